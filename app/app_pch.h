@@ -1,0 +1,7 @@
+#pragma once
+#include <QtCore>
+#include <QtGui>
+#include <QtWidgets>
+#include <QtNetwork>
+#include <nlohmann/json.hpp>
+#include <QCoroTask>

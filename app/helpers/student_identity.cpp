@@ -1,0 +1,116 @@
+#include "helpers/student_identity.h"
+
+#include "store/store.h"
+
+namespace ecma {
+
+bool isSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    switch (u) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+        return true;
+    default:
+        return u >= 0x2000 && u <= 0x200A;
+    }
+}
+
+QString trimmed(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && isSpace(text[begin])) ++begin;
+    while (end > begin && isSpace(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace ecma
+
+namespace {
+
+// Splits at runs of white space; an all-space text gives one empty word.
+QStringList words(const QString &text)
+{
+    QStringList out;
+    QString current;
+    bool inSpace = false;
+    for (QChar c : text) {
+        if (ecma::isSpace(c)) {
+            if (!inSpace) out.append(current), current.clear();
+            inSpace = true;
+        } else {
+            current.append(c);
+            inSpace = false;
+        }
+    }
+    out.append(current);
+    return out;
+}
+
+} // namespace
+
+QString currentStudentName()
+{
+    return ecma::trimmed(Store::get(QString::fromLatin1(StoreKeys::kCurrentStudentName)).toText());
+}
+
+QString studentKeyFor(const QString &name)
+{
+    const QString t = ecma::trimmed(name);
+    return t.isEmpty() ? QString() : words(t).join(QLatin1Char('_'));
+}
+
+QString currentStudentKey()
+{
+    return studentKeyFor(currentStudentName());
+}
+
+QString displayStudentName(const QString &name)
+{
+    const QString t = ecma::trimmed(name);
+    if (t != t.toLower() && t != t.toUpper()) return t;
+    QStringList out;
+    for (const QString &word : words(t))
+        out.append(word.isEmpty() ? word : word.left(1).toUpper() + word.mid(1).toLower());
+    return out.join(QLatin1Char(' '));
+}
+
+QString quizProgressKey(const QString &lessonId)
+{
+    return QStringLiteral("quiz_") + currentStudentKey() + QLatin1Char('_') + lessonId;
+}
+
+QString lastOpenedKey()
+{
+    return QStringLiteral("last_opened_") + currentStudentKey();
+}
+
+QString labCompletionKey(const QString &lessonId, const QString &labPath)
+{
+    QString name = labPath.mid(labPath.lastIndexOf(QLatin1Char('/')) + 1);
+    name.remove(QStringLiteral(".html"));
+    return QStringLiteral("lab_") + currentStudentKey() + QLatin1Char('_') + lessonId + QLatin1Char('_') + name;
+}
+
+QList<StudentQuizRecord> studentQuizRecords(const QString &studentName)
+{
+    QList<StudentQuizRecord> out;
+    const QString prefix = QStringLiteral("quiz_") + studentKeyFor(studentName) + QLatin1Char('_');
+    for (const QString &key : Store::keys()) {
+        if (!key.startsWith(prefix)) continue;
+        const Value record = Store::get(key);
+        const QString lessonId = key.mid(prefix.size());
+        if (record.isMap() && record[QStringLiteral("lessonId")].toText() == lessonId && record[QStringLiteral("lessonId")].isText())
+            out.append({lessonId, record.toMap()});
+    }
+    return out;
+}
+
+namespace StoreKeys {
+QString studyHighlights(const QString &narrationId) { return QStringLiteral("study_highlights_") + narrationId; }
+QString studyNote(const QString &narrationId) { return QStringLiteral("study_note_") + narrationId; }
+QString celebratedSubstrands() { return QStringLiteral("celebrated_substrands_") + currentStudentKey(); }
+QString lessonGoalSeen(const QString &lessonId) { return QStringLiteral("lesson_goal_seen_") + lessonId; }
+QString basicGoalSeen(const QString &lessonId) { return QStringLiteral("basic_goal_seen_") + lessonId; }
+QString basicOpened(const QString &lessonId) { return QStringLiteral("basic_opened_") + lessonId; }
+} // namespace StoreKeys

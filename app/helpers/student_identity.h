@@ -1,0 +1,58 @@
+#pragma once
+// The current student and the store keys built from the student's name.
+
+#include "store/value.h"
+
+#include <QString>
+
+namespace ecma {
+// ECMAScript's \s class: the white space and line terminators of the page scripts' regular expressions.
+bool isSpace(QChar c);
+QString trimmed(const QString &text);
+}
+
+QString currentStudentName();
+// The safe form of a name: trimmed, every run of white space replaced by one "_".
+QString studentKeyFor(const QString &name);
+QString currentStudentKey();
+QString displayStudentName(const QString &name);
+
+QString quizProgressKey(const QString &lessonId);
+QString lastOpenedKey();
+QString labCompletionKey(const QString &lessonId, const QString &labPath);
+
+struct StudentQuizRecord {
+    QString lessonId;
+    ValueMap record;
+};
+// Every lesson progress record of this student, in key order. Keys of another student whose safe name
+// merely begins with this one's ("Ama" and "Ama Lee") are left out: a key counts only when its record
+// is a map whose "lessonId" is the rest of the key.
+QList<StudentQuizRecord> studentQuizRecords(const QString &studentName);
+
+namespace StoreKeys {
+inline constexpr char kCurrentStudentName[] = "current_student_name";
+inline constexpr char kThemeMode[] = "theme_mode";
+inline constexpr char kFontScale[] = "font_scale";
+inline constexpr char kAppRole[] = "app_role";
+inline constexpr char kDeviceIdentityId[] = "device_identity_id";
+inline constexpr char kSoundEffectsEnabled[] = "sound_effects_enabled";
+inline constexpr char kHasSeenWelcomeTour[] = "has_seen_welcome_tour";
+inline constexpr char kHasSeenTeacherTour[] = "has_seen_teacher_tour";
+inline constexpr char kAppLockPinHash[] = "app_lock_pin_hash";
+inline constexpr char kRemindersEnabled[] = "reminders_enabled";
+inline constexpr char kReminderSlotKeys[] = "reminder_slot_keys";
+inline constexpr char kRemindersWeekends[] = "reminders_weekends";
+inline constexpr char kUpdatePromptVersion[] = "update_prompt_version";
+inline constexpr char kUpdatePromptAt[] = "update_prompt_at";
+inline constexpr char kNarratorVoiceProfile[] = "narrator_voice_profile";
+inline constexpr char kNarrationSpeed[] = "narration_speed";
+inline constexpr char kNarrationContinueOffscreen[] = "narration_continue_offscreen";
+
+QString studyHighlights(const QString &narrationId);
+QString studyNote(const QString &narrationId);
+QString celebratedSubstrands();
+QString lessonGoalSeen(const QString &lessonId);
+QString basicGoalSeen(const QString &lessonId);
+QString basicOpened(const QString &lessonId);
+} // namespace StoreKeys

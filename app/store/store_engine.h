@@ -1,0 +1,97 @@
+#pragma once
+// One open key-value store: every entry decoded in memory, every write appended to the log file at once.
+
+#include "store/store_format.h"
+
+#include <QHash>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace store {
+
+using format::StoreKey;
+
+// Outcome of a put or delete. The value is visible to readers either way; ok says whether it reached the
+// file (and whether a compaction it triggered succeeded).
+struct WriteResult {
+    bool ok = true;
+    QString error;
+    explicit operator bool() const { return ok; }
+};
+
+class StoreEngine {
+public:
+    // Opens (creating when needed) the store `name` in `directory`. nullptr with a reason on failure.
+    static std::unique_ptr<StoreEngine> open(const QString &name, const QString &directory, QString *error = nullptr);
+    ~StoreEngine();
+    StoreEngine(const StoreEngine &) = delete;
+    StoreEngine &operator=(const StoreEngine &) = delete;
+
+    QString name() const { return m_name; }
+    bool isOpen() const { return m_open; }
+
+    Value get(const StoreKey &key, const Value &fallback = {}) const;
+    bool contains(const StoreKey &key) const;
+    qsizetype size() const { return m_index.size(); }
+    // Keys in index order: integer keys ascending, then text keys by UTF-16 code units.
+    QList<StoreKey> keys() const;
+    QStringList textKeys() const;
+
+    WriteResult put(const StoreKey &key, const Value &value);
+    WriteResult putAll(const QList<std::pair<StoreKey, Value>> &entries);
+    WriteResult remove(const StoreKey &key);
+    WriteResult removeAll(const QList<StoreKey> &keys);
+
+    // Closes the files and deletes the lock file. Later operations fail.
+    bool close();
+
+    // Inspection for tests and tools.
+    QString storeFilePath() const { return m_storePath; }
+    QString lockFilePath() const { return m_lockPath; }
+    QString compactionFilePath() const { return m_compactionPath; }
+    qint64 writeOffset() const { return m_writeOffset; }
+    int deadFrames() const { return m_dead; }
+    // Replaces the one append call, so tests can make writes fail or tear. Returns bytes written or -1.
+    using WriteHook = std::function<qint64(const char *data, qint64 size)>;
+    void setWriteHookForTesting(WriteHook hook) { m_writeHook = std::move(hook); }
+    void setCompactionReadLimitForTesting(qint64 limit) { m_compactionReadLimit = limit; }
+
+private:
+    struct Entry {
+        Value value;
+        qint64 offset = -1;   // -1 until its frame is in the file
+        quint32 length = 0;
+    };
+    struct Op {
+        StoreKey key;
+        const Value *value; // nullptr for a deletion
+    };
+
+    StoreEngine() = default;
+    bool openFiles(const QString &directory, QString *error);
+    WriteResult writeBatch(const QList<Op> &ops);
+    qint64 appendToFile(const char *data, qint64 size);
+    bool shouldCompact() const;
+    bool compact(QString *error);
+    bool reopenStoreFile(QString *error);
+    void applyFrame(format::Frame &&frame, qint64 offset, quint32 length);
+
+    QString m_name;
+    QString m_storePath, m_lockPath, m_compactionPath;
+    bool m_open = false;
+    bool m_broken = false;            // a failed write could not be cut back: refuse further writes
+    bool m_compactionDisabled = false;
+    int m_readFd = -1;
+    int m_writeFd = -1;
+    std::intptr_t m_lockHandle = -1;
+    qint64 m_writeOffset = 0;
+    int m_dead = 0;
+    QHash<StoreKey, Entry> m_index;
+    mutable std::optional<QList<StoreKey>> m_sortedKeys;
+    format::FrameBuffer m_buffer;
+    WriteHook m_writeHook;
+    qint64 m_compactionReadLimit = -1;
+};
+
+} // namespace store

@@ -1,0 +1,23 @@
+#pragma once
+// The few file operations the store engine needs, on raw descriptors so a put costs one system call.
+
+#include <QString>
+#include <cstdint>
+
+namespace store::files {
+
+QString lastErrorText();
+int openForRead(const QString &path);
+int openForAppend(const QString &path);
+int openTruncated(const QString &path);        // create or empty, for writing
+void closeFile(int &fd);
+qint64 fileSize(int fd);
+qint64 writeOnce(int fd, const char *data, qint64 size); // appends; returns bytes written or -1
+qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size);
+bool truncateTo(int fd, qint64 size);
+// Creates or empties the file and holds an exclusive lock over it without waiting.
+bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error);
+void unlock(std::intptr_t &handle);
+bool replaceFile(const QString &from, const QString &to);
+
+} // namespace store::files

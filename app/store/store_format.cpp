@@ -1,0 +1,481 @@
+#include "store/store_format.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+namespace store::format {
+
+namespace {
+
+// Slicing-by-8 tables for the reflected IEEE polynomial.
+struct CrcTables {
+    std::array<std::array<quint32, 256>, 8> t{};
+    constexpr CrcTables()
+    {
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[0][i] = c;
+        }
+        for (quint32 i = 0; i < 256; ++i)
+            for (int s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+    }
+};
+constexpr CrcTables kCrc;
+
+constexpr int kMaxNesting = 256;
+
+} // namespace
+
+quint32 crc32(const char *data, size_t length, quint32 previous)
+{
+    quint32 c = ~previous;
+    auto p = reinterpret_cast<const unsigned char *>(data);
+    while (length >= 8) {
+        const quint32 lo = (quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24) ^ c;
+        const quint32 hi = quint32(p[4]) | quint32(p[5]) << 8 | quint32(p[6]) << 16 | quint32(p[7]) << 24;
+        c = kCrc.t[7][lo & 0xFF] ^ kCrc.t[6][(lo >> 8) & 0xFF] ^ kCrc.t[5][(lo >> 16) & 0xFF] ^ kCrc.t[4][lo >> 24]
+            ^ kCrc.t[3][hi & 0xFF] ^ kCrc.t[2][(hi >> 8) & 0xFF] ^ kCrc.t[1][(hi >> 16) & 0xFF] ^ kCrc.t[0][hi >> 24];
+        p += 8;
+        length -= 8;
+    }
+    while (length--) c = kCrc.t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+    return ~c;
+}
+
+bool StoreKey::operator<(const StoreKey &o) const
+{
+    if (isInt != o.isInt) return isInt;
+    if (isInt) return intKey < o.intKey;
+    return QStringView(text).compare(QStringView(o.text), Qt::CaseSensitive) < 0;
+}
+
+bool isValidUtf8(const char *data, size_t length)
+{
+    auto s = reinterpret_cast<const unsigned char *>(data);
+    size_t i = 0;
+    while (i < length) {
+        const unsigned char c = s[i];
+        if (c < 0x80) { ++i; continue; }
+        int extra;
+        quint32 cp;
+        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
+        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
+        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
+        else return false;
+        if (length - i <= size_t(extra)) return false;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char cc = s[i + k];
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += size_t(extra) + 1;
+    }
+    return true;
+}
+
+// ---- buffer
+
+char *FrameBuffer::reserve(size_t extra)
+{
+    const size_t need = m_size + extra;
+    if (need > size_t(m_data.size())) {
+        const size_t grown = std::bit_ceil(need * 2);
+        QByteArray bigger(qsizetype(grown), Qt::Uninitialized);
+        std::memcpy(bigger.data(), m_data.constData(), m_size);
+        m_data = std::move(bigger);
+    }
+    return m_data.data() + m_size;
+}
+
+void FrameBuffer::appendU32(quint32 v)
+{
+    const unsigned char b[4] = {quint8(v), quint8(v >> 8), quint8(v >> 16), quint8(v >> 24)};
+    append(b, 4);
+}
+
+void FrameBuffer::appendReal(double v)
+{
+    const auto bits = std::bit_cast<quint64>(v);
+    unsigned char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = quint8(bits >> (8 * i));
+    append(b, 8);
+}
+
+void FrameBuffer::patchU32(size_t at, quint32 v)
+{
+    char *p = m_data.data() + at;
+    p[0] = char(quint8(v));
+    p[1] = char(quint8(v >> 8));
+    p[2] = char(quint8(v >> 16));
+    p[3] = char(quint8(v >> 24));
+}
+
+// ---- encoding
+
+namespace {
+
+bool fail(QString *error, const QString &why)
+{
+    if (error) *error = why;
+    return false;
+}
+
+bool appendSized(FrameBuffer &out, const QByteArray &bytes, QString *error)
+{
+    if (quint64(bytes.size()) > std::numeric_limits<quint32>::max()) return fail(error, QStringLiteral("value too large"));
+    out.appendU32(quint32(bytes.size()));
+    out.append(bytes.constData(), size_t(bytes.size()));
+    return true;
+}
+
+bool appendCount(FrameBuffer &out, qsizetype count, QString *error)
+{
+    if (quint64(count) > std::numeric_limits<quint32>::max()) return fail(error, QStringLiteral("list too long"));
+    out.appendU32(quint32(count));
+    return true;
+}
+
+bool appendKey(FrameBuffer &out, const StoreKey &key, QString *error)
+{
+    if (key.isInt) {
+        out.appendByte(0);
+        out.appendU32(key.intKey);
+        return true;
+    }
+    const QByteArray utf8 = key.text.toUtf8();
+    if (utf8.size() > kMaxTextKeyBytes) return fail(error, QStringLiteral("key longer than 255 bytes"));
+    out.appendByte(1);
+    out.appendByte(quint8(utf8.size()));
+    out.append(utf8.constData(), size_t(utf8.size()));
+    return true;
+}
+
+bool appendValue(FrameBuffer &out, const Value &v, QString *error, int depth)
+{
+    if (depth > kMaxNesting) return fail(error, QStringLiteral("value nested too deeply"));
+    using T = Value::Type;
+    switch (v.type()) {
+    case T::Null: out.appendByte(0); return true;
+    case T::Int: out.appendByte(1); out.appendReal(double(v.toInt())); return true;
+    case T::Real: out.appendByte(2); out.appendReal(v.toReal()); return true;
+    case T::Bool: out.appendByte(3); out.appendByte(v.toBool() ? 1 : 0); return true;
+    case T::Text: out.appendByte(4); return appendSized(out, v.toText().toUtf8(), error);
+    case T::Bytes: out.appendByte(5); return appendSized(out, v.toBytes(), error);
+    case T::IntList: {
+        const auto items = v.toIntList();
+        out.appendByte(6);
+        if (!appendCount(out, items.size(), error)) return false;
+        for (qint64 i : items) out.appendReal(double(i));
+        return true;
+    }
+    case T::RealList: {
+        const auto items = v.toRealList();
+        out.appendByte(7);
+        if (!appendCount(out, items.size(), error)) return false;
+        for (double d : items) out.appendReal(d);
+        return true;
+    }
+    case T::BoolList: {
+        const auto items = v.toBoolList();
+        out.appendByte(8);
+        if (!appendCount(out, items.size(), error)) return false;
+        for (bool b : items) out.appendByte(b ? 1 : 0);
+        return true;
+    }
+    case T::TextList: {
+        const auto items = v.toTextList();
+        out.appendByte(9);
+        if (!appendCount(out, items.size(), error)) return false;
+        for (const QString &s : items)
+            if (!appendSized(out, s.toUtf8(), error)) return false;
+        return true;
+    }
+    case T::List: {
+        const auto items = v.toList();
+        out.appendByte(10);
+        if (!appendCount(out, items.size(), error)) return false;
+        for (const Value &item : items)
+            if (!appendValue(out, item, error, depth + 1)) return false;
+        return true;
+    }
+    case T::Map: {
+        const auto map = v.toMap();
+        out.appendByte(11);
+        if (!appendCount(out, map.size(), error)) return false;
+        for (const auto &[key, item] : map.entries())
+            if (!appendValue(out, key, error, depth + 1) || !appendValue(out, item, error, depth + 1)) return false;
+        return true;
+    }
+    case T::LocalDateTime:
+    case T::DateTime: {
+        const ValueDateTime dt = v.toDateTime();
+        out.appendByte(18);
+        out.appendReal(dt.msSinceEpoch);
+        out.appendByte(dt.isUtc ? 1 : 0);
+        return true;
+    }
+    case T::BigInt: {
+        const QByteArray digits = v.bigIntText().toLatin1();
+        if (digits.size() > 255) return fail(error, QStringLiteral("big integer too long"));
+        out.appendByte(17);
+        out.appendByte(quint8(digits.size()));
+        out.append(digits.constData(), size_t(digits.size()));
+        return true;
+    }
+    case T::RefList:
+        break;
+    }
+    return fail(error, QStringLiteral("a %1 cannot be stored").arg(typeName(v.type())));
+}
+
+} // namespace
+
+bool appendFrame(FrameBuffer &out, const StoreKey &key, const Value *value, QString *error)
+{
+    const size_t start = out.size();
+    out.appendU32(0);
+    const bool ok = appendKey(out, key, error) && (!value || appendValue(out, *value, error, 0));
+    if (!ok) {
+        out.truncate(start);
+        return false;
+    }
+    if (out.size() - start + 4 > std::numeric_limits<quint32>::max()) {
+        out.truncate(start);
+        return fail(error, QStringLiteral("frame too large"));
+    }
+    const quint32 length = quint32(out.size() - start + 4);
+    out.patchU32(start, length);
+    out.appendU32(crc32(out.data() + start, length - 4));
+    return true;
+}
+
+bool canEncode(const StoreKey &key, const Value &value, QString *error)
+{
+    FrameBuffer scratch;
+    return appendFrame(scratch, key, &value, error);
+}
+
+// ---- decoding
+
+namespace {
+
+struct Reader {
+    const char *p;
+    const char *end;
+    QString *error;
+
+    size_t left() const { return size_t(end - p); }
+    bool bad(const char *why)
+    {
+        if (error) *error = QString::fromLatin1(why);
+        return false;
+    }
+    bool u8(quint8 &v)
+    {
+        if (left() < 1) return bad("frame ends inside a value");
+        v = quint8(*p++);
+        return true;
+    }
+    bool u32(quint32 &v)
+    {
+        if (left() < 4) return bad("frame ends inside a value");
+        v = readU32(p);
+        p += 4;
+        return true;
+    }
+    bool real(double &v)
+    {
+        if (left() < 8) return bad("frame ends inside a value");
+        quint64 bits = 0;
+        for (int i = 7; i >= 0; --i) bits = (bits << 8) | quint8(p[i]);
+        v = std::bit_cast<double>(bits);
+        p += 8;
+        return true;
+    }
+    bool text(size_t n, QString &out)
+    {
+        if (left() < n) return bad("frame ends inside a text");
+        if (!isValidUtf8(p, n)) return bad("text is not valid UTF-8");
+        out = QString::fromUtf8(p, qsizetype(n));
+        p += n;
+        return true;
+    }
+    bool sizedText(QString &out)
+    {
+        quint32 n;
+        return u32(n) && text(n, out);
+    }
+    // A count whose elements of at least minBytes each cannot fit is refused before any allocation.
+    bool count(quint32 &n, size_t minBytes)
+    {
+        if (!u32(n)) return false;
+        if (minBytes && size_t(n) > left() / minBytes) return bad("count runs past the frame");
+        return true;
+    }
+    bool key(StoreKey &k)
+    {
+        quint8 kind;
+        if (!u8(kind)) return false;
+        if (kind == 0) {
+            k.isInt = true;
+            k.text.clear();
+            return u32(k.intKey);
+        }
+        if (kind != 1) return bad("unknown key kind");
+        quint8 n;
+        k.isInt = false;
+        return u8(n) && text(n, k.text);
+    }
+    bool value(Value &out, int depth);
+};
+
+qint64 truncateToWhole(double d)
+{
+    if (std::isnan(d)) return 0;
+    if (d >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
+    if (d <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+    return qint64(d);
+}
+
+bool Reader::value(Value &out, int depth)
+{
+    if (depth > kMaxNesting) return bad("value nested too deeply");
+    quint8 type;
+    if (!u8(type)) return false;
+    switch (type) {
+    case 0: out = Value(); return true;
+    case 1: { double d; if (!real(d)) return false; out = Value(truncateToWhole(d)); return true; }
+    case 2: { double d; if (!real(d)) return false; out = Value(d); return true; }
+    case 3: { quint8 b; if (!u8(b)) return false; out = Value(b != 0); return true; }
+    case 4: { QString s; if (!sizedText(s)) return false; out = Value(s); return true; }
+    case 5: {
+        quint32 n;
+        if (!count(n, 1)) return false;
+        out = Value(QByteArray(p, qsizetype(n)));
+        p += n;
+        return true;
+    }
+    case 6:
+    case 7: {
+        quint32 n;
+        if (!count(n, 8)) return false;
+        if (type == 6) {
+            QList<qint64> items(n);
+            for (auto &i : items) { double d; real(d); i = truncateToWhole(d); }
+            out = Value(items);
+        } else {
+            QList<double> items(n);
+            for (auto &d : items) real(d);
+            out = Value(items);
+        }
+        return true;
+    }
+    case 8: {
+        quint32 n;
+        if (!count(n, 1)) return false;
+        QList<bool> items(n);
+        for (auto &b : items) b = *p++ != 0;
+        out = Value(items);
+        return true;
+    }
+    case 9: {
+        quint32 n;
+        if (!count(n, 4)) return false;
+        QStringList items;
+        items.reserve(n);
+        for (quint32 i = 0; i < n; ++i) {
+            QString s;
+            if (!sizedText(s)) return false;
+            items.append(std::move(s));
+        }
+        out = Value(items);
+        return true;
+    }
+    case 10: {
+        quint32 n;
+        if (!count(n, 1)) return false;
+        ValueList items;
+        items.reserve(n);
+        for (quint32 i = 0; i < n; ++i) {
+            Value item;
+            if (!value(item, depth + 1)) return false;
+            items.append(std::move(item));
+        }
+        out = Value(items);
+        return true;
+    }
+    case 11: {
+        quint32 n;
+        if (!count(n, 2)) return false;
+        ValueMap map;
+        for (quint32 i = 0; i < n; ++i) {
+            Value k, v;
+            if (!value(k, depth + 1) || !value(v, depth + 1)) return false;
+            map.insertEntry(std::move(k), std::move(v));
+        }
+        out = Value(map);
+        return true;
+    }
+    case 12: {
+        quint32 n;
+        quint8 m;
+        if (!count(n, 5) || !u8(m)) return false;
+        if (left() < m) return bad("frame ends inside a store name");
+        ValueRefList refs;
+        refs.storeName = QString::fromLatin1(p, m);
+        p += m;
+        for (quint32 i = 0; i < n; ++i) {
+            StoreKey k;
+            if (!key(k)) return false;
+            refs.keys.append({k.isInt, k.intKey, k.text});
+        }
+        out = Value::fromRefList(refs);
+        return true;
+    }
+    case 16:
+    case 18: {
+        ValueDateTime dt;
+        if (!real(dt.msSinceEpoch)) return false;
+        dt.hasZone = type == 18;
+        if (type == 18) {
+            quint8 utc;
+            if (!u8(utc)) return false;
+            dt.isUtc = utc == 1;
+        }
+        out = Value::fromDateTime(dt);
+        return true;
+    }
+    case 17: {
+        quint8 n;
+        if (!u8(n)) return false;
+        if (left() < n) return bad("frame ends inside a big integer");
+        out = Value::fromBigInt(QString::fromLatin1(p, n));
+        p += n;
+        return true;
+    }
+    default:
+        return bad("unknown value type");
+    }
+}
+
+} // namespace
+
+bool decodeFrameBody(const char *body, size_t size, Frame &out, QString *error)
+{
+    Reader r{body, body + size, error};
+    if (!r.key(out.key)) return false;
+    if (r.left() == 0) {
+        out.isDeletion = true;
+        out.value = Value();
+        return true;
+    }
+    out.isDeletion = false;
+    return r.value(out.value, 0);
+}
+
+} // namespace store::format

@@ -1,0 +1,263 @@
+#include "store/value.h"
+
+#include <cmath>
+#include <limits>
+
+namespace store {
+
+struct Value::Node {
+    std::variant<QList<qint64>, QList<double>, QList<bool>, QStringList, ValueList, ValueMap,
+                 ValueRefList, ValueDateTime>
+        data;
+};
+
+namespace {
+template <typename T>
+std::shared_ptr<const Value::Node> makeNode(T v)
+{
+    return std::make_shared<const Value::Node>(Value::Node{std::move(v)});
+}
+} // namespace
+
+Value::Value(const QList<qint64> &v) : m_type(Type::IntList), m_scalar(makeNode(v)) {}
+Value::Value(const QList<double> &v) : m_type(Type::RealList), m_scalar(makeNode(v)) {}
+Value::Value(const QList<bool> &v) : m_type(Type::BoolList), m_scalar(makeNode(v)) {}
+Value::Value(const QStringList &v) : m_type(Type::TextList), m_scalar(makeNode(v)) {}
+Value::Value(const ValueList &v) : m_type(Type::List), m_scalar(makeNode(v)) {}
+Value::Value(const ValueMap &v) : m_type(Type::Map), m_scalar(makeNode(v)) {}
+
+Value Value::fromRefList(const ValueRefList &v)
+{
+    Value r;
+    r.m_type = Type::RefList;
+    r.m_scalar = makeNode(v);
+    return r;
+}
+
+Value Value::fromDateTime(const ValueDateTime &v)
+{
+    Value r;
+    r.m_type = v.hasZone ? Type::DateTime : Type::LocalDateTime;
+    r.m_scalar = makeNode(v);
+    return r;
+}
+
+Value Value::fromBigInt(const QString &decimalText)
+{
+    Value r;
+    r.m_type = Type::BigInt;
+    r.m_scalar = decimalText;
+    return r;
+}
+
+const Value::Node *Value::node() const
+{
+    const auto *p = std::get_if<std::shared_ptr<const Node>>(&m_scalar);
+    return p ? p->get() : nullptr;
+}
+
+bool Value::isList() const
+{
+    switch (m_type) {
+    case Type::IntList: case Type::RealList: case Type::BoolList: case Type::TextList: case Type::List:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qint64 Value::toInt(qint64 fallback) const
+{
+    return m_type == Type::Int ? std::get<qint64>(m_scalar) : fallback;
+}
+
+double Value::toReal(double fallback) const
+{
+    return m_type == Type::Real ? std::get<double>(m_scalar) : fallback;
+}
+
+double Value::toNumber(double fallback) const
+{
+    if (m_type == Type::Int) return double(std::get<qint64>(m_scalar));
+    return toReal(fallback);
+}
+
+bool Value::toBool(bool fallback) const
+{
+    return m_type == Type::Bool ? std::get<bool>(m_scalar) : fallback;
+}
+
+QString Value::toText(const QString &fallback) const
+{
+    return m_type == Type::Text ? std::get<QString>(m_scalar) : fallback;
+}
+
+QByteArray Value::toBytes() const
+{
+    return m_type == Type::Bytes ? std::get<QByteArray>(m_scalar) : QByteArray();
+}
+
+#define KORVANI_NODE_GETTER(Name, Kind, T)                                   \
+    T Value::Name() const                                                    \
+    {                                                                        \
+        if (m_type != Type::Kind) return {};                                 \
+        return std::get<T>(node()->data);                                    \
+    }
+KORVANI_NODE_GETTER(toIntList, IntList, QList<qint64>)
+KORVANI_NODE_GETTER(toRealList, RealList, QList<double>)
+KORVANI_NODE_GETTER(toBoolList, BoolList, QList<bool>)
+KORVANI_NODE_GETTER(toTextList, TextList, QStringList)
+KORVANI_NODE_GETTER(toMap, Map, ValueMap)
+KORVANI_NODE_GETTER(toRefList, RefList, ValueRefList)
+#undef KORVANI_NODE_GETTER
+
+ValueDateTime Value::toDateTime() const
+{
+    if (m_type != Type::DateTime && m_type != Type::LocalDateTime) return {};
+    return std::get<ValueDateTime>(node()->data);
+}
+
+QString Value::bigIntText() const
+{
+    return m_type == Type::BigInt ? std::get<QString>(m_scalar) : QString();
+}
+
+namespace {
+template <typename T>
+ValueList widen(const QList<T> &items)
+{
+    ValueList out;
+    out.reserve(items.size());
+    for (const auto &item : items) out.append(Value(item));
+    return out;
+}
+} // namespace
+
+ValueList Value::toList() const
+{
+    switch (m_type) {
+    case Type::List: return std::get<ValueList>(node()->data);
+    case Type::IntList: return widen(toIntList());
+    case Type::RealList: return widen(toRealList());
+    case Type::BoolList: return widen(toBoolList());
+    case Type::TextList: return widen(toTextList());
+    default: return {};
+    }
+}
+
+Value Value::operator[](const QString &key) const
+{
+    if (m_type != Type::Map) return {};
+    const Value *found = std::get<ValueMap>(node()->data).find(key);
+    return found ? *found : Value();
+}
+
+bool Value::operator==(const Value &other) const
+{
+    if (m_type != other.m_type) return false;
+    const Node *a = node();
+    const Node *b = other.node();
+    if (a || b) return a == b || (a && b && a->data == b->data);
+    if (m_type == Type::Real) {
+        // Bitwise so that NaN round-trips compare equal.
+        const double x = std::get<double>(m_scalar), y = std::get<double>(other.m_scalar);
+        return x == y || (std::isnan(x) && std::isnan(y));
+    }
+    return m_scalar == other.m_scalar;
+}
+
+QString typeName(Value::Type type)
+{
+    switch (type) {
+    case Value::Type::Null: return QStringLiteral("null");
+    case Value::Type::Int: return QStringLiteral("whole number");
+    case Value::Type::Real: return QStringLiteral("real");
+    case Value::Type::Bool: return QStringLiteral("boolean");
+    case Value::Type::Text: return QStringLiteral("text");
+    case Value::Type::Bytes: return QStringLiteral("bytes");
+    case Value::Type::IntList: return QStringLiteral("list of whole numbers");
+    case Value::Type::RealList: return QStringLiteral("list of reals");
+    case Value::Type::BoolList: return QStringLiteral("list of booleans");
+    case Value::Type::TextList: return QStringLiteral("list of texts");
+    case Value::Type::List: return QStringLiteral("list");
+    case Value::Type::Map: return QStringLiteral("map");
+    case Value::Type::RefList: return QStringLiteral("reference list");
+    case Value::Type::LocalDateTime: return QStringLiteral("date and time without zone");
+    case Value::Type::BigInt: return QStringLiteral("big integer");
+    case Value::Type::DateTime: return QStringLiteral("date and time");
+    }
+    return {};
+}
+
+// ---- ValueMap
+
+ValueMap::ValueMap(std::initializer_list<std::pair<QString, Value>> entries)
+{
+    for (const auto &[k, v] : entries) insert(k, v);
+}
+
+qsizetype ValueMap::indexOf(const QString &key) const
+{
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const Value &k = m_entries[i].first;
+        if (k.isText() && k.toText() == key) return i;
+    }
+    return -1;
+}
+
+qsizetype ValueMap::indexOf(const Value &key) const
+{
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].first == key) return i;
+    return -1;
+}
+
+const Value *ValueMap::find(const QString &key) const
+{
+    const qsizetype i = indexOf(key);
+    return i < 0 ? nullptr : &m_entries[i].second;
+}
+
+Value ValueMap::value(const QString &key) const
+{
+    const Value *v = find(key);
+    return v ? *v : Value();
+}
+
+void ValueMap::insert(const QString &key, Value value)
+{
+    insertEntry(Value(key), std::move(value));
+}
+
+void ValueMap::insertEntry(Value key, Value value)
+{
+    const qsizetype i = indexOf(key);
+    if (i >= 0)
+        m_entries[i].second = std::move(value);
+    else
+        m_entries.append({std::move(key), std::move(value)});
+}
+
+bool ValueMap::remove(const QString &key)
+{
+    const qsizetype i = indexOf(key);
+    if (i < 0) return false;
+    m_entries.removeAt(i);
+    return true;
+}
+
+QStringList ValueMap::keys() const
+{
+    QStringList out;
+    out.reserve(m_entries.size());
+    for (const auto &e : m_entries)
+        if (e.first.isText()) out.append(e.first.toText());
+    return out;
+}
+
+bool ValueMap::operator==(const ValueMap &other) const
+{
+    return m_entries == other.m_entries;
+}
+
+} // namespace store

@@ -1,0 +1,28 @@
+#include "support/temp_store.h"
+
+#include <QtTest>
+
+TempStore::TempStore()
+{
+    Store::resetForTesting();
+    Store::setHomeDirectory(m_dir.path());
+    QString error;
+    if (!Store::open(QString::fromLatin1(Store::kMainStore), &error)) qFatal("cannot open the test store: %s", qPrintable(error));
+}
+
+TempStore::~TempStore()
+{
+    Store::resetForTesting();
+}
+
+store::StoreEngine *TempStore::engine() const
+{
+    return Store::box();
+}
+
+store::StoreEngine *TempStore::reopen()
+{
+    Store::resetForTesting();
+    Store::setHomeDirectory(m_dir.path());
+    return Store::open();
+}
