@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QMainWindow>
 
-int korvaniMain(int argc, char **argv)
+int korvaniMain(int argc, char **argv, const HostHooks &hooks)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral(KORVANI_PRODUCT_NAME));
@@ -17,6 +17,9 @@ int korvaniMain(int argc, char **argv)
     QMainWindow window;
     window.setWindowTitle(QStringLiteral(KORVANI_PRODUCT_NAME));
     window.resize(1280, 720);
-    window.show();
+    if (hooks.windowCreated)
+        hooks.windowCreated(&window);
+    else
+        window.show();
     return application.exec();
 }
