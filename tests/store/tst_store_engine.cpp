@@ -1,0 +1,373 @@
+#include "store/store_engine.h"
+#include "store/store_files.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using store::StoreEngine;
+using store::StoreKey;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+std::unique_ptr<StoreEngine> openIn(const QTemporaryDir &dir, const QString &name = QStringLiteral("lesson_progress"))
+{
+    QString error;
+    auto s = StoreEngine::open(name, dir.path(), &error);
+    if (!s) qWarning("open failed: %s", qPrintable(error));
+    return s;
+}
+
+QByteArray frameFor(const StoreKey &key, const Value *value)
+{
+    store::format::FrameBuffer buf;
+    QString error;
+    store::format::appendFrame(buf, key, value, &error);
+    return QByteArray(buf.data(), qsizetype(buf.size()));
+}
+
+} // namespace
+
+class TestStoreEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void putAndDeleteAppendExactBytes()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        QVERIFY(s);
+        QVERIFY(s->put("k", Value(5)).ok);
+        QCOMPARE(fileBytes(s->storeFilePath()).toHex(' '), QByteArray("14 00 00 00 01 01 6b 01 00 00 00 00 00 00 14 40 e2 d7 88 e2"));
+
+        QVERIFY(s->remove("k").ok);
+        QCOMPARE(fileBytes(s->storeFilePath()).mid(20).toHex(' '), QByteArray("0b 00 00 00 01 01 6b 22 68 d2 5d"));
+        QVERIFY(s->remove("k").ok);
+        QCOMPARE(fileBytes(s->storeFilePath()).size(), 31);
+
+        s.reset();
+        s = openIn(dir);
+        QVERIFY(s);
+        QVERIFY(!s->contains("k"));
+        QCOMPARE(s->size(), 0);
+    }
+
+    void valuesRoundTripWithTheirKinds()
+    {
+        QTemporaryDir dir;
+        ValueMap record{{"lessonId", "L1"}, {"score", 3}, {"ratio", 3.0}, {"ok", true}, {"none", nullptr}};
+        const QList<std::pair<QString, Value>> cases = {
+            {"whole", Value(Q_INT64_C(-42))},
+            {"real", Value(3.0)},
+            {"text", Value(QString::fromUtf8("Akwaaba \xF0\x9F\x98\x80"))},
+            {"bytes", Value(QByteArray("\x00\x01\xff", 3))},
+            {"ints", Value(QList<qint64>{1, 2, 3})},
+            {"reals", Value(QList<double>{1.5, 2.0})},
+            {"bools", Value(QList<bool>{true, false})},
+            {"texts", Value(QStringList{"a", "b"})},
+            {"mixed", Value(ValueList{Value(1), Value("x"), Value(), Value(2.5)})},
+            {"map", Value(record)},
+        };
+        {
+            auto s = openIn(dir);
+            for (const auto &[k, v] : cases) QVERIFY(s->put(k, v).ok);
+        }
+        auto s = openIn(dir);
+        for (const auto &[k, v] : cases) {
+            QCOMPARE(s->get(k).type(), v.type());
+            QVERIFY2(s->get(k) == v, qPrintable(k));
+        }
+        QCOMPARE(s->get("map").toMap().keys(), QStringList({"lessonId", "score", "ratio", "ok", "none"}));
+        QVERIFY(s->get("map")["score"].isInt());
+        QVERIFY(s->get("map")["ratio"].isReal());
+    }
+
+    void listKindDecidesTypeByte()
+    {
+        const QStringList texts{"a", "b"};
+        const Value typed(texts);
+        const Value mixed(ValueList{Value("a"), Value("b")});
+        QCOMPARE(quint8(frameFor("t", &typed).at(7)), quint8(9));
+        QCOMPARE(quint8(frameFor("t", &mixed).at(7)), quint8(10));
+    }
+
+    void damagedEndIsCutBack_data()
+    {
+        QTest::addColumn<int>("damage");   // 0..2: stray bytes; 3: flipped bit in frame 3
+        QTest::addColumn<int>("framesKept");
+        QTest::newRow("one stray byte") << 1 << 5;
+        QTest::newRow("three stray bytes") << 3 << 5;
+        QTest::newRow("flipped bit in the third of five frames") << -1 << 2;
+    }
+    void damagedEndIsCutBack()
+    {
+        QFETCH(int, damage);
+        QFETCH(int, framesKept);
+        QTemporaryDir dir;
+        QList<qint64> ends;
+        QString path;
+        {
+            auto s = openIn(dir);
+            for (int i = 0; i < 5; ++i) {
+                QVERIFY(s->put(QStringLiteral("key%1").arg(i), Value(QStringLiteral("value %1").arg(i))).ok);
+                ends.append(s->writeOffset());
+            }
+            path = s->storeFilePath();
+        }
+        QByteArray bytes = fileBytes(path);
+        if (damage > 0)
+            bytes.append(QByteArray(damage, '\x07'));
+        else
+            bytes[ends[1] + 9] = char(bytes[ends[1] + 9] ^ 0x10);
+        writeBytes(path, bytes);
+
+        auto s = openIn(dir);
+        QVERIFY(s);
+        QCOMPARE(s->size(), framesKept);
+        QCOMPARE(QFileInfo(path).size(), ends[framesKept - 1]);
+        QCOMPARE(s->writeOffset(), ends[framesKept - 1]);
+        // Appends after the cut are found again on the next open.
+        QVERIFY(s->put("after", Value(1)).ok);
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->size(), framesKept + 1);
+        QCOMPARE(s->get("after"), Value(1));
+    }
+
+    void emptyFileOpensEmpty()
+    {
+        QTemporaryDir dir;
+        writeBytes(dir.filePath(QStringLiteral("lesson_progress.kvst")), QByteArray());
+        auto s = openIn(dir);
+        QVERIFY(s);
+        QCOMPARE(s->size(), 0);
+    }
+
+    void unreadableFrameFailsOpenAndLeavesFileAlone_data()
+    {
+        QTest::addColumn<QByteArray>("body");   // key kind onwards, before the checksum
+        QTest::newRow("unknown key kind") << QByteArray("\x02\x01k", 3);
+        QTest::newRow("unknown value type") << QByteArray("\x01\x01k\x0d", 4);
+        QTest::newRow("text count past the frame") << QByteArray("\x01\x01k\x04\xff\x00\x00\x00", 8);
+        QTest::newRow("invalid utf-8 key") << QByteArray("\x01\x01\xc3\x00", 4);
+        QTest::newRow("invalid utf-8 value") << QByteArray("\x01\x01k\x04\x02\x00\x00\x00\xc0\xaf", 10);
+    }
+    void unreadableFrameFailsOpenAndLeavesFileAlone()
+    {
+        QFETCH(QByteArray, body);
+        QTemporaryDir dir;
+        QByteArray frame;
+        const quint32 length = quint32(body.size() + 8);
+        frame.append(reinterpret_cast<const char *>(&length), 4);
+        frame.append(body);
+        const quint32 crc = store::format::crc32(frame.constData(), size_t(frame.size()));
+        frame.append(reinterpret_cast<const char *>(&crc), 4);
+        const Value five(5);
+        const QByteArray bytes = frameFor("good", &five) + frame;
+        const QString path = dir.filePath(QStringLiteral("lesson_progress.kvst"));
+        writeBytes(path, bytes);
+
+        QString error;
+        QVERIFY(!StoreEngine::open("lesson_progress", dir.path(), &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(fileBytes(path), bytes);
+    }
+
+    void compactionRule_data()
+    {
+        QTest::addColumn<int>("liveKeys");
+        QTest::addColumn<int>("replacements");
+        QTest::addColumn<bool>("compacts");
+        QTest::newRow("60 dead never compact") << 100 << 60 << false;
+        QTest::newRow("61 dead among 100 live compact") << 100 << 61 << true;
+        QTest::newRow("61 dead among 1000 live do not") << 1000 << 61 << false;
+    }
+    void compactionRule()
+    {
+        QFETCH(int, liveKeys);
+        QFETCH(int, replacements);
+        QFETCH(bool, compacts);
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        QList<std::pair<StoreKey, Value>> all;
+        for (int i = 0; i < liveKeys; ++i) all.append({QStringLiteral("k%1").arg(i), Value(i)});
+        QVERIFY(s->putAll(all).ok);
+        for (int i = 0; i < replacements; ++i) {
+            QCOMPARE(s->deadFrames(), i);
+            QVERIFY(s->put(QStringLiteral("k%1").arg(i), Value(i + 1000)).ok);
+        }
+        QCOMPARE(s->deadFrames(), compacts ? 0 : replacements);
+        if (!compacts) return;
+
+        // One frame per live key, in the order their frames had been written, and no deletion frames.
+        const QByteArray bytes = fileBytes(s->storeFilePath());
+        QStringList order;
+        store::format::replay(bytes.constData(), bytes.size(), [&](store::format::Frame &&f, qint64, quint32) {
+            QVERIFY(!f.isDeletion);
+            order.append(f.key.text);
+        });
+        QCOMPARE(order.size(), liveKeys);
+        QCOMPARE(order.first(), QStringLiteral("k%1").arg(replacements));
+        QCOMPARE(order.last(), QStringLiteral("k%1").arg(replacements - 1));
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->size(), liveKeys);
+        QCOMPARE(s->get("k0"), Value(1000));
+        QCOMPARE(s->get(QStringLiteral("k%1").arg(liveKeys - 1)), Value(liveKeys - 1));
+    }
+
+    void compactionDropsDeletions()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        for (int i = 0; i < 61; ++i) QVERIFY(s->put(QStringLiteral("gone%1").arg(i), Value(i)).ok);
+        QVERIFY(s->put("kept", Value("yes")).ok);
+        for (int i = 0; i < 61; ++i) QVERIFY(s->remove(QStringLiteral("gone%1").arg(i)).ok);
+        QCOMPARE(s->deadFrames(), 0);
+        const Value yes("yes");
+        QCOMPARE(fileBytes(s->storeFilePath()), frameFor("kept", &yes));
+    }
+
+    void secondOpenOfALockedStoreFails()
+    {
+        QTemporaryDir dir;
+        auto first = openIn(dir);
+        QVERIFY(first);
+        QString error;
+        QVERIFY(!StoreEngine::open("LESSON_PROGRESS", dir.path(), &error));
+        QVERIFY(error.contains(QStringLiteral("in use")));
+        QVERIFY(first->put("still", Value(true)).ok);
+        first.reset();
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("lesson_progress.kvlk"))));
+        QVERIFY(openIn(dir));
+    }
+
+    void leftoverCompactionFileIsTidied()
+    {
+        const Value one(1), two(2);
+        {
+            QTemporaryDir dir;
+            writeBytes(dir.filePath(QStringLiteral("lesson_progress.kvst")), frameFor("a", &one));
+            writeBytes(dir.filePath(QStringLiteral("lesson_progress.kvsc")), frameFor("b", &two));
+            auto s = openIn(dir);
+            QCOMPARE(s->textKeys(), QStringList({"a"}));
+            QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("lesson_progress.kvsc"))));
+        }
+        {
+            QTemporaryDir dir;
+            writeBytes(dir.filePath(QStringLiteral("lesson_progress.kvsc")), frameFor("b", &two));
+            auto s = openIn(dir);
+            QCOMPARE(s->textKeys(), QStringList({"b"}));
+            QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("lesson_progress.kvst"))));
+        }
+    }
+
+    void refusedWritesChangeNothing()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        QVERIFY(s->put("a", Value(1)).ok);
+        const qint64 before = s->writeOffset();
+        const QString longKey(256, QLatin1Char('x'));
+        QVERIFY(!s->put(longKey, Value(1)).ok);
+        QVERIFY(s->put(QString(255, QLatin1Char('x')), Value(1)).ok);
+        QVERIFY(!s->put("ref", Value::fromRefList({})).ok);
+        // A batch with one bad entry writes none of it.
+        QVERIFY(!s->putAll({{"b", Value(2)}, {longKey, Value(3)}}).ok);
+        QVERIFY(!s->contains("b"));
+        QVERIFY(!s->contains("ref"));
+        QCOMPARE(s->writeOffset(), before + 255 + 2 + 4 + 9 + 4);
+    }
+
+    void failedWriteUndoesTheBatchAndKeepsTheFileSound()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        QVERIFY(s->put("a", Value(1)).ok);
+        QVERIFY(s->put("b", Value(2)).ok);
+        const qint64 good = s->writeOffset();
+
+        // A torn write: half the batch reaches the file, then the disk fails.
+        s->setWriteHookForTesting([&](const char *data, qint64 size) {
+            QFile f(s->storeFilePath());
+            f.open(QIODevice::Append);
+            f.write(data, size / 2);
+            return size / 2;
+        });
+        const auto result = s->putAll({{"a", Value(10)}, {"c", Value(30)}});
+        QVERIFY(!result.ok);
+        QCOMPARE(s->get("a"), Value(1));
+        QVERIFY(!s->contains("c"));
+        QCOMPARE(s->deadFrames(), 0);
+        QCOMPARE(QFileInfo(s->storeFilePath()).size(), good);
+
+        // Later writes land and survive the next open; so does the state before the failure.
+        s->setWriteHookForTesting({});
+        QVERIFY(s->put("d", Value(4)).ok);
+        QVERIFY(s->remove("b").ok);
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->textKeys(), QStringList({"a", "d"}));
+        QCOMPARE(s->get("a"), Value(1));
+    }
+
+    void failedCompactionKeepsTheStoreAndStopsTrying()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        for (int i = 0; i < 10; ++i) QVERIFY(s->put(QStringLiteral("k%1").arg(i), Value(i)).ok);
+        s->setCompactionReadLimitForTesting(5);   // the store file "ends" inside the first frame
+        for (int i = 0; i < 60; ++i) QVERIFY(s->put("k0", Value(100 + i)).ok);
+        const auto result = s->put("k0", Value(999));
+        QVERIFY(!result.ok);                       // the compaction failed...
+        QCOMPARE(s->get("k0"), Value(999));        // ...the write itself is complete
+        QVERIFY(QFileInfo::exists(s->compactionFilePath()));
+        QVERIFY(s->put("k1", Value(7)).ok);        // and no further compaction is tried
+        QCOMPARE(s->deadFrames(), 62);
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->get("k0"), Value(999));
+        QCOMPARE(s->get("k1"), Value(7));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("lesson_progress.kvsc"))));
+    }
+
+    void keysAreInIndexOrder()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        QVERIFY(s->putAll({{"b", Value(1)}, {StoreKey::fromInt(7), Value(2)}, {QString::fromUtf8("\xC3\xA9"), Value(3)},
+                           {"B", Value(4)}, {StoreKey::fromInt(2), Value(5)}, {"a", Value(6)}}).ok);
+        QStringList order;
+        for (const StoreKey &k : s->keys()) order.append(k.isInt ? QString::number(k.intKey) : k.text);
+        QCOMPARE(order, QStringList({"2", "7", "B", "a", "b", QString::fromUtf8("\xC3\xA9")}));
+    }
+
+    void sameKeyTwiceInOneBatchKeepsTheLastFrame()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        QVERIFY(s->putAll({{"x", Value(1)}, {"x", Value(2)}}).ok);
+        QCOMPARE(s->deadFrames(), 1);
+        QVERIFY(s->removeAll({"x", "x"}).ok);
+        s.reset();
+        s = openIn(dir);
+        QVERIFY(!s->contains("x"));
+        QCOMPARE(s->deadFrames(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreEngine)
+#include "tst_store_engine.moc"
