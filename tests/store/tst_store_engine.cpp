@@ -324,6 +324,28 @@ private slots:
         QCOMPARE(s->get("a"), Value(1));
     }
 
+    void undoAfterACompactionKeepsOffsetsTrue()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        for (int i = 0; i < 10; ++i) QVERIFY(s->put(QStringLiteral("k%1").arg(i), Value(i)).ok);
+        for (int i = 0; i < 61; ++i) QVERIFY(s->put("k9", Value(100 + i)).ok);
+        QCOMPARE(s->deadFrames(), 0);   // compacted: every frame moved
+
+        s->setWriteHookForTesting([](const char *, qint64) { return qint64(-1); });
+        QVERIFY(!s->putAll({{"k0", Value(-1)}, {"k5", Value(-5)}}).ok);
+        s->setWriteHookForTesting({});
+
+        // The restored entries must point at their moved frames: another compaction copies them.
+        for (int i = 0; i < 61; ++i) QVERIFY(s->put("k9", Value(200 + i)).ok);
+        QCOMPARE(s->deadFrames(), 0);
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->size(), 10);
+        for (int i = 0; i < 9; ++i) QCOMPARE(s->get(QStringLiteral("k%1").arg(i)), Value(i));
+        QCOMPARE(s->get("k9"), Value(260));
+    }
+
     void failedCompactionKeepsTheStoreAndStopsTrying()
     {
         QTemporaryDir dir;
