@@ -1,6 +1,26 @@
+// The program outside Windows: one running copy per user, then the application library.
+#include "local_instance.h"
 #include "main.h"
+
+#include <QCoreApplication>
+#include <QWidget>
 
 int main(int argc, char **argv)
 {
-    return korvaniMain(argc, argv);
+    LocalInstance instance;
+    if (instance.anotherCopyRuns()) {
+        QCoreApplication application(argc, argv);
+        LocalInstance::raiseRunningCopy();
+        return 0;
+    }
+
+    HostHooks hooks;
+    hooks.windowCreated = [&instance](QWidget *window) {
+        // Logical pixels: the toolkit scales them by the screen's DPI.
+        window->move(10, 10);
+        window->resize(1280, 720);
+        instance.serveRaiseRequests(window);
+        window->show();
+    };
+    return korvaniMain(argc, argv, hooks);
 }
