@@ -1,0 +1,58 @@
+#pragma once
+// What narration needs of a text-to-speech engine. The Qt adapter is the real one; tests script a fake.
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+struct SpeechStatus {
+    bool ok = true;
+    QString error;
+    static SpeechStatus failure(const QString &error) { return {false, error}; }
+};
+
+struct SpeechVoice {
+    QString name;
+    QString locale;   // BCP 47, such as "en-US"; empty when the engine gives none
+    bool operator==(const SpeechVoice &) const = default;
+};
+
+class SpeechEngine : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // With completion awaiting on, speak() ends only when the utterance has finished.
+    virtual SpeechStatus setAwaitCompletion(bool on) = 0;
+    virtual SpeechStatus setLanguage(const QString &bcp47) = 0;
+    // 0 to 1, 0.5 being the engine's normal pace.
+    virtual SpeechStatus setRate(double rate) = 0;
+    // 0.5 to 2, 1 being the voice's own pitch.
+    virtual SpeechStatus setPitch(double pitch) = 0;
+    virtual QList<SpeechVoice> voices() = 0;
+    virtual SpeechStatus selectVoice(const SpeechVoice &voice) = 0;
+    virtual QCoro::Task<SpeechStatus> speak(const QString &text) = 0;
+    virtual SpeechStatus stop() = 0;
+    // A question that fails counts as "not speaking".
+    virtual bool isSpeaking() = 0;
+
+Q_SIGNALS:
+    void completed();
+    void cancelled();
+    void errorOccurred(const QString &message);
+    // Offsets of the spoken word within the text of the current speak request.
+    void wordReached(int start, int end);
+    void requestFinished();
+
+protected:
+    quint64 beginRequest() { return ++m_lastRequest; }
+    void finishRequest(quint64 id, const SpeechStatus &status = {});
+    // Ends when finishRequest(id) has been called, even if it was called before the wait began.
+    QCoro::Task<SpeechStatus> requestDone(quint64 id);
+
+private:
+    quint64 m_lastRequest = 0;
+    QHash<quint64, SpeechStatus> m_finished;
+};

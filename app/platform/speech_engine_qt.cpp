@@ -1,0 +1,134 @@
+#include "platform/speech_engine_qt.h"
+
+#include <QLocale>
+#include <QTextToSpeech>
+#include <QVoice>
+
+#include <algorithm>
+
+QtSpeechEngine::QtSpeechEngine(const QString &engineName, QObject *parent)
+    : SpeechEngine(parent)
+    , m_tts(engineName.isEmpty() ? new QTextToSpeech(this) : new QTextToSpeech(engineName, this))
+{
+    connect(m_tts, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
+        if (state == QTextToSpeech::Speaking) m_activeStarted = true;
+        // Ready after Speaking is the end of the utterance; a stop was already answered in stop().
+        if (state == QTextToSpeech::Ready && m_active && m_activeStarted) endActive(false);
+    });
+    connect(m_tts, &QTextToSpeech::errorOccurred, this,
+            [this](QTextToSpeech::ErrorReason, const QString &message) {
+                const quint64 id = m_active;
+                m_active = 0;
+                emit errorOccurred(message);
+                finishRequest(id);
+            });
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    connect(m_tts, &QTextToSpeech::sayingWord, this,
+            [this](const QString &, qsizetype, qsizetype start, qsizetype length) {
+                emit wordReached(int(start), int(start + length));
+            });
+#endif
+}
+
+QtSpeechEngine::~QtSpeechEngine() = default;
+
+double QtSpeechEngine::qtRate(double rate)
+{
+    return std::clamp(rate * 2.0 - 1.0, -1.0, 1.0);
+}
+
+double QtSpeechEngine::qtPitch(double pitch)
+{
+    return std::clamp(pitch - 1.0, -1.0, 1.0);
+}
+
+SpeechStatus QtSpeechEngine::usable() const
+{
+    if (m_tts->state() == QTextToSpeech::Error && m_tts->errorReason() == QTextToSpeech::ErrorReason::Initialization)
+        return SpeechStatus::failure(m_tts->errorString().isEmpty() ? QStringLiteral("speech engine failed to start")
+                                                                   : m_tts->errorString());
+    if (m_tts->engine().isEmpty() && QTextToSpeech::availableEngines().isEmpty())
+        return SpeechStatus::failure(QStringLiteral("no speech engine installed"));
+    return {};
+}
+
+SpeechStatus QtSpeechEngine::setAwaitCompletion(bool on)
+{
+    m_awaitCompletion = on;
+    return usable();
+}
+
+SpeechStatus QtSpeechEngine::setLanguage(const QString &bcp47)
+{
+    if (auto status = usable(); !status.ok) return status;
+    m_tts->setLocale(QLocale(bcp47));
+    return {};
+}
+
+SpeechStatus QtSpeechEngine::setRate(double rate)
+{
+    if (auto status = usable(); !status.ok) return status;
+    m_tts->setRate(qtRate(rate));
+    return {};
+}
+
+SpeechStatus QtSpeechEngine::setPitch(double pitch)
+{
+    if (auto status = usable(); !status.ok) return status;
+    m_tts->setPitch(qtPitch(pitch));
+    return {};
+}
+
+QList<SpeechVoice> QtSpeechEngine::voices()
+{
+    QList<SpeechVoice> result;
+    for (const QVoice &voice : m_tts->availableVoices()) result.append({voice.name(), voice.locale().bcp47Name()});
+    return result;
+}
+
+SpeechStatus QtSpeechEngine::selectVoice(const SpeechVoice &wanted)
+{
+    for (const QVoice &voice : m_tts->availableVoices()) {
+        if (voice.name() == wanted.name) {
+            m_tts->setVoice(voice);
+            return {};
+        }
+    }
+    return SpeechStatus::failure(QStringLiteral("no voice named %1").arg(wanted.name));
+}
+
+QCoro::Task<SpeechStatus> QtSpeechEngine::speak(const QString &text)
+{
+    if (auto status = usable(); !status.ok) co_return status;
+    // A request that never got going must not wait for ever.
+    if (m_active) finishRequest(std::exchange(m_active, 0));
+    const quint64 id = beginRequest();
+    m_active = id;
+    m_activeStarted = false;
+    m_tts->say(text);
+    if (!m_awaitCompletion) co_return SpeechStatus{};
+    co_return co_await requestDone(id);
+}
+
+SpeechStatus QtSpeechEngine::stop()
+{
+    // Answer the request first: Qt may report Ready from inside stop(), which is no completion.
+    if (m_active) endActive(true);
+    m_tts->stop();
+    return {};
+}
+
+bool QtSpeechEngine::isSpeaking()
+{
+    return m_tts->state() == QTextToSpeech::Speaking;
+}
+
+void QtSpeechEngine::endActive(bool stopped)
+{
+    const quint64 id = std::exchange(m_active, 0);
+    if (stopped)
+        emit cancelled();
+    else
+        emit completed();
+    finishRequest(id);
+}
