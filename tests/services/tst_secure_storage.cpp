@@ -1,0 +1,23 @@
+// The real system credential store; scripts/test provides an unlocked throwaway keyring.
+#include "platform/secure_storage.h"
+
+#include <QtTest>
+
+class TestSecureStorage : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTripThroughTheSystemStore()
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) QSKIP("needs a session bus with a keyring");
+        KeychainSecureStorage storage(QStringLiteral("Korvani Learn tests"));
+        const QString key = QStringLiteral("entry-%1").arg(QCoreApplication::applicationPid());
+        QVERIFY(QCoro::waitFor(storage.write(key, QStringLiteral("s3cret \u00e9"))));
+        QCOMPARE(QCoro::waitFor(storage.read(key)), std::optional<QString>(QStringLiteral("s3cret \u00e9")));
+        QVERIFY(QCoro::waitFor(storage.remove(key)));
+        QCOMPARE(QCoro::waitFor(storage.read(key)), std::optional<QString>());
+        QVERIFY(QCoro::waitFor(storage.remove(key)));   // removing what is gone is fine
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSecureStorage)
+#include "tst_secure_storage.moc"

@@ -1,0 +1,23 @@
+#pragma once
+// One backend test's world: a temp store, a loopback fake backend as the base address, an in-memory
+// credential store, short deadlines, and optionally a signed-in user. Undone on destruction.
+
+#include "support/fake_backend.h"
+#include "support/fake_secure_storage.h"
+#include "support/temp_store.h"
+
+#include "platform/hosted_auth_client.h"
+
+class BackendFixture {
+public:
+    // Deadlines shrink by this factor: 15 s become 150 ms.
+    static constexpr double kDeadlineScale = 0.01;
+
+    explicit BackendFixture(bool signedIn = true);
+    ~BackendFixture();
+    void signIn(const QString &uid = QStringLiteral("uid-1"), const QString &email = QStringLiteral("ama@example.com"));
+
+    TempStore store;
+    FakeBackend backend;
+    FakeSecureStorage secureStorage;
+};

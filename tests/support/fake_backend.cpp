@@ -1,0 +1,68 @@
+#include "support/fake_backend.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+
+namespace {
+QString routeKey(const QByteArray &method, const QString &path) { return QString::fromLatin1(method) + u' ' + path; }
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return "GET";
+    case QHttpServerRequest::Method::Put: return "PUT";
+    case QHttpServerRequest::Method::Delete: return "DELETE";
+    case QHttpServerRequest::Method::Post: return "POST";
+    case QHttpServerRequest::Method::Patch: return "PATCH";
+    default: return "OTHER";
+    }
+}
+} // namespace
+
+QByteArray FakeBackend::Request::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return {};
+}
+
+FakeBackend::FakeBackend()
+{
+    m_port = listen(QHostAddress::LocalHost, 0);
+}
+
+QString FakeBackend::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+void FakeBackend::on(const QByteArray &method, const QString &path, QList<Reply> replies)
+{
+    m_replies[routeKey(method, path)] = std::move(replies);
+}
+
+QList<FakeBackend::Request> FakeBackend::requests(const QByteArray &method, const QString &path) const
+{
+    QList<Request> out;
+    for (const Request &r : m_requests)
+        if ((method.isEmpty() || r.method == method) && (path.isEmpty() || r.path == path)) out.append(r);
+    return out;
+}
+
+bool FakeBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    Request recorded{methodName(request.method()), request.url().path(), request.headers(), request.body()};
+    m_requests.append(recorded);
+    auto it = m_replies.find(routeKey(recorded.method, recorded.path));
+    if (it == m_replies.end() || it->isEmpty()) return false;
+    const Reply reply = it->size() > 1 ? it->takeFirst() : it->first();
+    if (reply.never) {
+        m_held.append(socket);
+        return true;
+    }
+    auto responder = makeResponder(request, socket);
+    responder.write(reply.body, "application/json", QHttpServerResponder::StatusCode(reply.status));
+    return true;
+}
+
+void FakeBackend::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// A backend on 127.0.0.1 that answers what a test told it to and records every request.
+
+#include "services/backend_http.h"
+
+#include <QAbstractHttpServer>
+#include <QHash>
+#include <QTcpSocket>
+
+class FakeBackend : public QAbstractHttpServer {
+public:
+    struct Request {
+        QByteArray method;
+        QString path;
+        HeaderList headers;
+        QByteArray body;
+        QByteArray header(const QByteArray &name) const;
+    };
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+        bool never = false;  // keep the connection open and never answer
+    };
+
+    FakeBackend();
+    QString baseUrl() const;
+
+    // Answers for method and path, used in turn; the last one repeats.
+    void on(const QByteArray &method, const QString &path, QList<Reply> replies);
+    void on(const QByteArray &method, const QString &path, Reply reply) { on(method, path, QList<Reply>{reply}); }
+    static Reply json(int status, const QByteArray &body) { return Reply{status, body, false}; }
+    static Reply never() { return Reply{0, {}, true}; }
+
+    QList<Request> requests(const QByteArray &method = {}, const QString &path = {}) const;
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    quint16 m_port = 0;
+    QHash<QString, QList<Reply>> m_replies;
+    QList<Request> m_requests;
+    QList<QTcpSocket *> m_held;
+};
