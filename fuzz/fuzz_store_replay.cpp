@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace format = store::format;
 
@@ -54,6 +55,17 @@ format::Frame decodeSingleFrame(const format::FrameBuffer &buffer)
     return decoded;
 }
 
+// How much of a frame, from its start, must re-encode to the same bytes (the length field aside): the
+// key, and a whole text or byte array value. Numbers, booleans, maps and trailing bytes may normalise.
+size_t losslessLength(const char *frame, quint32 length)
+{
+    const size_t keyEnd = frame[4] == 0 ? 9 : 6 + quint8(frame[5]);
+    if (keyEnd + 4 == length) return length; // a deletion frame is its key alone
+    const quint8 type = quint8(frame[keyEnd]);
+    if (type != 4 && type != 5) return keyEnd;
+    return keyEnd + 5 + format::readU32(frame + keyEnd + 1);
+}
+
 void checkReencoding(const format::Frame &frame, const char *original, quint32 originalLength)
 {
     format::FrameBuffer first;
@@ -63,9 +75,9 @@ void checkReencoding(const format::Frame &frame, const char *original, quint32 o
         if (frame.isDeletion || !holdsRefList(frame.value)) violated("a decoded frame cannot be encoded again");
         return;
     }
-    // A deletion frame is its key alone, so it must come back byte for byte.
-    if (frame.isDeletion && (first.size() != originalLength || std::memcmp(first.data(), original, originalLength) != 0))
-        violated("a deletion frame changed when re-encoded");
+    const size_t exact = losslessLength(original, originalLength);
+    if (first.size() < exact || std::memcmp(first.data() + 4, original + 4, exact - 4) != 0)
+        violated("a key, a text or a byte array did not come back byte for byte");
 
     const format::Frame again = decodeSingleFrame(first);
     if (!(again.key == frame.key) || again.isDeletion != frame.isDeletion)
@@ -80,12 +92,9 @@ void checkReencoding(const format::Frame &frame, const char *original, quint32 o
         violated("encoding is not stable after one round trip");
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+void replayAndCheck(const char *bytes, size_t size)
 {
     qint64 next = 0;
-    const auto *bytes = reinterpret_cast<const char *>(data);
     const format::ReplayResult r = format::replay(bytes, qint64(size), [&](format::Frame &&frame, qint64 at, quint32 length) {
         if (at != next || length < format::kMinFrameLength || at + qint64(length) > qint64(size))
             violated("replay reported a frame outside the input or out of order");
@@ -97,5 +106,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     });
     if (r.goodLength != next) violated("the good length is not the end of the last good frame");
     if (r.decodeFailed && r.error.isEmpty()) violated("a decode failure without a reason");
+}
+
+// Mutations almost never keep a checksum right; with every frame's checksum recomputed they reach the
+// decoder instead of stopping the replay.
+std::vector<char> withChecksumsFixed(const char *bytes, size_t size)
+{
+    std::vector<char> out(bytes, bytes + size);
+    size_t p = 0;
+    while (size - p >= format::kMinFrameLength) {
+        const quint32 length = format::readU32(out.data() + p);
+        if (length < format::kMinFrameLength || length > size - p) break;
+        const quint32 crc = format::crc32(out.data() + p, length - 4);
+        for (int i = 0; i < 4; ++i) out[p + length - 4 + i] = char(crc >> (8 * i));
+        p += length;
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const auto *bytes = reinterpret_cast<const char *>(data);
+    replayAndCheck(bytes, size);
+    const std::vector<char> fixed = withChecksumsFixed(bytes, size);
+    replayAndCheck(fixed.data(), fixed.size());
     return 0;
 }
