@@ -44,9 +44,9 @@ Q_SIGNALS:
     void errorOccurred(const QString &message);
     // Offsets of the spoken word within the text of the current speak request.
     void wordReached(int start, int end);
-    void requestFinished();
 
 protected:
+    static constexpr int kRequestPollMs = 10;
     quint64 beginRequest() { return ++m_lastRequest; }
     void finishRequest(quint64 id, const SpeechStatus &status = {});
     // Ends when finishRequest(id) has been called, even if it was called before the wait began.

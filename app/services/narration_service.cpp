@@ -6,7 +6,6 @@
 #include "ui/clock.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
 #include <QTimer>
@@ -15,6 +14,7 @@ namespace {
 
 constexpr int kWordTickMs = 40;
 constexpr int kIdlePollMs = 120;
+constexpr int kRequestPollMs = 10;
 constexpr qint64 kSpeakWaitMs = 3000;
 constexpr qint64 kIdleWaitMs = 30000;
 constexpr qint64 kWordLagMs = 150;
@@ -22,19 +22,8 @@ constexpr qint64 kWordLagMs = 150;
 const QStringList kMaleHints{"david", "mark", "daniel", "male", "fred", "alex", "tom", "james", "guy"};
 const QStringList kFemaleHints{"zira", "samantha", "susan", "anna", "female", "victoria", "karen", "moira", "fiona"};
 
-// Opens once with the result of a speak request.
-class Latch : public QObject {
-    Q_OBJECT
-public:
-    std::optional<SpeechStatus> status;
-    void open(const SpeechStatus &result)
-    {
-        status = result;
-        emit opened();
-    }
-Q_SIGNALS:
-    void opened();
-};
+// The result of a speak request, once it has one.
+using SpeakResult = std::shared_ptr<std::optional<SpeechStatus>>;
 
 struct WordPacing {
     quint64 generation = 0;
@@ -251,11 +240,10 @@ void paceWords(quint64 generation, const QString &id, const NarrationChunk &chun
     paceTick();
 }
 
-QCoro::Task<> runSpeak(QPointer<SpeechEngine> engine, QString text, std::shared_ptr<Latch> latch)
+QCoro::Task<> runSpeak(QPointer<SpeechEngine> engine, QString text, SpeakResult result)
 {
     if (!engine) co_return;
-    const SpeechStatus status = co_await engine->speak(text);
-    latch->open(status);
+    *result = co_await engine->speak(text);
 }
 
 bool superseded(quint64 generation)
@@ -267,12 +255,12 @@ bool superseded(quint64 generation)
 // A loop that a newer narration replaced stops waiting at once.
 QCoro::Task<std::optional<SpeechStatus>> speakWithin(quint64 generation, QPointer<SpeechEngine> engine, QString text, qint64 ms)
 {
-    auto latch = std::make_shared<Latch>();
+    auto result = std::make_shared<std::optional<SpeechStatus>>();
     const QDateTime deadline = Clock::now().addMSecs(ms);
-    runSpeak(engine, text, latch);   // runs on by itself when the wait gives up
-    while (!latch->status && engine && !superseded(generation) && Clock::now() < deadline)
-        co_await qCoro(latch.get(), &Latch::opened, std::chrono::milliseconds(kWordTickMs));
-    co_return latch->status;
+    runSpeak(engine, text, result);   // runs on by itself when the wait gives up
+    while (!*result && engine && !superseded(generation) && Clock::now() < deadline)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(kRequestPollMs));
+    co_return *result;
 }
 
 QCoro::Task<> waitUntilIdle(quint64 generation, QPointer<SpeechEngine> engine)
@@ -519,4 +507,3 @@ void NarrationService::resetForTesting()
     continueOffscreenNotifier().setValue(false);
 }
 
-#include "narration_service.moc"

@@ -1,0 +1,638 @@
+#include "widgets/narrated_text.h"
+
+#include "helpers/student_identity.h"
+#include "store/store.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString kParagraphBreak = QStringLiteral("\n\n");
+constexpr QRgb kStudyBackground = 0xFFFFF3A3;
+constexpr QRgb kSpokenBackground = 0xFFFFF176;
+constexpr QRgb kWarmFill = 0xFFFBF1DA;
+constexpr QRgb kWarmBorder = 0xFFE8D9B0;
+constexpr double kBaseSizeWithoutStyle = 14;
+
+// ECMAScript's \b: a change between [A-Za-z0-9_] and anything else.
+const QString kWordBoundary = QStringLiteral("(?:(?<=[A-Za-z0-9_])(?![A-Za-z0-9_])|(?<![A-Za-z0-9_])(?=[A-Za-z0-9_]))");
+
+int paragraphStartAt(const QString &text, int offset)
+{
+    const qsizetype found = text.lastIndexOf(kParagraphBreak, std::max(offset - 1, 0));
+    return found < 0 ? 0 : int(found) + 2;
+}
+
+int paragraphEndFrom(const QString &text, int offset)
+{
+    const qsizetype found = text.indexOf(kParagraphBreak, offset);
+    return found < 0 ? int(text.size()) : int(found);
+}
+
+QColor primaryOf(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::Highlight);
+}
+
+// The sheet of reading tools; every change goes straight to the panel, and the sheet follows the panel.
+class ReadingToolsPanel : public QWidget {
+public:
+    ReadingToolsPanel(NarratedText *panel, std::function<void()> closeSheet)
+        : m_panel(panel)
+        , m_close(std::move(closeSheet))
+    {
+        setObjectName(QStringLiteral("readingTools"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(20, 0, 20, 16);
+
+        auto *titleRow = new QHBoxLayout;
+        auto *title = new QLabel(QStringLiteral("Reading tools"));
+        QFont titleFont = title->font();
+        titleFont.setBold(true);
+        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+        title->setFont(titleFont);
+        titleRow->addWidget(title, 1);
+        auto *close = iconButton(QStyle::SP_DialogCloseButton, QStringLiteral("Close"));
+        connect(close, &QToolButton::clicked, this, [this] { m_close(); });
+        titleRow->addWidget(close);
+        layout->addLayout(titleRow);
+        auto *intro = new QLabel(QStringLiteral("Adjust this explanation without changing the rest of the app."));
+        intro->setWordWrap(true);
+        layout->addWidget(intro);
+
+        auto *sizeRow = new QHBoxLayout;
+        sizeRow->addWidget(new QLabel(QStringLiteral("Text size")), 1);
+        m_decrease = iconButton(QStyle::SP_ArrowDown, QStringLiteral("Decrease text size"));
+        m_size = new QLabel;
+        m_size->setObjectName(QStringLiteral("textSizeLabel"));
+        m_increase = iconButton(QStyle::SP_ArrowUp, QStringLiteral("Increase text size"));
+        connect(m_decrease, &QToolButton::clicked, this, [this] { change([](auto &s) { s.textSizeLevel = std::max(0, s.textSizeLevel - 1); }); });
+        connect(m_increase, &QToolButton::clicked, this, [this] {
+            change([](auto &s) { s.textSizeLevel = std::min(NarratedText::kMaxTextSizeLevel, s.textSizeLevel + 1); });
+        });
+        sizeRow->addWidget(m_decrease);
+        sizeRow->addWidget(m_size);
+        sizeRow->addWidget(m_increase);
+        layout->addLayout(sizeRow);
+
+        addSwitch(layout, QStringLiteral("Relaxed line spacing"), &NarratedText::ReadingSettings::relaxedSpacing);
+        addSwitch(layout, QStringLiteral("Wider word spacing"), &NarratedText::ReadingSettings::widerSpacing);
+        addSwitch(layout, QStringLiteral("Warm reading background"), &NarratedText::ReadingSettings::warmBackground);
+        addSwitch(layout, QStringLiteral("Reading ruler"), &NarratedText::ReadingSettings::readingRuler);
+        if (panel->studyMode()) {
+            addSwitch(layout, QStringLiteral("Highlight paragraphs"), &NarratedText::ReadingSettings::highlightMode);
+            auto *subtitle = new QLabel(QStringLiteral("Then tap a paragraph to mark it"));
+            subtitle->setIndent(28);
+            layout->addWidget(subtitle);
+            addSwitch(layout, QStringLiteral("Show my lesson note"), &NarratedText::ReadingSettings::noteShown);
+        }
+
+        auto *speedRow = new QHBoxLayout;
+        speedRow->addWidget(new QLabel(QStringLiteral("Voice speed")), 1);
+        speedRow->addWidget(new NarrationSpeedButton);
+        layout->addLayout(speedRow);
+
+        auto *done = new QPushButton(QStringLiteral("Done"));
+        connect(done, &QPushButton::clicked, this, [this] { m_close(); });
+        layout->addWidget(done);
+
+        connect(panel, &NarratedText::readingSettingsChanged, this, &ReadingToolsPanel::sync);
+        sync();
+    }
+
+private:
+    using Flag = bool NarratedText::ReadingSettings::*;
+
+    QToolButton *iconButton(QStyle::StandardPixmap icon, const QString &name)
+    {
+        auto *button = new QToolButton;
+        button->setIcon(style()->standardIcon(icon));
+        button->setToolTip(name);
+        button->setAccessibleName(name);
+        return button;
+    }
+
+    void addSwitch(QVBoxLayout *layout, const QString &label, Flag flag)
+    {
+        auto *box = new QCheckBox(label);
+        connect(box, &QCheckBox::toggled, this, [this, flag](bool on) { change([&](auto &s) { s.*flag = on; }); });
+        layout->addWidget(box);
+        m_switches.append({box, flag});
+    }
+
+    template<typename Edit>
+    void change(Edit edit)
+    {
+        if (!m_panel) return;
+        NarratedText::ReadingSettings settings = m_panel->readingSettings();
+        edit(settings);
+        m_panel->setReadingSettings(settings);
+    }
+
+    void sync()
+    {
+        if (!m_panel) return;
+        const NarratedText::ReadingSettings s = m_panel->readingSettings();
+        m_size->setText(QString::number(100 + 20 * s.textSizeLevel) + QLatin1Char('%'));
+        m_decrease->setEnabled(s.textSizeLevel > 0);
+        m_increase->setEnabled(s.textSizeLevel < NarratedText::kMaxTextSizeLevel);
+        for (const auto &[box, flag] : m_switches) {
+            const QSignalBlocker blocker(box);
+            box->setChecked(s.*flag);
+        }
+    }
+
+    QPointer<NarratedText> m_panel;
+    std::function<void()> m_close;
+    QToolButton *m_decrease = nullptr;
+    QToolButton *m_increase = nullptr;
+    QLabel *m_size = nullptr;
+    QList<std::pair<QCheckBox *, Flag>> m_switches;
+};
+
+} // namespace
+
+// ---- ReadAlongTextView ----
+
+ReadAlongTextView::ReadAlongTextView(QWidget *parent)
+    : QWidget(parent)
+    , m_document(new QTextDocument(this))
+{
+    setObjectName(QStringLiteral("readAlongText"));
+    setMouseTracking(true);
+    m_document->setDocumentMargin(0);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(m_document->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        updateGeometry();
+        update();
+    });
+}
+
+void ReadAlongTextView::setWarmBackground(bool on)
+{
+    if (on == m_warm) return;
+    m_warm = on;
+    relayout();
+}
+
+void ReadAlongTextView::setRulerVisible(bool on)
+{
+    m_ruler = on;
+    update();
+}
+
+void ReadAlongTextView::setRulerTop(double top)
+{
+    const double room = height() - kRulerHeight;
+    m_rulerTop = std::clamp(top, 0.0, std::max(0.0, room));
+    update();
+}
+
+void ReadAlongTextView::relayout()
+{
+    m_document->setTextWidth(std::max(0, width() - 2 * padding()));
+    updateGeometry();
+    update();
+}
+
+int ReadAlongTextView::heightForWidth(int width) const
+{
+    // Measured on a copy so that asking never disturbs the layout being shown.
+    std::unique_ptr<QTextDocument> probe(m_document->clone());
+    probe->setTextWidth(std::max(0, width - 2 * padding()));
+    return int(std::ceil(probe->size().height())) + 2 * padding();
+}
+
+QSize ReadAlongTextView::sizeHint() const
+{
+    const int width = std::max(this->width(), 320);
+    return {width, heightForWidth(width)};
+}
+
+QSize ReadAlongTextView::minimumSizeHint() const
+{
+    return {80, int(std::ceil(m_document->size().height())) + 2 * padding()};
+}
+
+int ReadAlongTextView::offsetAt(QPoint point) const
+{
+    const QPointF at = QPointF(point) - QPointF(padding(), padding());
+    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        const QRectF box = layout->blockBoundingRect(block);
+        if (at.y() < box.top() || at.y() >= box.bottom()) continue;
+        QTextLayout *lines = block.layout();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const QRectF lineBox = line.rect().translated(box.topLeft());
+            if (at.y() < lineBox.top() || at.y() >= lineBox.bottom()) continue;
+            if (at.x() < lineBox.left() || at.x() >= lineBox.left() + line.naturalTextWidth()) return -1;
+            return block.position() + line.xToCursor(at.x() - box.left(), QTextLine::CursorOnCharacter);
+        }
+    }
+    return -1;
+}
+
+QPoint ReadAlongTextView::pointOf(int offset) const
+{
+    const QTextBlock block = m_document->findBlock(offset);
+    const QRectF box = m_document->documentLayout()->blockBoundingRect(block);
+    const QTextLine line = block.layout()->lineForTextPosition(offset - block.position());
+    if (!line.isValid()) return {};
+    const double left = line.cursorToX(offset - block.position());
+    const double right = line.cursorToX(offset - block.position() + 1);
+    return QPointF(box.left() + (left + right) / 2 + padding(), box.top() + line.y() + line.height() / 2 + padding()).toPoint();
+}
+
+double ReadAlongTextView::lineTopOf(int offset) const
+{
+    const QTextBlock block = m_document->findBlock(offset);
+    const QRectF box = m_document->documentLayout()->blockBoundingRect(block);
+    const QTextLine line = block.layout()->lineForTextPosition(offset - block.position());
+    return box.top() + (line.isValid() ? line.y() : 0) + padding();
+}
+
+QRectF ReadAlongTextView::rulerRect() const
+{
+    return {0, m_rulerTop, double(width()), double(kRulerHeight)};
+}
+
+void ReadAlongTextView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_warm) {
+        painter.setPen(QPen(QColor::fromRgba(kWarmBorder), 1));
+        painter.setBrush(QColor::fromRgba(kWarmFill));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+    painter.save();
+    painter.translate(padding(), padding());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    m_document->documentLayout()->draw(&painter, context);
+    painter.restore();
+    if (!m_ruler) return;
+    const QColor primary = primaryOf(this);
+    QColor fill = primary;
+    fill.setAlphaF(0.12f);
+    QColor edge = primary;
+    edge.setAlphaF(0.45f);
+    const QRectF band = rulerRect();
+    painter.fillRect(band, fill);
+    painter.setPen(QPen(edge, 1.5));
+    painter.drawLine(band.topLeft(), band.topRight());
+    painter.drawLine(band.bottomLeft(), band.bottomRight());
+    // The grip at the right end.
+    const double x = band.right() - 18;
+    for (int i = -1; i <= 1; ++i) painter.drawLine(QPointF(x, band.center().y() + 5 * i), QPointF(x + 10, band.center().y() + 5 * i));
+}
+
+void ReadAlongTextView::resizeEvent(QResizeEvent *)
+{
+    m_document->setTextWidth(std::max(0, width() - 2 * padding()));
+    setRulerTop(m_rulerTop);
+}
+
+void ReadAlongTextView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) return;
+    if (m_ruler && rulerRect().contains(event->position())) {
+        m_dragFrom = event->position().y();
+        return;
+    }
+    m_pressedOnText = true;
+}
+
+void ReadAlongTextView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragFrom) {
+        const double y = event->position().y();
+        setRulerTop(m_rulerTop + (y - *m_dragFrom));
+        m_dragFrom = y;
+        return;
+    }
+    const int offset = offsetAt(event->position().toPoint());
+    const bool overLink = offset >= 0 && std::any_of(m_clickable.begin(), m_clickable.end(), [offset](const auto &r) {
+                              return offset >= r.first && offset < r.second;
+                          });
+    setCursor(overLink ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void ReadAlongTextView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_dragFrom) {
+        m_dragFrom.reset();
+        return;
+    }
+    if (!std::exchange(m_pressedOnText, false) || !rect().contains(event->position().toPoint())) return;
+    const int offset = offsetAt(event->position().toPoint());
+    if (offset >= 0) emit tapped(offset);
+}
+
+// ---- NarratedText ----
+
+NarratedText::NarratedText(QString id, QString text, Options options, QWidget *parent)
+    : QWidget(parent)
+    , m_id(std::move(id))
+    , m_text(std::move(text))
+    , m_options(std::move(options))
+    , m_playback(new ListenPlayback(this))
+{
+    QString note;
+    if (m_options.studyMode) {
+        const Value stored = Store::get(StoreKeys::studyHighlights(m_id));
+        if (stored.isList())
+            for (const Value &item : stored.toList())
+                if (item.isNumber()) m_highlights.insert(int(item.toNumber()));
+        note = Store::get(StoreKeys::studyNote(m_id)).toText();
+        m_settings.noteShown = !ecma::trimmed(note).isEmpty();
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    m_listenButton = new QPushButton;
+    m_listenButton->setObjectName(QStringLiteral("listenButton"));
+    connect(m_listenButton, &QPushButton::clicked, this, [this] {
+        switch (m_playback->state()) {
+        case ListenPlayback::State::Idle: ListenPlayback::detach(listen()); break;
+        case ListenPlayback::State::Playing: m_playback->pause(m_id); break;
+        case ListenPlayback::State::Paused: ListenPlayback::detach(resume()); break;
+        }
+    });
+    row->addWidget(m_listenButton);
+    m_restartButton = new QToolButton;
+    m_restartButton->setObjectName(QStringLiteral("restartButton"));
+    m_restartButton->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    m_restartButton->setToolTip(QStringLiteral("Restart"));
+    m_restartButton->setAccessibleName(QStringLiteral("Restart"));
+    connect(m_restartButton, &QToolButton::clicked, this, [this] { ListenPlayback::detach(restart()); });
+    row->addWidget(m_restartButton);
+    layout->addLayout(row);
+
+    if (m_options.showTools) {
+        m_hint = new QLabel;
+        m_hint->setObjectName(QStringLiteral("readingHint"));
+        m_hint->setTextFormat(Qt::PlainText);
+        layout->addWidget(m_hint);
+    }
+
+    m_view = new ReadAlongTextView;
+    m_view->document()->setPlainText(m_text);
+    connect(m_view, &ReadAlongTextView::tapped, this, &NarratedText::tap);
+    layout->addWidget(m_view);
+
+    if (m_options.studyMode) {
+        m_noteBox = new QWidget;
+        auto *noteLayout = new QVBoxLayout(m_noteBox);
+        noteLayout->setContentsMargins(0, 8, 0, 0);
+        auto *label = new QLabel(QStringLiteral("✎ My lesson note"));
+        noteLayout->addWidget(label);
+        m_note = new QPlainTextEdit;
+        m_note->setObjectName(QStringLiteral("lessonNote"));
+        m_note->setPlaceholderText(QStringLiteral("Write a reminder, question, or idea in your own words…"));
+        m_note->setPlainText(note);
+        const int line = m_note->fontMetrics().lineSpacing();
+        const int frame = 2 * (m_note->frameWidth() + int(m_note->document()->documentMargin()));
+        m_note->setMinimumHeight(2 * line + frame);
+        m_note->setMaximumHeight(5 * line + frame);
+        label->setBuddy(m_note);
+        connect(m_note, &QPlainTextEdit::textChanged, this, [this] { Store::put(StoreKeys::studyNote(m_id), m_note->toPlainText()); });
+        noteLayout->addWidget(m_note);
+        layout->addWidget(m_noteBox);
+    }
+
+    connect(m_playback, &ListenPlayback::stateChanged, this, [this] {
+        showPlayState();
+        refresh();
+    });
+    connect(&NarrationService::progress(), &NarrationNotifierBase::changed, this, &NarratedText::refresh);
+    findTerms();
+    showPlayState();
+    setReadingSettings(m_settings);
+    refresh();
+}
+
+void NarratedText::findTerms()
+{
+    m_terms.clear();
+    QStringList alternatives;
+    for (const QString &term : m_options.keyTerms)
+        if (!ecma::trimmed(term).isEmpty()) alternatives << QRegularExpression::escape(term);
+    if (alternatives.isEmpty() || m_text.isEmpty()) return;
+    const QRegularExpression pattern(kWordBoundary + QLatin1Char('(') + alternatives.join(QLatin1Char('|')) + QLatin1Char(')') + kWordBoundary,
+                                     QRegularExpression::CaseInsensitiveOption);
+    for (auto it = pattern.globalMatch(m_text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.capturedLength() > 0) m_terms.append({int(match.capturedStart()), int(match.capturedEnd())});
+    }
+    if (m_options.onTermTap) m_view->setClickableRanges(m_terms);
+}
+
+QFont NarratedText::effectiveFont() const
+{
+    QFont font = m_options.style.value_or(this->font());
+    if (m_settings.textSizeLevel >= 1) {
+        const double factor = 1 + 0.2 * m_settings.textSizeLevel;
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * factor);
+        else
+            font.setPixelSize(int(std::round((font.pixelSize() > 0 ? font.pixelSize() : kBaseSizeWithoutStyle) * factor)));
+    }
+    if (m_settings.widerSpacing) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+        font.setWordSpacing(3.0);
+    }
+    return font;
+}
+
+void NarratedText::setReadingSettings(const ReadingSettings &settings)
+{
+    ReadingSettings next = settings;
+    next.textSizeLevel = std::clamp(next.textSizeLevel, 0, kMaxTextSizeLevel);
+    const bool rulerSwitched = next.readingRuler != m_settings.readingRuler;
+    const bool changed = !(next == m_settings);
+    m_settings = next;
+    if (m_hint)
+        m_hint->setText(m_settings.highlightMode ? QStringLiteral("Highlight mode: tap paragraphs to mark or unmark them.")
+                                                 : QStringLiteral("Tap any paragraph to hear just that paragraph."));
+    m_view->setWarmBackground(m_options.showTools && m_settings.warmBackground);
+    m_view->setRulerVisible(m_settings.readingRuler);
+    if (rulerSwitched) m_view->setRulerTop(0);
+    if (m_noteBox) m_noteBox->setVisible(m_settings.noteShown);
+    refresh();
+    if (changed) emit readingSettingsChanged();
+}
+
+QList<int> NarratedText::studyHighlights() const
+{
+    QList<int> sorted(m_highlights.begin(), m_highlights.end());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+std::optional<std::pair<int, int>> NarratedText::spokenRange() const
+{
+    const auto &progress = NarrationService::progress().value();
+    if (m_playback->state() == ListenPlayback::State::Idle || !progress || progress->id != m_id) return std::nullopt;
+    if (progress->start < 0 || progress->start >= progress->end || progress->end > m_text.size()) return std::nullopt;
+    return std::pair{progress->start + m_paragraphOffset, progress->end + m_paragraphOffset};
+}
+
+void NarratedText::refresh()
+{
+    QTextDocument *document = m_view->document();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat block;
+    if (m_settings.relaxedSpacing) block.setLineHeight(185, QTextBlockFormat::ProportionalHeight);
+    cursor.setBlockFormat(block);
+    QTextCharFormat base;
+    base.setFont(effectiveFont());
+    base.setForeground(palette().color(QPalette::Text));
+    cursor.setCharFormat(base);
+
+    auto apply = [&](int start, int end, const QTextCharFormat &format) {
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(format);
+    };
+    QTextCharFormat study;
+    study.setBackground(QColor::fromRgba(kStudyBackground));
+    for (int start : m_highlights)
+        if (start >= 0 && start < m_text.size()) apply(start, paragraphEndFrom(m_text, start), study);
+    QTextCharFormat term;
+    term.setFontWeight(QFont::ExtraBold);
+    term.setForeground(primaryOf(this));
+    for (const auto &[start, end] : m_terms) apply(start, end, term);
+    const auto spoken = spokenRange();
+    if (spoken) {
+        QTextCharFormat format;
+        format.setBackground(QColor::fromRgba(kSpokenBackground));
+        format.setFontWeight(QFont::ExtraBold);
+        apply(spoken->first, spoken->second, format);
+    }
+    cursor.endEditBlock();
+    m_view->update();
+    if (spoken && m_settings.readingRuler) followWithRuler(spoken->first);
+}
+
+void NarratedText::followWithRuler(int offset)
+{
+    const double top = std::clamp(m_view->lineTopOf(offset), 0.0, std::max(0.0, double(m_view->height() - ReadAlongTextView::kRulerHeight)));
+    if (std::abs(top - m_view->rulerTop()) >= 1) m_view->setRulerTop(top);
+}
+
+void NarratedText::showPlayState()
+{
+    switch (m_playback->state()) {
+    case ListenPlayback::State::Idle:
+        m_listenButton->setText(QStringLiteral("Listen"));
+        m_listenButton->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+        break;
+    case ListenPlayback::State::Playing:
+        m_listenButton->setText(QStringLiteral("Pause"));
+        m_listenButton->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+        break;
+    case ListenPlayback::State::Paused:
+        m_listenButton->setText(QStringLiteral("Resume"));
+        m_listenButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+        break;
+    }
+    m_restartButton->setVisible(m_playback->state() != ListenPlayback::State::Idle);
+}
+
+QCoro::Task<> NarratedText::listen()
+{
+    QPointer<NarratedText> self(this);
+    m_paragraphOffset = 0;
+    m_wholeText = true;
+    const auto reason = co_await m_playback->play(m_id, m_text);
+    if (self) handle(reason);
+}
+
+QCoro::Task<> NarratedText::resume()
+{
+    QPointer<NarratedText> self(this);
+    const auto reason = co_await m_playback->resume(m_id);
+    if (self) handle(reason);
+}
+
+QCoro::Task<> NarratedText::restart()
+{
+    NarrationService::stop();
+    co_await listen();
+}
+
+void NarratedText::handle(std::optional<NarrationEndReason> reason)
+{
+    // nullopt: the panel is gone or a later call took over.
+    if (reason == NarrationEndReason::Completed && m_wholeText && m_options.onFullyListened) m_options.onFullyListened();
+}
+
+void NarratedText::tap(int offset)
+{
+    for (const auto &[start, end] : m_terms) {
+        if (m_options.onTermTap && offset >= start && offset < end) {
+            m_options.onTermTap(m_text.mid(start, end - start));
+            return;
+        }
+    }
+    if (!m_options.showTools) return;
+    if (m_settings.highlightMode)
+        toggleHighlightAt(offset);
+    else
+        ListenPlayback::detach(playParagraphAt(offset));
+}
+
+void NarratedText::toggleHighlightAt(int offset)
+{
+    const int start = paragraphStartAt(m_text, offset);
+    if (!m_highlights.remove(start)) m_highlights.insert(start);
+    refresh();
+    if (!m_options.studyMode) return;
+    QList<qint64> sorted;
+    for (int value : studyHighlights()) sorted << value;
+    Store::put(StoreKeys::studyHighlights(m_id), Value(sorted));
+}
+
+QCoro::Task<> NarratedText::playParagraphAt(int offset)
+{
+    const int end = paragraphEndFrom(m_text, offset);
+    int first = paragraphStartAt(m_text, offset);
+    while (first < end && ecma::isSpace(m_text.at(first))) ++first;
+    const QString paragraph = ecma::trimmed(m_text.mid(first, end - first));
+    if (paragraph.isEmpty()) co_return;
+    QPointer<NarratedText> self(this);
+    m_paragraphOffset = first;
+    m_wholeText = false;
+    const auto reason = co_await m_playback->play(m_id, paragraph);
+    if (self) handle(reason);
+}
+
+QWidget *NarratedText::createReadingTools(std::function<void()> close)
+{
+    return new ReadingToolsPanel(this, std::move(close));
+}
