@@ -257,8 +257,13 @@ QCoro::Task<std::optional<QString>> HostedAuthClient::idToken()
     if (!g.session) co_return std::nullopt;
     const bool fresh = !g.session->idToken.isEmpty() && g.session->expiresAt.isValid()
                        && Clock::now().secsTo(g.session->expiresAt) > kRenewMarginSecs;
-    if (!fresh && !co_await renew()) co_return std::nullopt;
-    co_return g.session->idToken;
+    if (!fresh) {
+        const bool renewed = co_await renew();   // named: a co_await inside && miscompiles with GCC 12
+        if (!renewed) co_return std::nullopt;
+    }
+    // A copy: QCoro's converting return_value moves from its argument, which would empty the session.
+    const std::optional<QString> token = g.session->idToken;
+    co_return token;
 }
 
 QCoro::Task<AuthResult> HostedAuthClient::signIn(QString email, QString password)

@@ -31,7 +31,8 @@ QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key)
 {
     QKeychain::ReadPasswordJob job(m_service);
     job.setKey(key);
-    if (!co_await runJob(job)) co_return std::nullopt;
+    const bool ran = co_await runJob(job);   // named: a co_await in a condition miscompiles with GCC 12
+    if (!ran) co_return std::nullopt;
     co_return job.textData();
 }
 

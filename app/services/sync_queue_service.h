@@ -1,0 +1,27 @@
+#pragma once
+// The device's queue of assessment results waiting to reach the backend ("cloud_sync_queue").
+
+#include "store/value.h"
+
+#include <QCoroTask>
+
+class SyncQueueService {
+public:
+    static constexpr char kQueueKey[] = "cloud_sync_queue";
+
+    static ValueList pendingItems();   // every entry, in order, whatever its status
+    // Records the signed-in account (or none) so a later run never posts it under another account.
+    static QCoro::Task<bool> enqueueAssessmentResult(ValueMap record);
+    static QCoro::Task<bool> markSynced(QString clientSubmissionId);
+    static QCoro::Task<bool> markFailed(QString clientSubmissionId, QString error);
+    static QString newClientSubmissionId(const QString &prefix);
+    static QString newClientSubmissionId(const QString &prefix, qint64 microsSinceEpoch);
+};
+
+// Posts the queue's unsent results: one run at a time; a run asked for meanwhile follows it.
+class SubmissionSyncService {
+public:
+    static constexpr std::chrono::seconds kDeadline{20};
+    static QCoro::Task<> syncPending();
+    static void resetForTesting();
+};

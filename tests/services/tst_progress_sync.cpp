@@ -1,0 +1,165 @@
+#include "services/progress_sync_service.h"
+#include "services/auth_headers.h"
+#include "services/auth_service.h"
+#include "helpers/student_identity.h"
+#include "store/json_codec.h"
+#include "support/backend_fixture.h"
+
+#include <QtTest>
+
+namespace {
+ValueMap lesson(const QString &id, int best) { return ValueMap{{"lessonId", id}, {"bestScore", best}}; }
+ValueMap sentDocument(const FakeBackend &backend)
+{
+    const auto puts = backend.requests("PUT", "/api/me/progress");
+    return puts.isEmpty() ? ValueMap{} : store::parseJson(puts.last().body)->toMap().value("data").toMap();
+}
+} // namespace
+
+class TestProgressSync : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { ProgressSyncService::resetForTesting(); }
+
+    void nothingToSendSendsNothing()
+    {
+        BackendFixture f;
+        Store::put(StoreKeys::kCurrentStudentName, "Ama");
+        Store::put("quiz_Ama Lee_L1", Value(lesson("L1", 3)));   // another student's record
+        f.backend.on("PUT", "/api/me/progress", FakeBackend::json(200, "{}"));
+        QCoro::waitFor(ProgressSyncService::uploadNow());
+        QVERIFY(f.backend.requests().isEmpty());
+    }
+
+    void uploadCarriesOnlyThisStudentsParts()
+    {
+        BackendFixture f;
+        Store::put(StoreKeys::kCurrentStudentName, " Ann ");
+        Store::put("quiz_Ann_L1", Value(lesson("L1", 4)));
+        Store::put("quiz_Ann_Lee_L2", Value(lesson("L2", 9)));   // "Ann Lee"'s, not Ann's
+        Store::put("game_progress_Ann", Value(ValueMap{{"pointsBalance", 12}}));
+        Store::put("earned_badges_Ann_General_Science", Value(QStringList{"First mastery"}));
+        Store::put("earned_badges_Ann_Mathematics", Value(QStringList{}));
+        Store::put("certificates_Ann", Value(ValueList{Value(ValueMap{{"subject", "ICT"}, {"earnedAt", "2025-01-01T10:00:00"}}),
+                                                       Value(ValueMap{{"subject", "Computing"}, {"earnedAt", "2025-02-01T10:00:00"}})}));
+        f.backend.on("PUT", "/api/me/progress", FakeBackend::json(200, "{}"));
+        QCoro::waitFor(ProgressSyncService::uploadNow());
+        const ValueMap doc = sentDocument(f.backend);
+        QCOMPARE(doc.keys(), (QStringList{"quizzes", "gameProgress", "certificates", "badges"}));
+        QCOMPARE(doc.value("quizzes").toMap().keys(), QStringList{"L1"});
+        QCOMPARE(doc.value("certificates").toList().first()["subject"].toText(), QString("Computing"));   // newest first
+        QCOMPARE(store::toJsonText(doc.value("badges")), QString(R"({"General Science":["First mastery"]})"));
+        QCOMPARE(f.backend.requests().first().header("Authorization"), QByteArray("Bearer token-uid-1"));
+    }
+
+    void onlyGameProgressGivesEmptyQuizzes()
+    {
+        BackendFixture f;
+        Store::put(StoreKeys::kCurrentStudentName, "Kofi");
+        Store::put("game_progress_Kofi", Value(ValueMap{{"pointsBalance", 1}}));
+        f.backend.on("PUT", "/api/me/progress", FakeBackend::json(200, "{}"));
+        QCoro::waitFor(ProgressSyncService::uploadNow());
+        QCOMPARE(sentDocument(f.backend), (ValueMap{{"quizzes", Value(ValueMap{})}, {"gameProgress", Value(ValueMap{{"pointsBalance", 1}})}}));
+    }
+
+    void overlappingUploadsCollapseIntoOneFollowUp()
+    {
+        BackendFixture f;
+        Store::put(StoreKeys::kCurrentStudentName, "Kofi");
+        Store::put("quiz_Kofi_L1", Value(lesson("L1", 1)));
+        f.backend.on("PUT", "/api/me/progress", FakeBackend::json(200, "{}"));
+        auto first = ProgressSyncService::uploadNow();
+        Store::put("quiz_Kofi_L1", Value(lesson("L1", 2)));
+        auto second = ProgressSyncService::uploadNow();
+        Store::put("quiz_Kofi_L1", Value(lesson("L1", 3)));
+        auto third = ProgressSyncService::uploadNow();
+        QCoro::waitFor(std::move(first));
+        QCoro::waitFor(std::move(second));
+        QCoro::waitFor(std::move(third));
+        QCOMPARE(f.backend.requests().size(), 2);
+        QCOMPARE(sentDocument(f.backend).value("quizzes")["L1"]["bestScore"].toInt(), 3);   // the newest lands last
+    }
+
+    void uploadAndDownloadAbandonedAtTheirDeadline()
+    {
+        BackendFixture f;
+        Store::put(StoreKeys::kCurrentStudentName, "Kofi");
+        Store::put("quiz_Kofi_L1", Value(lesson("L1", 1)));
+        f.backend.on("PUT", "/api/me/progress", FakeBackend::never());
+        f.backend.on("GET", "/api/me/progress", FakeBackend::never());
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(ProgressSyncService::uploadNow());
+        QVERIFY(!QCoro::waitFor(ProgressSyncService::downloadAndApply()));
+        QVERIFY2(clock.elapsed() >= 300 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(f.backend.requests().size(), 2);
+    }
+
+    void restoreWritesOnlyPresentWellFormedParts()
+    {
+        BackendFixture f;
+        Store::put(StoreKeys::kCurrentStudentName, "Ann");
+        Store::put("quiz_Ann_C", Value(lesson("C", 1)));
+        Store::put("quiz_Ann_Lee_L9", Value(lesson("L9", 7)));   // "Ann Lee"'s record
+        Store::put("streak_Ann", Value(ValueMap{{"current", 2}}));
+        Store::put("certificates_Ann", Value(ValueList{Value(ValueMap{{"subject", "ICT"}})}));
+        Store::put("earned_badges_Ann_ICT", Value(QStringList{"Starter"}));
+        const QByteArray longId(300, 'x');
+        f.backend.on("GET", "/api/me/progress", FakeBackend::json(200, R"({"data":{
+            "quizzes":{"A":{"lessonId":"A","bestScore":5},"B":{"bestScore":6},"Lee_L9":{"lessonId":"Lee_L9"},
+                       "bad key":{"x":1},"notamap":3,")" + longId + R"(":{"x":1}},
+            "streak":null, "certificates":[], "gameProgress":{"pointsBalance":8},
+            "badges":{"General Science":["First mastery",4],"Lee_ICT":["x"]}}})"));
+        QVERIFY(QCoro::waitFor(ProgressSyncService::downloadAndApply()));
+        QCOMPARE(Store::get("quiz_Ann_A")["bestScore"].toInt(), 5);
+        QCOMPARE(Store::get("quiz_Ann_B")["bestScore"].toInt(), 6);
+        QCOMPARE(Store::get("quiz_Ann_C")["bestScore"].toInt(), 1);        // not listed: kept
+        QCOMPARE(Store::get("quiz_Ann_Lee_L9")["lessonId"].toText(), QString("L9"));   // never overwritten
+        QVERIFY(!Store::contains("quiz_Ann_bad key") && !Store::contains("quiz_Ann_notamap"));
+        QCOMPARE(Store::get("streak_Ann")["current"].toInt(), 2);         // null leaves it
+        QCOMPARE(Store::get("certificates_Ann").toList().size(), 1);     // empty list leaves them
+        QCOMPARE(Store::get("game_progress_Ann")["pointsBalance"].toInt(), 8);
+        QCOMPARE(Store::get("earned_badges_Ann_General_Science").toTextList(), QStringList{"First mastery"});
+        QCOMPARE(Store::get("earned_badges_Ann_ICT").toTextList(), QStringList{"Starter"});
+        QVERIFY(!Store::contains("earned_badges_Ann_Lee_ICT"));
+    }
+
+    void restoreRefusals_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("not 200") << 500 << QByteArray(R"({"data":{"streak":{"current":1}}})");
+        QTest::newRow("data not a map") << 200 << QByteArray(R"({"data":[1]})");
+        QTest::newRow("not json") << 200 << QByteArray("oops");
+        QTest::newRow("nothing present") << 200 << QByteArray(R"({"data":{}})");
+        QTest::newRow("device signed out") << 401 << QByteArray(R"({"error":"device_signed_out"})");
+    }
+    void restoreRefusals()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        BackendFixture f;
+        Store::put(StoreKeys::kCurrentStudentName, "Ann");
+        f.backend.on("GET", "/api/me/progress", FakeBackend::json(status, body));
+        DeviceIdentity::id();   // the request's device header makes it once; it is no restored part
+        const QStringList before = Store::keys();
+        QVERIFY(!QCoro::waitFor(ProgressSyncService::downloadAndApply()));
+        QCOMPARE(Store::keys(), before);
+    }
+
+    void signedOutOrNoStudentAsksNothing()
+    {
+        BackendFixture f(false);
+        Store::put(StoreKeys::kCurrentStudentName, "Ann");
+        Store::put("quiz_Ann_A", Value(lesson("A", 1)));
+        QVERIFY(!QCoro::waitFor(ProgressSyncService::downloadAndApply()));
+        QCoro::waitFor(ProgressSyncService::uploadNow());
+        f.signIn();
+        Store::remove(StoreKeys::kCurrentStudentName);
+        QVERIFY(!QCoro::waitFor(ProgressSyncService::downloadAndApply()));
+        QVERIFY(f.backend.requests().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgressSync)
+#include "tst_progress_sync.moc"
