@@ -1,0 +1,135 @@
+#include "models/json_fields.h"
+
+#include "store/json_codec.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace fields {
+
+namespace {
+
+QString quoted(const QString &key)
+{
+    return QLatin1Char('"') + key + QLatin1Char('"');
+}
+
+[[noreturn]] void wrongKind(const QString &key, const char *expected)
+{
+    throw ContentError(quoted(key) + QStringLiteral(" must be ") + QLatin1String(expected));
+}
+
+QString realText(double d)
+{
+    if (std::isnan(d)) return QStringLiteral("NaN");
+    if (std::isinf(d)) return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);
+    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
+    // A real always shows that it is one: 2.0, never 2.
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
+    return text;
+}
+
+QStringList textItems(const Value &list, const QString &key)
+{
+    QStringList out;
+    for (const Value &item : list.toList()) {
+        if (!item.isText()) wrongKind(key, "a list of text");
+        out.append(item.toText());
+    }
+    return out;
+}
+
+} // namespace
+
+QString textForm(const Value &value)
+{
+    switch (value.type()) {
+    case Value::Type::Null: return QStringLiteral("null");
+    case Value::Type::Int: return QString::number(value.toInt());
+    case Value::Type::Real: return realText(value.toReal());
+    case Value::Type::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case Value::Type::Text: return value.toText();
+    case Value::Type::Map: {
+        QStringList parts;
+        for (const auto &[k, v] : value.toMap().entries()) parts.append(textForm(k) + QStringLiteral(": ") + textForm(v));
+        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    default:
+        if (value.isList()) {
+            QStringList parts;
+            for (const Value &item : value.toList()) parts.append(textForm(item));
+            return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+        }
+        return {};
+    }
+}
+
+ValueMap requireObject(const Value &value, const QString &what)
+{
+    if (!value.isMap()) throw ContentError(what + QStringLiteral(" must be an object"));
+    return value.toMap();
+}
+
+ValueMap parseJsonObject(const QString &text, const QString &what)
+{
+    QString error;
+    const std::optional<Value> value = store::parseJson(text, &error);
+    if (!value) throw ContentError(what + QStringLiteral(" is not valid JSON: ") + error);
+    return requireObject(*value, what);
+}
+
+QString requiredText(const ValueMap &map, const QString &key)
+{
+    const Value v = map.value(key);
+    if (!v.isText()) wrongKind(key, "text");
+    return v.toText();
+}
+
+std::optional<QString> optionalText(const ValueMap &map, const QString &key)
+{
+    const Value v = map.value(key);
+    if (v.isNull()) return std::nullopt;
+    if (!v.isText()) wrongKind(key, "text or null");
+    return v.toText();
+}
+
+QStringList requiredTextList(const ValueMap &map, const QString &key)
+{
+    const Value v = map.value(key);
+    if (!v.isList()) wrongKind(key, "a list of text");
+    return textItems(v, key);
+}
+
+QStringList textList(const ValueMap &map, const QString &key)
+{
+    const Value v = map.value(key);
+    if (v.isNull()) return {};
+    if (!v.isList()) wrongKind(key, "a list of text");
+    return textItems(v, key);
+}
+
+void validatedText(const ValueMap &map, const QString &key)
+{
+    requiredText(map, key);
+}
+
+void validatedOptionalBool(const ValueMap &map, const QString &key)
+{
+    const Value v = map.value(key);
+    if (!v.isNull() && !v.isBool()) wrongKind(key, "true, false or null");
+}
+
+ValueList objectItems(const ValueMap &map, const QString &key, bool required)
+{
+    const Value v = map.value(key);
+    if (v.isNull() && !required) return {};
+    if (!v.isList()) wrongKind(key, "a list of objects");
+    const ValueList items = v.toList();
+    for (const Value &item : items)
+        if (!item.isMap()) wrongKind(key, "a list of objects");
+    return items;
+}
+
+} // namespace fields

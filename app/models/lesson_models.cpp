@@ -1,0 +1,176 @@
+#include "models/lesson_models.h"
+
+#include "models/json_fields.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace fields;
+
+namespace {
+
+const QString kDifficulty = QStringLiteral("difficulty");
+
+Value optionalTextValue(const std::optional<QString> &text)
+{
+    return text ? Value(*text) : Value();
+}
+
+int readDifficulty(const ValueMap &map)
+{
+    const Value v = map.value(kDifficulty);
+    if (v.isNull()) return 1;
+    if (v.isInt()) return int(std::clamp<qint64>(v.toInt(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    if (v.isReal() && std::isfinite(v.toReal())) {
+        const double t = std::trunc(v.toReal());
+        return int(std::clamp<double>(t, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    }
+    throw ContentError(QStringLiteral("\"difficulty\" must be a number"));
+}
+
+bool readReviewEligible(const ValueMap &map)
+{
+    const Value v = map.value(QStringLiteral("reviewEligible"));
+    if (v.isNull()) return true;
+    if (!v.isBool()) throw ContentError(QStringLiteral("\"reviewEligible\" must be true, false or null"));
+    return v.toBool();
+}
+
+// Only an object counts; any other value reads as no feedback at all.
+QList<std::pair<QString, QString>> readMisconceptions(const ValueMap &map)
+{
+    QList<std::pair<QString, QString>> out;
+    const Value v = map.value(QStringLiteral("misconceptionFeedback"));
+    if (!v.isMap()) return out;
+    for (const auto &[key, value] : v.toMap().entries()) {
+        const QString k = textForm(key);
+        auto it = std::find_if(out.begin(), out.end(), [&](const auto &e) { return e.first == k; });
+        if (it != out.end()) it->second = textForm(value);
+        else out.append({k, textForm(value)});
+    }
+    return out;
+}
+
+} // namespace
+
+ToolGroup ToolGroup::fromJson(const ValueMap &map)
+{
+    ToolGroup g;
+    g.title = requiredText(map, QStringLiteral("title"));
+    g.items = requiredTextList(map, QStringLiteral("items"));
+    return g;
+}
+
+TryItSimulation TryItSimulation::fromJson(const ValueMap &map)
+{
+    TryItSimulation s;
+    s.title = requiredText(map, QStringLiteral("title"));
+    s.file = requiredText(map, QStringLiteral("file"));
+    return s;
+}
+
+LessonPoint LessonPoint::fromJson(const ValueMap &map)
+{
+    LessonPoint p;
+    p.title = requiredText(map, QStringLiteral("title"));
+    p.description = requiredText(map, QStringLiteral("description"));
+    return p;
+}
+
+PracticeTask PracticeTask::fromJson(const ValueMap &map)
+{
+    PracticeTask t;
+    t.title = requiredText(map, QStringLiteral("title"));
+    t.prompt = requiredText(map, QStringLiteral("prompt"));
+    t.steps = requiredTextList(map, QStringLiteral("steps"));
+    t.successCriteria = requiredTextList(map, QStringLiteral("successCriteria"));
+    return t;
+}
+
+TheoryQuestion TheoryQuestion::fromJson(const ValueMap &map)
+{
+    TheoryQuestion q;
+    q.question = requiredText(map, QStringLiteral("question"));
+    q.sampleAnswer = requiredText(map, QStringLiteral("sampleAnswer"));
+    q.keyPoints = textList(map, QStringLiteral("keyPoints"));
+    return q;
+}
+
+RealWorldTip RealWorldTip::fromJson(const ValueMap &map)
+{
+    RealWorldTip t;
+    t.tool = requiredText(map, QStringLiteral("tool"));
+    t.note = requiredText(map, QStringLiteral("note"));
+    return t;
+}
+
+QuizQuestion QuizQuestion::fromJson(const ValueMap &map)
+{
+    QuizQuestion q;
+    q.id = optionalText(map, QStringLiteral("id"));
+    q.question = requiredText(map, QStringLiteral("question"));
+    q.options = requiredTextList(map, QStringLiteral("options"));
+    q.correctAnswer = requiredText(map, QStringLiteral("correctAnswer"));
+    q.conceptId = optionalText(map, QStringLiteral("conceptId"));
+    q.level = optionalText(map, QStringLiteral("level")).value_or(QStringLiteral("recall"));
+    q.difficulty = readDifficulty(map);
+    q.explanation = optionalText(map, QStringLiteral("explanation"));
+    q.misconceptionFeedback = readMisconceptions(map);
+    q.reviewEligible = readReviewEligible(map);
+    return q;
+}
+
+ValueMap QuizQuestion::toJson() const
+{
+    ValueMap feedback;
+    for (const auto &[option, text] : misconceptionFeedback) feedback.insert(option, text);
+    ValueMap out;
+    out.insert(QStringLiteral("id"), optionalTextValue(id));
+    out.insert(QStringLiteral("question"), question);
+    out.insert(QStringLiteral("options"), options);
+    out.insert(QStringLiteral("correctAnswer"), correctAnswer);
+    out.insert(QStringLiteral("conceptId"), optionalTextValue(conceptId));
+    out.insert(QStringLiteral("level"), level);
+    out.insert(kDifficulty, difficulty);
+    out.insert(QStringLiteral("explanation"), optionalTextValue(explanation));
+    out.insert(QStringLiteral("misconceptionFeedback"), feedback);
+    out.insert(QStringLiteral("reviewEligible"), reviewEligible);
+    return out;
+}
+
+std::optional<QString> QuizQuestion::feedbackFor(const QString &choice) const
+{
+    if (choice != correctAnswer) {
+        for (const auto &[option, text] : misconceptionFeedback)
+            if (option == choice) return text;
+    }
+    return explanation;
+}
+
+LessonContent LessonContent::fromJson(const ValueMap &map)
+{
+    LessonContent l;
+    l.id = requiredText(map, QStringLiteral("id"));
+    l.title = requiredText(map, QStringLiteral("title"));
+    l.contentStandard = requiredText(map, QStringLiteral("contentStandard"));
+    l.syllabusIndicator = requiredText(map, QStringLiteral("syllabusIndicator"));
+    validatedText(map, QStringLiteral("syllabusOutcome"));
+    l.topicObjectives = textList(map, QStringLiteral("topicObjectives"));
+    l.lessonOutcomes = textList(map, QStringLiteral("lessonOutcomes"));
+    l.teachingMaterials = objectList<ToolGroup>(map, QStringLiteral("teachingMaterials"));
+    l.explanationText = requiredText(map, QStringLiteral("explanationText"));
+    l.simulationFile = requiredText(map, QStringLiteral("simulationFile"));
+    l.practiceSimulationFile = optionalText(map, QStringLiteral("practiceSimulationFile"));
+    l.tryItSimulations = objectList<TryItSimulation>(map, QStringLiteral("tryItSimulations"));
+    l.toolGroups = objectList<ToolGroup>(map, QStringLiteral("toolGroups"));
+    l.keyPoints = objectList<LessonPoint>(map, QStringLiteral("keyPoints"));
+    l.keyTerms = textList(map, QStringLiteral("keyTerms"));
+    l.realLifeExamples = requiredTextList(map, QStringLiteral("realLifeExamples"));
+    l.practiceTask = optionalObject<PracticeTask>(map, QStringLiteral("practiceTask"));
+    l.teacherTips = textList(map, QStringLiteral("teacherTips"));
+    l.realWorldBridge = objectList<RealWorldTip>(map, QStringLiteral("realWorldBridge"));
+    l.quizQuestions = objectList<QuizQuestion>(map, QStringLiteral("quizQuestions"), true);
+    l.reviewQuestions = objectList<QuizQuestion>(map, QStringLiteral("reviewQuestions"));
+    l.theoryQuestions = objectList<TheoryQuestion>(map, QStringLiteral("theoryQuestions"));
+    return l;
+}
