@@ -2,23 +2,14 @@
 
 #include "helpers/student_identity.h"
 #include "models/json_fields.h"
+#include "services/stored_values.h"
 #include "store/store.h"
-
-#include <cmath>
 
 namespace {
 
 QString scheduleKey(const QString &studentName)
 {
     return QStringLiteral("daily_review_schedule_") + studentKeyFor(studentName);
-}
-
-// Whole numbers may come back as reals; anything that is not a number counts as 0.
-qint64 wholeNumber(const Value &value)
-{
-    if (value.isInt()) return value.toInt();
-    if (value.isReal() && std::isfinite(value.toReal())) return qint64(std::trunc(value.toReal()));
-    return 0;
 }
 
 } // namespace
@@ -33,10 +24,10 @@ DelayedReviewEvidence ReviewService::delayedEvidence(const QSet<QString> &lesson
         const Value lessonId = item[QStringLiteral("lessonId")];
         if (lessonId.isNull() || !lessonIds.contains(fields::textForm(lessonId))) continue;
         ++evidence.scheduled;
-        evidence.attempts += int(wholeNumber(item[QStringLiteral("attempts")]));
-        evidence.correctAnswers += int(wholeNumber(item[QStringLiteral("correctAnswers")]));
+        evidence.attempts += int(stored::wholeNumber(item[QStringLiteral("attempts")]));
+        evidence.correctAnswers += int(stored::wholeNumber(item[QStringLiteral("correctAnswers")]));
         const Value lastCorrect = item[QStringLiteral("lastCorrect")];
-        if (wholeNumber(item[QStringLiteral("intervalIndex")]) >= 3 && lastCorrect.isBool() && lastCorrect.toBool())
+        if (stored::wholeNumber(item[QStringLiteral("intervalIndex")]) >= 3 && lastCorrect.isBool() && lastCorrect.toBool())
             ++evidence.retained;
     }
     return evidence;
