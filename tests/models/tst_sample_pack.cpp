@@ -1,0 +1,215 @@
+#include "helpers/asset_bundle.h"
+#include "helpers/subject_catalog.h"
+#include "helpers/subject_progress.h"
+#include "models/curriculum_models.h"
+#include "models/json_fields.h"
+#include "models/lesson_models.h"
+#include "models/sub_strand_games.h"
+#include "store/json_codec.h"
+#include "support/task_outcome.h"
+#include "support/temp_store.h"
+
+#include <QtTest>
+
+// The sample content pack that ships in assets/, read through the real readers.
+class TestSamplePack : public QObject {
+    Q_OBJECT
+
+    QString text(const QString &path)
+    {
+        const auto outcome = runTask(loadJsonAssetString(path));
+        if (outcome.failed()) qFatal("%s: %s", qPrintable(path), qPrintable(outcome.error));
+        return *outcome.value;
+    }
+    ValueMap object(const QString &path) { return fields::parseJsonObject(text(path), path); }
+    CurriculumOutline outline(const QString &path) { return CurriculumOutline::fromJson(object(path)); }
+
+    static QStringList under(const QString &folder)
+    {
+        QStringList out;
+        for (const QString &path : AssetBundle::manifest())
+            if (path.startsWith(folder)) out.append(path);
+        return out;
+    }
+
+    static QSet<QString> setUnder(const QString &folder)
+    {
+        const QStringList paths = under(folder);
+        return QSet<QString>(paths.cbegin(), paths.cend());
+    }
+
+    static QStringList outlinePaths()
+    {
+        QStringList paths;
+        for (const SubjectInfo &s : subjectCatalog()) paths.append(s.outlineAsset);
+        return paths << "assets/curriculum/primary_computing_curriculum.json" << "assets/curriculum/jhs_computing_curriculum.json";
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("KORVANI_ASSET_DIR"), "the test runs on the source tree's assets");
+        QVERIFY(AssetBundle::manifest().size() > 20);
+    }
+
+    void everyFileBelongsToAKnownKind()
+    {
+        const QStringList folders{"assets/assessments/", "assets/content/", "assets/curriculum/", "assets/glossary/",
+                                  "assets/images/", "assets/legal/", "assets/sounds/"};
+        qint64 bytes = 0;
+        for (const QString &path : AssetBundle::manifest()) {
+            QVERIFY2(std::any_of(folders.cbegin(), folders.cend(), [&](const QString &f) { return path.startsWith(f); }), qPrintable(path));
+            bytes += QFileInfo(AssetBundle::localFile(path)).size();
+        }
+        QVERIFY2(bytes < 2 * 1024 * 1024, qPrintable(QString::number(bytes)));
+    }
+
+    void everyOutlineReadsAndNamesShippedLessons()
+    {
+        QCOMPARE(under("assets/curriculum/").size(), outlinePaths().size());
+        QSet<QString> named;
+        for (const QString &path : outlinePaths()) {
+            const CurriculumOutline o = outline(path);
+            QVERIFY2(!o.years.isEmpty(), qPrintable(path));
+            for (const CurriculumYear &y : o.years)
+                for (const OutlineLearningIndicator &i : y.indicators()) {
+                    if (!i.asset) continue;
+                    QVERIFY2(AssetBundle::contains(*i.asset), qPrintable(*i.asset));
+                    QVERIFY2(!named.contains(*i.asset), qPrintable(*i.asset));
+                    named.insert(*i.asset);
+                    // The lesson file answers to the indicator that names it.
+                    QCOMPARE(LessonContent::fromJson(object(*i.asset)).id, i.id);
+                }
+        }
+        QCOMPARE(named, setUnder("assets/content/"));
+        QCOMPARE(outline("assets/curriculum/primary_computing_curriculum.json").years.size(), 3);
+        QCOMPARE(outline("assets/curriculum/jhs_computing_curriculum.json").yearNamed("Basic 7")->indicators().size(), 2);
+    }
+
+    void ictAndComputingLessonsAreComplete()
+    {
+        QSet<QString> ids;
+        for (const QString &path : under("assets/content/")) {
+            const LessonContent l = LessonContent::fromJson(object(path));
+            QVERIFY2(!ids.contains(l.id), qPrintable(l.id));
+            ids.insert(l.id);
+            QVERIFY(!l.explanationText.isEmpty());
+            QVERIFY(l.simulationFile.startsWith("assets/simulations/"));
+            if (path.contains("/basic/")) continue;
+            QVERIFY2(l.quizQuestions.size() > 8, qPrintable(path));
+            QVERIFY(!l.keyPoints.isEmpty() && !l.keyTerms.isEmpty() && l.practiceTask && !l.theoryQuestions.isEmpty());
+            int withFeedback = 0;
+            for (const QuizQuestion &q : l.quizQuestions + l.reviewQuestions) {
+                QVERIFY(q.id && q.conceptId);
+                QVERIFY2(q.options.contains(q.correctAnswer), qPrintable(*q.id));
+                if (!q.misconceptionFeedback.isEmpty()) ++withFeedback;
+            }
+            QVERIFY2(withFeedback > 0, qPrintable(path));
+        }
+        QVERIFY(ids.size() >= 10);
+    }
+
+    void ictYearOneWalksEveryRoad()
+    {
+        const CurriculumYear y1 = *outline(subjectInfoFor("ICT").outlineAsset).yearNamed("Year 1");
+        QVERIFY(y1.strands.size() >= 2);
+        int assessed = 0, withGames = 0, lessons = 0;
+        for (const OutlineStrand &s : y1.strands)
+            for (const OutlineSubStrand &sub : s.subStrands) {
+                if (sub.assessment && !sub.assessment->asset.isEmpty()) ++assessed;
+                if (!gamesForSubStrand("ICT", "Year 1", sub).isEmpty()) ++withGames;
+                for (const auto &i : sub.indicators()) lessons += i.asset ? 1 : 0;
+            }
+        QVERIFY(assessed >= 2);
+        QCOMPARE(withGames, 5);
+        QVERIFY(lessons >= 6 && lessons <= 10);
+    }
+
+    void theOutlinesReachEveryMiniGame()
+    {
+        QSet<QString> reached;
+        for (const QString subject : {"ICT", "Computing"}) {
+            for (const CurriculumYear &y : outline(subjectInfoFor(subject).outlineAsset).years)
+                for (const OutlineStrand &s : y.strands)
+                    for (const OutlineSubStrand &sub : s.subStrands)
+                        for (const SubStrandGame *game : gamesForSubStrand(subject, y.year, sub)) reached.insert(game->id);
+        }
+        QCOMPARE(reached.size(), subStrandGameTable().size());
+    }
+
+    void assessmentsNamedByTheOutlinesShip()
+    {
+        QSet<QString> named;
+        for (const QString subject : {"ICT", "Computing"})
+            for (const CurriculumYear &y : outline(subjectInfoFor(subject).outlineAsset).years)
+                for (const OutlineStrand &s : y.strands)
+                    for (const OutlineSubStrand &sub : s.subStrands) {
+                        if (!sub.assessment || sub.assessment->asset.isEmpty()) continue;
+                        named.insert(sub.assessment->asset);
+                        const ValueMap a = object(sub.assessment->asset);
+                        QCOMPARE(a.value("id").toText(), sub.assessment->assessmentKey);
+                        QCOMPARE(a.value("subStrand").toText(), sub.title);
+                        for (const char *key : {"title", "contentStandard"}) QVERIFY(a.value(key).isText());
+                        QVERIFY(a.value("durationMinutes").isInt());
+                        for (const char *key : {"instructions", "practicalTasks", "multipleChoice", "theoryQuestions"}) QVERIFY(a.value(key).isList());
+                        for (const char *key : {"practicalTasks", "multipleChoice"})
+                            for (const Value &q : a.value(key).toList()) {
+                                QVERIFY(q["points"].isInt());
+                                QVERIFY(q["options"].toList().contains(q["correctAnswer"]));
+                            }
+                    }
+        QCOMPARE(named, setUnder("assets/assessments/"));
+    }
+
+    void glossaryFilesHoldTextEntries()
+    {
+        QCOMPARE(under("assets/glossary/"), QStringList({"assets/glossary/glossary.json", "assets/glossary/glossary_computing.json"}));
+        for (const QString &path : under("assets/glossary/")) {
+            const auto list = store::parseJson(text(path));
+            QVERIFY(list && list->isList() && list->toList().size() >= 8);
+            for (const Value &entry : list->toList())
+                for (const char *key : {"term", "category", "definition"}) QVERIFY2(entry[key].isText(), qPrintable(path));
+        }
+    }
+
+    void soundsAreShortPcmWaves()
+    {
+        QCOMPARE(under("assets/sounds/"), QStringList({"assets/sounds/correct.wav", "assets/sounds/gift.wav", "assets/sounds/levelup.wav",
+                                                        "assets/sounds/pop.wav", "assets/sounds/reward.wav", "assets/sounds/wrong.wav"}));
+        for (const QString &path : under("assets/sounds/")) {
+            const QByteArray wav = AssetBundle::load(path);
+            QVERIFY(wav.startsWith("RIFF") && wav.mid(8, 8) == "WAVEfmt ");
+            QCOMPARE(qFromLittleEndian<quint16>(wav.constData() + 20), quint16(1));    // PCM
+            QCOMPARE(qFromLittleEndian<quint16>(wav.constData() + 34), quint16(16));   // bits per sample
+            const quint32 rate = qFromLittleEndian<quint32>(wav.constData() + 24);
+            const double seconds = double(wav.size() - 44) / (rate * 2);
+            QVERIFY2(seconds > 0.03 && seconds < 1.0, qPrintable(path));
+        }
+    }
+
+    void logoAndLegalPages()
+    {
+        const QImage logo(AssetBundle::localFile("assets/images/logo.png"));
+        QVERIFY(!logo.isNull());
+        QCOMPARE(logo.width(), logo.height());
+        QVERIFY(logo.hasAlphaChannel());
+        QCOMPARE(under("assets/legal/"), QStringList({"assets/legal/privacy_policy.html", "assets/legal/terms_of_service.html"}));
+        QVERIFY(text("assets/legal/privacy_policy.html").contains("<title>Privacy Policy</title>"));
+        QVERIFY(text("assets/legal/terms_of_service.html").contains("<title>Terms of Service</title>"));
+    }
+
+    void progressLoadsForEverySubject()
+    {
+        TempStore store;
+        const auto all = runTask(SubjectProgressLoader::loadAll("Ama"));
+        QVERIFY2(!all.failed(), qPrintable(all.error));
+        QCOMPARE(all.value->size(), 6);
+        QCOMPARE(all.value->first().second.available, 7);
+        QCOMPARE(all.value->at(1).second.available, 1);
+        const auto year1 = runTask(SubjectProgressLoader::indicatorsFor("ICT", "Year 1"));
+        QCOMPARE(year1.value->first().id, "1.1.1.LI.1");
+    }
+};
+
+QTEST_MAIN(TestSamplePack)
+#include "tst_sample_pack.moc"
