@@ -1,5 +1,7 @@
 #include "store/json_codec.h"
 
+#include "store/store_format.h"
+
 #include <QDateTime>
 #include <cmath>
 #include <limits>
@@ -13,7 +15,7 @@ namespace {
 
 QString fromStd(const std::string &s)
 {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    return format::utf8ToString(s.data(), s.size());
 }
 
 std::string toStd(const QString &s)

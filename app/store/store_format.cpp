@@ -52,6 +52,14 @@ bool StoreKey::operator<(const StoreKey &o) const
     return QStringView(text).compare(QStringView(o.text), Qt::CaseSensitive) < 0;
 }
 
+QString utf8ToString(const char *data, size_t length)
+{
+    // QString::fromUtf8 drops a leading byte order mark; a stored text must come back whole.
+    if (length >= 3 && quint8(data[0]) == 0xEF && quint8(data[1]) == 0xBB && quint8(data[2]) == 0xBF)
+        return QChar(0xFEFF) + utf8ToString(data + 3, length - 3);
+    return QString::fromUtf8(data, qsizetype(length));
+}
+
 bool isValidUtf8(const char *data, size_t length)
 {
     auto s = reinterpret_cast<const unsigned char *>(data);
@@ -301,7 +309,7 @@ struct Reader {
     {
         if (left() < n) return bad("frame ends inside a text");
         if (!isValidUtf8(p, n)) return bad("text is not valid UTF-8");
-        out = QString::fromUtf8(p, qsizetype(n));
+        out = utf8ToString(p, n);
         p += n;
         return true;
     }
@@ -424,7 +432,8 @@ bool Reader::value(Value &out, int depth)
     case 12: {
         quint32 n;
         quint8 m;
-        if (!count(n, 5) || !u8(m)) return false;
+        // The shortest key is an empty text key: kind and length, two bytes.
+        if (!count(n, 2) || !u8(m)) return false;
         if (left() < m) return bad("frame ends inside a store name");
         ValueRefList refs;
         refs.storeName = QString::fromLatin1(p, m);

@@ -40,6 +40,8 @@ inline size_t qHash(const StoreKey &k, size_t seed = 0)
 
 // Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
 bool isValidUtf8(const char *data, size_t length);
+// UTF-8 to QString keeping every character, a leading U+FEFF included. Expects valid UTF-8.
+QString utf8ToString(const char *data, size_t length);
 
 // Grows as the format asks: 4,096 bytes first, then the smallest power of two at least twice the need.
 class FrameBuffer {

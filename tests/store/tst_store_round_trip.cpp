@@ -50,7 +50,6 @@ private slots:
         }
         auto engine = StoreEngine::open(kName, dir.path(), &error);
         QVERIFY2(engine, qPrintable(error));
-        QEXPECT_FAIL("", "texts are decoded with QString::fromUtf8, which drops a leading U+FEFF", Abort);
         QCOMPARE(engine->size(), 2);
         QCOMPARE(engine->get(bom + QStringLiteral("note")).toText(), bom + QStringLiteral("hello"));
         QCOMPARE(engine->get(QStringLiteral("note")).toInt(), 2);
@@ -79,9 +78,6 @@ private slots:
 
         QString error;
         auto engine = StoreEngine::open(kName, dir.path(), &error);
-        // Its count check asks 5 bytes per key, but a text key can take 2.
-        QEXPECT_FAIL("one-byte keys", "a reference list of short text keys is refused as running past its frame", Abort);
-        QEXPECT_FAIL("empty keys", "a reference list of short text keys is refused as running past its frame", Abort);
         QVERIFY2(engine, qPrintable(error));
         const store::ValueRefList refs = engine->get(QStringLiteral("refs")).toRefList();
         QCOMPARE(refs.storeName, QStringLiteral("other"));

@@ -47,7 +47,7 @@ private slots:
 
     void unicodeRoundTrips()
     {
-        const QString text = QString::fromUtf8("Akwaaba \xE2\x9C\x93 \xF0\x9F\x98\x80");
+        const QString text = QChar(0xFEFF) + QString::fromUtf8("Akwaaba \xE2\x9C\x93 \xF0\x9F\x98\x80");
         const auto v = store::parseJson(store::toJson(Value(ValueList{Value(text)})));
         QVERIFY(v);
         QCOMPARE(v->toList().first().toText(), text);
