@@ -1,25 +1,136 @@
 #include "main.h"
 
 #include "store/store.h"
+#include "theme/app_theme.h"
+#include "theme/text_scale.h"
+#include "theme/theme_preferences.h"
+#include "ui/app_lifecycle.h"
+#include "ui/async.h"
+#include "ui/layer_stack.h"
+#include "ui/navigator.h"
+#include "ui/reduced_motion.h"
+#include "ui/system_ui.h"
+#include "ui/transform_effect.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStyleHints>
+#include <QVariantAnimation>
+
+namespace {
+void discardMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// The first page under the navigator, until the role gate that chooses it exists.
+QWidget *createFirstPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("firstPage"));
+    return page;
+}
+} // namespace
+
+KorvaniApp::KorvaniApp()
+{
+    setWindowTitle(QStringLiteral(KORVANI_PRODUCT_NAME));
+    resize(1280, 720);
+    m_layers = new LayerStack(this);
+    setCentralWidget(m_layers);
+    m_navigator = new Navigator;
+    m_navigator->setKey(&Navigator::rootKey());
+    m_layers->addLayer(m_navigator);
+
+    applyLook(false);
+    connect(&themeModeNotifier(), &ThemeModeNotifier::changed, this, [this] { applyLook(true); });
+    connect(&TextScale::instance(), &TextScale::changed, this, [this] { applyLook(false); });
+
+    AppLifecycle::instance().watchWindow(this);
+    runWithoutWaiting(m_navigator->push(createFirstPage()));
+}
+
+KorvaniApp::~KorvaniApp() = default;
+
+bool KorvaniApp::viewIsDark()
+{
+    switch (themeModeNotifier().value()) {
+    case ThemeMode::Dark: return true;
+    case ThemeMode::Light: return false;
+    case ThemeMode::System:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        return QGuiApplication::styleHints()->colorScheme() == Qt::ColorScheme::Dark;
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+void KorvaniApp::applyLook(bool animate)
+{
+    const bool dark = viewIsDark();
+    if (animate) crossFadeFromCurrentLook();
+    (dark ? AppTheme::dark() : AppTheme::light()).applyToApplication(TextScale::effective());
+    SystemUiOverlayStyle bars;
+    bars.statusBarTransparent = true;
+    bars.statusBarIconsLight = true;
+    bars.navigationBarTransparent = true;
+    bars.navigationBarIconsLight = dark;
+    SystemUi::setOverlayStyle(bars);
+}
+
+void KorvaniApp::crossFadeFromCurrentLook()
+{
+    // The old look, frozen in a picture over the new one, fades away.
+    if (ReducedMotion::animationsDisabled() || !isVisible()) return;
+    auto *picture = new QLabel(this);
+    picture->setPixmap(m_layers->grab());
+    picture->setGeometry(m_layers->geometry());
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *effect = new TransformEffect(picture);
+    picture->setGraphicsEffect(effect);
+    picture->show();
+    picture->raise();
+    auto *fade = new QVariantAnimation(picture);
+    fade->setDuration(AppTheme::kThemeChangeMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QVariantAnimation::valueChanged, effect, [effect](const QVariant &v) { effect->setOpacity(v.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, picture, &QObject::deleteLater);
+    fade->start();
+}
+
+Startup startApplication()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    SystemUi::setMode(SystemUi::Mode::EdgeToEdge);
+
+    QString reason;
+    if (!Store::open(QString::fromLatin1(Store::kMainStore), &reason)) {
+        return {nullptr, QObject::tr("Korvani Learn cannot start because it cannot open its data file in \"%1\" (%2). "
+                                     "Check that the folder exists, that it can be written to, and that Korvani Learn "
+                                     "is not already running.")
+                             .arg(Store::homeDirectory(), reason)};
+    }
+    loadThemeMode();
+    loadFontScale();
+    return {std::make_unique<KorvaniApp>(), {}};
+}
 
 int korvaniMain(int argc, char **argv, const HostHooks &hooks)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral(KORVANI_PRODUCT_NAME));
     QApplication::setApplicationVersion(QStringLiteral(KORVANI_VERSION_TEXT));
+    qInstallMessageHandler(discardMessage);
 
-    QString error;
-    if (!Store::open(QString::fromLatin1(Store::kMainStore), &error)) return 1;
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral(KORVANI_PRODUCT_NAME));
-    window.resize(1280, 720);
+    Startup startup = startApplication();
+    if (!startup.window) {
+        QMessageBox::critical(nullptr, QStringLiteral(KORVANI_PRODUCT_NAME), startup.error);
+        return 1;
+    }
     if (hooks.windowCreated)
-        hooks.windowCreated(&window);
+        hooks.windowCreated(startup.window.get());
     else
-        window.show();
+        startup.window->show();
     return application.exec();
 }

@@ -1,9 +1,14 @@
 #pragma once
-// The application library's entry point: the host program hands over its arguments and gets the exit code.
+// The application library's entry point and its root view: the host program hands over its arguments
+// and gets the exit code.
 
+#include <QMainWindow>
+#include <QString>
 #include <functional>
+#include <memory>
 
-class QWidget;
+class LayerStack;
+class Navigator;
 
 struct HostHooks {
     // Called once with the main window, created but not yet shown. When set, the host places the window
@@ -12,3 +17,33 @@ struct HostHooks {
 };
 
 int korvaniMain(int argc, char **argv, const HostHooks &hooks = {});
+
+// The root view wrapping every page: the theme (light or dark, following the theme-mode notifier), the
+// effective text scale, and the root navigator with the first page.
+class KorvaniApp : public QMainWindow {
+    Q_OBJECT
+public:
+    KorvaniApp();
+    ~KorvaniApp() override;
+
+    Navigator *navigator() const { return m_navigator; }
+    // The stack the navigator sits in; whatever must cover every page and popup goes above it.
+    LayerStack *layers() const { return m_layers; }
+    // The light look unless the mode is dark (or follows a dark platform).
+    static bool viewIsDark();
+
+private:
+    void applyLook(bool animate);
+    void crossFadeFromCurrentLook();
+    LayerStack *m_layers = nullptr;
+    Navigator *m_navigator = nullptr;
+};
+
+// Start-up once the Qt application exists: the system-UI mode, the store, the stored preferences, then
+// the root view (not yet shown). Without a store the app cannot run: the window is null and `error`
+// says why, in words for the user.
+struct Startup {
+    std::unique_ptr<KorvaniApp> window;
+    QString error;
+};
+Startup startApplication();

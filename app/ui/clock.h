@@ -6,6 +6,7 @@
 class Clock {
 public:
     static QDateTime now();
+    static qint64 nowMs() { return now().toMSecsSinceEpoch(); }
     // Whole days from 2020-01-01 to the local calendar date of now().
     static int today();
     static int dayNumber(const QDate &date);

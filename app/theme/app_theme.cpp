@@ -1,0 +1,176 @@
+#include "theme/app_theme.h"
+
+#include "theme/typography.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+namespace {
+QString css(const QColor &c)
+{
+    return c.alpha() == 255 ? c.name(QColor::HexRgb)
+                            : QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(alpha);
+    return c;
+}
+
+// A state layer: the content colour laid over the container at a small opacity.
+QColor overlay(const QColor &base, const QColor &layer, double amount)
+{
+    return QColor::fromRgbF(base.redF() + (layer.redF() - base.redF()) * amount,
+                            base.greenF() + (layer.greenF() - base.greenF()) * amount,
+                            base.blueF() + (layer.blueF() - base.blueF()) * amount);
+}
+} // namespace
+
+AppTheme AppTheme::light()
+{
+    return build(ColorScheme::fromSeed(kSeed, ColorScheme::Brightness::Light), QColor::fromRgba(0xFFE3E7EF),
+                 Qt::white, QColor::fromRgba(0xFFF1F4FA));
+}
+
+AppTheme AppTheme::dark()
+{
+    return build(ColorScheme::fromSeed(kSeed, ColorScheme::Brightness::Dark), QColor::fromRgba(0xFF2A2E3A),
+                 QColor::fromRgba(0xFF1B1E28), QColor::fromRgba(0xFF12141C));
+}
+
+AppTheme AppTheme::build(const ColorScheme &scheme, QColor border, QColor card, QColor background)
+{
+    AppTheme theme;
+    theme.m_scheme = scheme;
+    theme.m_border = border;
+    theme.m_card = card;
+    theme.m_background = background;
+    return theme;
+}
+
+QPalette AppTheme::palette() const
+{
+    const ColorScheme &s = m_scheme;
+    QPalette p;
+    p.setColor(QPalette::Window, m_background);
+    p.setColor(QPalette::WindowText, s.onSurface);
+    p.setColor(QPalette::Base, s.surface);
+    p.setColor(QPalette::AlternateBase, s.surfaceContainer);
+    p.setColor(QPalette::Text, s.onSurface);
+    p.setColor(QPalette::PlaceholderText, s.onSurfaceVariant);
+    p.setColor(QPalette::Button, m_card);
+    p.setColor(QPalette::ButtonText, s.primary);
+    p.setColor(QPalette::BrightText, s.error);
+    p.setColor(QPalette::Highlight, s.primary);
+    p.setColor(QPalette::HighlightedText, s.onPrimary);
+    p.setColor(QPalette::Link, s.primary);
+    p.setColor(QPalette::LinkVisited, s.tertiary);
+    p.setColor(QPalette::ToolTipBase, s.inverseSurface);
+    p.setColor(QPalette::ToolTipText, s.onInverseSurface);
+    p.setColor(QPalette::Light, s.surfaceContainerLowest);
+    p.setColor(QPalette::Midlight, s.surfaceContainerHigh);
+    p.setColor(QPalette::Mid, m_border);
+    p.setColor(QPalette::Dark, s.outline);
+    p.setColor(QPalette::Shadow, s.shadow);
+    const QColor disabledText = withAlpha(s.onSurface, 0.38);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabledText);
+    return p;
+}
+
+QString AppTheme::styleSheet(double textScale) const
+{
+    const ColorScheme &s = m_scheme;
+    const int label = Typography::scaledPx(kButtonLabelSize, textScale);
+    const int body = Typography::scaledPx(14, textScale);
+    const int bodyLarge = Typography::scaledPx(16, textScale);
+    const int title = Typography::scaledPx(kAppBarTitleSize, textScale);
+    const QString focused = css(QColor::fromRgba(kFocusedBorder));
+    const QString disabledFill = css(withAlpha(s.onSurface, 0.12));
+    const QString disabledText = css(withAlpha(s.onSurface, 0.38));
+
+    QString sheet = QStringLiteral(R"(
+Card { background: %1; border: 1px solid %2; border-radius: %3px; }
+FilledButton { min-height: %4px; border-radius: %5px; border: none; padding: 0 24px;
+  background: %6; color: %7; font-size: %8px; font-weight: %9; }
+FilledButton:hover { background: %10; }
+FilledButton:pressed { background: %11; }
+FilledButton:disabled { background: %12; color: %13; }
+OutlinedButton { min-height: %4px; border-radius: %5px; border: 1px solid %2; padding: 0 24px;
+  background: transparent; color: %6; font-size: %8px; font-weight: %9; }
+OutlinedButton:hover { background: %14; }
+OutlinedButton:disabled { color: %13; }
+TextButton { border: none; background: transparent; color: %6; font-weight: %9; padding: 0 12px;
+  min-height: 40px; border-radius: 20px; }
+TextButton:hover { background: %14; }
+TextButton:disabled { color: %13; }
+)")
+                        .arg(css(m_card), css(m_border))
+                        .arg(kCardRadius)
+                        .arg(kButtonMinHeight)
+                        .arg(kButtonRadius)
+                        .arg(css(s.primary), css(s.onPrimary))
+                        .arg(label)
+                        .arg(kButtonLabelWeight)
+                        .arg(css(overlay(s.primary, s.onPrimary, 0.08)), css(overlay(s.primary, s.onPrimary, 0.12)),
+                             disabledFill, disabledText, css(withAlpha(s.primary, 0.08)));
+
+    sheet += QStringLiteral(R"(
+QLineEdit, QTextEdit, QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;
+  padding: %5px %6px; font-size: %7px; selection-background-color: %8; selection-color: %9; }
+QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: %10px solid %11; padding: %12px %13px; }
+QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { color: %14; }
+)")
+                 .arg(css(s.surface), css(s.onSurface), css(m_border))
+                 .arg(kFieldRadius)
+                 .arg(kFieldPaddingV)
+                 .arg(kFieldPaddingH)
+                 .arg(bodyLarge)
+                 .arg(css(s.primary), css(s.onPrimary))
+                 .arg(kFocusedBorderWidth)
+                 .arg(focused)
+                 .arg(kFieldPaddingV - (kFocusedBorderWidth - 1))
+                 .arg(kFieldPaddingH - (kFocusedBorderWidth - 1))
+                 .arg(disabledText);
+
+    sheet += QStringLiteral(R"(
+QFrame#dialogPanel { background: %1; border-radius: %2px; }
+QFrame#sheetPanel { background: %3; border-top-left-radius: %4px; border-top-right-radius: %4px; }
+QFrame#snackBar { background: %5; border-radius: 4px; }
+QLabel#snackBarText { color: %6; font-size: %7px; }
+QPushButton#snackBarAction { color: %8; background: transparent; border: none; font-weight: 700; padding: 0 8px;
+  font-size: %7px; min-height: 36px; }
+AppBar { background: %9; }
+AppBar QLabel#appBarTitle { color: white; font-size: %10px; font-weight: %11; }
+AppBar QToolButton { color: white; background: transparent; border: none; border-radius: 20px; min-width: 40px;
+  min-height: 40px; }
+AppBar QToolButton:hover { background: rgba(255, 255, 255, 30); }
+QToolTip { background: %5; color: %6; border: none; padding: 4px 8px; }
+)")
+                 .arg(css(s.surfaceContainerHigh))
+                 .arg(kDialogRadius)
+                 .arg(css(s.surfaceContainerLow))
+                 .arg(kSheetRadius)
+                 .arg(css(s.inverseSurface), css(s.onInverseSurface))
+                 .arg(body)
+                 .arg(css(s.inversePrimary), css(QColor::fromRgba(kAppBarBackground)))
+                 .arg(title)
+                 .arg(kAppBarTitleWeight);
+
+    sheet += Typography::styleSheetRules(textScale);
+    return sheet;
+}
+
+void AppTheme::applyToApplication(double textScale) const
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return;
+    // One style everywhere, so the looks do not depend on the desktop the app runs on.
+    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(palette());
+    QFont base = QApplication::font();
+    base.setPixelSize(Typography::scaledPx(14, textScale));
+    QApplication::setFont(base);
+    qApp->setStyleSheet(styleSheet(textScale));
+}

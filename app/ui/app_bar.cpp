@@ -1,0 +1,107 @@
+#include "ui/app_bar.h"
+
+#include "theme/app_theme.h"
+#include "ui/navigator.h"
+
+#include <QAbstractScrollArea>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace {
+QIcon backArrowIcon()
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    QPainterPath arrow;
+    arrow.moveTo(36, 24);
+    arrow.lineTo(12, 24);
+    arrow.moveTo(22, 13);
+    arrow.lineTo(11, 24);
+    arrow.lineTo(22, 35);
+    painter.drawPath(arrow);
+    return QIcon(pixmap);
+}
+} // namespace
+
+AppBar::AppBar(const QString &title, QWidget *parent)
+    : QFrame(parent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(kHeight);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 0, 8, 0);
+    layout->setSpacing(4);
+    m_back = new QToolButton(this);
+    m_back->setObjectName(QStringLiteral("appBarBack"));
+    m_back->setIcon(backArrowIcon());
+    m_back->setIconSize(QSize(24, 24));
+    m_back->setToolTip(tr("Back"));
+    m_back->setCursor(Qt::PointingHandCursor);
+    m_back->hide();
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this)) navigator->maybePop();
+    });
+    layout->addWidget(m_back);
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("appBarTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    layout->addSpacing(12);
+    layout->addWidget(m_title, 1);
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(4);
+    layout->addLayout(m_actions);
+}
+
+void AppBar::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+QString AppBar::title() const
+{
+    return m_title->text();
+}
+
+void AppBar::addAction(QWidget *action)
+{
+    m_actions->addWidget(action);
+}
+
+void AppBar::showEvent(QShowEvent *event)
+{
+    Navigator *navigator = Navigator::of(this);
+    const Route *route = navigator ? navigator->routeOf(this) : nullptr;
+    const bool hasPageBelow = route && navigator->routes().indexOf(route) > 0;
+    m_back->setVisible(hasPageBelow);
+    QFrame::showEvent(event);
+}
+
+void AppBar::followScrolling(QAbstractScrollArea *area)
+{
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { setScrolledUnder(value > 0); });
+}
+
+void AppBar::setScrolledUnder(bool under)
+{
+    if (under == m_scrolledUnder) return;
+    m_scrolledUnder = under;
+    if (!under) {
+        setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(2.0 * AppTheme::kAppBarScrolledElevation);
+    shadow->setOffset(0, AppTheme::kAppBarScrolledElevation / 2.0);
+    shadow->setColor(QColor(0, 0, 0, 80));
+    setGraphicsEffect(shadow);
+}

@@ -1,0 +1,7 @@
+#include "ui/card.h"
+
+Card::Card(QWidget *parent)
+    : QFrame(parent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+}

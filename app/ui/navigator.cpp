@@ -1,0 +1,478 @@
+#include "ui/navigator.h"
+
+#include "ui/curves.h"
+#include "ui/popup_overlay.h"
+#include "ui/reduced_motion.h"
+#include "ui/snack_bar.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVariantAnimation>
+
+namespace navigation_detail {
+void Completion::complete(const QVariant &value)
+{
+    if (result) return;
+    result = value;
+    const auto pending = std::move(waiters);
+    waiters.clear();
+    for (auto handle : pending) handle.resume();
+}
+} // namespace navigation_detail
+
+namespace {
+using CompletionPtr = std::shared_ptr<navigation_detail::Completion>;
+
+// Awaiters resume from the event loop, after the change that completed them has fully happened.
+void completeLater(const CompletionPtr &completion, const QVariant &result)
+{
+    QTimer::singleShot(0, qApp, [completion, result] { completion->complete(result); });
+}
+
+// A route removed from below never ran its own close; its awaiter learns of it (with no result) only once
+// the route's widget is gone, so a page removed with it finds itself closed.
+void completeAfterDeletion(QWidget *frame, const CompletionPtr &completion)
+{
+    if (!frame) {
+        completeLater(completion, {});
+        return;
+    }
+    QObject::connect(frame, &QObject::destroyed, qApp, [completion] { completeLater(completion, {}); });
+}
+
+void retire(QWidget *frame)
+{
+    if (!frame) return;
+    frame->hide();
+    frame->deleteLater();
+}
+
+QWidget *firstFocusable(QWidget *root)
+{
+    if (!root) return nullptr;
+    const auto children = root->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && !child->isHidden()) return child;
+    }
+    return nullptr;
+}
+} // namespace
+
+PopGuard::PopGuard(QWidget *page, std::function<bool()> mayPop)
+    : QObject(page)
+    , m_mayPop(std::move(mayPop))
+{
+}
+
+Navigator::Navigator(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("navigator"));
+    m_snackBars = new SnackBarHost(this);
+}
+
+Navigator::~Navigator()
+{
+    if (m_key && m_key->m_navigator == this) m_key->m_navigator = nullptr;
+    if (m_transition) m_transition->stop();
+    for (const auto &route : std::as_const(m_routes)) completeLater(route->m_completion, {});
+    m_routes.clear();
+}
+
+Navigator *Navigator::of(const QWidget *widget)
+{
+    for (QWidget *w = const_cast<QWidget *>(widget); w; w = w->parentWidget()) {
+        if (auto *navigator = qobject_cast<Navigator *>(w)) return navigator;
+    }
+    return nullptr;
+}
+
+NavigatorKey &Navigator::rootKey()
+{
+    static NavigatorKey key;
+    return key;
+}
+
+void Navigator::setKey(NavigatorKey *key)
+{
+    if (m_key && m_key->m_navigator == this) m_key->m_navigator = nullptr;
+    m_key = key;
+    if (key) key->m_navigator = this;
+}
+
+QCoro::Task<QVariant> Navigator::awaitCompletion(CompletionPtr completion)
+{
+    co_return co_await navigation_detail::CompletionAwaiter{completion};
+}
+
+Navigator::RoutePtr Navigator::makeRoute(Route::Kind kind, QWidget *widget, QWidget *frame, const QString &name)
+{
+    auto route = std::make_shared<Route>();
+    route->m_kind = kind;
+    route->m_widget = widget;
+    route->m_frame = frame;
+    route->m_name = name;
+    return route;
+}
+
+void Navigator::insertOnTop(const RoutePtr &route)
+{
+    QWidget *frame = route->m_frame;
+    if (frame->parentWidget() != this) frame->setParent(this);
+    if (route->isPage()) frame->setAutoFillBackground(true);
+    frame->setGeometry(rect());
+    m_routes.append(route);
+    frame->show();
+    restack();
+}
+
+QCoro::Task<QVariant> Navigator::push(QWidget *page, PageOptions options)
+{
+    finishTransitions();
+    const Route *previous = currentRoute();
+    QWidget *outgoing = currentPage();
+    auto route = makeRoute(Route::Kind::Page, page, page, options.name);
+    insertOnTop(route);
+    notify([&](NavigatorObserver *o) { o->didPush(route.get(), previous); });
+    if (outgoing) slide(page, outgoing, true, [this] { restack(); });
+    focusRoute(*route);
+    return awaitCompletion(route->m_completion);
+}
+
+QCoro::Task<QVariant> Navigator::pushReplacement(QWidget *page, QVariant result, PageOptions options)
+{
+    finishTransitions();
+    if (m_routes.isEmpty()) return push(page, options);
+    const RoutePtr old = m_routes.takeLast();
+    QWidget *outgoing = old->isPage() ? old->m_frame.data() : nullptr;
+    if (!outgoing) retire(old->m_frame);
+    auto route = makeRoute(Route::Kind::Page, page, page, options.name);
+    insertOnTop(route);
+    notify([&](NavigatorObserver *o) { o->didReplace(route.get(), old.get()); });
+    completeLater(old->m_completion, result);
+    if (outgoing) {
+        slide(page, outgoing, true, [this, outgoing = QPointer<QWidget>(outgoing)] {
+            retire(outgoing);
+            restack();
+        });
+    }
+    focusRoute(*route);
+    return awaitCompletion(route->m_completion);
+}
+
+QCoro::Task<QVariant> Navigator::pushAndRemoveUntil(QWidget *page, RoutePredicate keep, PageOptions options)
+{
+    finishTransitions();
+    const Route *previous = currentRoute();
+    QPointer<QWidget> outgoing = currentPage();
+    auto route = makeRoute(Route::Kind::Page, page, page, options.name);
+    insertOnTop(route);
+    notify([&](NavigatorObserver *o) { o->didPush(route.get(), previous); });
+
+    QList<RoutePtr> removed;
+    for (qsizetype i = m_routes.size() - 2; i >= 0; --i) {
+        if (keep && keep(*m_routes.at(i))) break;
+        removed.append(m_routes.takeAt(i));
+    }
+    const qsizetype newIndex = m_routes.indexOf(route);
+    const Route *below = newIndex > 0 ? m_routes.at(newIndex - 1).get() : nullptr;
+    for (const RoutePtr &r : std::as_const(removed)) {
+        notify([&](NavigatorObserver *o) { o->didRemove(r.get(), below); });
+        completeAfterDeletion(r->m_frame, r->m_completion);
+        if (r->m_frame != outgoing) retire(r->m_frame);
+    }
+    const bool outgoingRemoved = std::any_of(removed.begin(), removed.end(),
+                                             [&](const RoutePtr &r) { return r->m_frame == outgoing; });
+    if (outgoing) {
+        slide(page, outgoing, true, [this, outgoing, outgoingRemoved] {
+            if (outgoingRemoved) retire(outgoing);
+            restack();
+        });
+    }
+    focusRoute(*route);
+    return awaitCompletion(route->m_completion);
+}
+
+QCoro::Task<QVariant> Navigator::showDialog(QWidget *content, DialogOptions options)
+{
+    finishTransitions();
+    auto *overlay = new DialogOverlay(content, options.barrierDismissible, this);
+    return pushPopup(Route::Kind::Dialog, overlay, options.barrierDismissible, options.name);
+}
+
+QCoro::Task<QVariant> Navigator::showBottomSheet(QWidget *content, SheetOptions options)
+{
+    finishTransitions();
+    auto *overlay = new SheetOverlay(content, options.isDismissible, options.enableDrag, options.showDragHandle,
+                                     options.isScrollControlled, this);
+    return pushPopup(Route::Kind::BottomSheet, overlay, options.isDismissible, options.name);
+}
+
+QCoro::Task<QVariant> Navigator::pushPopup(Route::Kind kind, PopupOverlay *overlay, bool dismissible,
+                                           const QString &name)
+{
+    QWidget *content = overlay->content();
+    auto route = makeRoute(kind, content, overlay, name);
+    route->m_dismissible = dismissible;
+    connect(overlay, &PopupOverlay::dismissRequested, this,
+            [this, w = QPointer<QWidget>(content)] { if (w) removeRouteOf(w); });
+    const Route *previous = currentRoute();
+    insertOnTop(route);
+    notify([&](NavigatorObserver *o) { o->didPush(route.get(), previous); });
+    overlay->animateIn();
+    focusRoute(*route);
+    return awaitCompletion(route->m_completion);
+}
+
+bool Navigator::pop(const QVariant &result)
+{
+    if (m_routes.size() <= 1) return false;
+    closeRoute(m_routes.last(), result, true);
+    return true;
+}
+
+bool Navigator::maybePop(const QVariant &result)
+{
+    if (m_routes.isEmpty()) return false;
+    const RoutePtr &top = m_routes.last();
+    if (QWidget *widget = top->m_widget) {
+        if (auto *guard = widget->findChild<PopGuard *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!guard->mayPop()) return true;
+        }
+    }
+    // A popup that its caller made non-dismissible is closed only by its own buttons.
+    if (top->isPopup() && !top->m_dismissible) return true;
+    return pop(result);
+}
+
+void Navigator::popUntil(const RoutePredicate &predicate)
+{
+    while (m_routes.size() > 1 && !predicate(*m_routes.last())) pop();
+}
+
+void Navigator::removeRouteOf(const QWidget *widget, const QVariant &result)
+{
+    const qsizetype index = indexOf(widget);
+    if (index < 0) return;
+    // The first route stays: there would be nothing left to show.
+    if (m_routes.size() <= 1) return;
+    closeRoute(m_routes.at(index), result, index == m_routes.size() - 1);
+}
+
+void Navigator::closeRoute(const RoutePtr &route, const QVariant &result, bool popped)
+{
+    finishTransitions();
+    const qsizetype index = m_routes.indexOf(route);
+    if (index < 0) return;
+    m_routes.removeAt(index);
+    if (!popped) {
+        const Route *below = index > 0 ? m_routes.at(index - 1).get() : nullptr;
+        notify([&](NavigatorObserver *o) { o->didRemove(route.get(), below); });
+        completeAfterDeletion(route->m_frame, route->m_completion);
+        retire(route->m_frame);
+        restack();
+        return;
+    }
+    notify([&](NavigatorObserver *o) { o->didPop(route.get(), currentRoute()); });
+    completeLater(route->m_completion, result);
+    QWidget *revealed = currentPage();
+    if (route->isPage() && revealed && route->m_frame) {
+        QPointer<QWidget> outgoing = route->m_frame.data();
+        restack();
+        slide(revealed, outgoing, false, [this, outgoing] {
+            retire(outgoing);
+            restack();
+        });
+    } else {
+        retire(route->m_frame);
+        restack();
+    }
+    if (!m_routes.isEmpty()) focusRoute(*m_routes.last());
+}
+
+qsizetype Navigator::indexOf(const QWidget *widget) const
+{
+    if (!widget) return -1;
+    for (qsizetype i = m_routes.size() - 1; i >= 0; --i) {
+        const QWidget *own = m_routes.at(i)->m_widget;
+        if (own && (own == widget || own->isAncestorOf(widget))) return i;
+    }
+    return -1;
+}
+
+bool Navigator::isCurrent(const QWidget *widget) const
+{
+    return widget && !m_routes.isEmpty() && m_routes.last()->m_widget == widget;
+}
+
+const Route *Navigator::currentRoute() const
+{
+    return m_routes.isEmpty() ? nullptr : m_routes.last().get();
+}
+
+const Route *Navigator::routeOf(const QWidget *widget) const
+{
+    const qsizetype index = indexOf(widget);
+    return index < 0 ? nullptr : m_routes.at(index).get();
+}
+
+QList<const Route *> Navigator::routes() const
+{
+    QList<const Route *> list;
+    for (const auto &route : m_routes) list.append(route.get());
+    return list;
+}
+
+const Route *Navigator::topPageRoute() const
+{
+    for (qsizetype i = m_routes.size() - 1; i >= 0; --i) {
+        if (m_routes.at(i)->isPage()) return m_routes.at(i).get();
+    }
+    return nullptr;
+}
+
+QWidget *Navigator::currentPage() const
+{
+    const Route *page = topPageRoute();
+    return page ? page->widget() : nullptr;
+}
+
+void Navigator::addObserver(NavigatorObserver *observer)
+{
+    if (observer && !m_observers.contains(observer)) m_observers.append(observer);
+}
+
+void Navigator::removeObserver(NavigatorObserver *observer)
+{
+    m_observers.removeAll(observer);
+}
+
+template<typename Fn>
+void Navigator::notify(Fn fn)
+{
+    const auto observers = m_observers;
+    for (NavigatorObserver *observer : observers) fn(observer);
+}
+
+void Navigator::restack()
+{
+    const Route *topPage = topPageRoute();
+    bool abovePage = topPage == nullptr;
+    if (abovePage) m_snackBars->raise();
+    for (const auto &route : std::as_const(m_routes)) {
+        QWidget *frame = route->m_frame;
+        if (route.get() == topPage) abovePage = true;
+        if (!frame) continue;
+        const bool sliding = m_transition && frame->property("sliding").toBool();
+        frame->setVisible(abovePage || sliding);
+        frame->raise();
+        if (route.get() == topPage) m_snackBars->raise();
+    }
+}
+
+bool Navigator::isTransitioning() const
+{
+    return m_transition && m_transition->state() == QAbstractAnimation::Running;
+}
+
+void Navigator::finishTransitions()
+{
+    if (!m_transition) return;
+    QVariantAnimation *animation = m_transition;
+    m_transition = nullptr;
+    animation->stop();
+    animation->deleteLater();
+    auto done = std::move(m_transitionDone);
+    m_transitionDone = nullptr;
+    if (done) done();
+}
+
+void Navigator::slide(QWidget *incoming, QWidget *outgoing, bool forward, std::function<void()> done)
+{
+    auto reset = [](QWidget *w) {
+        if (!w) return;
+        w->setProperty("sliding", false);
+        w->move(0, 0);
+    };
+    if (ReducedMotion::animationsDisabled() || !isVisible() || width() <= 0) {
+        done();
+        reset(incoming);
+        reset(outgoing);
+        return;
+    }
+    QPointer<QWidget> in(incoming), out(outgoing);
+    for (QWidget *w : {incoming, outgoing}) {
+        w->setProperty("sliding", true);
+        w->show();
+    }
+    // The page that moves over the other is the new one going forward and the leaving one going back.
+    (forward ? incoming : outgoing)->raise();
+    m_snackBars->raise();
+
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(kPageTransitionMs);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    const int w = width();
+    auto place = [in, out, forward, w](double t) {
+        const double e = curves::easeOutCubic(t);
+        if (forward) {
+            if (in) in->move(int(w * (1.0 - e)), 0);
+            if (out) out->move(int(-w / 3.0 * e), 0);
+        } else {
+            if (out) out->move(int(w * e), 0);
+            if (in) in->move(int(-w / 3.0 * (1.0 - e)), 0);
+        }
+    };
+    place(0.0);
+    connect(animation, &QVariantAnimation::valueChanged, this, [place](const QVariant &v) { place(v.toDouble()); });
+    m_transition = animation;
+    m_transitionDone = [in, out, reset, done = std::move(done)] {
+        reset(in);
+        reset(out);
+        done();
+    };
+    connect(animation, &QVariantAnimation::finished, this, [this] { finishTransitions(); });
+    animation->start();
+}
+
+void Navigator::focusRoute(const Route &route)
+{
+    QWidget *target = firstFocusable(route.m_frame);
+    if (!target) target = route.isPopup() ? route.m_frame.data() : this;
+    if (target) target->setFocus(Qt::OtherFocusReason);
+}
+
+void Navigator::resizeEvent(QResizeEvent *)
+{
+    finishTransitions();
+    for (const auto &route : std::as_const(m_routes)) {
+        if (route->m_frame) route->m_frame->setGeometry(rect());
+    }
+    m_snackBars->reposition();
+}
+
+void Navigator::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        event->setAccepted(maybePop());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Navigator::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton) {
+        event->setAccepted(maybePop());
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void closeRouteOf(QWidget *widget, const QVariant &result)
+{
+    if (Navigator *navigator = Navigator::of(widget)) navigator->removeRouteOf(widget, result);
+}

@@ -1,0 +1,186 @@
+#pragma once
+// One stack of routes inside the main window: full pages, and popups (dialogs, bottom sheets) laid over
+// them as in-window overlays. push() answers, when awaited, the result the route was popped with.
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Navigator;
+class PopupOverlay;
+class SnackBarHost;
+class QVariantAnimation;
+
+namespace navigation_detail {
+// The awaited end of one route. Completed once; later completions are ignored.
+struct Completion {
+    std::optional<QVariant> result;
+    std::vector<std::coroutine_handle<>> waiters;
+    void complete(const QVariant &value);
+};
+struct CompletionAwaiter {
+    std::shared_ptr<Completion> completion;
+    bool await_ready() const noexcept { return completion->result.has_value(); }
+    void await_suspend(std::coroutine_handle<> handle) { completion->waiters.push_back(handle); }
+    QVariant await_resume() const { return *completion->result; }
+};
+} // namespace navigation_detail
+
+class Route {
+public:
+    enum class Kind { Page, Dialog, BottomSheet };
+
+    Kind kind() const { return m_kind; }
+    bool isPage() const { return m_kind == Kind::Page; }
+    bool isPopup() const { return m_kind != Kind::Page; }
+    // The page itself, or the content of a dialog or sheet.
+    QWidget *widget() const { return m_widget; }
+    QString name() const { return m_name; }
+
+private:
+    friend class Navigator;
+    Kind m_kind = Kind::Page;
+    QPointer<QWidget> m_widget;
+    QPointer<QWidget> m_frame;      // what sits in the navigator: the page, or the popup's overlay
+    QString m_name;
+    bool m_dismissible = true;      // popups: a tap outside closes them
+    std::shared_ptr<navigation_detail::Completion> m_completion = std::make_shared<navigation_detail::Completion>();
+};
+
+// Sees every change of one navigator's stack; previousRoute is the route below (or now on top), or null.
+class NavigatorObserver {
+public:
+    virtual ~NavigatorObserver() = default;
+    virtual void didPush(const Route *route, const Route *previousRoute) { Q_UNUSED(route) Q_UNUSED(previousRoute) }
+    virtual void didPop(const Route *route, const Route *previousRoute) { Q_UNUSED(route) Q_UNUSED(previousRoute) }
+    virtual void didReplace(const Route *newRoute, const Route *oldRoute) { Q_UNUSED(newRoute) Q_UNUSED(oldRoute) }
+    virtual void didRemove(const Route *route, const Route *previousRoute) { Q_UNUSED(route) Q_UNUSED(previousRoute) }
+};
+
+// Finds one navigator from anywhere, for as long as it exists.
+class NavigatorKey {
+public:
+    Navigator *currentNavigator() const { return m_navigator; }
+
+private:
+    friend class Navigator;
+    QPointer<Navigator> m_navigator;
+};
+
+// Attached to a page (as its child) to decide whether a back request may close it. The decider may
+// start its own work instead (ask, collapse a panel) and answer false.
+class PopGuard : public QObject {
+    Q_OBJECT
+public:
+    PopGuard(QWidget *page, std::function<bool()> mayPop);
+    bool mayPop() const { return m_mayPop(); }
+
+private:
+    std::function<bool()> m_mayPop;
+};
+
+struct PageOptions {
+    QString name;
+};
+
+struct DialogOptions {
+    bool barrierDismissible = true;
+    QString name;
+};
+
+struct SheetOptions {
+    bool isDismissible = true;        // a tap outside closes it
+    bool enableDrag = true;           // dragging it down closes it
+    bool showDragHandle = false;
+    bool isScrollControlled = false;  // may take the height it needs, not only 9/16 of the window
+    QString name;
+};
+
+using RoutePredicate = std::function<bool(const Route &)>;
+
+class Navigator : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPageTransitionMs = 400;
+    static constexpr int kPopupTransitionMs = 200;
+
+    explicit Navigator(QWidget *parent = nullptr);
+    ~Navigator() override;
+
+    // The nearest navigator around a widget (pages, dialog contents and sheet contents all have one).
+    static Navigator *of(const QWidget *widget);
+    // The application's root navigator, reached through its key.
+    static NavigatorKey &rootKey();
+    static Navigator *root() { return rootKey().currentNavigator(); }
+    void setKey(NavigatorKey *key);
+
+    // The navigator takes the widget over; it is deleted when its route leaves the stack.
+    QCoro::Task<QVariant> push(QWidget *page, PageOptions options = {});
+    // The new page takes the place of the top route, which completes with `result`.
+    QCoro::Task<QVariant> pushReplacement(QWidget *page, QVariant result = {}, PageOptions options = {});
+    // Pushes, then removes the routes below the new one down to the first that `keep` accepts.
+    QCoro::Task<QVariant> pushAndRemoveUntil(QWidget *page, RoutePredicate keep, PageOptions options = {});
+    QCoro::Task<QVariant> showDialog(QWidget *content, DialogOptions options = {});
+    QCoro::Task<QVariant> showBottomSheet(QWidget *content, SheetOptions options = {});
+
+    // Closes the top route with `result`; the first route is never popped. Answers whether it popped.
+    bool pop(const QVariant &result = {});
+    // A back request: asks the top page's PopGuard first. Answers whether the request was handled
+    // (popped, or refused by the guard); false when there is nothing to pop.
+    bool maybePop(const QVariant &result = {});
+    void popUntil(const RoutePredicate &predicate);
+    // Closes the route of this widget wherever it is in the stack.
+    void removeRouteOf(const QWidget *widget, const QVariant &result = {});
+
+    bool canPop() const { return m_routes.size() > 1; }
+    bool isCurrent(const QWidget *widget) const;
+    const Route *currentRoute() const;
+    const Route *routeOf(const QWidget *widget) const;
+    QList<const Route *> routes() const;
+    // The page the user sees under any popups.
+    QWidget *currentPage() const;
+
+    void addObserver(NavigatorObserver *observer);
+    void removeObserver(NavigatorObserver *observer);
+
+    SnackBarHost *snackBars() const { return m_snackBars; }
+    // True while a page slides in or out.
+    bool isTransitioning() const;
+    void finishTransitions();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    using RoutePtr = std::shared_ptr<Route>;
+    static QCoro::Task<QVariant> awaitCompletion(std::shared_ptr<navigation_detail::Completion> completion);
+
+    RoutePtr makeRoute(Route::Kind kind, QWidget *widget, QWidget *frame, const QString &name);
+    void insertOnTop(const RoutePtr &route);
+    QCoro::Task<QVariant> pushPopup(Route::Kind kind, PopupOverlay *overlay, bool dismissible, const QString &name);
+    void closeRoute(const RoutePtr &route, const QVariant &result, bool popped);
+    qsizetype indexOf(const QWidget *widget) const;
+    const Route *topPageRoute() const;
+    void restack();
+    void slide(QWidget *incoming, QWidget *outgoing, bool forward, std::function<void()> done);
+    void focusRoute(const Route &route);
+    template<typename Fn> void notify(Fn fn);
+
+    QList<RoutePtr> m_routes;
+    QList<NavigatorObserver *> m_observers;
+    NavigatorKey *m_key = nullptr;
+    SnackBarHost *m_snackBars = nullptr;
+    QPointer<QVariantAnimation> m_transition;
+    std::function<void()> m_transitionDone;
+};
+
+// Closes the route that holds this widget (a page, or a dialog's or sheet's content) with a result.
+void closeRouteOf(QWidget *widget, const QVariant &result = {});

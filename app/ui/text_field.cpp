@@ -1,0 +1,78 @@
+#include "ui/text_field.h"
+
+#include "theme/app_theme.h"
+#include "theme/typography.h"
+
+#include <QPainter>
+#include <QStyle>
+
+TextField::TextField(const QString &label, QWidget *parent)
+    : QLineEdit(parent)
+    , m_label(label)
+{
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        updateMargins();
+        update();
+    });
+    updateMargins();
+}
+
+void TextField::setLabelText(const QString &label)
+{
+    m_label = label;
+    updateMargins();
+    update();
+}
+
+bool TextField::isLabelFloating() const
+{
+    return hasFocus() || !text().isEmpty();
+}
+
+void TextField::updateMargins()
+{
+    // Room above the text for the floated label.
+    const int top = m_label.isEmpty() || !isLabelFloating() ? 0 : Typography::scaledPx(12) - 2;
+    setTextMargins(0, top, 0, 0);
+}
+
+QSize TextField::sizeHint() const
+{
+    QSize hint = QLineEdit::sizeHint();
+    if (!m_label.isEmpty()) hint.setHeight(qMax(hint.height(), fontMetrics().height() + Typography::scaledPx(12) + 2 * AppTheme::kFieldPaddingV));
+    return hint;
+}
+
+QSize TextField::minimumSizeHint() const
+{
+    return QSize(QLineEdit::minimumSizeHint().width(), sizeHint().height());
+}
+
+void TextField::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    updateMargins();
+}
+
+void TextField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    updateMargins();
+}
+
+void TextField::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    if (m_label.isEmpty()) return;
+    QPainter painter(this);
+    const int left = AppTheme::kFieldPaddingH;
+    if (isLabelFloating()) {
+        painter.setFont(Typography::font(12, 400));
+        painter.setPen(hasFocus() ? QColor::fromRgba(AppTheme::kFocusedBorder) : palette().color(QPalette::PlaceholderText));
+        painter.drawText(QRect(left, 6, width() - 2 * left, Typography::scaledPx(12) + 4), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+    } else {
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(rect().adjusted(left, 0, -left, 0), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+// A text field whose label sits inside it while it is empty and unfocused, and floats small above the
+// text otherwise.
+
+#include <QLineEdit>
+
+class TextField : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TextField(const QString &label = {}, QWidget *parent = nullptr);
+    void setLabelText(const QString &label);
+    QString labelText() const { return m_label; }
+    bool isLabelFloating() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void updateMargins();
+    QString m_label;
+};

@@ -1,0 +1,262 @@
+#include "helpers/student_identity.h"
+#include "support/temp_store.h"
+#include "theme/app_theme.h"
+#include "theme/hct.h"
+#include "theme/text_scale.h"
+#include "theme/theme_preferences.h"
+#include "theme/typography.h"
+#include "ui/buttons.h"
+#include "ui/card.h"
+#include "ui/text_field.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ThemeMode)
+
+namespace {
+const QString kThemeMode = QString::fromLatin1(StoreKeys::kThemeMode);
+const QString kFontScale = QString::fromLatin1(StoreKeys::kFontScale);
+
+int channelDistance(QRgb a, QRgb b)
+{
+    return qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double ya = colour_math::yFromLstar(colour_math::lstarFromArgb(a.rgb())) / 100.0;
+    const double yb = colour_math::yFromLstar(colour_math::lstarFromArgb(b.rgb())) / 100.0;
+    return (qMax(ya, yb) + 0.05) / (qMin(ya, yb) + 0.05);
+}
+
+QRgb pixelAt(QWidget &w, QPoint p)
+{
+    return w.grab().toImage().pixel(p);
+}
+} // namespace
+
+class TestTheme : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { resetThemePreferencesForTesting(); }
+    void cleanup()
+    {
+        resetThemePreferencesForTesting();
+        TextScale::setPlatformScaleForTesting(std::nullopt);
+    }
+
+    void storedThemeMode_data()
+    {
+        QTest::addColumn<Value>("stored");
+        QTest::addColumn<ThemeMode>("expected");
+        QTest::newRow("absent") << Value() << ThemeMode::Light;
+        QTest::newRow("dark") << Value("dark") << ThemeMode::Dark;
+        QTest::newRow("light") << Value("light") << ThemeMode::Light;
+        QTest::newRow("Dark") << Value("Dark") << ThemeMode::Light;
+        QTest::newRow("DARK") << Value("DARK") << ThemeMode::Light;
+        QTest::newRow("dark with a space") << Value("dark ") << ThemeMode::Light;
+        QTest::newRow("system") << Value("system") << ThemeMode::Light;
+        QTest::newRow("a boolean") << Value(true) << ThemeMode::Light;
+        QTest::newRow("a number") << Value(1) << ThemeMode::Light;
+        QTest::newRow("a list holding dark") << Value(QStringList{"dark"}) << ThemeMode::Light;
+    }
+    void storedThemeMode()
+    {
+        QFETCH(Value, stored);
+        QFETCH(ThemeMode, expected);
+        TempStore store;
+        themeModeNotifier().setValue(ThemeMode::Dark);
+        if (!stored.isNull()) QVERIFY(Store::put(kThemeMode, stored).ok);
+        loadThemeMode();
+        QCOMPARE(themeModeNotifier().value(), expected);
+    }
+
+    void togglingStoresTheNewMode()
+    {
+        TempStore store;
+        QSignalSpy changed(&themeModeNotifier(), &ThemeModeNotifier::changed);
+        toggleThemeMode();
+        QCOMPARE(themeModeNotifier().value(), ThemeMode::Dark);
+        QCOMPARE(Store::get(kThemeMode), Value("dark"));
+        toggleThemeMode();
+        QCOMPARE(themeModeNotifier().value(), ThemeMode::Light);
+        QCOMPARE(Store::get(kThemeMode), Value("light"));
+        QCOMPARE(changed.size(), 2);
+        store.reopen();
+        loadThemeMode();
+        QCOMPARE(themeModeNotifier().value(), ThemeMode::Light);
+    }
+
+    void storedFontScale_data()
+    {
+        QTest::addColumn<Value>("stored");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("absent") << Value() << 1.0;
+        QTest::newRow("whole number 1") << Value(1) << 1.0;
+        QTest::newRow("whole number 2") << Value(2) << 2.0;
+        QTest::newRow("real") << Value(1.3) << 1.3;
+        QTest::newRow("text") << Value("1.3") << 1.0;
+        QTest::newRow("boolean") << Value(true) << 1.0;
+    }
+    void storedFontScale()
+    {
+        QFETCH(Value, stored);
+        QFETCH(double, expected);
+        TempStore store;
+        fontScaleNotifier().setValue(2.5);
+        if (!stored.isNull()) QVERIFY(Store::put(kFontScale, stored).ok);
+        loadFontScale();
+        QCOMPARE(fontScaleNotifier().value(), expected);
+    }
+
+    void settingTheFontScaleStoresAReal()
+    {
+        TempStore store;
+        double seenWhileWriting = 0;
+        QObject listener;
+        connect(&fontScaleNotifier(), &FontScaleNotifier::changed, &listener,
+                [&] { seenWhileWriting = Store::get(kFontScale, Value(-1.0)).toNumber(); });
+        QVERIFY(setFontScale(2.0).ok);
+        QCOMPARE(fontScaleNotifier().value(), 2.0);
+        QCOMPARE(seenWhileWriting, -1.0);   // the notifier changes before the write
+        QVERIFY(Store::get(kFontScale).isReal());   // 2.0, never the whole number 2
+        QCOMPARE(Store::get(kFontScale).toReal(), 2.0);
+    }
+
+    void effectiveScaleIsClamped_data()
+    {
+        QTest::addColumn<double>("platform");
+        QTest::addColumn<double>("user");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("plain") << 1.0 << 1.0 << 1.0;
+        QTest::newRow("product") << 1.2 << 1.5 << 1.8;
+        QTest::newRow("above the top") << 2.5 << 1.3 << 3.0;
+        QTest::newRow("below the bottom") << 0.75 << 0.9 << 0.7;
+        QTest::newRow("exactly the top") << 2.0 << 1.5 << 3.0;
+        QTest::newRow("exactly the bottom") << 0.7 << 1.0 << 0.7;
+    }
+    void effectiveScaleIsClamped()
+    {
+        QFETCH(double, platform);
+        QFETCH(double, user);
+        QFETCH(double, expected);
+        TextScale::setPlatformScaleForTesting(platform);
+        fontScaleNotifier().setValue(user);
+        QVERIFY(qFuzzyCompare(TextScale::effective(), expected));
+        QVERIFY(qFuzzyCompare(TextScale::clampedProduct(platform, user), expected));
+    }
+
+    void everyFontSizeFollowsTheScale()
+    {
+        TextScale::setPlatformScaleForTesting(1.0);
+        AppTheme::light().applyToApplication(TextScale::effective());
+        QLabel label(QStringLiteral("Hello"));
+        Typography::setStyle(&label, TextStyle::BodyLarge);
+        label.ensurePolished();
+        QCOMPARE(label.font().pixelSize(), 16);
+        QCOMPARE(Typography::font(TextStyle::TitleLarge).pixelSize(), 22);
+
+        fontScaleNotifier().setValue(2.0);
+        AppTheme::light().applyToApplication(TextScale::effective());
+        QCOMPARE(label.font().pixelSize(), 32);
+        QCOMPARE(Typography::font(TextStyle::TitleLarge).pixelSize(), 44);
+        QCOMPARE(QApplication::font().pixelSize(), 28);
+    }
+
+    // Anchors of the tonal method: the well-known purple seed gives these roles.
+    void schemeFromAKnownSeed()
+    {
+        const ColorScheme light = ColorScheme::fromSeed(0xFF6750A4, ColorScheme::Brightness::Light);
+        QVERIFY2(channelDistance(light.primary.rgb(), 0xFF65558F) <= 2, qPrintable(light.primary.name()));
+        QVERIFY2(channelDistance(light.primaryContainer.rgb(), 0xFFE9DDFF) <= 2, qPrintable(light.primaryContainer.name()));
+        QVERIFY2(channelDistance(light.surface.rgb(), 0xFFFDF7FF) <= 2, qPrintable(light.surface.name()));
+        QCOMPARE(light.onPrimary.rgb(), 0xFFFFFFFFu);
+    }
+
+    void tonesHaveTheirLightness_data()
+    {
+        QTest::addColumn<double>("hue");
+        QTest::addColumn<double>("chroma");
+        QTest::newRow("indigo") << Hct::fromArgb(AppTheme::kSeed).hue << 36.0;
+        QTest::newRow("red error palette") << 25.0 << 84.0;
+        QTest::newRow("near grey") << 200.0 << 6.0;
+    }
+    void tonesHaveTheirLightness()
+    {
+        QFETCH(double, hue);
+        QFETCH(double, chroma);
+        for (double tone : {10.0, 20.0, 40.0, 50.0, 80.0, 90.0, 98.0}) {
+            const QRgb colour = TonalPalette(hue, chroma).tone(tone).rgb();
+            QVERIFY2(qAbs(colour_math::lstarFromArgb(colour) - tone) < 0.6, qPrintable(QString::number(tone)));
+            const Hct back = Hct::fromArgb(colour);
+            QVERIFY(back.chroma <= chroma + 1.0);
+        }
+        QCOMPARE(TonalPalette(hue, chroma).tone(0).rgb(), 0xFF000000u);
+        QCOMPARE(TonalPalette(hue, chroma).tone(100).rgb(), 0xFFFFFFFFu);
+    }
+
+    void themesFromTheBrandSeed()
+    {
+        for (const AppTheme &theme : {AppTheme::light(), AppTheme::dark()}) {
+            const ColorScheme &s = theme.scheme();
+            const double seedHue = Hct::fromArgb(AppTheme::kSeed).hue;
+            QVERIFY(qAbs(Hct::fromArgb(s.primary.rgb()).hue - seedHue) < 2.0);
+            QVERIFY(contrast(s.primary, s.onPrimary) >= 4.5);
+            QVERIFY(contrast(s.surface, s.onSurface) >= 7.0);
+            QVERIFY(contrast(s.inverseSurface, s.onInverseSurface) >= 7.0);
+        }
+        QVERIFY(!AppTheme::light().isDark());
+        QVERIFY(AppTheme::dark().isDark());
+        QCOMPARE(AppTheme::light().borderColour().rgb(), 0xFFE3E7EFu);
+        QCOMPARE(AppTheme::dark().borderColour().rgb(), 0xFF2A2E3Au);
+        QCOMPARE(AppTheme::light().cardColour().rgb(), 0xFFFFFFFFu);
+        QCOMPARE(AppTheme::dark().cardColour().rgb(), 0xFF1B1E28u);
+        QCOMPARE(AppTheme::light().pageBackground().rgb(), 0xFFF1F4FAu);
+        QCOMPARE(AppTheme::dark().pageBackground().rgb(), 0xFF12141Cu);
+        QVERIFY(colour_math::lstarFromArgb(AppTheme::light().scheme().primary.rgb()) < 45);
+        QVERIFY(colour_math::lstarFromArgb(AppTheme::dark().scheme().primary.rgb()) > 75);
+    }
+
+    void widgetsWearTheTheme_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void widgetsWearTheTheme()
+    {
+        QFETCH(bool, dark);
+        const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+        theme.applyToApplication(1.0);
+
+        QWidget page;
+        page.setAutoFillBackground(true);
+        page.resize(400, 300);
+        auto *card = new Card(&page);
+        card->setGeometry(20, 20, 200, 100);
+        auto *button = new FilledButton(QStringLiteral("Continue"), &page);
+        auto *field = new TextField(QStringLiteral("Name"), &page);
+        field->setGeometry(20, 200, 300, field->sizeHint().height());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        button->adjustSize();
+        button->move(20, 140);
+
+        QCOMPARE(pixelAt(page, QPoint(5, 5)), theme.pageBackground().rgb());
+        QCOMPARE(pixelAt(page, QPoint(120, 70)), theme.cardColour().rgb());
+        QCOMPARE(pixelAt(page, QPoint(120, 20)), theme.borderColour().rgb());
+        QVERIFY(button->height() >= AppTheme::kButtonMinHeight);
+        QCOMPARE(QColor(pixelAt(*button, QPoint(8, button->height() / 2))), theme.scheme().primary);
+        QCOMPARE(button->font().pixelSize(), 15);
+        QCOMPARE(button->font().weight(), QFont::Bold);
+
+        QVERIFY(!field->isLabelFloating());
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QVERIFY(field->isLabelFloating());
+        QCOMPARE(QColor(pixelAt(*field, QPoint(field->width() / 2, 0))), QColor::fromRgba(AppTheme::kFocusedBorder));
+    }
+};
+
+QTEST_MAIN(TestTheme)
+#include "tst_theme.moc"

@@ -1,0 +1,95 @@
+#include "helpers/student_identity.h"
+#include "main.h"
+#include "support/motion.h"
+#include "support/temp_store.h"
+#include "theme/app_theme.h"
+#include "theme/text_scale.h"
+#include "theme/theme_preferences.h"
+#include "ui/navigator.h"
+#include "ui/system_ui.h"
+
+#include <QtTest>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        resetThemePreferencesForTesting();
+        SystemUi::resetForTesting();
+        TextScale::setPlatformScaleForTesting(1.0);
+    }
+    void cleanup() { TextScale::setPlatformScaleForTesting(std::nullopt); }
+
+    void aFreshStoreShowsTheFirstPageInLightAtScaleOne()
+    {
+        TempStore store;
+        Startup startup = startApplication();
+        QVERIFY(startup.window);
+        KorvaniApp &app = *startup.window;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+
+        QCOMPARE(app.windowTitle(), QStringLiteral("Korvani Learn"));
+        QCOMPARE(Navigator::root(), app.navigator());
+        QCOMPARE(app.navigator()->routes().size(), 1);
+        QWidget *first = app.navigator()->currentPage();
+        QVERIFY(first && first->isVisible());
+        QVERIFY(app.navigator()->isCurrent(first));
+        QCOMPARE(first->geometry(), app.navigator()->rect());
+
+        QCOMPARE(themeModeNotifier().value(), ThemeMode::Light);
+        QVERIFY(!KorvaniApp::viewIsDark());
+        QCOMPARE(QApplication::palette().color(QPalette::Window), AppTheme::light().pageBackground());
+        QCOMPARE(TextScale::effective(), 1.0);
+        QCOMPARE(QApplication::font().pixelSize(), 14);
+        QCOMPARE(SystemUi::mode(), SystemUi::Mode::EdgeToEdge);
+        QVERIFY(!SystemUi::overlayStyle().navigationBarIconsLight);
+        QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
+        QVERIFY(Store::keys().isEmpty());   // starting writes nothing
+    }
+
+    void storedPreferencesApplyAtStartAndChangesFollow()
+    {
+        MotionSetting motion(false);
+        TempStore store;
+        Store::put(QString::fromLatin1(StoreKeys::kThemeMode), Value("dark"));
+        Store::put(QString::fromLatin1(StoreKeys::kFontScale), Value(2));
+        Startup startup = startApplication();
+        QVERIFY(startup.window);
+        startup.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(startup.window.get()));
+        QCOMPARE(QApplication::palette().color(QPalette::Window), AppTheme::dark().pageBackground());
+        QVERIFY(SystemUi::overlayStyle().navigationBarIconsLight);
+        QCOMPARE(QApplication::font().pixelSize(), 28);
+
+        // The theme changes in place: the navigator and its pages stay as they were.
+        QWidget *first = startup.window->navigator()->currentPage();
+        toggleThemeMode();
+        QCOMPARE(QApplication::palette().color(QPalette::Window), AppTheme::light().pageBackground());
+        QCOMPARE(startup.window->navigator()->currentPage(), first);
+        QVERIFY(!SystemUi::overlayStyle().navigationBarIconsLight);
+        setFontScale(5.0);
+        QCOMPARE(QApplication::font().pixelSize(), 42);   // clamped to 3.0
+        QCOMPARE(Store::get(QString::fromLatin1(StoreKeys::kFontScale)), Value(5.0));
+    }
+
+    void aStoreThatCannotOpenIsReportedInsteadOfStarting()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Store::resetForTesting();
+        Store::setHomeDirectory(blocker.fileName() + QStringLiteral("/documents"));
+        Startup startup = startApplication();
+        Store::resetForTesting();
+        QVERIFY(!startup.window);
+        QVERIFY(startup.error.contains(QStringLiteral("cannot open its data file")));
+        QVERIFY(startup.error.contains(QStringLiteral("not-a-folder")));
+        QCOMPARE(Navigator::root(), nullptr);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
