@@ -2,10 +2,10 @@
 
 #include "theme/typography.h"
 #include "ui/navigator.h"
+#include "ui/tinted_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 DialogContent::DialogContent(const QString &title, const QString &text, QWidget *parent)
@@ -42,12 +42,7 @@ DialogContent::DialogContent(const QString &title, const QString &text, QWidget 
 
 void DialogContent::setIcon(const QIcon &icon, const QColor &colour)
 {
-    QPixmap tinted = icon.pixmap(24, 24);
-    QPainter painter(&tinted);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(tinted.rect(), colour);
-    painter.end();
-    m_icon->setPixmap(tinted);
+    m_icon->setPixmap(tintedIcon(icon, 24, colour, devicePixelRatioF()));
     m_icon->show();
     m_title->setAlignment(Qt::AlignHCenter);
 }

@@ -11,19 +11,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-namespace navigation_detail {
-void Completion::complete(const QVariant &value)
-{
-    if (result) return;
-    result = value;
-    const auto pending = std::move(waiters);
-    waiters.clear();
-    for (auto handle : pending) handle.resume();
-}
-} // namespace navigation_detail
-
 namespace {
-using CompletionPtr = std::shared_ptr<navigation_detail::Completion>;
+using CompletionPtr = std::shared_ptr<OneShot>;
 
 // Awaiters resume from the event loop, after the change that completed them has fully happened.
 void completeLater(const CompletionPtr &completion, const QVariant &result)
@@ -104,7 +93,7 @@ void Navigator::setKey(NavigatorKey *key)
 
 QCoro::Task<QVariant> Navigator::awaitCompletion(CompletionPtr completion)
 {
-    co_return co_await navigation_detail::CompletionAwaiter{completion};
+    co_return co_await *completion;
 }
 
 Navigator::RoutePtr Navigator::makeRoute(Route::Kind kind, QWidget *widget, QWidget *frame, const QString &name)

@@ -2,35 +2,20 @@
 // One stack of routes inside the main window: full pages, and popups (dialogs, bottom sheets) laid over
 // them as in-window overlays. push() answers, when awaited, the result the route was popped with.
 
+#include "ui/async.h"
+
 #include <QCoroTask>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
-#include <coroutine>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
 class Navigator;
 class PopupOverlay;
 class SnackBarHost;
 class QVariantAnimation;
 
-namespace navigation_detail {
-// The awaited end of one route. Completed once; later completions are ignored.
-struct Completion {
-    std::optional<QVariant> result;
-    std::vector<std::coroutine_handle<>> waiters;
-    void complete(const QVariant &value);
-};
-struct CompletionAwaiter {
-    std::shared_ptr<Completion> completion;
-    bool await_ready() const noexcept { return completion->result.has_value(); }
-    void await_suspend(std::coroutine_handle<> handle) { completion->waiters.push_back(handle); }
-    QVariant await_resume() const { return *completion->result; }
-};
-} // namespace navigation_detail
 
 class Route {
 public:
@@ -50,7 +35,7 @@ private:
     QPointer<QWidget> m_frame;      // what sits in the navigator: the page, or the popup's overlay
     QString m_name;
     bool m_dismissible = true;      // popups: a tap outside closes them
-    std::shared_ptr<navigation_detail::Completion> m_completion = std::make_shared<navigation_detail::Completion>();
+    std::shared_ptr<OneShot> m_completion = std::make_shared<OneShot>();
 };
 
 // Sees every change of one navigator's stack; previousRoute is the route below (or now on top), or null.
@@ -161,7 +146,7 @@ protected:
 
 private:
     using RoutePtr = std::shared_ptr<Route>;
-    static QCoro::Task<QVariant> awaitCompletion(std::shared_ptr<navigation_detail::Completion> completion);
+    static QCoro::Task<QVariant> awaitCompletion(std::shared_ptr<OneShot> completion);
 
     RoutePtr makeRoute(Route::Kind kind, QWidget *widget, QWidget *frame, const QString &name);
     void insertOnTop(const RoutePtr &route);

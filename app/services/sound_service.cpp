@@ -1,0 +1,98 @@
+#include "services/sound_service.h"
+
+#include "helpers/student_identity.h"
+#include "platform/asset_directory.h"
+#include "platform/sound_player.h"
+#include "store/store.h"
+#include "ui/async.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+struct State {
+    SoundService::PlayerFactory factory;
+    int releaseAfterMs = SoundService::kReleaseAfterMs;
+    int live = 0;
+};
+State &state()
+{
+    static State s;
+    return s;
+}
+
+SoundPlayer *newPlayer()
+{
+    return state().factory ? state().factory() : new EffectSoundPlayer;
+}
+} // namespace
+
+bool SoundService::enabled()
+{
+    const Value stored = Store::get(QString::fromLatin1(StoreKeys::kSoundEffectsEnabled));
+    return !(stored.isBool() && !stored.toBool());
+}
+
+store::WriteResult SoundService::setEnabled(bool value)
+{
+    return Store::put(QString::fromLatin1(StoreKeys::kSoundEffectsEnabled), Value(value));
+}
+
+QString SoundService::assetPath(AppSound sound)
+{
+    switch (sound) {
+    case AppSound::correct: return QStringLiteral("sounds/correct.wav");
+    case AppSound::wrong: return QStringLiteral("sounds/wrong.wav");
+    case AppSound::reward: return QStringLiteral("sounds/reward.wav");
+    case AppSound::levelUp: return QStringLiteral("sounds/levelup.wav");
+    case AppSound::gift: return QStringLiteral("sounds/gift.wav");
+    case AppSound::pop: return QStringLiteral("sounds/pop.wav");
+    }
+    return {};
+}
+
+void SoundService::unawaitedOnComplete(SoundPlayer *player)
+{
+    ++state().live;
+    QObject::connect(player, &QObject::destroyed, [] { --state().live; });
+    QObject::connect(player, &SoundPlayer::finished, player, &QObject::deleteLater);
+    QObject::connect(player, &SoundPlayer::failed, player, &QObject::deleteLater);
+    QTimer::singleShot(state().releaseAfterMs, player, &QObject::deleteLater);
+}
+
+QCoro::Task<> SoundService::play(AppSound sound)
+{
+    if (!enabled()) co_return;
+    try {
+        QPointer<SoundPlayer> player = newPlayer();
+        if (!player) co_return;
+        unawaitedOnComplete(player);
+        OneShot started;
+        QObject::connect(player, &SoundPlayer::settled, [&started](bool) { started.complete(); });
+        player->play(QUrl::fromLocalFile(assetFilePath(assetPath(sound))));
+        co_await started;
+    } catch (...) {
+        // No sound then; nothing to report.
+    }
+}
+
+void SoundService::setPlayerFactoryForTesting(PlayerFactory factory)
+{
+    state().factory = std::move(factory);
+}
+
+void SoundService::setReleaseAfterMsForTesting(int ms)
+{
+    state().releaseAfterMs = ms;
+}
+
+int SoundService::livePlayers()
+{
+    return state().live;
+}
+
+void SoundService::resetForTesting()
+{
+    state().factory = nullptr;
+    state().releaseAfterMs = kReleaseAfterMs;
+}
