@@ -1,11 +1,16 @@
 #include "main.h"
 
+#include "services/auth_service.h"
+#include "services/device_eviction.h"
+#include "services/narration_service.h"
+#include "services/root_reset.h"
 #include "store/store.h"
 #include "theme/app_theme.h"
 #include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
 #include "ui/app_lifecycle.h"
 #include "ui/async.h"
+#include "ui/dialog_content.h"
 #include "ui/layer_stack.h"
 #include "ui/navigator.h"
 #include "ui/reduced_motion.h"
@@ -14,6 +19,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QMessageBox>
 #include <QStyleHints>
 #include <QVariantAnimation>
@@ -27,6 +33,33 @@ QWidget *createFirstPage()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("firstPage"));
     return page;
+}
+
+// A phone with a cross beside it: this device's link was cut.
+QIcon phoneLinkEraseIcon()
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawRoundedRect(QRectF(24, 5, 17, 38), 3, 3);
+    painter.drawLine(QPointF(30, 37), QPointF(35, 37));
+    painter.drawLine(QPointF(5, 17), QPointF(17, 29));
+    painter.drawLine(QPointF(17, 17), QPointF(5, 29));
+    return QIcon(pixmap);
+}
+
+QCoro::Task<> showSignedOutDialog(QString text)
+{
+    Navigator *navigator = Navigator::root();
+    if (!navigator) co_return;
+    auto *content = new DialogContent(QObject::tr("Signed out"), text);
+    const AppTheme theme = KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light();
+    content->setIcon(phoneLinkEraseIcon(), theme.scheme().secondary);
+    content->addAction(QObject::tr("OK"), DialogContent::ButtonKind::Filled, {});
+    auto closed = navigator->showDialog(content);
+    co_await closed;
 }
 } // namespace
 
@@ -46,9 +79,18 @@ KorvaniApp::KorvaniApp()
 
     AppLifecycle::instance().watchWindow(this);
     runWithoutWaiting(m_navigator->push(createFirstPage()));
+
+    DeviceEviction::setDialogPresenter(showSignedOutDialog);
+    RootReset::setToRoleGate([navigator = QPointer<Navigator>(m_navigator)] {
+        if (navigator) runWithoutWaiting(navigator->pushAndRemoveUntil(createFirstPage(), nullptr));
+    });
 }
 
-KorvaniApp::~KorvaniApp() = default;
+KorvaniApp::~KorvaniApp()
+{
+    DeviceEviction::setDialogPresenter(nullptr);
+    RootReset::setToRoleGate(nullptr);
+}
 
 bool KorvaniApp::viewIsDark()
 {
@@ -99,21 +141,27 @@ void KorvaniApp::crossFadeFromCurrentLook()
     fade->start();
 }
 
-Startup startApplication()
+QCoro::Task<Startup> startApplication()
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     SystemUi::setMode(SystemUi::Mode::EdgeToEdge);
 
     QString reason;
     if (!Store::open(QString::fromLatin1(Store::kMainStore), &reason)) {
-        return {nullptr, QObject::tr("Korvani Learn cannot start because it cannot open its data file in \"%1\" (%2). "
+        co_return Startup{nullptr, QObject::tr("Korvani Learn cannot start because it cannot open its data file in \"%1\" (%2). "
                                      "Check that the folder exists, that it can be written to, and that Korvani Learn "
                                      "is not already running.")
                              .arg(Store::homeDirectory(), reason)};
     }
     loadThemeMode();
     loadFontScale();
-    return {std::make_unique<KorvaniApp>(), {}};
+    NarrationService::loadPreferences();
+    try {
+        co_await AuthService::initialize();
+    } catch (...) {
+        // The app then runs as if nobody were signed in.
+    }
+    co_return Startup{std::make_unique<KorvaniApp>(), {}};
 }
 
 int korvaniMain(int argc, char **argv, const HostHooks &hooks)
@@ -123,7 +171,7 @@ int korvaniMain(int argc, char **argv, const HostHooks &hooks)
     QApplication::setApplicationVersion(QStringLiteral(KORVANI_VERSION_TEXT));
     qInstallMessageHandler(discardMessage);
 
-    Startup startup = startApplication();
+    Startup startup = QCoro::waitFor(startApplication());
     if (!startup.window) {
         QMessageBox::critical(nullptr, QStringLiteral(KORVANI_PRODUCT_NAME), startup.error);
         return 1;

@@ -2,6 +2,7 @@
 // The application library's entry point and its root view: the host program hands over its arguments
 // and gets the exit code.
 
+#include <QCoroTask>
 #include <QMainWindow>
 #include <QString>
 #include <functional>
@@ -39,11 +40,11 @@ private:
     Navigator *m_navigator = nullptr;
 };
 
-// Start-up once the Qt application exists: the system-UI mode, the store, the stored preferences, then
-// the root view (not yet shown). Without a store the app cannot run: the window is null and `error`
-// says why, in words for the user.
+// Start-up once the Qt application exists: the system-UI mode, the store, the stored preferences, the
+// hosted-auth client (its failure only means nobody is signed in), then the root view (not yet shown).
+// Without a store the app cannot run: the window is null and `error` says why, in words for the user.
 struct Startup {
     std::unique_ptr<KorvaniApp> window;
     QString error;
 };
-Startup startApplication();
+QCoro::Task<Startup> startApplication();

@@ -2,6 +2,7 @@
 // Each picture comes from the real start-up on a fresh temporary store, in light and in dark.
 
 #include "main.h"
+#include "support/fake_secure_storage.h"
 #include "support/motion.h"
 #include "support/temp_store.h"
 #include "theme/text_scale.h"
@@ -64,6 +65,7 @@ int main(int argc, char **argv)
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
     MotionSetting still(true);
+    FakeSecureStorage credentials;   // pictures never touch the user's own sign-in
     TextScale::setPlatformScaleForTesting(1.0);
 
     bool ok = true;
@@ -72,7 +74,7 @@ int main(int argc, char **argv)
         TempStore store;
         resetThemePreferencesForTesting();
         if (dark) toggleThemeMode();
-        Startup startup = startApplication();
+        Startup startup = QCoro::waitFor(startApplication());
         if (!startup.window) {
             std::fprintf(stderr, "%s\n", qPrintable(startup.error));
             return 1;

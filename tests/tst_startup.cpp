@@ -1,30 +1,61 @@
 #include "helpers/student_identity.h"
 #include "main.h"
+#include "platform/hosted_auth_client.h"
+#include "services/auth_service.h"
+#include "services/device_eviction.h"
+#include "support/fake_secure_storage.h"
 #include "support/motion.h"
 #include "support/temp_store.h"
 #include "theme/app_theme.h"
 #include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
+#include "ui/dialog_content.h"
 #include "ui/navigator.h"
 #include "ui/system_ui.h"
 
 #include <QtTest>
 
+namespace {
+// A credential store whose every read fails outright.
+class FailingSecureStorage : public FakeSecureStorage {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override
+    {
+        throw std::runtime_error("no credential store");
+        co_return std::nullopt;
+    }
+};
+
+Startup start()
+{
+    return QCoro::waitFor(startApplication());
+}
+} // namespace
+
 class TestStartup : public QObject {
     Q_OBJECT
+    std::unique_ptr<FakeSecureStorage> m_credentials;
+
 private slots:
     void init()
     {
         resetThemePreferencesForTesting();
         SystemUi::resetForTesting();
         TextScale::setPlatformScaleForTesting(1.0);
+        HostedAuthClient::resetForTesting();
+        m_credentials = std::make_unique<FakeSecureStorage>();
     }
-    void cleanup() { TextScale::setPlatformScaleForTesting(std::nullopt); }
+    void cleanup()
+    {
+        TextScale::setPlatformScaleForTesting(std::nullopt);
+        m_credentials.reset();
+        HostedAuthClient::resetForTesting();
+    }
 
     void aFreshStoreShowsTheFirstPageInLightAtScaleOne()
     {
         TempStore store;
-        Startup startup = startApplication();
+        Startup startup = start();
         QVERIFY(startup.window);
         KorvaniApp &app = *startup.window;
         app.show();
@@ -55,7 +86,7 @@ private slots:
         TempStore store;
         Store::put(QString::fromLatin1(StoreKeys::kThemeMode), Value("dark"));
         Store::put(QString::fromLatin1(StoreKeys::kFontScale), Value(2));
-        Startup startup = startApplication();
+        Startup startup = start();
         QVERIFY(startup.window);
         startup.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(startup.window.get()));
@@ -74,6 +105,45 @@ private slots:
         QCOMPARE(Store::get(QString::fromLatin1(StoreKeys::kFontScale)), Value(5.0));
     }
 
+    void aFailingSignInClientStillShowsTheRootView()
+    {
+        TempStore store;
+        m_credentials = std::make_unique<FailingSecureStorage>();
+        Startup startup = start();
+        QVERIFY(startup.window);
+        QCOMPARE(startup.window->navigator()->routes().size(), 1);
+        QVERIFY(!AuthService::currentUser());
+    }
+
+    void aDeviceSignOutShowsItsDialogThenLeavesOneFirstPage()
+    {
+        MotionSetting motion(true);
+        TempStore store;
+        Startup startup = start();
+        QVERIFY(startup.window);
+        startup.window->show();
+        Navigator *navigator = startup.window->navigator();
+        QPointer<QWidget> firstPage = navigator->currentPage();
+        navigator->push(new QWidget);
+        navigator->showBottomSheet(new QWidget);
+
+        auto eviction = DeviceEviction::handle(QStringLiteral("Signed in on another computer."));
+        QTRY_COMPARE(navigator->currentRoute()->kind(), Route::Kind::Dialog);
+        auto *dialog = qobject_cast<DialogContent *>(navigator->currentRoute()->widget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Signed out"));
+        QCOMPARE(dialog->textLabel()->text(), QStringLiteral("Signed in on another computer."));
+        auto buttons = dialog->findChildren<QPushButton *>();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons.first()->text(), QStringLiteral("OK"));
+        QTest::mouseClick(buttons.first(), Qt::LeftButton);
+        QCoro::waitFor(eviction);
+
+        QCOMPARE(navigator->routes().size(), 1);
+        QCOMPARE(navigator->currentPage()->objectName(), QStringLiteral("firstPage"));
+        QTRY_VERIFY(firstPage.isNull());   // a fresh first page, deciding afresh
+    }
+
     void aStoreThatCannotOpenIsReportedInsteadOfStarting()
     {
         QTemporaryDir dir;
@@ -82,7 +152,7 @@ private slots:
         blocker.close();
         Store::resetForTesting();
         Store::setHomeDirectory(blocker.fileName() + QStringLiteral("/documents"));
-        Startup startup = startApplication();
+        Startup startup = start();
         Store::resetForTesting();
         QVERIFY(!startup.window);
         QVERIFY(startup.error.contains(QStringLiteral("cannot open its data file")));
