@@ -1,7 +1,7 @@
 #include "services/sound_service.h"
 
+#include "helpers/asset_bundle.h"
 #include "helpers/student_identity.h"
-#include "platform/asset_directory.h"
 #include "platform/sound_player.h"
 #include "store/store.h"
 #include "ui/async.h"
@@ -64,12 +64,15 @@ QCoro::Task<> SoundService::play(AppSound sound)
 {
     if (!enabled()) co_return;
     try {
+        // Only a file the bundle lists is ever opened.
+        const QString file = AssetBundle::localFile(QStringLiteral("assets/") + assetPath(sound));
+        if (file.isEmpty()) co_return;
         QPointer<SoundPlayer> player = newPlayer();
         if (!player) co_return;
         unawaitedOnComplete(player);
         OneShot started;
         QObject::connect(player, &SoundPlayer::settled, [&started](bool) { started.complete(); });
-        player->play(QUrl::fromLocalFile(assetFilePath(assetPath(sound))));
+        player->play(QUrl::fromLocalFile(file));
         co_await started;
     } catch (...) {
         // No sound then; nothing to report.

@@ -21,6 +21,7 @@ public:
     static store::WriteResult setEnabled(bool value);
     // Completes once playback has started or failed; failures are swallowed.
     static QCoro::Task<> play(AppSound sound);
+    // Relative to the bundle's "assets/" folder.
     static QString assetPath(AppSound sound);
     // Releases the player after its first completion (or failure, or the time-out); does not wait.
     static void unawaitedOnComplete(SoundPlayer *player);

@@ -1,5 +1,5 @@
 #include "helpers/student_identity.h"
-#include "platform/asset_directory.h"
+#include "helpers/asset_bundle.h"
 #include "services/sound_service.h"
 #include "support/fake_sound_player.h"
 #include "support/temp_store.h"
@@ -36,13 +36,15 @@ class TestSoundService : public QObject {
 private slots:
     void init()
     {
+        // The sample pack's own sounds.
+        AssetBundle::resetForTesting();
         FakeSoundPlayer::made().clear();
         SoundService::setPlayerFactoryForTesting([] { return new FakeSoundPlayer; });
     }
     void cleanup()
     {
         SoundService::resetForTesting();
-        setAssetDirectoryForTesting({});
+        AssetBundle::resetForTesting();
         for (const auto &player : FakeSoundPlayer::made()) delete player.data();
         QTRY_COMPARE(SoundService::livePlayers(), 0);
     }
@@ -95,9 +97,13 @@ private slots:
         QFETCH(AppSound, sound);
         QFETCH(QString, path);
         TempStore store;
-        setAssetDirectoryForTesting(QStringLiteral("/bundle"));
+        QTemporaryDir bundle;
+        QDir().mkpath(bundle.filePath(QStringLiteral("sounds")));
+        writeTone(bundle.filePath(path));
+        AssetBundle::setDirectoryForTesting(bundle.path());
         auto playing = SoundService::play(sound);
-        QCOMPARE(FakeSoundPlayer::made().last()->file(), QUrl::fromLocalFile(QStringLiteral("/bundle/") + path));
+        QCOMPARE(FakeSoundPlayer::made().size(), 1);
+        QCOMPARE(FakeSoundPlayer::made().last()->file(), QUrl::fromLocalFile(bundle.filePath(path)));
         FakeSoundPlayer::made().last()->fail();
         QCoro::waitFor(playing);
     }
@@ -148,21 +154,37 @@ private slots:
         QVERIFY(FakeSoundPlayer::made().first().isNull());
     }
 
-    // The real player, on a tone of our own and on a file that is not there.
+    void aSoundMissingFromTheBundleMakesNoPlayer()
+    {
+        TempStore store;
+        QTemporaryDir bundle;
+        AssetBundle::setDirectoryForTesting(bundle.path());
+        QCoro::waitFor(SoundService::play(AppSound::pop));
+        QVERIFY(FakeSoundPlayer::made().isEmpty());
+    }
+
+    // The real player, on a tone of our own and on a file that is not a sound.
     void theRealPlayerIsAlwaysReleased_data()
     {
-        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<bool>("validSound");
         QTest::newRow("a short tone") << true;
-        QTest::newRow("a missing file") << false;
+        QTest::newRow("not a sound") << false;
     }
     void theRealPlayerIsAlwaysReleased()
     {
-        QFETCH(bool, fileExists);
+        QFETCH(bool, validSound);
         TempStore store;
         QTemporaryDir bundle;
         QDir().mkpath(bundle.filePath(QStringLiteral("sounds")));
-        if (fileExists) writeTone(bundle.filePath(QStringLiteral("sounds/pop.wav")));
-        setAssetDirectoryForTesting(bundle.path());
+        const QString file = bundle.filePath(QStringLiteral("sounds/pop.wav"));
+        if (validSound) {
+            writeTone(file);
+        } else {
+            QFile junk(file);
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write("not a sound at all");
+        }
+        AssetBundle::setDirectoryForTesting(bundle.path());
         SoundService::setPlayerFactoryForTesting(nullptr);
         // Without an audio device a sound can stay "playing" for ever; the time-out ends it.
         SoundService::setReleaseAfterMsForTesting(1500);
