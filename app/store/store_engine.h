@@ -12,8 +12,8 @@ namespace store {
 
 using format::StoreKey;
 
-// Outcome of a put or delete. The value is visible to readers either way; ok says whether it reached the
-// file (and whether a compaction it triggered succeeded).
+// Outcome of a put or delete. When the file write fails the batch is rolled back in memory too; a failed
+// compaction after a good write still reports failure, though the value stays written.
 struct WriteResult {
     bool ok = true;
     QString error;
