@@ -1,0 +1,176 @@
+#include "widgets/daily_quests_card.h"
+
+#include "main.h"
+#include "theme/app_theme.h"
+#include "ui/async.h"
+#include "ui/navigator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb kGreen = 0xFF43A047;
+
+ColorScheme scheme()
+{
+    return (KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light()).scheme();
+}
+
+int claimedCount(const QuestState &state)
+{
+    int k = 0;
+    for (const QuestProgress &p : state) k += p.claimed ? 1 : 0;
+    return k;
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent, bool bold = false)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (bold) {
+        QFont f = label->font();
+        f.setBold(true);
+        label->setFont(f);
+    }
+    return label;
+}
+
+// A round mark: a green disc with a check when done, an empty ring otherwise.
+class QuestMark : public QWidget {
+public:
+    QuestMark(bool done, QWidget *parent) : QWidget(parent), m_done(done) { setFixedSize(24, 24); }
+    bool done() const { return m_done; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+        if (m_done) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgba(kGreen));
+            p.drawEllipse(r);
+            p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF c = r.center();
+            p.drawPolyline(QPolygonF{c + QPointF(-5, 0), c + QPointF(-1.5, 3.5), c + QPointF(5, -3.5)});
+        } else {
+            p.setPen(QPen(palette().color(QPalette::Mid), 2));
+            p.drawEllipse(r);
+        }
+    }
+
+private:
+    bool m_done;
+};
+
+QWidget *questRow(const QuestDef &def, const QuestProgress &progress, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("questRow"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->addWidget(new QuestMark(progress.claimed, row));
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(plainLabel(def.title, row, true));
+    const QString state = progress.claimed ? QStringLiteral("Completed")
+                                           : QStringLiteral("%1/%2").arg(progress.progress).arg(def.target);
+    texts->addWidget(plainLabel(state, row));
+    layout->addLayout(texts, 1);
+    layout->addWidget(plainLabel(QStringLiteral("+%1 XP").arg(def.xpReward), row, true));
+    return row;
+}
+
+} // namespace
+
+DailyQuestsCard::DailyQuestsCard(const QString &studentName, QWidget *parent)
+    : QFrame(parent), m_student(studentName), m_notifier(DailyQuestService::notifierFor(studentName))
+{
+    setCursor(Qt::PointingHandCursor);
+    setAutoFillBackground(true);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 12, 12);
+    m_icon = plainLabel(QString(), this, true);
+    row->addWidget(m_icon);
+    auto *column = new QVBoxLayout;
+    m_heading = plainLabel(QString(), this, true);
+    m_line = plainLabel(QString(), this);
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 3);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(6);
+    column->addWidget(m_heading);
+    column->addWidget(m_line);
+    column->addWidget(m_bar);
+    row->addLayout(column, 1);
+    row->addWidget(plainLabel(QStringLiteral("›"), this, true));
+    connect(m_notifier, &QuestNotifier::changed, this, &DailyQuestsCard::rebuild);
+    rebuild();
+}
+
+void DailyQuestsCard::rebuild()
+{
+    const QuestState state = m_notifier->value();
+    const int count = int(DailyQuestService::definitions().size());
+    const int k = claimedCount(state);
+    const bool allDone = k == count;
+    const ColorScheme colours = scheme();
+    const QColor background = allDone ? colours.tertiaryContainer : colours.secondaryContainer;
+    const QColor foreground = allDone ? colours.onTertiaryContainer : colours.onSecondaryContainer;
+    const QColor bar = allDone ? QColor::fromRgba(kGreen) : colours.primary;
+
+    m_icon->setText(allDone ? QStringLiteral("✓") : QStringLiteral("⚑"));
+    m_heading->setText(allDone ? QStringLiteral("Today’s goals complete") : QStringLiteral("Today’s goals"));
+    m_line->setText(allDone ? QStringLiteral("Excellent work — come back tomorrow.")
+                            : QStringLiteral("%1 of %2 completed · Tap to view").arg(k).arg(count));
+    m_bar->setRange(0, count);
+    m_bar->setValue(k);
+    setStyleSheet(QStringLiteral("DailyQuestsCard { background: %1; border-radius: %2px; } QLabel { color: %3; }"
+                                 "QProgressBar { background: %4; border: none; border-radius: 3px; }"
+                                 "QProgressBar::chunk { background: %5; border-radius: 3px; }")
+                      .arg(background.name(QColor::HexArgb))
+                      .arg(AppTheme::kCardRadius)
+                      .arg(foreground.name(QColor::HexArgb), foreground.lighter(250).name(QColor::HexArgb), bar.name(QColor::HexArgb)));
+}
+
+QString DailyQuestsCard::heading() const { return m_heading->text(); }
+QString DailyQuestsCard::line() const { return m_line->text(); }
+double DailyQuestsCard::progress() const { return double(m_bar->value()) / double(std::max(1, m_bar->maximum())); }
+
+QWidget *DailyQuestsCard::makeSheet(const QuestState &state)
+{
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("dailyQuestsSheet"));
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(20, 0, 20, 24);
+    layout->addWidget(plainLabel(QStringLiteral("Today’s learning goals"), sheet, true));
+    layout->addWidget(plainLabel(QStringLiteral("Small daily goals make learning easier to remember."), sheet));
+    for (const QuestDef &def : DailyQuestService::definitions()) layout->addWidget(questRow(def, state.value(def.type), sheet));
+    return sheet;
+}
+
+void DailyQuestsCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) openSheet();
+    QFrame::mouseReleaseEvent(event);
+}
+
+void DailyQuestsCard::openSheet()
+{
+    // The state of the moment of the tap; a new day shows fresh goals.
+    QWidget *sheet = makeSheet(DailyQuestService::notifierFor(m_student)->value());
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) {
+        delete sheet;
+        return;
+    }
+    SheetOptions options;
+    options.showDragHandle = true;
+    runWithoutWaiting(navigator->showBottomSheet(sheet, options));
+}

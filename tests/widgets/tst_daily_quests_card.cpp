@@ -1,0 +1,74 @@
+#include "services/daily_quest_service.h"
+#include "services/xp_service.h"
+#include "support/temp_store.h"
+#include "ui/clock.h"
+#include "ui/navigator.h"
+#include "widgets/daily_quests_card.h"
+
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+const QString kAma = QStringLiteral("Ama");
+
+QStringList labelsOf(const QWidget *w)
+{
+    QStringList out;
+    for (const QLabel *l : w->findChildren<QLabel *>()) out.append(l->text());
+    return out;
+}
+}
+
+class TestDailyQuestsCard : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Clock::setNowForTesting(QDateTime(QDate(2024, 5, 10), QTime(10, 0))); }
+    void cleanup()
+    {
+        Clock::resetForTesting();
+        DailyQuestService::resetForTesting();
+        XpService::resetForTesting();
+    }
+
+    void cardFollowsTheQuests()
+    {
+        TempStore store;
+        DailyQuestsCard card(kAma);
+        QCOMPARE(card.heading(), QStringLiteral("Today’s goals"));
+        QCOMPARE(card.line(), QStringLiteral("0 of 3 completed · Tap to view"));
+        DailyQuestService::recordLessonCompleted(kAma, "ICT");
+        DailyQuestService::recordReviewSessionCompleted(kAma, "ICT");
+        QCOMPARE(card.line(), QStringLiteral("2 of 3 completed · Tap to view"));
+        QCOMPARE(card.progress(), 2.0 / 3.0);
+        DailyQuestService::recordGameResult(5, kAma, "ICT", 5);
+        QCOMPARE(card.heading(), QStringLiteral("Today’s goals complete"));
+        QCOMPARE(card.line(), QStringLiteral("Excellent work — come back tomorrow."));
+        QCOMPARE(card.progress(), 1.0);
+    }
+
+    void tapOpensTheSheetOfThatMoment()
+    {
+        TempStore store;
+        Navigator navigator;
+        navigator.resize(480, 800);
+        auto *page = new QWidget;
+        auto *card = new DailyQuestsCard(kAma, page);
+        card->setGeometry(10, 10, 400, 90);
+        navigator.push(page);
+        navigator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+        navigator.finishTransitions();
+        DailyQuestService::recordReviewSessionCompleted(kAma, "ICT");
+
+        QTest::mouseClick(card, Qt::LeftButton);
+        QTRY_VERIFY(navigator.currentRoute() && navigator.currentRoute()->kind() == Route::Kind::BottomSheet);
+        const QWidget *sheet = navigator.currentRoute()->widget();
+        const QStringList texts = labelsOf(sheet);
+        QCOMPARE(texts.mid(0, 2), (QStringList{"Today’s learning goals", "Small daily goals make learning easier to remember."}));
+        QCOMPARE(texts.mid(2), (QStringList{"Complete 1 lesson", "0/1", "+10 XP", "Score 80%+ in a game", "0/1", "+10 XP",
+                                           "Do your daily review", "Completed", "+10 XP"}));
+    }
+};
+
+QTEST_MAIN(TestDailyQuestsCard)
+#include "tst_daily_quests_card.moc"
