@@ -1,5 +1,7 @@
 #include "widgets/confetti_burst.h"
 
+#include "services/sound_service.h"
+#include "ui/async.h"
 #include "ui/haptics.h"
 
 #include <QPainter>
@@ -24,6 +26,7 @@ void ConfettiBurst::fire()
     QRandomGenerator random = QRandomGenerator::securelySeeded();
     m_particles = celebration::makeConfetti(random);
     Haptics::mediumImpact();
+    runWithoutWaiting(SoundService::play(AppSound::levelUp));
     m_animation->stop();
     m_t = 0;
     m_animation->start();

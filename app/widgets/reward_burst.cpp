@@ -1,5 +1,6 @@
 #include "widgets/reward_burst.h"
 
+#include "ui/async.h"
 #include "ui/haptics.h"
 #include "widgets/celebration_motion.h"
 
@@ -65,13 +66,15 @@ RewardBurst::RewardBurst(QWidget *parent)
     });
 }
 
-void RewardBurst::fire(const std::optional<QString> &text, RewardIcon icon, const std::optional<QColor> &color)
+void RewardBurst::fire(const std::optional<QString> &text, RewardIcon icon, const std::optional<QColor> &color,
+                       AppSound sound)
 {
     m_text = text;
     m_icon = icon;
     m_color = color.value_or(QColor::fromRgba(celebration::kRewardGreen));
     m_fired = true;
     Haptics::mediumImpact();
+    runWithoutWaiting(SoundService::play(sound));
     m_animation->stop();
     m_t = 0;
     m_animation->start();

@@ -1,6 +1,8 @@
 #pragma once
 // A transparent overlay that pops a small reward card (an icon and a short text); clicks pass through.
 
+#include "services/sound_service.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -17,7 +19,7 @@ public:
 
     // Shows the card from the start of its pop; firing again restarts with the new content.
     void fire(const std::optional<QString> &text, RewardIcon icon = RewardIcon::checkCircle,
-              const std::optional<QColor> &color = std::nullopt);
+              const std::optional<QColor> &color = std::nullopt, AppSound sound = AppSound::reward);
 
     // 0 before the first fire, then the pop's progress to 1.
     double animationValue() const { return m_t; }

@@ -1,3 +1,7 @@
+#include "helpers/asset_bundle.h"
+#include "services/sound_service.h"
+#include "support/fake_sound_player.h"
+#include "support/temp_store.h"
 #include "ui/haptics.h"
 #include "widgets/confetti_burst.h"
 #include "widgets/reward_burst.h"
@@ -35,7 +39,18 @@ bool drawsAnything(QWidget &w)
 class TestCelebrationOverlays : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { Haptics::resetForTesting(); }
+    void init()
+    {
+        FakeSoundPlayer::made().clear();
+        SoundService::setPlayerFactoryForTesting([] { return new FakeSoundPlayer; });
+    }
+    void cleanup()
+    {
+        Haptics::resetForTesting();
+        for (const auto &player : FakeSoundPlayer::made()) delete player.data();
+        SoundService::resetForTesting();
+        AssetBundle::resetForTesting();
+    }
 
     void confettiPieces_data()
     {
@@ -111,6 +126,7 @@ private slots:
 
     void overlaysDrawOnlyWhilePlayingAndLetClicksThrough()
     {
+        TempStore store;
         QWidget page;
         page.resize(400, 600);
         auto *button = new QPushButton("Below", &page);
@@ -128,6 +144,11 @@ private slots:
         reward->fire(std::nullopt);
         confetti->fire();
         QCOMPARE(Haptics::requested(), (QList<Haptics::Kind>{Haptics::Kind::MediumImpact, Haptics::Kind::MediumImpact}));
+        // The card plays the reward sound by default, the confetti the level-up sound.
+        QCOMPARE(FakeSoundPlayer::made().size(), 2);
+        QVERIFY(FakeSoundPlayer::made().at(0)->file() != FakeSoundPlayer::made().at(1)->file());
+        QVERIFY(FakeSoundPlayer::made().at(0)->file().toString().contains(QLatin1String("reward")));
+        QVERIFY(FakeSoundPlayer::made().at(1)->file().toString().contains(QLatin1String("level")));
         QCOMPARE(reward->currentColor(), QColor::fromRgba(0xFF2E7D32));
         QVERIFY(!reward->currentText());
         QCOMPARE(confetti->particles().size(), 46);
