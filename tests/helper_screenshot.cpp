@@ -2,6 +2,13 @@
 // Each picture comes from the real start-up on a fresh temporary store, in light and in dark.
 
 #include "main.h"
+#include "screens/daily_review_screen.h"
+#include "screens/subject_hub_screen.h"
+#include "services/lucky_dip_service.h"
+#include "services/review_service.h"
+#include "services/streak_service.h"
+#include "services/xp_service.h"
+#include "store/store.h"
 #include "support/fake_secure_storage.h"
 #include "support/motion.h"
 #include "support/temp_store.h"
@@ -9,6 +16,7 @@
 #include "theme/theme_preferences.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
+#include "ui/clock.h"
 #include "ui/dialog_content.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -53,6 +61,49 @@ void showKit(KorvaniApp &app)
     app.navigator()->showDialog(dialog);
 }
 
+// A student a few days in: some points, a streak to protect, two lessons done in Computing.
+void seedStudent(const QString &student)
+{
+    XpService::resetForTesting();
+    XpService::add(QStringLiteral("ICT"), 240, student);
+    Store::put(StreakService::keyFor(student),
+               ValueMap{{"current", 3}, {"best", 5}, {"lastDay", Clock::today() - 1}});
+    Store::put(LuckyDipService::claimedKey(student, Clock::today()), true);
+    QuizQuestion q;
+    q.id = QStringLiteral("q1");
+    q.question = QStringLiteral("Which part of a computer holds data only while it is switched on?");
+    q.options = {QStringLiteral("RAM"), QStringLiteral("Hard disk"), QStringLiteral("ROM")};
+    q.correctAnswer = QStringLiteral("RAM");
+    q.conceptId = QStringLiteral("memory");
+    q.explanation = QStringLiteral("RAM is volatile: it forgets when the power goes.");
+    QuizQuestion q2 = q;
+    q2.id = QStringLiteral("q2");
+    q2.question = QStringLiteral("What does CPU stand for?");
+    q2.options = {QStringLiteral("Central Processing Unit"), QStringLiteral("Computer Power Unit")};
+    q2.correctAnswer = QStringLiteral("Central Processing Unit");
+    q2.conceptId = QStringLiteral("cpu");
+    QCoro::waitFor(ReviewService::scheduleQuizMisses(QStringLiteral("ict_1"), QStringLiteral("Parts of a computer"), {q, q2}, student));
+}
+
+void showHub(KorvaniApp &app, const QString &student)
+{
+    auto *hub = new SubjectSelectionScreen(student);
+    app.navigator()->push(hub);
+    app.navigator()->finishTransitions();
+    QCoro::waitFor(hub->loadProgress());
+}
+
+void showReview(KorvaniApp &app, const QString &student)
+{
+    auto *review = new DailyReviewScreen(student, {}, {}, QStringLiteral("General"));
+    app.navigator()->push(review);
+    app.navigator()->finishTransitions();
+    QPointer<DailyReviewScreen> page(review);
+    for (int i = 0; i < 1000 && page && page->isLoading(); ++i) QApplication::processEvents();
+    if (!page) return;
+    review->choose(QStringLiteral("Hard disk"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,6 +135,23 @@ int main(int argc, char **argv)
         ok &= save(*startup.window, out.filePath(QStringLiteral("root_%1.png").arg(look)));
         showKit(*startup.window);
         ok &= save(*startup.window, out.filePath(QStringLiteral("ui_kit_%1.png").arg(look)));
+
+
+        // A fresh root view for the student's pages.
+        startup.window.reset();
+        Startup student = QCoro::waitFor(startApplication());
+        if (!student.window) return 1;
+        student.window->resize(1280, 720);
+        student.window->show();
+        const QString name = QStringLiteral("Ama Mensah");
+        seedStudent(name);
+        showHub(*student.window, name);
+        ok &= save(*student.window, out.filePath(QStringLiteral("hub_%1.png").arg(look)));
+        student.window->resize(480, 900);
+        ok &= save(*student.window, out.filePath(QStringLiteral("hub_narrow_%1.png").arg(look)));
+        student.window->resize(1280, 720);
+        showReview(*student.window, name);
+        ok &= save(*student.window, out.filePath(QStringLiteral("daily_review_%1.png").arg(look)));
     }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,615 @@
+#include "screens/subject_hub_screen.h"
+
+#include "helpers/student_identity.h"
+#include "helpers/subject_catalog.h"
+#include "main.h"
+#include "services/certificate_service.h"
+#include "services/lucky_dip_service.h"
+#include "services/progress_sync_service.h"
+#include "services/sound_service.h"
+#include "services/xp_service.h"
+#include "store/store.h"
+#include "theme/app_theme.h"
+#include "theme/typography.h"
+#include "ui/async.h"
+#include "ui/buttons.h"
+#include "ui/curves.h"
+#include "ui/dialog_content.h"
+#include "ui/haptics.h"
+#include "ui/navigator.h"
+#include "ui/pull_to_refresh.h"
+#include "ui/reduced_motion.h"
+#include "ui/scroll_controller.h"
+#include "ui/tinted_icon.h"
+#include "ui/widget_key.h"
+#include "widgets/bouncy_tap.h"
+#include "widgets/confetti_burst.h"
+#include "widgets/daily_quests_card.h"
+#include "widgets/fade_slide_in.h"
+#include "widgets/hub_greeting_card.h"
+#include "widgets/hub_grid.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace {
+
+constexpr QRgb kIndigo = 0xFF1A237E;
+constexpr int kCardRadius = 16;
+
+ColorScheme scheme()
+{
+    return (KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light()).scheme();
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent, TextStyle style, bool wrap = true)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wrap);
+    Typography::setStyle(label, style);
+    return label;
+}
+
+// At most `lines` lines of wrapped text.
+void limitLines(QLabel *label, int lines)
+{
+    label->ensurePolished();
+    label->setMaximumHeight(label->fontMetrics().lineSpacing() * lines + 2);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+// The subject's icon in its colour on a circle of its light colour.
+class SubjectIcon : public QWidget {
+public:
+    SubjectIcon(const SubjectInfo &subject, int side, QWidget *parent) : QWidget(parent), m_subject(subject)
+    {
+        setFixedSize(side, side);
+        setObjectName(QStringLiteral("subject-") + subject.name);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_subject.lightColor);
+        p.drawEllipse(rect());
+        const int icon = width() * 26 / 48;
+        p.drawPixmap((width() - icon) / 2, (height() - icon) / 2,
+                     tintedIcon(QIcon(m_subject.icon), icon, m_subject.color, devicePixelRatioF()));
+    }
+
+private:
+    SubjectInfo m_subject;
+};
+
+// A card of one catalogue subject with its progress once known.
+class ModernSubjectCard : public QFrame {
+public:
+    ModernSubjectCard(const SubjectInfo &subject, QWidget *parent) : QFrame(parent), m_subject(subject)
+    {
+        setObjectName(QStringLiteral("subjectCard"));
+        setProperty("subject", subject.name);
+        setAttribute(Qt::WA_StyledBackground);
+        const AppTheme theme = KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light();
+        setStyleSheet(QStringLiteral("#subjectCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                          .arg(theme.cardColour().name(QColor::HexArgb), theme.borderColour().name(QColor::HexArgb))
+                          .arg(kCardRadius));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(16, 16, 16, 16);
+        layout->setSpacing(6);
+        auto *top = new QHBoxLayout;
+        top->addWidget(new SubjectIcon(subject, 48, this));
+        top->addStretch(1);
+        auto *arrow = new QLabel(this);
+        arrow->setPixmap(tintedIcon(QIcon(QStringLiteral(":/hub/swipe_right.svg")), 20, theme.scheme().onSurfaceVariant,
+                                    devicePixelRatioF()));
+        top->addWidget(arrow, 0, Qt::AlignTop);
+        layout->addLayout(top);
+        layout->addSpacing(4);
+        auto *name = plainLabel(subject.name, this, TextStyle::TitleMedium);
+        limitLines(name, 2);
+        layout->addWidget(name);
+        auto *tagline = plainLabel(subject.tagline, this, TextStyle::BodySmall);
+        tagline->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme().onSurfaceVariant.name()));
+        limitLines(tagline, 2);
+        layout->addWidget(tagline);
+        layout->addStretch(1);
+        m_line = plainLabel(QString(), this, TextStyle::LabelMedium, false);
+        m_line->setObjectName(QStringLiteral("subjectProgressLine"));
+        layout->addWidget(m_line);
+        m_bar = new QProgressBar(this);
+        m_bar->setObjectName(QStringLiteral("subjectProgressBar"));
+        m_bar->setRange(0, 1000);
+        m_bar->setTextVisible(false);
+        m_bar->setFixedHeight(7);
+        QColor pale = subject.color;
+        pale.setAlpha(40);
+        m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                                            "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                                 .arg(pale.name(QColor::HexArgb), subject.color.name()));
+        layout->addWidget(m_bar);
+        setProgress(std::nullopt);
+    }
+
+    void setProgress(const std::optional<SubjectProgress> &progress)
+    {
+        m_line->setVisible(progress.has_value());
+        m_bar->setVisible(progress.has_value());
+        if (!progress) return;
+        const QColor muted = scheme().onSurfaceVariant;
+        m_line->setText(SubjectSelectionScreen::progressLine(*progress));
+        m_line->setStyleSheet(QStringLiteral("color: %1;").arg((progress->completed == 0 ? muted : m_subject.color).name()));
+        const double ratio = progress->available == 0 ? 0.0 : double(progress->completed) / double(progress->available);
+        m_bar->setValue(qRound(std::clamp(ratio, 0.0, 1.0) * 1000));
+    }
+
+private:
+    SubjectInfo m_subject;
+    QLabel *m_line = nullptr;
+    QProgressBar *m_bar = nullptr;
+};
+
+// A diagonal-gradient banner with two faint circles at its corners and a round white-tinted icon.
+class GradientBanner : public QFrame {
+public:
+    GradientBanner(const QColor &from, const QColor &to, const QString &icon, const QString &title, const QString &badge,
+                   const QString &line, bool arrow, QWidget *parent)
+        : QFrame(parent), m_from(from), m_to(to)
+    {
+        setMinimumHeight(96);
+        setStyleSheet(QStringLiteral("QLabel { color: white; } #bannerBadge { background: rgba(255,255,255,56);"
+                                     " border-radius: 8px; padding: 1px 7px; }"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(18, 16, 18, 16);
+        row->setSpacing(14);
+        auto *iconLabel = new QLabel(this);
+        iconLabel->setFixedSize(48, 48);
+        iconLabel->setAlignment(Qt::AlignCenter);
+        iconLabel->setStyleSheet(QStringLiteral("background: rgba(255,255,255,46); border-radius: 24px;"));
+        iconLabel->setPixmap(tintedIcon(QIcon(icon), 26, Qt::white, devicePixelRatioF()));
+        row->addWidget(iconLabel);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        auto *titleRow = new QHBoxLayout;
+        titleRow->setSpacing(8);
+        titleRow->addWidget(plainLabel(title, this, TextStyle::TitleMedium, false));
+        auto *badgeLabel = plainLabel(badge, this, TextStyle::LabelSmall, false);
+        badgeLabel->setObjectName(QStringLiteral("bannerBadge"));
+        titleRow->addWidget(badgeLabel);
+        titleRow->addStretch(1);
+        texts->addLayout(titleRow);
+        texts->addWidget(plainLabel(line, this, TextStyle::BodyMedium));
+        row->addLayout(texts, 1);
+        if (arrow) {
+            auto *arrowLabel = new QLabel(this);
+            arrowLabel->setPixmap(tintedIcon(QIcon(QStringLiteral(":/hub/swipe_right.svg")), 22, Qt::white, devicePixelRatioF()));
+            row->addWidget(arrowLabel);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
+        p.setClipPath(shape);
+        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+        gradient.setColorAt(0, m_from);
+        gradient.setColorAt(1, m_to);
+        p.fillRect(rect(), gradient);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 22));
+        p.drawEllipse(QPointF(width(), 0), 45, 45);
+        p.drawEllipse(QPointF(0, height()), 30, 30);
+    }
+
+private:
+    QColor m_from, m_to;
+};
+
+// The pinned title bar: transparent over the greeting while the page is at its top, solid once the
+// header has scrolled away under it.
+class TitleBar : public QWidget {
+public:
+    explicit TitleBar(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("hubTitleBar"));
+        setFixedHeight(SubjectSelectionScreen::kTitleBarHeight);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(20, 0, 12, 0);
+        auto *title = plainLabel(QStringLiteral("Korvani Learn"), this, TextStyle::TitleLarge, false);
+        title->setObjectName(QStringLiteral("hubTitle"));
+        title->setStyleSheet(QStringLiteral("color: white;"));
+        row->addWidget(title);
+        row->addStretch(1);
+    }
+    void setSolidity(double solidity)
+    {
+        if (qFuzzyCompare(1 + solidity, 1 + m_solidity)) return;
+        m_solidity = solidity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QColor fill = QColor::fromRgba(kIndigo);
+        fill.setAlphaF(m_solidity);
+        p.fillRect(rect(), fill);
+    }
+
+private:
+    double m_solidity = 0;
+};
+
+// The gift that springs in on the lucky-dip sheet.
+class GiftIcon : public QWidget {
+public:
+    static constexpr int kSide = 88;
+    static constexpr int kSpringMs = 500;
+
+    explicit GiftIcon(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(kSide, kSide);
+        if (ReducedMotion::animationsDisabled()) return;
+        m_scale = 0.3;
+        auto *spring = new QVariantAnimation(this);
+        spring->setDuration(kSpringMs);
+        spring->setStartValue(0.0);
+        spring->setEndValue(1.0);
+        connect(spring, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_scale = 0.3 + 0.7 * curves::elasticOut(v.toDouble());
+            update();
+        });
+        spring->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(width() / 2.0, height() / 2.0);
+        p.scale(m_scale, m_scale);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 179, 0, 50));
+        p.drawEllipse(QPointF(0, 0), kSide / 2.0, kSide / 2.0);
+        const int icon = 48;
+        p.drawPixmap(-icon / 2, -icon / 2, tintedIcon(QIcon(QStringLiteral(":/hub/gift.svg")), icon, QColor(0xFFE65100),
+                                                      devicePixelRatioF()));
+    }
+
+private:
+    double m_scale = 1.0;
+};
+
+QWidget *luckyDipSheet(const LuckyDipReward &reward)
+{
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("luckyDipSheet"));
+    auto *layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(24, 0, 24, 24);
+    layout->setSpacing(12);
+    layout->addWidget(new GiftIcon(sheet), 0, Qt::AlignHCenter);
+    auto *title = plainLabel(QObject::tr("Today's lucky dip!"), sheet, TextStyle::TitleLarge);
+    title->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(title);
+    auto *label = plainLabel(reward.label(), sheet, TextStyle::HeadlineSmall);
+    label->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(label);
+    auto *nice = new FilledButton(QObject::tr("Nice!"), sheet);
+    QObject::connect(nice, &QPushButton::clicked, sheet, [sheet] { closeRouteOf(sheet); });
+    layout->addWidget(nice);
+    return sheet;
+}
+
+QWidget *heading(const QString &text, QWidget *parent)
+{
+    return plainLabel(text, parent, TextStyle::TitleLarge);
+}
+
+QWidget *subline(const QString &text, QWidget *parent)
+{
+    auto *label = plainLabel(text, parent, TextStyle::BodyMedium);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(scheme().onSurfaceVariant.name()));
+    return label;
+}
+
+QWidget *entrance(QWidget *child, int step)
+{
+    return new FadeSlideIn(child, step);
+}
+
+} // namespace
+
+SubjectSelectionScreen::SubjectSelectionScreen(const QString &studentName, ScrollController *controller,
+                                               const HubTourKeys &keys, QWidget *parent)
+    : QWidget(parent)
+    , m_student(studentName)
+{
+    setObjectName(QStringLiteral("subjectSelectionScreen"));
+    m_resume = lastOpenedLesson();
+    buildPage(keys);
+    setScrollController(controller);
+    // Started once the creator has placed the page, so a certificate found at once has a navigator to
+    // show its dialog on.
+    QPointer<SubjectSelectionScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) runWithoutWaiting(self->loadProgress());
+    });
+}
+
+SubjectSelectionScreen::~SubjectSelectionScreen()
+{
+    if (m_controller) m_controller->detach(m_scroll);
+    if (m_ownsController) delete m_controller;
+}
+
+void SubjectSelectionScreen::setScrollController(ScrollController *controller)
+{
+    if (m_controller && m_controller == controller) return;
+    if (m_controller) {
+        m_controller->detach(m_scroll);
+        disconnect(m_controller, nullptr, this, nullptr);
+        if (m_ownsController) delete m_controller;
+    }
+    m_ownsController = controller == nullptr;
+    m_controller = controller ? controller : new ScrollController(this);
+    m_controller->attach(m_scroll);
+    connect(m_controller, &ScrollController::scrolled, this, &SubjectSelectionScreen::followScrolling);
+}
+
+void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("hubScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(m_scroll);
+
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("hubPage"));
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    m_greeting = new GreetingCard(m_student, totalXp(), page);
+    m_greeting->setFixedHeight(kExpandedHeight);
+    pageLayout->addWidget(m_greeting);
+
+    auto *centre = new QHBoxLayout;
+    centre->setContentsMargins(kSideGap, kTopGap, kSideGap, bottomGap());
+    auto *column = new QWidget(page);
+    column->setObjectName(QStringLiteral("hubColumn"));
+    column->setMaximumWidth(kMaxContentWidth);
+    centre->addWidget(column);
+    pageLayout->addLayout(centre);
+    pageLayout->addStretch(1);
+    m_column = new QVBoxLayout(column);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(16);
+
+    m_column->addWidget(entrance(new DailyQuestsCard(m_student, column), 2));
+
+    auto *featured = heading(tr("Featured technology"), column);
+    attachKey(keys.featuredHeading, featured);
+    m_column->addWidget(entrance(featured, 4));
+    m_column->addWidget(subline(tr("Start with Korvani’s original technology subjects."), column));
+    m_featuredGrid = new HubGrid(2, column);
+    m_featuredGrid->setObjectName(QStringLiteral("featuredGrid"));
+    int step = 5;
+    for (const SubjectInfo &subject : subjectCatalog())
+        if (subject.featured) m_featuredGrid->addTile(subjectTile(subject.name, step++));
+    m_column->addWidget(m_featuredGrid);
+
+    auto *examCentre = new GradientBanner(QColor(0xFF616161), QColor(0xFF9E9E9E), QStringLiteral(":/hub/clipboard.svg"),
+                                          tr("Exam Center"), tr("COMING SOON"), tr("Mock WASSCE papers, marked with feedback."),
+                                          false, column);
+    examCentre->setObjectName(QStringLiteral("examCentreBanner"));
+    m_column->addWidget(entrance(examCentre, 7));
+
+    auto *all = heading(tr("All subjects"), column);
+    attachKey(keys.allSubjectsHeading, all);
+    m_column->addWidget(all);
+    m_column->addWidget(subline(tr("Choose another subject or explore coding."), column));
+    m_subjectsGrid = new HubGrid(0, column);
+    m_subjectsGrid->setObjectName(QStringLiteral("subjectsGrid"));
+    step = 7;
+    for (const SubjectInfo &subject : subjectCatalog())
+        if (!subject.featured) m_subjectsGrid->addTile(subjectTile(subject.name, step++));
+    m_column->addWidget(m_subjectsGrid);
+
+    m_scroll->setWidget(page);
+
+    m_titleBar = new TitleBar(this);
+    m_confetti = new ConfettiBurst(this);
+    m_pull = new PullToRefresh(m_scroll, [this] { return loadProgress(); });
+    placeOverlays();
+}
+
+QWidget *SubjectSelectionScreen::subjectTile(const QString &subject, int entranceStep)
+{
+    auto *card = new ModernSubjectCard(subjectInfoFor(subject), nullptr);
+    // The year picker is not part of the app yet: the card shows progress but leads nowhere.
+    return entrance(new BouncyTap(card, {}, kCardRadius), entranceStep);
+}
+
+void SubjectSelectionScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_luckyDipStarted) return;
+    m_luckyDipStarted = true;
+    // After the first frame: the sheet must not open over a page that has not been drawn yet.
+    QPointer<SubjectSelectionScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) runWithoutWaiting(self->luckyDip());
+    });
+}
+
+void SubjectSelectionScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+void SubjectSelectionScreen::placeOverlays()
+{
+    const int scrollbar = m_scroll->verticalScrollBar()->isVisible() ? m_scroll->verticalScrollBar()->width() : 0;
+    m_titleBar->setGeometry(0, 0, width() - scrollbar, kTitleBarHeight);
+    m_titleBar->raise();
+    m_confetti->setGeometry(rect());
+    m_confetti->raise();
+    followScrolling();
+}
+
+void SubjectSelectionScreen::followScrolling()
+{
+    const int offset = m_scroll->verticalScrollBar()->value();
+    static_cast<TitleBar *>(m_titleBar)->setSolidity(std::clamp(double(offset) / double(kExpandedHeight - kTitleBarHeight), 0.0, 1.0));
+}
+
+int SubjectSelectionScreen::titleBarExtent() const
+{
+    return std::max(kTitleBarHeight, kExpandedHeight - m_scroll->verticalScrollBar()->value());
+}
+
+int SubjectSelectionScreen::bottomGap() const
+{
+    return m_resume ? kBottomGapWithResume : kBottomGap;
+}
+
+qint64 SubjectSelectionScreen::totalXp() const
+{
+    qint64 total = 0;
+    for (const SubjectInfo &subject : subjectCatalog()) total += XpService::notifierFor(subject.name, m_student)->value();
+    return total;
+}
+
+QString SubjectSelectionScreen::progressLine(const SubjectProgress &progress)
+{
+    if (progress.completed == 0) return tr("%1 lessons · Start").arg(progress.available);
+    return tr("%1% · %2/%3 lessons").arg(progressPercent(progress)).arg(progress.completed).arg(progress.available);
+}
+
+int SubjectSelectionScreen::progressPercent(const SubjectProgress &progress)
+{
+    if (progress.available == 0) return 0;
+    return int(std::lround(double(progress.completed) / double(progress.available) * 100.0));
+}
+
+QCoro::Task<> SubjectSelectionScreen::loadProgress()
+{
+    QPointer<SubjectSelectionScreen> self(this);
+    const QString student = m_student;
+    QList<std::pair<QString, SubjectProgress>> progress;
+    try {
+        QList<std::pair<QString, SubjectProgress>> loaded = co_await SubjectProgressLoader::loadAll(student);
+        progress = std::move(loaded);
+    } catch (...) {
+        // A missing or broken outline: the cards stay without progress and no certificate is checked.
+        co_return;
+    }
+    if (!self) co_return;
+    m_progress = progress;
+    m_progressLoaded = true;
+    showProgress();
+    co_await checkCertificates(progress);
+}
+
+void SubjectSelectionScreen::showProgress()
+{
+    for (QWidget *grid : {static_cast<QWidget *>(m_featuredGrid), static_cast<QWidget *>(m_subjectsGrid)}) {
+        for (QFrame *card : grid->findChildren<QFrame *>(QStringLiteral("subjectCard"))) {
+            const QString subject = card->property("subject").toString();
+            std::optional<SubjectProgress> found;
+            for (const auto &[name, progress] : std::as_const(m_progress))
+                if (name == subject) found = progress;
+            static_cast<ModernSubjectCard *>(card)->setProgress(found);
+        }
+    }
+    refreshHeader();
+}
+
+void SubjectSelectionScreen::refreshHeader()
+{
+    m_greeting->setTotalXp(totalXp());
+}
+
+QCoro::Task<> SubjectSelectionScreen::checkCertificates(QList<std::pair<QString, SubjectProgress>> progress)
+{
+    CertificateReadinessMap readiness;
+    for (const auto &[subject, p] : progress) {
+        const DelayedReviewEvidence &e = p.evidence;
+        const bool ready = e.scheduled >= 1 && e.retained >= e.scheduled && e.attempts >= 1
+            && double(e.correctAnswers) / double(e.attempts) >= 0.8;
+        readiness.append({subject, CertificateReadiness{ready, p.mastered, p.available}});
+    }
+    QPointer<SubjectSelectionScreen> self(this);
+    const QString student = m_student;
+    std::optional<QString> certified;
+    try {
+        std::optional<QString> issued = co_await CertificateService::checkAndCertify(readiness, student);
+        certified = issued;
+    } catch (...) {
+        // The list could not be saved: no certificate this time; the next load tries again.
+        co_return;
+    }
+    if (!certified || !self) co_return;
+    m_confetti->fire();
+    runWithoutWaiting(ProgressSyncService::uploadNow());
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return;
+    auto *dialog = new DialogContent(
+        tr("Certificate earned! 🎓"),
+        tr("You've mastered the entire %1 curriculum and passed its delayed retention reviews. Your certificate is ready "
+           "to view and share.")
+            .arg(*certified));
+    dialog->setObjectName(QStringLiteral("certificateDialog"));
+    dialog->addAction(tr("Later"), DialogContent::ButtonKind::Text, false);
+    co_await navigator->showDialog(dialog);
+}
+
+QCoro::Task<> SubjectSelectionScreen::luckyDip()
+{
+    const Value record = Store::get(lastOpenedKey());
+    QString subject = record.isMap() ? record.toMap().value(QStringLiteral("subject")).toText() : QString();
+    if (subject.isEmpty()) subject = QStringLiteral("ICT");
+    QPointer<SubjectSelectionScreen> self(this);
+    const QString student = m_student;
+    std::optional<LuckyDipReward> reward;
+    try {
+        std::optional<LuckyDipReward> claimed = co_await LuckyDipService::claimIfAvailable(student, subject);
+        reward = claimed;
+    } catch (...) {
+        // The day's flag could not be saved, so nothing was credited.
+        co_return;
+    }
+    if (!reward || !self) co_return;
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return;
+    Haptics::mediumImpact();
+    runWithoutWaiting(SoundService::play(AppSound::gift));
+    SheetOptions options;
+    options.showDragHandle = true;
+    co_await navigator->showBottomSheet(luckyDipSheet(*reward), options);
+    if (!self) co_return;
+    refreshHeader();
+}

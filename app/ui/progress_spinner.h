@@ -1,0 +1,27 @@
+#pragma once
+// An indeterminate progress indicator: a turning arc in the theme's primary colour. It turns only while
+// shown, and stands still as a partial ring when the platform asks for no animations.
+
+#include <QWidget>
+
+class QVariantAnimation;
+
+class ProgressSpinner : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSide = 40;
+    static constexpr int kTurnMs = 1100;
+
+    explicit ProgressSpinner(QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {kSide, kSide}; }
+    bool isTurning() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QVariantAnimation *m_turn = nullptr;
+    double m_angle = 0;
+};

@@ -1,0 +1,143 @@
+#include "widgets/hub_greeting_card.h"
+
+#include "helpers/student_identity.h"
+#include "services/xp_service.h"
+#include "theme/typography.h"
+#include "ui/tinted_icon.h"
+#include "widgets/streak_chip.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr QRgb kIndigo = 0xFF1A237E;
+constexpr QRgb kIndigoLight = 0xFF3949AB;
+constexpr QRgb kAmber = 0xFFFFB300;
+
+QLabel *whiteLabel(const QString &text, QWidget *parent, TextStyle style)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    Typography::setStyle(label, style);
+    return label;
+}
+
+// An icon in a translucent white circle.
+QLabel *roundIcon(const QString &resource, const QColor &colour, int side, int iconSize, QWidget *parent)
+{
+    QPixmap canvas(side * 2, side * 2);
+    canvas.setDevicePixelRatio(2);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 46));
+    p.drawEllipse(QRectF(0, 0, side, side));
+    const QPixmap icon = tintedIcon(QIcon(resource), iconSize, colour, 2);
+    p.drawPixmap(QPointF((side - iconSize) / 2.0, (side - iconSize) / 2.0), icon);
+    p.end();
+    auto *label = new QLabel(parent);
+    label->setPixmap(canvas);
+    label->setFixedSize(side, side);
+    return label;
+}
+} // namespace
+
+GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *parent)
+    : QWidget(parent)
+    , m_greeting(QStringLiteral("Hi, ") + displayStudentName(studentName))
+{
+    setObjectName(QStringLiteral("greetingCard"));
+    setStyleSheet(QStringLiteral("#greetingCard QLabel { color: white; }"
+                                 "#levelPanel { background: rgba(255,255,255,30); border-radius: 14px; }"
+                                 "QProgressBar { background: rgba(255,255,255,50); border: none; border-radius: 3px; }"
+                                 "QProgressBar::chunk { background: #FFB300; border-radius: 3px; }"));
+    auto *centre = new QHBoxLayout(this);
+    centre->setContentsMargins(20, kTopInset, 20, 16);
+    auto *column = new QWidget(this);
+    column->setMaximumWidth(kMaxContentWidth);
+    centre->addWidget(column);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+
+    auto *first = new QHBoxLayout;
+    first->setSpacing(12);
+    first->addWidget(roundIcon(QStringLiteral(":/hub/waving_hand.svg"), QColor::fromRgba(kAmber), 48, 26, column));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_name = whiteLabel(m_greeting, column, TextStyle::TitleLarge);
+    m_name->setObjectName(QStringLiteral("greetingName"));
+    m_name->setMinimumWidth(40);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_name->installEventFilter(this);
+    texts->addWidget(m_name);
+    texts->addWidget(whiteLabel(tr("Ready to learn something new today?"), column, TextStyle::BodyMedium));
+    first->addLayout(texts, 1);
+    m_chip = new StreakChip(studentName, column);
+    first->addWidget(m_chip, 0, Qt::AlignVCenter);
+    layout->addLayout(first);
+
+    auto *panel = new QFrame(column);
+    panel->setObjectName(QStringLiteral("levelPanel"));
+    auto *second = new QHBoxLayout(panel);
+    second->setContentsMargins(14, 12, 14, 12);
+    second->setSpacing(10);
+    auto *medal = new QLabel(panel);
+    medal->setPixmap(tintedIcon(QIcon(QStringLiteral(":/hub/medal.svg")), 22, QColor::fromRgba(kAmber), devicePixelRatioF()));
+    second->addWidget(medal);
+    auto *levelColumn = new QVBoxLayout;
+    levelColumn->setSpacing(6);
+    m_level = whiteLabel(QString(), panel, TextStyle::LabelLarge);
+    levelColumn->addWidget(m_level);
+    m_bar = new QProgressBar(panel);
+    m_bar->setRange(0, 1000);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(6);
+    levelColumn->addWidget(m_bar);
+    second->addLayout(levelColumn, 1);
+    m_xp = whiteLabel(QString(), panel, TextStyle::LabelLarge);
+    second->addWidget(m_xp);
+    layout->addWidget(panel);
+    layout->addStretch(1);
+    setTotalXp(totalXp);
+}
+
+void GreetingCard::setTotalXp(qint64 totalXp)
+{
+    const XpLevelInfo level = XpLevels::infoFor(totalXp);
+    m_level->setText(tr("Level %1 · %2").arg(level.level).arg(level.rank));
+    m_bar->setValue(qRound(level.progress() * 1000));
+    m_xp->setText(QString::number(totalXp) + QStringLiteral(" XP"));
+    m_chip->refresh();
+}
+
+QString GreetingCard::levelText() const { return m_level->text(); }
+QString GreetingCard::xpText() const { return m_xp->text(); }
+double GreetingCard::levelProgress() const { return m_bar->value() / 1000.0; }
+
+bool GreetingCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_name && event->type() == QEvent::Resize) elideName();
+    return QWidget::eventFilter(watched, event);
+}
+
+void GreetingCard::elideName()
+{
+    // One line: a long name ends in an ellipsis instead of wrapping.
+    m_name->setText(m_name->fontMetrics().elidedText(m_greeting, Qt::ElideRight, std::max(0, m_name->width())));
+    m_name->setToolTip(m_name->text() == m_greeting ? QString() : m_greeting);
+}
+
+void GreetingCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+    gradient.setColorAt(0, QColor::fromRgba(kIndigo));
+    gradient.setColorAt(1, QColor::fromRgba(kIndigoLight));
+    p.fillRect(rect(), gradient);
+}

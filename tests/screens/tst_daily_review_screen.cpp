@@ -1,0 +1,355 @@
+#include "helpers/asset_bundle.h"
+#include "screens/daily_review_screen.h"
+#include "services/daily_quest_service.h"
+#include "services/review_service.h"
+#include "services/xp_service.h"
+#include "store/json_codec.h"
+#include "support/motion.h"
+#include "support/temp_store.h"
+#include "ui/clock.h"
+#include "ui/navigator.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+const QString kAma = QStringLiteral("Ama");
+
+// Own option order: a wrong option first, so "the first wrong option" differs from "the first option".
+QuizQuestion question(int n, int difficulty, const QString &explanation = {})
+{
+    QuizQuestion q;
+    q.id = QStringLiteral("q%1").arg(n);
+    q.question = QStringLiteral("Question %1?").arg(n);
+    q.options = {QStringLiteral("wrong A"), QStringLiteral("right"), QStringLiteral("wrong B")};
+    q.correctAnswer = QStringLiteral("right");
+    q.conceptId = QStringLiteral("c%1").arg(n);
+    q.difficulty = difficulty;
+    if (!explanation.isEmpty()) q.explanation = explanation;
+    return q;
+}
+
+// n questions due today; question k has difficulty n + 1 − k, so the due order is qn, …, q1.
+void scheduleDue(int n)
+{
+    QList<QuizQuestion> missed;
+    for (int k = 1; k <= n; ++k) missed.append(question(k, n + 1 - k));
+    QCoro::waitFor(ReviewService::scheduleQuizMisses(QStringLiteral("L1"), QStringLiteral("Lesson one"), missed, kAma));
+}
+
+QStringList labelTexts(const QWidget *w)
+{
+    QStringList out;
+    for (const QLabel *l : w->findChildren<QLabel *>())
+        if (l->isVisibleTo(w)) out.append(l->text());
+    return out;
+}
+
+QPushButton *buttonNamed(const QWidget *w, const QString &text)
+{
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        if (b->text() == text && b->isVisibleTo(w)) return b;
+    return nullptr;
+}
+
+QWidget *optionTile(const QWidget *screen, const QString &text)
+{
+    for (QWidget *tile : screen->findChildren<QWidget *>(QStringLiteral("reviewOption")))
+        if (tile->isVisibleTo(screen) && labelTexts(tile).contains(text)) return tile;
+    return nullptr;
+}
+
+QString feedbackText(const QWidget *screen)
+{
+    for (const QLabel *label : screen->findChildren<QLabel *>(QStringLiteral("reviewFeedbackText")))
+        if (label->isVisibleTo(screen)) return label->text();
+    return {};
+}
+
+bool questClaimed()
+{
+    return DailyQuestService::notifierFor(kAma)->value().value(QuestType::dailyReview).claimed;
+}
+
+// A page on a navigator, shown; the page is the navigator's second route so that it can close.
+struct Host {
+    Navigator navigator;
+    DailyReviewScreen *screen = nullptr;
+    std::optional<QVariant> result;
+
+    explicit Host(const QList<OutlineLearningIndicator> &lessons = {}, const QHash<QString, ValueMap> &progress = {})
+    {
+        navigator.resize(700, 900);
+        navigator.push(new QWidget);
+        screen = new DailyReviewScreen(kAma, lessons, progress, QStringLiteral("General"));
+        auto pushed = [](Host *host, QCoro::Task<QVariant> task) -> QCoro::Task<> {
+            QVariant value = co_await task;
+            host->result = value;
+        };
+        runWithoutWaiting(pushed(this, navigator.push(screen)));
+        navigator.show();
+        navigator.finishTransitions();
+    }
+};
+
+void sendMouse(QWidget *w, QEvent::Type type, double x, quint64 timestamp)
+{
+    const QPointF local(x, 20);
+    QMouseEvent event(type, local, w->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    event.setTimestamp(timestamp);
+    QApplication::sendEvent(w, &event);
+}
+} // namespace
+
+class TestDailyReviewScreen : public QObject {
+    Q_OBJECT
+    MotionSetting m_still{true};
+    QTemporaryDir m_assets;
+
+private slots:
+    void initTestCase()
+    {
+        // One completed lesson with one review question, for a preparation that has to write.
+        const ValueMap q = question(9, 1).toJson();
+        const ValueMap lesson{{"id", "L9"}, {"title", "Lesson nine"}, {"contentStandard", "cs"}, {"syllabusIndicator", "si"},
+                              {"syllabusOutcome", "so"}, {"explanationText", "e"}, {"simulationFile", ""},
+                              {"realLifeExamples", QStringList()}, {"quizQuestions", ValueList()}, {"reviewQuestions", ValueList{q}}};
+        QDir().mkpath(m_assets.path() + "/lessons");
+        QFile f(m_assets.path() + "/lessons/L9.json");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(store::toJson(lesson));
+        f.close();
+        AssetBundle::setDirectoryForTesting(m_assets.path());
+    }
+    void init() { Clock::setNowForTesting(QDateTime(QDate(2024, 5, 10), QTime(10, 0))); }
+    void cleanup()
+    {
+        Clock::resetForTesting();
+        ReviewService::resetForTesting();
+        DailyQuestService::resetForTesting();
+        XpService::resetForTesting();
+    }
+
+    void eightDueGiveASessionOfTheFirstFive()
+    {
+        TempStore store;
+        scheduleDue(8);
+        Host host;
+        QTRY_VERIFY(!host.screen->isLoading());
+        QStringList keys;
+        for (const auto &e : host.screen->sessionQuestions()) keys << e.key;
+        QCOMPARE(keys, (QStringList{"L1::q8", "L1::q7", "L1::q6", "L1::q5", "L1::q4"}));
+        QVERIFY(labelTexts(host.screen).contains("1/5"));
+        QVERIFY(labelTexts(host.screen).contains("Question 8?"));
+        QVERIFY(labelTexts(host.screen).contains("Lesson one"));
+        QCOMPARE(QSet<QString>(host.screen->shownOptions().begin(), host.screen->shownOptions().end()),
+                 (QSet<QString>{"wrong A", "right", "wrong B"}));
+
+        for (int i = 1; i <= 5; ++i) {
+            QVERIFY(labelTexts(host.screen).contains(QStringLiteral("%1/5").arg(i)));
+            QVERIFY(!buttonNamed(host.screen, "Next question") && !buttonNamed(host.screen, "Finish review"));
+            QTest::mouseClick(optionTile(host.screen, "right"), Qt::LeftButton);
+            QPushButton *next = buttonNamed(host.screen, i < 5 ? "Next question" : "Finish review");
+            QVERIFY2(next, qPrintable(QStringLiteral("question %1").arg(i)));
+            if (i < 5) next->click();
+        }
+        QVERIFY(labelTexts(host.screen).contains("+100 pts"));
+        QVERIFY(!questClaimed());
+    }
+
+    void swipeVelocity_data()
+    {
+        QTest::addColumn<double>("velocity");
+        QTest::addColumn<QString>("chosen");   // empty: nothing happens
+        QTest::newRow("right at exactly 150") << 150.0 << QString();
+        QTest::newRow("left at exactly -150") << -150.0 << QString();
+        QTest::newRow("standing still") << 0.0 << QString();
+        QTest::newRow("151 knew it") << 151.0 << "right";
+        QTest::newRow("-151 missed: first wrong of the own order") << -151.0 << "wrong A";
+    }
+    void swipeVelocity()
+    {
+        QFETCH(double, velocity);
+        QFETCH(QString, chosen);
+        TempStore store;
+        scheduleDue(1);
+        Host host;
+        QTRY_VERIFY(!host.screen->isLoading());
+        host.screen->swipeAnswer(velocity);
+        if (chosen.isEmpty()) {
+            QVERIFY(feedbackText(host.screen).isEmpty());
+            QCOMPARE(ReviewStats::fromMap(Store::get(ReviewService::statsKey(kAma))).answers, 0);
+            return;
+        }
+        const bool right = chosen == "right";
+        QCOMPARE(feedbackText(host.screen).startsWith(right ? "Correct" : "Not quite"), true);
+        QCOMPARE(host.screen->points(), right ? 20 : 0);
+        QTRY_COMPARE(host.screen->totals().answers, 1);
+        QCOMPARE(Store::get(ReviewService::scheduleKey(kAma)).toMap().value("L1::q1")["lastCorrect"].toBool(), right);
+    }
+
+    void missedSwipeWhenEveryOptionIsCorrectAnswersRight()
+    {
+        TempStore store;
+        QuizQuestion q = question(1, 1);
+        q.options = {"right", "right"};
+        QCoro::waitFor(ReviewService::scheduleQuizMisses("L1", "Lesson one", {q}, kAma));
+        Host host;
+        QTRY_VERIFY(!host.screen->isLoading());
+        host.screen->swipeAnswer(-400);
+        QVERIFY(feedbackText(host.screen).startsWith("Correct — +20 review points."));
+    }
+
+    // A real drag on the card: the speed comes from the mouse events' own times.
+    void dragOnTheCardAnswersByItsSpeed()
+    {
+        TempStore store;
+        scheduleDue(2);
+        Host host;
+        QTRY_VERIFY(!host.screen->isLoading());
+        auto *card = host.screen->findChild<QWidget *>("reviewQuestionCard");
+        QVERIFY(card);
+        // A slow drag: 60 px over 600 ms is 100 px/s.
+        sendMouse(card, QEvent::MouseButtonPress, 100, 1000);
+        for (int i = 1; i <= 6; ++i) sendMouse(card, QEvent::MouseMove, 100 + 10 * i, 1000 + 100 * i);
+        sendMouse(card, QEvent::MouseButtonRelease, 160, 1600);
+        QVERIFY(feedbackText(host.screen).isEmpty());
+        // A flick to the right: 60 px in 50 ms.
+        sendMouse(card, QEvent::MouseButtonPress, 100, 5000);
+        sendMouse(card, QEvent::MouseMove, 130, 5025);
+        sendMouse(card, QEvent::MouseButtonRelease, 160, 5050);
+        QVERIFY(feedbackText(host.screen).startsWith("Correct — +20 review points."));
+    }
+
+    void anAnsweredQuestionIgnoresTapsAndSwipes()
+    {
+        TempStore store;
+        scheduleDue(1);
+        Host host;
+        QTRY_VERIFY(!host.screen->isLoading());
+        QTest::mouseClick(optionTile(host.screen, "wrong B"), Qt::LeftButton);
+        const QString feedback = feedbackText(host.screen);
+        QVERIFY(feedback.startsWith("Not quite. Correct answer: right"));
+        QTest::mouseClick(optionTile(host.screen, "right"), Qt::LeftButton);
+        host.screen->swipeAnswer(500);
+        host.screen->choose("right");
+        QCOMPARE(feedbackText(host.screen), feedback);
+        QCOMPARE(host.screen->rightAnswers(), 0);
+        QTRY_COMPARE(host.screen->totals().answers, 1);
+    }
+
+    void feedbackParts_data()
+    {
+        QTest::addColumn<QString>("explanation");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("wrong, nothing to add") << QString() << "wrong A"
+                                               << "Not quite. Correct answer: right\n\nThis concept will return tomorrow for reinforcement.";
+        QTest::newRow("wrong, with the explanation") << "Because." << "wrong A"
+                                                     << "Not quite. Correct answer: right\n\nBecause.\n\nThis concept will return tomorrow for reinforcement.";
+        QTest::newRow("right") << "Because." << "right"
+                               << "Correct — +20 review points.\n\nBecause.\n\nThis concept will return after a longer interval.";
+    }
+    void feedbackParts()
+    {
+        QFETCH(QString, explanation);
+        QFETCH(QString, option);
+        QFETCH(QString, expected);
+        TempStore store;
+        QCoro::waitFor(ReviewService::scheduleQuizMisses("L1", "Lesson one", {question(1, 1, explanation)}, kAma));
+        Host host;
+        QTRY_VERIFY(!host.screen->isLoading());
+        QTest::mouseClick(optionTile(host.screen, option), Qt::LeftButton);
+        QCOMPARE(feedbackText(host.screen), expected);
+    }
+
+    void threeOfFiveEndTheSessionAndCompleteTheQuest()
+    {
+        TempStore store;
+        Store::put(ReviewService::statsKey(kAma), ReviewStats{100, 5, 5, 0, 5}.toMap());
+        scheduleDue(5);
+        Host host;
+        QTRY_VERIFY(!host.screen->isLoading());
+        const QStringList answers{"right", "wrong A", "right", "wrong B", "right"};
+        for (int i = 0; i < answers.size(); ++i) {
+            QTest::mouseClick(optionTile(host.screen, answers[i]), Qt::LeftButton);
+            buttonNamed(host.screen, i < 4 ? "Next question" : "Finish review")->click();
+        }
+        QVERIFY(host.screen->isFinished());
+        QTRY_COMPARE(host.screen->totals().answers, 10);
+        const QStringList texts = labelTexts(host.screen);
+        QVERIFY(texts.contains("Review complete"));
+        QVERIFY(texts.contains("3 of 5 correct"));
+        QVERIFY2(texts.contains("+60 points today · 160 total review points"), qPrintable(texts.join(" | ")));
+        QVERIFY(questClaimed());
+
+        buttonNamed(host.screen, "Back to progress")->click();
+        QTRY_VERIFY(host.result.has_value());
+        QCOMPARE(*host.result, QVariant(true));
+    }
+
+    void allWrongStillCompletesTheQuest()
+    {
+        TempStore store;
+        scheduleDue(1);
+        Host host;
+        QTRY_VERIFY(!host.screen->isLoading());
+        QTest::mouseClick(optionTile(host.screen, "wrong A"), Qt::LeftButton);
+        buttonNamed(host.screen, "Finish review")->click();
+        QVERIFY(labelTexts(host.screen).contains("0 of 1 correct"));
+        QVERIFY(questClaimed());
+    }
+
+    void nothingDueShowsCaughtUpAndRecordsNoQuest()
+    {
+        TempStore store;
+        Host host;
+        QTRY_VERIFY(!host.screen->isLoading());
+        QVERIFY(labelTexts(host.screen).contains("You are caught up!"));
+        QVERIFY(labelTexts(host.screen).contains("No concepts are due right now. Return when the dashboard shows a new review."));
+        QVERIFY(!questClaimed());
+        buttonNamed(host.screen, "Back to progress")->click();
+        QTRY_VERIFY(host.result.has_value());
+        QCOMPARE(*host.result, QVariant(true));
+    }
+
+    // The preparation has to write the new schedule item; when that write fails the page offers a retry
+    // instead of spinning for ever.
+    void aFailedPreparationOffersARetry()
+    {
+        TempStore store;
+        store.engine()->setWriteHookForTesting([](const char *, qint64) { return qint64(-1); });
+        const QList<OutlineLearningIndicator> lessons{{"L9", "Lesson nine", QStringLiteral("assets/lessons/L9.json"), false}};
+        const QHash<QString, ValueMap> progress{{"L9", ValueMap{{"completed", true}}}};
+        Host host(lessons, progress);
+        QTRY_VERIFY(host.screen->loadFailed());
+        QVERIFY(labelTexts(host.screen).contains("Could not prepare your review"));
+        store.engine()->setWriteHookForTesting({});
+        buttonNamed(host.screen, "Try again")->click();
+        QTRY_VERIFY(!host.screen->isLoading() && !host.screen->loadFailed());
+        QVERIFY(labelTexts(host.screen).contains("Question 9?"));
+        QVERIFY(Store::get(ReviewService::scheduleKey(kAma)).toMap().contains("L9::q9"));
+    }
+
+    void aFailedRecordKeepsTheTotalsAndGoesOn()
+    {
+        TempStore store;
+        Store::put(ReviewService::statsKey(kAma), ReviewStats{40, 2, 2, 2, 2}.toMap());
+        scheduleDue(2);
+        Host host;
+        QTRY_VERIFY(!host.screen->isLoading());
+        store.engine()->setWriteHookForTesting([](const char *, qint64) { return qint64(-1); });
+        QTest::mouseClick(optionTile(host.screen, "right"), Qt::LeftButton);
+        QCOMPARE(host.screen->points(), 20);
+        QCOMPARE(host.screen->totals().points, 40);
+        store.engine()->setWriteHookForTesting({});
+        buttonNamed(host.screen, "Next question")->click();
+        QVERIFY(labelTexts(host.screen).contains("2/2"));
+    }
+};
+
+QTEST_MAIN(TestDailyReviewScreen)
+#include "tst_daily_review_screen.moc"

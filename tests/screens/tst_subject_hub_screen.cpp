@@ -1,0 +1,521 @@
+#include "helpers/asset_bundle.h"
+#include "helpers/student_identity.h"
+#include "helpers/subject_catalog.h"
+#include "screens/subject_hub_screen.h"
+#include "services/certificate_service.h"
+#include "services/daily_quest_service.h"
+#include "services/game_progress_service.h"
+#include "services/lucky_dip_service.h"
+#include "services/review_service.h"
+#include "services/sound_service.h"
+#include "services/streak_service.h"
+#include "services/xp_service.h"
+#include "support/fake_sound_player.h"
+#include "support/motion.h"
+#include "support/temp_store.h"
+#include "ui/clock.h"
+#include "ui/navigator.h"
+#include "ui/pull_to_refresh.h"
+#include "ui/scroll_controller.h"
+#include "ui/widget_key.h"
+#include "widgets/confetti_burst.h"
+#include "widgets/hub_greeting_card.h"
+#include "widgets/hub_grid.h"
+#include "widgets/streak_chip.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+const QString kAma = QStringLiteral("Ama");
+
+void write(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+}
+
+// An outline of one year whose lessons are `prefix`1 … `prefix`n, each with a shipped lesson file.
+QByteArray outline(const QString &assets, const QString &prefix, int lessons)
+{
+    QByteArray list;
+    for (int i = 1; i <= lessons; ++i) {
+        const QByteArray id = (prefix + QString::number(i)).toUtf8();
+        write(assets + "/content/" + id + ".json", "{}");
+        list += QByteArray(list.isEmpty() ? "" : ",") + "{\"id\":\"" + id + "\",\"title\":\"Lesson " + id
+            + "\",\"asset\":\"assets/content/" + id + ".json\"}";
+    }
+    return R"({"years":[{"year":"Year 1","strands":[{"title":"S","subStrands":[{"title":"SS","learningOutcomes":[{"id":"o","title":"o","contentStandards":[{"id":"c","title":"c","learningIndicators":[)"
+        + list + "]}]}]}]}]}]}";
+}
+
+void complete(const QString &lessonId, bool mastered = false)
+{
+    Store::put("quiz_" + studentKeyFor(kAma) + "_" + lessonId, ValueMap{{"lessonId", lessonId}, {"completed", true}, {"mastered", mastered}});
+}
+
+void claimLuckyDipToday()
+{
+    Store::put(LuckyDipService::claimedKey(kAma, Clock::today()), true);
+}
+
+QStringList labelTexts(const QWidget *w)
+{
+    QStringList out;
+    for (const QLabel *l : w->findChildren<QLabel *>())
+        if (l->isVisibleTo(w)) out.append(l->text());
+    return out;
+}
+
+QFrame *card(const SubjectSelectionScreen *hub, const QString &subject)
+{
+    for (QFrame *c : hub->findChildren<QFrame *>("subjectCard"))
+        if (c->property("subject").toString() == subject) return c;
+    return nullptr;
+}
+
+QString lineOf(const SubjectSelectionScreen *hub, const QString &subject)
+{
+    const QLabel *line = card(hub, subject)->findChild<QLabel *>("subjectProgressLine");
+    return line->isVisibleTo(card(hub, subject)) ? line->text() : QString();
+}
+
+QPushButton *buttonNamed(const QWidget *w, const QString &text)
+{
+    if (!w) return nullptr;
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+const Route *topPopup(const Navigator &navigator)
+{
+    const Route *route = navigator.currentRoute();
+    return route && route->isPopup() ? route : nullptr;
+}
+
+struct Host {
+    Navigator navigator;
+    SubjectSelectionScreen *hub = nullptr;
+    explicit Host(int width = 1000, ScrollController *controller = nullptr, const HubTourKeys &keys = {}, int height = 800)
+    {
+        navigator.resize(width, height);
+        hub = new SubjectSelectionScreen(kAma, controller, keys);
+        navigator.push(hub);
+        navigator.show();
+        navigator.finishTransitions();
+        QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+    }
+};
+} // namespace
+
+class TestSubjectHubScreen : public QObject {
+    Q_OBJECT
+    MotionSetting m_still{true};
+    QTemporaryDir m_root;
+
+private slots:
+    void initTestCase()
+    {
+        const QString assets = m_root.filePath("assets");
+        write(assets + "/curriculum/ict_curriculum.json", outline(assets, "i", 12));
+        write(assets + "/curriculum/computing_curriculum.json", outline(assets, "c", 12));
+        write(assets + "/curriculum/mathematics_curriculum.json", outline(assets, "m", 1));
+        for (const QString name : {"general_science", "social_studies", "english_language"})
+            write(assets + "/curriculum/" + name + "_curriculum.json", outline(assets, name.left(2), 0));
+        for (const char *sound : {"gift", "levelup"}) write(assets + "/sounds/" + sound + ".wav", "RIFF");
+        AssetBundle::setDirectoryForTesting(assets);
+    }
+    void init()
+    {
+        Clock::setNowForTesting(QDateTime(QDate(2024, 5, 10), QTime(10, 0)));
+        FakeSoundPlayer::made().clear();
+        SoundService::setPlayerFactoryForTesting([] { return new FakeSoundPlayer; });
+    }
+    void cleanup()
+    {
+        Clock::resetForTesting();
+        SubjectProgressLoader::resetForTesting();
+        ReviewService::resetForTesting();
+        XpService::resetForTesting();
+        DailyQuestService::resetForTesting();
+        LuckyDipService::setRandomSourceForTesting({});
+        for (const auto &player : FakeSoundPlayer::made()) delete player.data();
+        SoundService::resetForTesting();
+    }
+
+    void gridColumns_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("maxColumns");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("tileHeight");
+        QTest::newRow("901") << 901 << 0 << 4 << 230;
+        QTest::newRow("900") << 900 << 0 << 3 << 230;
+        QTest::newRow("561") << 561 << 0 << 3 << 230;
+        QTest::newRow("560") << 560 << 0 << 2 << 230;
+        QTest::newRow("380") << 380 << 0 << 2 << 230;
+        QTest::newRow("379") << 379 << 0 << 1 << 210;
+        QTest::newRow("featured at 1100") << 1100 << 2 << 2 << 230;
+        QTest::newRow("featured at 300") << 300 << 2 << 1 << 210;
+    }
+    void gridColumns()
+    {
+        QFETCH(int, width);
+        QFETCH(int, maxColumns);
+        QFETCH(int, columns);
+        QFETCH(int, tileHeight);
+        HubGrid grid(maxColumns);
+        for (int i = 0; i < 6; ++i) grid.addTile(new QWidget);
+        grid.resize(width, grid.heightForWidth(width));
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QCOMPARE(grid.columns(), columns);
+        const int rows = (6 + columns - 1) / columns;
+        QCOMPARE(grid.heightForWidth(width), rows * tileHeight + (rows - 1) * 14);
+        const QRect first = grid.tiles()[0]->geometry();
+        QCOMPARE(first.height(), tileHeight);
+        QCOMPARE(grid.tiles()[1]->geometry().topLeft(), columns == 1 ? QPoint(0, tileHeight + 14) : QPoint(first.width() + 14, 0));
+        QVERIFY(grid.tiles()[columns - 1]->geometry().right() <= width - 1);
+        QVERIFY(grid.tiles()[columns - 1]->geometry().right() >= width - columns - 1);
+    }
+
+    void progressLine_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<int>("completed");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("nothing done") << 12 << 0 << "12 lessons · Start";
+        QTest::newRow("5 of 12") << 12 << 5 << "42% · 5/12 lessons";
+        QTest::newRow("half rounds up") << 8 << 1 << "13% · 1/8 lessons";
+        QTest::newRow("no lessons") << 0 << 0 << "0 lessons · Start";
+    }
+    void progressLine()
+    {
+        QFETCH(int, available);
+        QFETCH(int, completed);
+        QFETCH(QString, line);
+        QCOMPARE(SubjectSelectionScreen::progressLine(SubjectProgress{available, completed, 0, {}}), line);
+    }
+
+    void cardsShowTheLoadedProgressAndTheGridsFollowTheWidth()
+    {
+        TempStore store;
+        claimLuckyDipToday();
+        for (int i = 1; i <= 5; ++i) complete(QStringLiteral("c%1").arg(i));
+        Host host(1000);
+        QTRY_VERIFY(host.hub->progressLoaded());
+        QCOMPARE(lineOf(host.hub, "ICT"), "12 lessons · Start");
+        QCOMPARE(lineOf(host.hub, "Computing"), "42% · 5/12 lessons");
+        QCOMPARE(lineOf(host.hub, "Social Studies"), "0 lessons · Start");
+        QCOMPARE(card(host.hub, "Computing")->findChild<QProgressBar *>()->value(), qRound(5.0 / 12 * 1000));
+        QCOMPARE(card(host.hub, "Social Studies")->findChild<QProgressBar *>()->value(), 0);
+        QVERIFY(host.hub->featuredGrid()->isAncestorOf(card(host.hub, "ICT")));
+        QVERIFY(host.hub->subjectsGrid()->isAncestorOf(card(host.hub, "English Language")));
+
+        // The grids take the width of the content column.
+        QCOMPARE(host.hub->featuredGrid()->columns(), 2);
+        QCOMPARE(host.hub->subjectsGrid()->columns(), 4);
+        host.navigator.resize(700, 800);
+        QTRY_COMPARE(host.hub->subjectsGrid()->columns(), 3);
+        QCOMPARE(host.hub->featuredGrid()->columns(), 2);
+        host.navigator.resize(400, 800);
+        QTRY_COMPARE(host.hub->subjectsGrid()->columns(), 1);
+        QCOMPARE(host.hub->featuredGrid()->columns(), 1);
+        QCOMPARE(host.hub->subjectsGrid()->tiles()[0]->height(), 210);
+        QTRY_COMPARE(host.hub->subjectsGrid()->height(), 4 * 210 + 3 * 14);
+    }
+
+    void pullAndF5LoadTheProgressAgain()
+    {
+        TempStore store;
+        claimLuckyDipToday();
+        Host host(1000);
+        QTRY_VERIFY(host.hub->progressLoaded());
+        QCOMPARE(lineOf(host.hub, "ICT"), "12 lessons · Start");
+
+        complete("i1");
+        QTest::keyClick(host.hub, Qt::Key_F5);
+        QTRY_COMPARE(lineOf(host.hub, "ICT"), "8% · 1/12 lessons");
+        QTRY_VERIFY(!host.hub->pullToRefresh()->isRefreshing());
+
+        // A short drag is not a pull; one past the trigger is.
+        complete("i2");
+        QWidget *viewport = host.hub->scrollArea()->viewport();
+        const auto drag = [&](int distance) {
+            QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(300, 300));
+            for (int d = 10; d <= distance; d += 10) QTest::mouseMove(viewport, QPoint(300, 300 + d));
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(300, 300 + distance));
+        };
+        drag(PullToRefresh::kTrigger - 10);
+        QVERIFY(!host.hub->pullToRefresh()->isRefreshing());
+        QCOMPARE(lineOf(host.hub, "ICT"), "8% · 1/12 lessons");
+        drag(PullToRefresh::kTrigger + 40);
+        QTRY_COMPARE(lineOf(host.hub, "ICT"), "17% · 2/12 lessons");
+    }
+
+    void aMasteredSubjectWithReadyReviewsIsCertifiedOnce()
+    {
+        TempStore store;
+        claimLuckyDipToday();
+        complete("m1", true);
+        Store::put(ReviewService::scheduleKey(kAma),
+                   ValueMap{{"m1::q", ValueMap{{"lessonId", "m1"}, {"intervalIndex", 3}, {"attempts", 1}, {"correctAnswers", 1},
+                                               {"lastCorrect", true}}}});
+        Host host(1000);
+        QTRY_VERIFY(topPopup(host.navigator));
+        const QWidget *dialog = topPopup(host.navigator)->widget();
+        QVERIFY(labelTexts(dialog).contains("Certificate earned! 🎓"));
+        QVERIFY(labelTexts(dialog).contains("You've mastered the entire Mathematics curriculum and passed its delayed retention "
+                                            "reviews. Your certificate is ready to view and share."));
+        QVERIFY(!host.hub->confetti()->particles().isEmpty());
+        QCOMPARE(CertificateService::read(kAma).size(), 1);
+        QCOMPARE(CertificateService::read(kAma).first().subject, "Mathematics");
+
+        buttonNamed(dialog, "Later")->click();
+        QTRY_VERIFY(!topPopup(host.navigator));
+        QTest::keyClick(host.hub, Qt::Key_F5);
+        QTRY_VERIFY(!host.hub->pullToRefresh()->isRefreshing());
+        QVERIFY(!topPopup(host.navigator));
+        QCOMPARE(CertificateService::read(kAma).size(), 1);
+    }
+
+    void notReadyReviewsGiveNoCertificate()
+    {
+        TempStore store;
+        claimLuckyDipToday();
+        complete("m1", true);
+        // 4 of 5 review answers right is enough; a retained share below the scheduled items is not.
+        Store::put(ReviewService::scheduleKey(kAma),
+                   ValueMap{{"m1::q", ValueMap{{"lessonId", "m1"}, {"intervalIndex", 2}, {"attempts", 5}, {"correctAnswers", 4},
+                                               {"lastCorrect", true}}}});
+        Host host(1000);
+        QTRY_VERIFY(host.hub->progressLoaded());
+        QTRY_VERIFY(!host.hub->pullToRefresh()->isRefreshing());
+        QVERIFY(!topPopup(host.navigator));
+        QVERIFY(CertificateService::read(kAma).isEmpty());
+    }
+
+    void luckyDip_data()
+    {
+        QTest::addColumn<QString>("lastSubject");   // empty: no lesson ever opened
+        QTest::addColumn<QString>("credited");
+        QTest::newRow("no lesson opened yet") << QString() << "ICT";
+        QTest::newRow("subject of the last lesson") << "Computing" << "Computing";
+    }
+    void luckyDip()
+    {
+        QFETCH(QString, lastSubject);
+        QFETCH(QString, credited);
+        TempStore store;
+        Store::put(StoreKeys::kCurrentStudentName, kAma);
+        if (!lastSubject.isEmpty())
+            Store::put(lastOpenedKey(), ValueMap{{"subject", lastSubject}, {"year", "Year 1"}, {"title", "L"}, {"asset", "assets/x.json"}});
+        // Draw 0: the first prize of the table.
+        LuckyDipService::setRandomSourceForTesting([](int) { return 0; });
+        const LuckyDipReward prize = LuckyDipService::prizeForDraw(0);
+        QCOMPARE(prize.kind, LuckyDipKind::xp);
+        Host host(1000);
+        QTRY_VERIFY(topPopup(host.navigator) && topPopup(host.navigator)->kind() == Route::Kind::BottomSheet);
+        const QWidget *sheet = topPopup(host.navigator)->widget();
+        QVERIFY(labelTexts(sheet).contains("Today's lucky dip!"));
+        QVERIFY(labelTexts(sheet).contains(prize.label()));
+        QCOMPARE(XpService::notifierFor(credited, kAma)->value(), prize.amount);
+        QTRY_VERIFY(!FakeSoundPlayer::made().isEmpty());
+        QVERIFY(FakeSoundPlayer::made().last()->file().toString().endsWith("gift.wav"));
+
+        buttonNamed(sheet, "Nice!")->click();
+        QTRY_VERIFY(!topPopup(host.navigator));
+        QTRY_COMPARE(host.hub->greetingCard()->xpText(), QStringLiteral("%1 XP").arg(prize.amount));
+
+        // Once a day: a second hub offers nothing.
+        Host again(1000);
+        QTRY_VERIFY(again.hub->progressLoaded());
+        QTest::qWait(0);
+        QVERIFY(!topPopup(again.navigator));
+    }
+
+    void greetingShowsNameLevelAndPoints()
+    {
+        TempStore store;
+        claimLuckyDipToday();
+        {
+            Host host(1000);
+            GreetingCard *greeting = host.hub->greetingCard();
+            QCOMPARE(greeting->greeting(), "Hi, Ama");
+            QCOMPARE(greeting->levelText(), "Level 1 · Novice");
+            QCOMPARE(greeting->xpText(), "0 XP");
+            QCOMPARE(greeting->levelProgress(), 0.0);
+            QVERIFY(!greeting->streakChip()->isVisibleTo(greeting));
+        }
+        XpService::add("ICT", 250, kAma);
+        XpService::add("Mathematics", 100, kAma);
+        Host host(1000);
+        QCOMPARE(host.hub->totalXp(), 350);
+        QCOMPARE(host.hub->greetingCard()->levelText(), "Level 2 · Novice");
+        QCOMPARE(host.hub->greetingCard()->xpText(), "350 XP");
+        QCOMPARE(host.hub->greetingCard()->levelProgress(), 0.833);
+    }
+
+    void aLongNameIsCutToOneLine()
+    {
+        TempStore store;
+        GreetingCard greeting("ama " + QString(60, 'w'), 0);
+        greeting.resize(420, 252);
+        greeting.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&greeting));
+        const QLabel *name = greeting.findChild<QLabel *>("greetingName");
+        QTRY_VERIFY(name->text().endsWith(QChar(0x2026)));
+        QVERIFY(name->text().startsWith("Hi, Ama W"));
+        QCOMPARE(greeting.greeting(), "Hi, Ama " + QString("W") + QString(59, 'w'));
+    }
+
+    void streakChip_data()
+    {
+        QTest::addColumn<int>("lastActive");   // days ago
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("offersFreeze");
+        QTest::newRow("active today") << 0 << true << false;
+        QTest::newRow("last active yesterday") << 1 << true << true;
+        QTest::newRow("two days ago: no streak") << 2 << false << false;
+    }
+    void streakChip()
+    {
+        QFETCH(int, lastActive);
+        QFETCH(bool, visible);
+        QFETCH(bool, offersFreeze);
+        TempStore store;
+        Store::put(StreakService::keyFor(kAma), ValueMap{{"current", 4}, {"best", 6}, {"lastDay", Clock::today() - lastActive}});
+        Navigator navigator;
+        navigator.resize(600, 600);
+        auto *page = new QWidget;
+        auto *chip = new StreakChip(kAma, page);
+        chip->move(20, 20);
+        navigator.push(page);
+        navigator.show();
+        navigator.finishTransitions();
+        QCOMPARE(chip->isVisibleTo(page), visible);
+        QCOMPARE(chip->offersFreeze(), offersFreeze);
+        if (!visible) return;
+        QCOMPARE(chip->countText(), "4");
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QTest::qWait(0);
+        QCOMPARE(topPopup(navigator) != nullptr, offersFreeze);
+    }
+
+    void freezeSheetTexts()
+    {
+        QWidget *affordable = StreakChip::makeFreezeSheet(4, 15);
+        QCOMPARE(labelTexts(affordable), (QStringList{"Protect your streak?",
+                                                      "Spend 15 game points to keep your 4-day streak alive today.\n\nYour balance: 15 points."}));
+        QVERIFY(buttonNamed(affordable, "Use freeze") && buttonNamed(affordable, "Not now"));
+        delete affordable;
+        QWidget *tooLow = StreakChip::makeFreezeSheet(4, 14);
+        QCOMPARE(labelTexts(tooLow), (QStringList{"Protect your streak?",
+                                                  "A streak freeze costs 15 game points, but you only have 14. Play a review game to earn more!"}));
+        QVERIFY(!buttonNamed(tooLow, "Use freeze"));
+        QVERIFY(buttonNamed(tooLow, "Not now"));
+        delete tooLow;
+    }
+
+    void freezeSpendsPointsAndKeepsTheStreak_data()
+    {
+        QTest::addColumn<int>("balance");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("balanceAfter");
+        QTest::addColumn<int>("streakAfter");
+        QTest::newRow("use freeze with 15") << 15 << "Use freeze" << 0 << 5;
+        QTest::newRow("not now with 15") << 15 << "Not now" << 15 << 4;
+        QTest::newRow("too low with 14") << 14 << "Not now" << 14 << 4;
+    }
+    void freezeSpendsPointsAndKeepsTheStreak()
+    {
+        QFETCH(int, balance);
+        QFETCH(QString, button);
+        QFETCH(int, balanceAfter);
+        QFETCH(int, streakAfter);
+        TempStore store;
+        claimLuckyDipToday();
+        Store::put(StreakService::keyFor(kAma), ValueMap{{"current", 4}, {"best", 4}, {"lastDay", Clock::today() - 1}});
+        QCoro::waitFor(GameProgressService::creditBonusPoints(kAma, balance));
+        Host host(1000);
+        StreakChip *chip = host.hub->greetingCard()->streakChip();
+        QVERIFY(chip->isVisibleTo(host.hub));
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QTRY_VERIFY(topPopup(host.navigator));
+        buttonNamed(topPopup(host.navigator)->widget(), button)->click();
+        QTRY_VERIFY(!topPopup(host.navigator));
+        QTRY_COMPARE(GameProgressService::read(kAma).pointsBalance, balanceAfter);
+        QTRY_COMPARE(StreakService::read(kAma).current, streakAfter);
+        const bool used = streakAfter == 5;
+        QCOMPARE(StreakService::read(kAma).activeToday, used);
+        QCOMPARE(chip->offersFreeze(), !used);
+        QCOMPARE(chip->countText(), QString::number(streakAfter));
+    }
+
+    void titleBarExpandsAtTheTopOnly()
+    {
+        TempStore store;
+        claimLuckyDipToday();
+        Host host(1000, nullptr, {}, 450);
+        QCOMPARE(host.hub->titleBarExtent(), SubjectSelectionScreen::kExpandedHeight);
+        QScrollBar *bar = host.hub->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 400);
+        bar->setValue(100);
+        QCOMPARE(host.hub->titleBarExtent(), 152);
+        bar->setValue(400);
+        QCOMPARE(host.hub->titleBarExtent(), SubjectSelectionScreen::kTitleBarHeight);
+        QCOMPARE(host.hub->findChild<QWidget *>("hubTitleBar")->geometry().top(), 0);
+        QCOMPARE(host.hub->findChild<QWidget *>("hubTitleBar")->height(), SubjectSelectionScreen::kTitleBarHeight);
+        QVERIFY(labelTexts(host.hub).contains("Korvani Learn"));
+    }
+
+    void scrollControllerCanBeHandedOver()
+    {
+        TempStore store;
+        claimLuckyDipToday();
+        Host host(1000, nullptr, {}, 450);
+        QPointer<ScrollController> own = host.hub->scrollController();
+        QVERIFY(own && own->hasClients());
+        ScrollController given;
+        host.hub->setScrollController(&given);
+        QVERIFY(own.isNull());
+        QVERIFY(given.hasClients());
+        QScrollBar *bar = host.hub->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 300);
+        bar->setValue(300);
+        QCOMPARE(given.offset(), 300);
+        given.animateTo(0, 350);   // animations are off: at once
+        QCOMPARE(bar->value(), 0);
+        delete host.hub;
+        QVERIFY(!given.hasClients());
+    }
+
+    void tourKeysFindTheirTargets()
+    {
+        TempStore store;
+        claimLuckyDipToday();
+        WidgetKey featured, all, guided;
+        HubTourKeys keys;
+        keys.featuredHeading = &featured;
+        keys.allSubjectsHeading = &all;
+        keys.guidedLearningBanner = &guided;
+        Host host(1000, nullptr, keys);
+        QCOMPARE(static_cast<QLabel *>(featured.widget())->text(), "Featured technology");
+        QCOMPARE(static_cast<QLabel *>(all.widget())->text(), "All subjects");
+        QVERIFY(host.hub->isAncestorOf(featured.widget()));
+        // Pages that are not part of the app yet have no way in.
+        QVERIFY(!guided.widget());
+        QVERIFY(!labelTexts(host.hub).contains("Guided Learning"));
+        QVERIFY(labelTexts(host.hub).contains("Exam Center"));
+        QVERIFY(labelTexts(host.hub).contains("COMING SOON"));
+    }
+};
+
+QTEST_MAIN(TestSubjectHubScreen)
+#include "tst_subject_hub_screen.moc"
