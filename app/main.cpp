@@ -1,5 +1,7 @@
 #include "main.h"
 
+#include "screens/role_gate.h"
+#include "screens/splash_screen.h"
 #include "services/auth_service.h"
 #include "services/device_eviction.h"
 #include "services/narration_service.h"
@@ -26,14 +28,6 @@
 
 namespace {
 void discardMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-// The first page under the navigator, until the role gate that chooses it exists.
-QWidget *createFirstPage()
-{
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("firstPage"));
-    return page;
-}
 
 // A phone with a cross beside it: this device's link was cut.
 QIcon phoneLinkEraseIcon()
@@ -78,11 +72,14 @@ KorvaniApp::KorvaniApp()
     connect(&TextScale::instance(), &TextScale::changed, this, [this] { applyLook(false); });
 
     AppLifecycle::instance().watchWindow(this);
-    runWithoutWaiting(m_navigator->push(createFirstPage()));
+    runWithoutWaiting(m_navigator->push(new RoleGate));
 
     DeviceEviction::setDialogPresenter(showSignedOutDialog);
     RootReset::setToRoleGate([navigator = QPointer<Navigator>(m_navigator)] {
-        if (navigator) runWithoutWaiting(navigator->pushAndRemoveUntil(createFirstPage(), nullptr));
+        if (navigator) runWithoutWaiting(navigator->pushAndRemoveUntil(new RoleGate, nullptr));
+    });
+    RootReset::setToWelcome([navigator = QPointer<Navigator>(m_navigator)] {
+        if (navigator) runWithoutWaiting(navigator->pushAndRemoveUntil(new SplashScreen, nullptr));
     });
 }
 
@@ -90,6 +87,7 @@ KorvaniApp::~KorvaniApp()
 {
     DeviceEviction::setDialogPresenter(nullptr);
     RootReset::setToRoleGate(nullptr);
+    RootReset::setToWelcome(nullptr);
 }
 
 bool KorvaniApp::viewIsDark()

@@ -2,7 +2,10 @@
 // Each picture comes from the real start-up on a fresh temporary store, in light and in dark.
 
 #include "main.h"
+#include "helpers/student_identity.h"
 #include "screens/daily_review_screen.h"
+#include "screens/login_screen.h"
+#include "screens/splash_screen.h"
 #include "screens/subject_hub_screen.h"
 #include "services/lucky_dip_service.h"
 #include "services/review_service.h"
@@ -104,6 +107,28 @@ void showReview(KorvaniApp &app, const QString &student)
     review->choose(QStringLiteral("Hard disk"));
 }
 
+// The first page of a fresh store is the role choice; then the welcome page, new and returning, and the
+// sign-in page, wide and narrow.
+bool showFirstRun(KorvaniApp &app, const QDir &out, const QString &look)
+{
+    Navigator *navigator = app.navigator();
+    bool ok = save(app, out.filePath(QStringLiteral("role_choice_%1.png").arg(look)));
+    navigator->push(new SplashScreen);
+    ok &= save(app, out.filePath(QStringLiteral("welcome_%1.png").arg(look)));
+    Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), Value(QStringLiteral("AMA MENSAH")));
+    navigator->push(new SplashScreen);
+    ok &= save(app, out.filePath(QStringLiteral("welcome_returning_%1.png").arg(look)));
+    Store::remove(QString::fromLatin1(StoreKeys::kCurrentStudentName));
+    navigator->push(new LoginScreen(QStringLiteral("Sign in to keep your progress safe and carry on from any device.")));
+    ok &= save(app, out.filePath(QStringLiteral("sign_in_%1.png").arg(look)));
+    app.resize(560, 900);
+    ok &= save(app, out.filePath(QStringLiteral("sign_in_narrow_%1.png").arg(look)));
+    app.resize(1280, 720);
+    navigator->popUntil([](const Route &) { return false; });
+    navigator->finishTransitions();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -133,6 +158,7 @@ int main(int argc, char **argv)
         startup.window->resize(1280, 720);
         startup.window->show();
         ok &= save(*startup.window, out.filePath(QStringLiteral("root_%1.png").arg(look)));
+        ok &= showFirstRun(*startup.window, out, look);
         showKit(*startup.window);
         ok &= save(*startup.window, out.filePath(QStringLiteral("ui_kit_%1.png").arg(look)));
 

@@ -1,6 +1,10 @@
 #include "helpers/student_identity.h"
 #include "main.h"
 #include "platform/hosted_auth_client.h"
+#include "screens/role_choice_screen.h"
+#include "screens/role_gate.h"
+#include "screens/splash_screen.h"
+#include "services/root_reset.h"
 #include "services/auth_service.h"
 #include "services/device_eviction.h"
 #include "support/fake_secure_storage.h"
@@ -140,8 +144,25 @@ private slots:
         QCoro::waitFor(eviction);
 
         QCOMPARE(navigator->routes().size(), 1);
-        QCOMPARE(navigator->currentPage()->objectName(), QStringLiteral("firstPage"));
+        QVERIFY(qobject_cast<RoleGate *>(navigator->currentPage()));
         QTRY_VERIFY(firstPage.isNull());   // a fresh first page, deciding afresh
+    }
+
+    void theFirstPageIsTheRoleGateAndSigningOutLeavesTheWelcomePage()
+    {
+        MotionSetting motion(true);
+        TempStore store;
+        Startup startup = start();
+        Navigator *navigator = startup.window->navigator();
+        auto *gate = qobject_cast<RoleGate *>(navigator->currentPage());
+        QVERIFY(gate);
+        QVERIFY(qobject_cast<RoleChoiceScreen *>(gate->page()));   // a fresh store: nobody has chosen yet
+
+        navigator->push(new QWidget);
+        RootReset::toWelcome();
+        QCoreApplication::processEvents();
+        QCOMPARE(navigator->routes().size(), 1);
+        QVERIFY(qobject_cast<SplashScreen *>(navigator->currentPage()));
     }
 
     void aStoreThatCannotOpenIsReportedInsteadOfStarting()

@@ -29,6 +29,19 @@ bool TextField::isLabelFloating() const
     return hasFocus() || !text().isEmpty();
 }
 
+void TextField::setLeadingIcon(const QIcon &icon)
+{
+    addAction(icon, QLineEdit::LeadingPosition);
+    m_hasLeadingIcon = true;
+    update();
+}
+
+int TextField::labelLeft() const
+{
+    if (!m_hasLeadingIcon) return AppTheme::kFieldPaddingH;
+    return qMax(AppTheme::kFieldPaddingH, cursorRect().center().x());
+}
+
 void TextField::updateMargins()
 {
     // Room above the text for the floated label.
@@ -65,7 +78,7 @@ void TextField::paintEvent(QPaintEvent *event)
     QLineEdit::paintEvent(event);
     if (m_label.isEmpty()) return;
     QPainter painter(this);
-    const int left = AppTheme::kFieldPaddingH;
+    const int left = labelLeft();
     if (isLabelFloating()) {
         painter.setFont(Typography::font(12, 400));
         painter.setPen(hasFocus() ? QColor::fromRgba(AppTheme::kFocusedBorder) : palette().color(QPalette::PlaceholderText));

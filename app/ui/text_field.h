@@ -11,6 +11,8 @@ public:
     void setLabelText(const QString &label);
     QString labelText() const { return m_label; }
     bool isLabelFloating() const;
+    // A symbol in front of the text; the label then starts where the text does.
+    void setLeadingIcon(const QIcon &icon);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -21,5 +23,7 @@ protected:
 
 private:
     void updateMargins();
+    int labelLeft() const;
     QString m_label;
+    bool m_hasLeadingIcon = false;
 };

@@ -1,0 +1,196 @@
+#include "screens/role_choice_screen.h"
+
+#include "main.h"
+#include "screens/splash_screen.h"
+#include "screens/teacher_landing_screen.h"
+#include "services/app_role.h"
+#include "theme/app_theme.h"
+#include "theme/typography.h"
+#include "ui/navigator.h"
+#include "widgets/auth_kit.h"
+#include "widgets/auth_split_card.h"
+#include "widgets/circular_logo.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+AuthBrandPanel *makeBrand(bool compact, double waveInset)
+{
+    auto *panel = new AuthBrandPanel(compact, waveInset);
+    QVBoxLayout *content = panel->contentLayout();
+    if (compact) {
+        panel->setContentSpacing(QMargins(24, 24, 24, 16));
+        content->addStretch(1);
+        content->addWidget(authkit::compactBrandRow(panel));
+        content->addSpacing(10);
+        auto *line = authkit::plainLabel(QStringLiteral("Lessons, hands-on labs and exams for every classroom."), panel);
+        line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 225);"));
+        content->addWidget(line);
+        content->addStretch(1);
+        return panel;
+    }
+    panel->setContentSpacing(QMargins(36, 36, 28, 36));
+    content->addStretch(1);
+    content->addWidget(new CircularLogo(72, panel));
+    content->addSpacing(20);
+    auto *name = authkit::plainLabel(QStringLiteral("Korvani Learn"), panel);
+    Typography::setStyle(name, TextStyle::HeadlineLarge);
+    name->setStyleSheet(QStringLiteral("color: white; font-weight: 800;"));
+    content->addWidget(name);
+    content->addSpacing(12);
+    auto *pitch = authkit::plainLabel(QStringLiteral("One app for the whole classroom — lessons, hands-on labs, and assessments "
+                                                     "for students, with exams and progress for teachers."),
+                                      panel);
+    Typography::setStyle(pitch, TextStyle::BodyLarge);
+    pitch->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 225);"));
+    content->addWidget(pitch);
+    content->addStretch(1);
+    return panel;
+}
+
+struct RoleCardSpec {
+    QString iconName;
+    QRgb iconColour;
+    QRgb tint;
+    QString title;
+    QString subtitle;
+};
+
+// One role as a single tappable tile: badge, title over subtitle, chevron.
+class RoleCard : public QAbstractButton {
+public:
+    RoleCard(const RoleCardSpec &spec, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("roleCard"));
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(spec.title + QStringLiteral(". ") + spec.subtitle);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 14, 12, 14);
+        row->setSpacing(14);
+        auto *badge = new QLabel(this);
+        badge->setFixedSize(48, 48);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setPixmap(authkit::icon(spec.iconName, QColor::fromRgba(spec.iconColour), 26).pixmap(26, 26));
+        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 24px;").arg(QColor::fromRgba(spec.tint).name()));
+        row->addWidget(badge, 0, Qt::AlignVCenter);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *title = authkit::plainLabel(spec.title, this);
+        Typography::setStyle(title, TextStyle::TitleMedium);
+        title->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        auto *subtitle = authkit::plainLabel(spec.subtitle, this);
+        Typography::setStyle(subtitle, TextStyle::BodySmall);
+        subtitle->setForegroundRole(QPalette::PlaceholderText);
+        texts->addWidget(title);
+        texts->addWidget(subtitle);
+        row->addLayout(texts, 1);
+        auto *chevron = new QLabel(this);
+        chevron->setPixmap(authkit::icon(QStringLiteral("chevron_right"), palette().color(QPalette::PlaceholderText)).pixmap(24, 24));
+        row->addWidget(chevron, 0, Qt::AlignVCenter);
+        for (QWidget *child : findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_Hover);
+    }
+
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const AppTheme theme = KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light();
+        QColor fill = theme.scheme().primary;
+        fill.setAlphaF(isDown() ? 0.12 : (underMouse() || hasFocus()) ? 0.06 : 0.0);
+        painter.setBrush(fill);
+        painter.setPen(QPen(theme.borderColour(), 1));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+    }
+};
+
+QWidget *makeChoicePanel(RoleChoiceScreen *screen, std::function<void()> student, std::function<void()> teacher)
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("roleChoicePanel"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *heading = authkit::heading(QStringLiteral("How will you use the app?"), panel);
+    heading->setAlignment(Qt::AlignHCenter);
+    column->addWidget(heading);
+    column->addSpacing(6);
+    auto *prompt = authkit::plainLabel(QStringLiteral("Pick one to get started."), panel);
+    prompt->setAlignment(Qt::AlignHCenter);
+    prompt->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(prompt);
+    column->addSpacing(24);
+    auto *studentCard = new RoleCard({QStringLiteral("school"), 0xFF1A237E, 0xFFEEF7FF, QStringLiteral("I'm a student"),
+                                      QStringLiteral("Learn topics, take assessments, track your progress.")},
+                                     panel);
+    auto *teacherCard = new RoleCard({QStringLiteral("presenter"), 0xFFB45309, 0xFFFFF8E1, QStringLiteral("I'm a teacher"),
+                                      QStringLiteral("Manage classes, set exams, and follow your students.")},
+                                     panel);
+    QObject::connect(studentCard, &QAbstractButton::clicked, screen, std::move(student));
+    QObject::connect(teacherCard, &QAbstractButton::clicked, screen, std::move(teacher));
+    column->addWidget(studentCard);
+    column->addSpacing(12);
+    column->addWidget(teacherCard);
+    column->addSpacing(20);
+    auto *note = authkit::plainLabel(QStringLiteral("You can switch later in your account settings."), panel);
+    note->setAlignment(Qt::AlignHCenter);
+    Typography::setStyle(note, TextStyle::BodySmall);
+    note->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(note);
+    return panel;
+}
+
+} // namespace
+
+RoleChoiceScreen::RoleChoiceScreen(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("roleChoiceScreen"));
+    AuthSplitCard::Options options;
+    options.brandBuilder = makeBrand;
+    options.formBuilder = [this] {
+        return makeChoicePanel(this, [this] { chooseStudent(); }, [this] { chooseTeacher(); });
+    };
+    options.wideMinHeight = kWideMinHeight;
+    options.narrowBrandMinHeight = kNarrowBrandMinHeight;
+    m_card = AuthSplitCard::fillPage(this, std::move(options));
+}
+
+void RoleChoiceScreen::chooseStudent()
+{
+    authkit::tick();
+    // The write is synchronous: the role is stored before the next page decides anything.
+    AppRole::setStudent();
+    replaceWith(new SplashScreen);
+}
+
+void RoleChoiceScreen::chooseTeacher()
+{
+    authkit::tick();
+    AppRole::setTeacher();
+    // Straight to the landing page; the teacher's tour comes at the next start.
+    replaceWith(new TeacherLandingScreen);
+}
+
+void RoleChoiceScreen::replaceWith(QWidget *page)
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) {
+        delete page;
+        return;
+    }
+    runWithoutWaiting(navigator->pushReplacement(page));
+}

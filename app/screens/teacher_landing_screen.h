@@ -1,0 +1,15 @@
+#pragma once
+// The teacher role's home page: the way to the backend's teacher dashboard in the browser, and the switch
+// back to the student role.
+
+#include <QWidget>
+
+class TeacherLandingScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit TeacherLandingScreen(QWidget *parent = nullptr);
+
+private:
+    void openDashboard();
+    void switchToStudent();
+};

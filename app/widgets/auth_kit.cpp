@@ -1,0 +1,108 @@
+#include "widgets/auth_kit.h"
+
+#include "main.h"
+#include "theme/app_theme.h"
+#include "theme/typography.h"
+#include "ui/haptics.h"
+#include "ui/text_field.h"
+#include "ui/tinted_icon.h"
+#include "widgets/circular_logo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace authkit {
+
+ColorScheme scheme() { return (KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light()).scheme(); }
+
+QIcon icon(const QString &name, const QColor &colour, int size)
+{
+    const QIcon source(QStringLiteral(":/icons/%1.svg").arg(name));
+    QIcon out;
+    for (const qreal ratio : {1.0, 2.0}) out.addPixmap(tintedIcon(source, size, colour, ratio));
+    return out;
+}
+
+void setFill(QPushButton *button, QRgb colour)
+{
+    const QColor fill = QColor::fromRgba(colour);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }"
+                                         "QPushButton:hover { background: %2; }"
+                                         "QPushButton:pressed { background: %3; }"
+                                         "QPushButton:disabled { background: %4; color: white; }")
+                              .arg(fill.name(), fill.lighter(112).name(), fill.darker(110).name(),
+                                   fill.lighter(135).name()));
+}
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *label = plainLabel(text, parent);
+    label->setObjectName(QStringLiteral("heading"));
+    Typography::setStyle(label, TextStyle::HeadlineSmall);
+    label->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    return label;
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget *compactBrandRow(QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new CircularLogo(40, row));
+    auto *name = plainLabel(QStringLiteral("Korvani Learn"), row);
+    name->setWordWrap(false);
+    Typography::setStyle(name, TextStyle::TitleLarge);
+    name->setStyleSheet(QStringLiteral("color: white; font-weight: 800;"));
+    layout->addWidget(name, 1);
+    return row;
+}
+
+void tick() { Haptics::selectionClick(); }
+
+} // namespace authkit
+
+AuthFormField::AuthFormField(const QString &label, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    m_edit = new TextField(label, this);
+    m_edit->setAccessibleName(label);
+    layout->addWidget(m_edit);
+    m_error = authkit::plainLabel(QString(), this);
+    m_error->setObjectName(QStringLiteral("fieldError"));
+    Typography::setStyle(m_error, TextStyle::BodySmall);
+    m_error->setStyleSheet(QStringLiteral("color: %1; padding-left: 16px;").arg(authkit::scheme().error.name()));
+    m_error->hide();
+    layout->addWidget(m_error);
+}
+
+QString AuthFormField::text() const { return m_edit->text(); }
+
+void AuthFormField::setLeadingIcon(const QString &iconName)
+{
+    const QColor colour = palette().color(QPalette::PlaceholderText);
+    m_edit->setLeadingIcon(authkit::icon(iconName, colour));
+}
+
+void AuthFormField::setError(const QString &error)
+{
+    m_error->setText(error);
+    m_error->setVisible(!error.isEmpty());
+}
+
+QString AuthFormField::error() const { return m_error->text(); }

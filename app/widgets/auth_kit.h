@@ -1,0 +1,49 @@
+#pragma once
+// Small shared pieces of the first-run and sign-in pages: icons in one colour, buttons in a brand colour,
+// headings, the compact brand row, and a text field with its error line.
+
+#include "theme/color_scheme.h"
+
+#include <QIcon>
+#include <QWidget>
+
+class AuthBrandPanel;
+class QAbstractButton;
+class QLabel;
+class QPushButton;
+class TextField;
+
+namespace authkit {
+inline constexpr QRgb kBrandBlue = 0xFF1A237E;
+inline constexpr QRgb kAmber = 0xFFFFB300;
+
+// The colour roles of the look in use, light or dark.
+ColorScheme scheme();
+// An icon of the app's set (":/icons/<name>.svg") in one colour.
+QIcon icon(const QString &name, const QColor &colour, int size = 24);
+// Gives a filled button its own fill colour (white label and icon).
+void setFill(QPushButton *button, QRgb colour);
+QLabel *heading(const QString &text, QWidget *parent = nullptr);
+QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
+// The compact brand panels' top row: a small logo beside "Korvani Learn".
+QWidget *compactBrandRow(QWidget *parent = nullptr);
+// A selection control's short tick.
+void tick();
+} // namespace authkit
+
+// A labelled field with an optional leading icon and an error line under it (hidden while empty).
+class AuthFormField : public QWidget {
+    Q_OBJECT
+public:
+    explicit AuthFormField(const QString &label, QWidget *parent = nullptr);
+    TextField *edit() const { return m_edit; }
+    QString text() const;
+    void setLeadingIcon(const QString &iconName);
+    void setError(const QString &error);
+    QString error() const;
+    QLabel *errorLabel() const { return m_error; }
+
+private:
+    TextField *m_edit = nullptr;
+    QLabel *m_error = nullptr;
+};

@@ -1,0 +1,331 @@
+#include "widgets/auth_split_card.h"
+
+#include "theme/app_theme.h"
+#include "ui/tinted_icon.h"
+#include "widgets/auth_kit.h"
+
+#include <QEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+using authkit::scheme;
+
+int heightFor(QWidget *widget, int width)
+{
+    if (widget->hasHeightForWidth()) {
+        const int h = widget->heightForWidth(width);
+        if (h >= 0) return h;
+    }
+    return widget->sizeHint().height();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+
+AuthBrandPanel::AuthBrandPanel(bool compact, double waveInset, QWidget *parent)
+    : QWidget(parent)
+    , m_compact(compact)
+    , m_waveInset(waveInset)
+{
+    m_content = new QVBoxLayout(this);
+    m_content->setSpacing(0);
+    applyMargins();
+}
+
+void AuthBrandPanel::setWaveInset(double inset)
+{
+    if (qFuzzyCompare(inset + 1.0, m_waveInset + 1.0)) return;
+    m_waveInset = inset;
+    applyMargins();
+}
+
+void AuthBrandPanel::setContentSpacing(const QMargins &spacing)
+{
+    m_spacing = spacing;
+    applyMargins();
+}
+
+void AuthBrandPanel::applyMargins()
+{
+    QMargins m = m_spacing;
+    const int inset = int(std::lround(m_waveInset));
+    if (m_compact)
+        m.setBottom(m.bottom() + inset);
+    else
+        m.setRight(m.right() + inset);
+    m_content->setContentsMargins(m);
+}
+
+QPainterPath AuthBrandPanel::rightEdgeWave(const QSizeF &size)
+{
+    const double w = size.width(), h = size.height();
+    QPainterPath p;
+    p.moveTo(0, 0);
+    p.lineTo(0.9 * w, 0);
+    p.cubicTo(0.9 * w, 0.2 * h, w, 0.28 * h, w, 0.42 * h);
+    p.cubicTo(w, 0.56 * h, 0.8 * w, 0.62 * h, 0.8 * w, 0.76 * h);
+    p.cubicTo(0.8 * w, 0.88 * h, 0.88 * w, 0.94 * h, 0.88 * w, h);
+    p.lineTo(0, h);
+    p.closeSubpath();
+    return p;
+}
+
+QPainterPath AuthBrandPanel::bottomEdgeWave(const QSizeF &size)
+{
+    const double w = size.width(), h = size.height();
+    QPainterPath p;
+    p.moveTo(0, 0);
+    p.lineTo(w, 0);
+    p.lineTo(w, 0.88 * h);
+    p.cubicTo(0.94 * w, 0.88 * h, 0.88 * w, 0.8 * h, 0.76 * w, 0.8 * h);
+    p.cubicTo(0.62 * w, 0.8 * h, 0.56 * w, h, 0.42 * w, h);
+    p.cubicTo(0.28 * w, h, 0.2 * w, 0.9 * h, 0, 0.9 * h);
+    p.closeSubpath();
+    return p;
+}
+
+void AuthBrandPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QSizeF s = size();
+    QPainterPath shape = m_compact ? bottomEdgeWave(s) : rightEdgeWave(s);
+    // The card's rounded corners on the panel's outer edges.
+    const double r = AuthSplitCard::kCornerRadius;
+    QPainterPath corners;
+    corners.addRoundedRect(m_compact ? QRectF(0, 0, s.width(), s.height() + r) : QRectF(0, 0, s.width() + r, s.height()), r, r);
+    shape = shape.intersected(corners);
+    QLinearGradient gradient(QPointF(0, 0), QPointF(s.width(), s.height()));
+    gradient.setColorAt(0, QColor::fromRgba(kGradientStart));
+    gradient.setColorAt(1, QColor::fromRgba(kGradientEnd));
+    painter.fillPath(shape, gradient);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+// The card itself: it places its two panels by hand, since their proportions and the layout depend on
+// its own width.
+class SplitCardFrame : public QWidget {
+public:
+    SplitCardFrame(AuthSplitCard::Options &options, QWidget *form, AuthSplitCard *owner, QWidget *parent)
+        : QWidget(parent)
+        , m_options(options)
+        , m_owner(owner)
+    {
+        setObjectName(QStringLiteral("authSplitCardFrame"));
+        m_formPanel = new QWidget(this);
+        m_formPanel->setObjectName(QStringLiteral("authFormPanel"));
+        auto *layout = new QVBoxLayout(m_formPanel);
+        layout->setSpacing(0);
+        layout->addStretch(1);
+        layout->addWidget(form);
+        layout->addStretch(1);
+    }
+
+    bool isWide() const { return AuthSplitCard::isWideAt(width()); }
+    AuthBrandPanel *brand() const { return m_brand[isWide() ? 0 : 1]; }
+    QWidget *formPanel() const { return m_formPanel; }
+
+    // Builds what this width needs and answers the card's height at it.
+    int prepare(int cardWidth)
+    {
+        const bool wide = AuthSplitCard::isWideAt(cardWidth);
+        const double inset = AuthSplitCard::waveInsetFor(cardWidth, m_options.narrowBrandMinHeight);
+        AuthBrandPanel *&brand = m_brand[wide ? 0 : 1];
+        if (!brand) {
+            brand = m_options.brandBuilder(!wide, inset);
+            brand->setParent(this);
+            brand->lower();
+        }
+        brand->setWaveInset(inset);
+        m_formPanel->layout()->setContentsMargins(wide ? AuthSplitCard::kWideFormInsets : AuthSplitCard::kNarrowFormInsets);
+        if (wide) {
+            const int brandWidth = brandWidthAt(cardWidth);
+            return std::max({int(std::ceil(m_options.wideMinHeight)), heightFor(brand, brandWidth),
+                             heightFor(m_formPanel, cardWidth - brandWidth)});
+        }
+        return brandHeightAt(cardWidth) + heightFor(m_formPanel, cardWidth);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // A panel's content changed its size: the page places the card again.
+        if (event->type() == QEvent::LayoutRequest) m_owner->arrange();
+        return QWidget::event(event);
+    }
+
+    void resizeEvent(QResizeEvent *) override
+    {
+        const bool wide = isWide();
+        for (int i = 0; i < 2; ++i)
+            if (m_brand[i]) m_brand[i]->setVisible(i == (wide ? 0 : 1));
+        AuthBrandPanel *b = brand();
+        if (!b) return;
+        if (wide) {
+            const int brandWidth = brandWidthAt(width());
+            b->setGeometry(0, 0, brandWidth, height());
+            m_formPanel->setGeometry(brandWidth, 0, width() - brandWidth, height());
+        } else {
+            const int brandHeight = brandHeightAt(width());
+            b->setGeometry(0, 0, width(), brandHeight);
+            m_formPanel->setGeometry(0, brandHeight, width(), height() - brandHeight);
+        }
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double r = AuthSplitCard::kCornerRadius;
+        painter.setPen(QPen(QColor(255, 255, 255, 36), 1));
+        painter.setBrush(scheme().surface);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
+    }
+
+private:
+    static int brandWidthAt(int cardWidth) { return int(std::lround(AuthSplitCard::kBrandShare * cardWidth)); }
+    int brandHeightAt(int cardWidth) const
+    {
+        AuthBrandPanel *b = m_brand[1];
+        const int content = b ? heightFor(b, cardWidth) : 0;
+        return std::max(int(std::ceil(m_options.narrowBrandMinHeight)), content);
+    }
+
+    AuthSplitCard::Options &m_options;
+    AuthSplitCard *m_owner;
+    AuthBrandPanel *m_brand[2] = {nullptr, nullptr};   // wide, compact: each made when first needed
+    QWidget *m_formPanel = nullptr;
+};
+
+// What scrolls: room around the card, and the card's shadow.
+class SplitCardHost : public QWidget {
+public:
+    explicit SplitCardHost(QWidget *parent = nullptr) : QWidget(parent) {}
+    QPointer<QWidget> frame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!frame) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        // A strong, soft shadow: rings of faint black spreading below the card.
+        const QRectF card = QRectF(frame->geometry()).translated(0, 12);
+        constexpr int kRings = 24;
+        for (int i = kRings; i > 0; --i) {
+            painter.setBrush(QColor(0, 0, 0, 7));
+            const double grow = i * 1.0;
+            painter.drawRoundedRect(card.adjusted(-grow, -grow, grow, grow), AuthSplitCard::kCornerRadius + grow,
+                                    AuthSplitCard::kCornerRadius + grow);
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+AuthSplitCard::AuthSplitCard(Options options, QWidget *parent)
+    : QWidget(parent)
+    , m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("authSplitCard"));
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
+
+    auto *host = new SplitCardHost;
+    m_host = host;
+    m_form = m_options.formBuilder();
+    m_frame = new SplitCardFrame(m_options, m_form, this, host);
+    host->frame = m_frame;
+    m_scroll->setWidget(host);
+    host->setAutoFillBackground(false);   // the page's gradient shows around the card
+
+    if (m_options.onBack) {
+        m_back = new QToolButton(this);
+        m_back->setObjectName(QStringLiteral("authBackButton"));
+        m_back->setToolTip(tr("Back"));
+        m_back->setAccessibleName(tr("Back"));
+        m_back->setAutoRaise(true);
+        m_back->setCursor(Qt::PointingHandCursor);
+        m_back->setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/arrow_back.svg")), 24, Qt::white, devicePixelRatioF())));
+        m_back->setIconSize(QSize(24, 24));
+        m_back->setFixedSize(48, 48);
+        m_back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 24px; background: transparent; }"
+                                             "QToolButton:hover { background: rgba(255, 255, 255, 30); }"));
+        m_back->move(4, 8);
+        connect(m_back, &QToolButton::clicked, this, [this] { m_options.onBack(); });
+    }
+    // Placed once the page has its size: only the layout that width needs is then made.
+}
+
+AuthSplitCard *AuthSplitCard::fillPage(QWidget *page, Options options)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *card = new AuthSplitCard(std::move(options), page);
+    layout->addWidget(card);
+    return card;
+}
+
+bool AuthSplitCard::isWide() const { return m_frame->isWide(); }
+QWidget *AuthSplitCard::card() const { return m_frame; }
+AuthBrandPanel *AuthSplitCard::brandPanel() const { return m_frame->brand(); }
+QWidget *AuthSplitCard::formPanel() const { return m_frame->formPanel(); }
+
+double AuthSplitCard::waveInsetFor(double cardWidth, double narrowBrandMinHeight)
+{
+    return isWideAt(cardWidth) ? kWaveShare * kBrandShare * cardWidth : kWaveShare * narrowBrandMinHeight;
+}
+
+void AuthSplitCard::arrange()
+{
+    // Before it shows, the scroll area's viewport has a stand-in size that would build the wrong layout.
+    if (!m_frame || !m_scroll->isVisible()) return;
+    const QSize viewport = m_scroll->viewport()->size();
+    const int cardWidth = std::max(0, std::min(kMaxCardWidth, viewport.width() - 2 * kPageSpacing));
+    const int cardHeight = m_frame->prepare(cardWidth);
+    const int hostHeight = std::max(viewport.height(), cardHeight + 2 * kPageSpacing);
+    if (m_host->size() != QSize(viewport.width(), hostHeight)) m_host->resize(viewport.width(), hostHeight);
+    const QRect place((viewport.width() - cardWidth) / 2, std::max(kPageSpacing, (hostHeight - cardHeight) / 2),
+                      cardWidth, cardHeight);
+    if (m_frame->geometry() != place) {
+        m_frame->setGeometry(place);
+        m_host->update();
+    }
+}
+
+void AuthSplitCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
+    gradient.setColorAt(0, QColor::fromRgba(kPageGradient[0]));
+    gradient.setColorAt(0.5, QColor::fromRgba(kPageGradient[1]));
+    gradient.setColorAt(1, QColor::fromRgba(kPageGradient[2]));
+    painter.fillRect(rect(), gradient);
+}
+
+void AuthSplitCard::resizeEvent(QResizeEvent *)
+{
+    m_scroll->setGeometry(rect());
+    if (m_back) m_back->raise();
+    arrange();
+}
+
+bool AuthSplitCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) arrange();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,292 @@
+#include "helpers/student_identity.h"
+#include "platform/external_url.h"
+#include "platform/hosted_auth_client.h"
+#include "screens/login_screen.h"
+#include "screens/role_choice_screen.h"
+#include "screens/role_gate.h"
+#include "screens/splash_screen.h"
+#include "screens/teacher_landing_screen.h"
+#include "services/api_config.h"
+#include "services/app_role.h"
+#include "services/root_reset.h"
+#include "store/store.h"
+#include "support/fake_secure_storage.h"
+#include "support/page_host.h"
+#include "support/temp_store.h"
+#include "ui/snack_bar.h"
+#include "ui/text_field.h"
+#include "widgets/auth_kit.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+const QString kNameKey = QString::fromLatin1(StoreKeys::kCurrentStudentName);
+
+QAbstractButton *buttonNamed(QWidget *root, const QString &text)
+{
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+        if ((b->text() == text || b->accessibleName().startsWith(text)) && b->isVisibleTo(root)) return b;
+    return nullptr;
+}
+
+void click(QWidget *root, const QString &text)
+{
+    QAbstractButton *button = buttonNamed(root, text);
+    QVERIFY2(button, qPrintable(text));
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QString heading(SplashScreen *splash)
+{
+    for (QLabel *l : splash->findChildren<QLabel *>(QStringLiteral("heading")))
+        if (l->isVisibleTo(splash)) return l->text();
+    return {};
+}
+
+void signInAs(const QString &displayName)
+{
+    HostedAuthClient::setSignedInForTesting(AuthUser{QStringLiteral("uid-1"), QStringLiteral("a@example.com"), displayName},
+                                            QStringLiteral("token"));
+}
+} // namespace
+
+class TestFirstRun : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        HostedAuthClient::resetForTesting();
+        ExternalUrl::setOpenerForTesting(nullptr);
+        ApiConfig::resetForTesting();
+        RootReset::resetForTesting();
+    }
+
+    void gateDecides_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("destination");
+        const int teacher = int(RoleGate::Destination::TeacherLanding), welcome = int(RoleGate::Destination::Welcome),
+                  choice = int(RoleGate::Destination::RoleChoice);
+        QTest::newRow("first start") << QString() << QString() << false << choice;
+        QTest::newRow("student") << "student" << QString() << false << welcome;
+        QTest::newRow("teacher") << "teacher" << QString() << false << teacher;
+        QTest::newRow("signed-in teacher stays a teacher") << "teacher" << "Ama" << true << teacher;
+        QTest::newRow("no role, a stored name") << QString() << "Ama" << false << welcome;
+        QTest::newRow("no role, a name of spaces") << QString() << "   " << false << choice;
+        QTest::newRow("no role, signed in") << QString() << QString() << true << welcome;
+        QTest::newRow("unknown role") << "admin" << QString() << false << choice;
+    }
+    void gateDecides()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, name);
+        QFETCH(bool, signedIn);
+        QFETCH(int, destination);
+        TempStore store;
+        if (!role.isNull()) Store::put(QString::fromLatin1(StoreKeys::kAppRole), Value(role));
+        if (!name.isNull()) Store::put(kNameKey, Value(name));
+        if (signedIn) signInAs(QString());
+        QCOMPARE(int(RoleGate::decide()), destination);
+    }
+
+    void studentChoiceThenRestartShowsTheWelcomePage()
+    {
+        TempStore store;
+        FakeSecureStorage credentials;
+        PageHost host;
+        host.navigator()->push(new RoleGate);
+        auto *gate = host.current<RoleGate>();
+        QVERIFY(gate);
+        auto *choice = qobject_cast<RoleChoiceScreen *>(gate->page());
+        QVERIFY(choice);
+        QCOMPARE(buttonNamed(choice, "I'm a student")->accessibleName(),
+                 QStringLiteral("I'm a student. Learn topics, take assessments, track your progress."));
+
+        click(choice, "I'm a student");
+        host.settle();
+        QCOMPARE(AppRole::value(), QStringLiteral("student"));
+        QVERIFY(host.current<SplashScreen>());
+        QCOMPARE(host.navigator()->routes().size(), 1);   // replaced, not stacked
+
+        store.reopen();
+        RoleGate restarted;
+        auto *splash = qobject_cast<SplashScreen *>(restarted.page());
+        QVERIFY(splash);
+        QCOMPARE(splash->mode(), SplashScreen::Mode::Choosing);
+    }
+
+    void teacherChoiceOpensTheLandingPageAtOnce()
+    {
+        TempStore store;
+        PageHost host;
+        host.navigator()->push(new RoleGate);
+        click(host.current<RoleGate>()->page(), "I'm a teacher");
+        host.settle();
+        QCOMPARE(AppRole::value(), QStringLiteral("teacher"));
+        auto *landing = host.current<TeacherLandingScreen>();
+        QVERIFY(landing);
+        QCOMPARE(host.navigator()->routes().size(), 1);
+        // Pages that do not exist yet have no way in.
+        for (const char *absent : {"Host an exam (offline / no internet)", "Whiteboard (for Zoom / Meet)", "Replay welcome tour"})
+            QVERIFY2(!buttonNamed(landing, absent), absent);
+    }
+
+    void returningStudentIsGreetedByName_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("displayName");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<bool>("offersSignIn");
+        QTest::newRow("name in capitals is re-cased") << "KOFI  MENSAH" << QString() << false << "Welcome back, Kofi Mensah" << true;
+        QTest::newRow("mixed case kept") << "McKenzie" << QString() << false << "Welcome back, McKenzie" << true;
+        QTest::newRow("signed in, no stored name") << QString() << " Ama Lee " << true << "Welcome back, Ama Lee" << false;
+        QTest::newRow("signed in, nobody named") << QString() << QString() << true << "Welcome back!" << false;
+    }
+    void returningStudentIsGreetedByName()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, displayName);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, heading);
+        QFETCH(bool, offersSignIn);
+        TempStore store;
+        if (!stored.isNull()) Store::put(kNameKey, Value(stored));
+        if (signedIn) signInAs(displayName);
+        PageHost host;
+        auto *splash = new SplashScreen;
+        host.navigator()->push(splash);
+        QCOMPARE(splash->mode(), SplashScreen::Mode::Returning);
+        QCOMPARE(::heading(splash), heading);
+        QCOMPARE(bool(buttonNamed(splash, "Sign in to save my progress")), offersSignIn);
+    }
+
+    void continuingWithoutAnyNameEntersAsStudent()
+    {
+        TempStore store;
+        signInAs(QString());
+        PageHost host;
+        auto *splash = new SplashScreen;
+        host.navigator()->push(splash);
+        click(splash, "Continue");
+        QCOMPARE(Store::get(kNameKey).toText(), QStringLiteral("Student"));
+    }
+
+    void newStudentMustTypeAName()
+    {
+        TempStore store;
+        PageHost host;
+        auto *splash = new SplashScreen;
+        host.navigator()->push(splash);
+        QCOMPARE(splash->mode(), SplashScreen::Mode::Choosing);
+        click(splash, "Continue without an account");
+        QCOMPARE(splash->mode(), SplashScreen::Mode::EnteringName);
+        TextField *field = splash->nameField()->edit();
+        QCOMPARE(field->labelText(), QStringLiteral("Your name"));
+        QCOMPARE(host.window()->focusWidget(), field);
+
+        QTest::keyClicks(field, "   ");
+        click(splash, "Start learning");
+        QCOMPARE(splash->nameField()->error(), QStringLiteral("Please enter your name."));
+        QVERIFY(splash->nameField()->errorLabel()->isVisibleTo(splash));
+        QVERIFY(!Store::contains(kNameKey));
+
+        // Back keeps the typed text but not the error.
+        click(splash, "Back");
+        QCOMPARE(splash->mode(), SplashScreen::Mode::Choosing);
+        QCOMPARE(splash->nameField()->error(), QString());
+        click(splash, "Continue without an account");
+        QCOMPARE(field->text(), QStringLiteral("   "));
+
+        field->setText(QStringLiteral("  Ama  Lee "));
+        QTest::keyClick(field, Qt::Key_Return);   // the field's own "done"
+        QCOMPARE(Store::get(kNameKey).toText(), QStringLiteral("Ama  Lee"));
+    }
+
+    void switchingStudentForgetsNothingUntilANewNameIsEntered()
+    {
+        TempStore store;
+        Store::put(kNameKey, Value("Kofi"));
+        PageHost host;
+        auto *splash = new SplashScreen;
+        host.navigator()->push(splash);
+        click(splash, "Not you? Switch student");
+        QCOMPARE(splash->mode(), SplashScreen::Mode::Choosing);
+        QCOMPARE(splash->nameField()->text(), QString());
+        QCOMPARE(Store::get(kNameKey).toText(), QStringLiteral("Kofi"));
+    }
+
+    void signInFromTheWelcomePage()
+    {
+        TempStore store;
+        PageHost host;
+        auto *splash = new SplashScreen;
+        host.navigator()->push(splash);
+
+        // Closed by Back: the welcome page stays as it was.
+        click(splash, "Sign in / Create account");
+        host.settle();
+        auto *login = host.current<LoginScreen>();
+        QVERIFY(login);
+        QTest::mouseClick(login->findChild<QAbstractButton *>(QStringLiteral("authBackButton")), Qt::LeftButton);
+        host.settle();
+        QCOMPARE(host.navigator()->currentPage(), splash);
+        QCOMPARE(splash->mode(), SplashScreen::Mode::Choosing);
+        QVERIFY(!Store::contains(kNameKey));
+
+        // Signed in to an account without a name: the welcome page enters as "Student".
+        click(splash, "Sign in / Create account");
+        host.settle();
+        closeRouteOf(host.current<LoginScreen>(), true);
+        host.settle();
+        QCOMPARE(Store::get(kNameKey).toText(), QStringLiteral("Student"));
+    }
+
+    void dashboardOpensInTheBrowser()
+    {
+        TempStore store;
+        PageHost host;
+        auto *landing = new TeacherLandingScreen;
+        host.navigator()->push(landing);
+        QList<QUrl> opened;
+        bool succeed = true;
+        ExternalUrl::setOpenerForTesting([&](const QUrl &url) {
+            opened << url;
+            return succeed;
+        });
+        // Opened even while the base address is still the placeholder.
+        ApiConfig::setBaseUrlForTesting(QString::fromLatin1(ApiConfig::kDefaultBaseUrl));
+        QVERIFY(!ApiConfig::isConfigured());
+        click(landing, "Open teacher dashboard");
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://YOUR-LARAVEL-APP.example.com/teacher"))});
+        QVERIFY(!host.navigator()->snackBars()->isShowing());
+
+        ApiConfig::setBaseUrlForTesting(QStringLiteral("http://127.0.0.1:9"));
+        succeed = false;
+        click(landing, "Open teacher dashboard");
+        QCOMPARE(opened.last(), QUrl(QStringLiteral("http://127.0.0.1:9/teacher")));
+        QCOMPARE(host.navigator()->snackBars()->currentText(), QStringLiteral("Could not open the teacher dashboard."));
+        QCOMPARE(host.navigator()->snackBars()->currentDurationMs(), 4000);
+        QCOMPARE(host.navigator()->currentPage(), landing);
+    }
+
+    void teacherSwitchesToStudent()
+    {
+        TempStore store;
+        AppRole::setTeacher();
+        PageHost host;
+        host.navigator()->push(new RoleGate);
+        click(host.current<RoleGate>()->page(), "I'm a student instead");
+        host.settle();
+        QVERIFY(host.current<SplashScreen>());
+        QCOMPARE(host.navigator()->routes().size(), 1);
+        QCOMPARE(int(RoleGate::decide()), int(RoleGate::Destination::Welcome));   // and at the next start
+    }
+};
+
+QTEST_MAIN(TestFirstRun)
+#include "tst_first_run.moc"

@@ -1,0 +1,196 @@
+#include "helpers/asset_bundle.h"
+#include "support/temp_store.h"
+#include "ui/text_field.h"
+#include "widgets/auth_split_card.h"
+#include "widgets/circular_logo.h"
+
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+struct Built {
+    QList<std::pair<bool, double>> brands;   // compact, wave inset
+};
+
+AuthSplitCard *makeCard(Built &built, std::function<void()> onBack = {}, QWidget *form = nullptr)
+{
+    AuthSplitCard::Options options;
+    options.brandBuilder = [&built](bool compact, double inset) {
+        built.brands.append({compact, inset});
+        return new AuthBrandPanel(compact, inset);
+    };
+    options.formBuilder = [form] {
+        if (form) return form;
+        auto *w = new QWidget;
+        auto *l = new QVBoxLayout(w);
+        l->addWidget(new TextField(QStringLiteral("Your name")));
+        return w;
+    };
+    options.onBack = std::move(onBack);
+    options.wideMinHeight = 560;
+    options.narrowBrandMinHeight = 150;
+    return new AuthSplitCard(std::move(options));
+}
+
+// Shows the page at a size whose card is `cardWidth` wide (the page keeps 20 on each side).
+void showWithCard(AuthSplitCard *page, int cardWidth, int height = 900)
+{
+    page->resize(cardWidth + 2 * AuthSplitCard::kPageSpacing, height);
+    page->show();
+    QCoreApplication::processEvents();
+}
+} // namespace
+
+class TestAuthSplitCard : public QObject {
+    Q_OBJECT
+private slots:
+    void wideCardSplitsFortyTwoToFiftyEight()
+    {
+        Built built;
+        std::unique_ptr<AuthSplitCard> page(makeCard(built));
+        showWithCard(page.get(), 900);
+        QVERIFY(page->isWide());
+        QCOMPARE(page->card()->width(), 900);
+        QCOMPARE(page->brandPanel()->geometry(), QRect(0, 0, 378, page->card()->height()));
+        QCOMPARE(page->brandPanel()->waveInset(), 75.6);
+        QVERIFY(!page->brandPanel()->isCompact());
+        QCOMPARE(page->formPanel()->geometry(), QRect(378, 0, 522, page->card()->height()));
+        QCOMPARE(page->formPanel()->layout()->contentsMargins(), AuthSplitCard::kWideFormInsets);
+        QCOMPARE(page->card()->height(), 560);   // the form is shorter than the minimum
+        QCOMPARE(page->brandPanel()->contentLayout()->contentsMargins().right(), 76);   // kept clear of the wave
+    }
+
+    void layoutSwitchesAtSixHundredForty_data()
+    {
+        QTest::addColumn<int>("cardWidth");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("639") << 639 << false;
+        QTest::newRow("640") << 640 << true;
+        QTest::newRow("360") << 360 << false;
+    }
+    void layoutSwitchesAtSixHundredForty()
+    {
+        QFETCH(int, cardWidth);
+        QFETCH(bool, wide);
+        Built built;
+        std::unique_ptr<AuthSplitCard> page(makeCard(built));
+        showWithCard(page.get(), cardWidth);
+        QCOMPARE(page->isWide(), wide);
+        QCOMPARE(page->brandPanel()->isCompact(), !wide);
+        if (!wide) {
+            QCOMPARE(page->brandPanel()->geometry(), QRect(0, 0, cardWidth, 150));
+            QCOMPARE(page->brandPanel()->waveInset(), 30.0);
+            QCOMPARE(page->formPanel()->y(), 150);
+            QCOMPARE(page->formPanel()->layout()->contentsMargins(), AuthSplitCard::kNarrowFormInsets);
+        }
+    }
+
+    void cardIsAtMostNineEightyWideAndCentred()
+    {
+        Built built;
+        std::unique_ptr<AuthSplitCard> page(makeCard(built));
+        page->resize(1400, 800);
+        page->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(page->card()->width(), 980);
+        QCOMPARE(page->card()->x(), (1400 - 980) / 2);
+        QCOMPARE(page->card()->y(), (800 - 560) / 2);
+    }
+
+    void formKeepsItsStateAcrossLayouts()
+    {
+        Built built;
+        auto *form = new TextField(QStringLiteral("Email"));
+        std::unique_ptr<AuthSplitCard> page(makeCard(built, {}, form));
+        showWithCard(page.get(), 900);
+        form->setText(QStringLiteral("ama@example.com"));
+        showWithCard(page.get(), 400);
+        QVERIFY(!page->isWide());
+        QCOMPARE(page->form(), form);
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->text(), QStringLiteral("ama@example.com"));
+        showWithCard(page.get(), 900);
+        // Each kind of brand panel is made once and kept.
+        QCOMPARE(built.brands.size(), 2);
+        QCOMPARE(built.brands.at(1).first, true);
+    }
+
+    void shortWindowScrolls()
+    {
+        Built built;
+        std::unique_ptr<AuthSplitCard> page(makeCard(built));
+        showWithCard(page.get(), 900, 400);
+        auto *scroll = page->findChild<QScrollArea *>();
+        QCOMPARE(scroll->widget()->height(), 560 + 2 * AuthSplitCard::kPageSpacing);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    }
+
+    void backButtonOnlyWhenThereIsSomewhereToGo()
+    {
+        Built built;
+        std::unique_ptr<AuthSplitCard> plain(makeCard(built));
+        QVERIFY(!plain->backButton());
+        int backs = 0;
+        std::unique_ptr<AuthSplitCard> page(makeCard(built, [&] { ++backs; }));
+        showWithCard(page.get(), 900);
+        QToolButton *back = page->backButton();
+        QVERIFY(back);
+        QCOMPARE(back->toolTip(), QStringLiteral("Back"));
+        QCOMPARE(back->pos(), QPoint(4, 8));
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(backs, 1);
+    }
+
+    void wavesFollowTheirOutlines_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<bool>("inside");
+        // A 100 by 100 panel.
+        QTest::newRow("right: top edge stops at 0.9w") << true << QPointF(93, 1) << false;
+        QTest::newRow("right: bulges to the edge at 0.42h") << true << QPointF(99, 42) << true;
+        QTest::newRow("right: pulled in to 0.8w at 0.76h") << true << QPointF(84, 76) << false;
+        QTest::newRow("right: inside it") << true << QPointF(78, 76) << true;
+        QTest::newRow("right: ends at 0.88w") << true << QPointF(87, 99.5) << true;
+        QTest::newRow("bottom: right side down to 0.88h") << false << QPointF(99, 87) << true;
+        QTest::newRow("bottom: below it") << false << QPointF(99, 90) << false;
+        QTest::newRow("bottom: reaches the bottom at 0.42w") << false << QPointF(42, 99) << true;
+        QTest::newRow("bottom: left corner cut at 0.9h") << false << QPointF(1, 95) << false;
+    }
+    void wavesFollowTheirOutlines()
+    {
+        QFETCH(bool, right);
+        QFETCH(QPointF, point);
+        QFETCH(bool, inside);
+        const QPainterPath wave = right ? AuthBrandPanel::rightEdgeWave(QSizeF(100, 100))
+                                        : AuthBrandPanel::bottomEdgeWave(QSizeF(100, 100));
+        QCOMPARE(wave.contains(point), inside);
+    }
+
+    void logoFallsBackToAComputerOnWhite()
+    {
+        const int d = 80;
+        auto pixelNearTop = [d](CircularLogo &logo) {
+            logo.resize(d, d);
+            return logo.grab().toImage().pixelColor(d / 2, d / 10);
+        };
+        CircularLogo withImage(d);
+        QVERIFY(withImage.showsImage());
+        QVERIFY(pixelNearTop(withImage).blue() > pixelNearTop(withImage).red() + 60);   // the blue logo
+
+        QTemporaryDir empty;
+        AssetBundle::setDirectoryForTesting(empty.path());
+        CircularLogo fallback(d);
+        AssetBundle::resetForTesting();
+        QVERIFY(!fallback.showsImage());
+        QCOMPARE(pixelNearTop(fallback), QColor(Qt::white));
+        const QColor symbol = fallback.grab().toImage().pixelColor(d / 2, d / 2);
+        QVERIFY(symbol.blue() > symbol.red() + 60);   // the computer in brand blue
+    }
+};
+
+QTEST_MAIN(TestAuthSplitCard)
+#include "tst_auth_split_card.moc"
