@@ -168,9 +168,7 @@ public:
 
 AuthBrandPanel *makeIllustration(bool compact, double waveInset)
 {
-    auto *panel = new IllustrationPanel(compact, waveInset);
-    panel->setContentSpacing(QMargins(12, 12, 12, 12));
-    return panel;
+    return new IllustrationPanel(compact, waveInset);
 }
 
 // The reset sheet: a form that sends the reset mail, then a note that it is on its way.
@@ -196,9 +194,7 @@ private:
     {
         auto *form = new QWidget;
         form->setObjectName(QStringLiteral("resetForm"));
-        auto *layout = new QVBoxLayout(form);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(12);
+        auto *layout = authkit::column(form, 12);
         auto *title = authkit::plainLabel(QStringLiteral("Reset your password"), form);
         title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 800;").arg(Typography::scaledPx(18)));
         layout->addWidget(title);
@@ -227,9 +223,7 @@ private:
     {
         auto *sent = new QWidget;
         sent->setObjectName(QStringLiteral("resetSent"));
-        auto *layout = new QVBoxLayout(sent);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(12);
+        auto *layout = authkit::column(sent, 12);
         auto *icon = new QLabel(sent);
         icon->setAlignment(Qt::AlignHCenter);
         icon->setPixmap(authkit::icon(QStringLiteral("mark_email_read"), scheme().primary, 48).pixmap(48, 48));
@@ -351,9 +345,7 @@ QWidget *LoginScreen::buildForm(const QString &message)
 {
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("loginForm"));
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = authkit::column(form, 12);
     const ColorScheme colours = scheme();
 
     m_title = authkit::plainLabel(QString(), form);

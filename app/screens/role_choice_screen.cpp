@@ -121,9 +121,7 @@ QWidget *makeChoicePanel(RoleChoiceScreen *screen, std::function<void()> student
 {
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("roleChoicePanel"));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = authkit::column(panel, 0);
     auto *heading = authkit::heading(QStringLiteral("How will you use the app?"), panel);
     heading->setAlignment(Qt::AlignHCenter);
     column->addWidget(heading);

@@ -64,9 +64,7 @@ AuthBrandPanel *makeBrandMark(bool compact, double waveInset)
 QWidget *column(QWidget *parent, QVBoxLayout **layout)
 {
     auto *w = new QWidget(parent);
-    *layout = new QVBoxLayout(w);
-    (*layout)->setContentsMargins(0, 0, 0, 0);
-    (*layout)->setSpacing(12);
+    *layout = authkit::column(w, 12);
     return w;
 }
 } // namespace
@@ -96,8 +94,7 @@ QWidget *SplashScreen::buildForm()
 {
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("splashForm"));
-    auto *layout = new QVBoxLayout(form);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = authkit::column(form, 0);
     m_columns[int(Mode::Choosing)] = buildChoosing();
     m_columns[int(Mode::EnteringName)] = buildEnteringName();
     m_columns[int(Mode::Returning)] = buildReturning();

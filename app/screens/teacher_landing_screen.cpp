@@ -29,9 +29,7 @@ TeacherLandingScreen::TeacherLandingScreen(QWidget *parent)
     // Ignored: the centred column takes the whole width up to its maximum, not just its hint.
     body->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     outer->addWidget(body, 0, Qt::AlignHCenter);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    auto *column = authkit::column(body, 12);
     column->addStretch(1);
 
     const QColor accent = palette().color(QPalette::Highlight);

@@ -70,6 +70,14 @@ QWidget *compactBrandRow(QWidget *parent)
     return row;
 }
 
+QVBoxLayout *column(QWidget *widget, int spacing)
+{
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 void tick() { Haptics::selectionClick(); }
 
 } // namespace authkit
@@ -77,9 +85,7 @@ void tick() { Haptics::selectionClick(); }
 AuthFormField::AuthFormField(const QString &label, QWidget *parent)
     : QWidget(parent)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    auto *layout = authkit::column(this, 4);
     m_edit = new TextField(label, this);
     m_edit->setAccessibleName(label);
     layout->addWidget(m_edit);

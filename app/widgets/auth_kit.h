@@ -11,6 +11,7 @@ class AuthBrandPanel;
 class QAbstractButton;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class TextField;
 
 namespace authkit {
@@ -27,6 +28,8 @@ QLabel *heading(const QString &text, QWidget *parent = nullptr);
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
 // The compact brand panels' top row: a small logo beside "Korvani Learn".
 QWidget *compactBrandRow(QWidget *parent = nullptr);
+// A column without margins on the widget, its rows this far apart.
+QVBoxLayout *column(QWidget *widget, int spacing);
 // A selection control's short tick.
 void tick();
 } // namespace authkit
