@@ -12,6 +12,7 @@
 #include "services/streak_service.h"
 #include "services/xp_service.h"
 #include "store/store.h"
+#include "screens/lesson_screen.h"
 #include "support/fake_secure_storage.h"
 #include "support/motion.h"
 #include "support/temp_store.h"
@@ -129,6 +130,36 @@ bool showFirstRun(KorvaniApp &app, const QDir &out, const QString &look)
     return ok;
 }
 
+// One sample lesson, each of its four steps; the quiz with two answers given.
+bool showLessonSteps(KorvaniApp &app, const QDir &out, const QString &look)
+{
+    app.navigator()->pop();
+    auto *screen = new LessonScreen(QStringLiteral("assets/content/ict_y1_s1_ss2_li_1.json"));
+    app.navigator()->push(screen);
+    app.navigator()->finishTransitions();
+    QApplication::processEvents();
+    bool ok = save(app, out.filePath(QStringLiteral("lesson_goal_%1.png").arg(look)));
+    screen->dismissGoalPreview();
+    const char *names[] = {"learn", "try_it", "practice", "quiz"};
+    for (int step = 0; step < LessonScreen::kStepCount; ++step) {
+        screen->goToStep(step);
+        if (step == LessonScreen::Quiz) {
+            const QuizSession &quiz = screen->quizSession();
+            screen->answer(0, quiz.questions()[0].correctAnswer);
+            for (const QString &option : quiz.options()[0])
+                if (option != quiz.questions()[0].correctAnswer) {
+                    screen->answer(0, option);
+                    break;
+                }
+        }
+        QApplication::processEvents();
+        ok &= save(app, out.filePath(QStringLiteral("lesson_%1_%2.png").arg(QLatin1String(names[step]), look)));
+    }
+    app.navigator()->pop();
+    app.navigator()->finishTransitions();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -161,7 +192,7 @@ int main(int argc, char **argv)
         ok &= showFirstRun(*startup.window, out, look);
         showKit(*startup.window);
         ok &= save(*startup.window, out.filePath(QStringLiteral("ui_kit_%1.png").arg(look)));
-
+        ok &= showLessonSteps(*startup.window, out, look);
 
         // A fresh root view for the student's pages.
         startup.window.reset();

@@ -1,0 +1,941 @@
+#include "screens/lesson_screen.h"
+
+#include "helpers/asset_bundle.h"
+#include "helpers/student_identity.h"
+#include "models/content_error.h"
+#include "models/json_fields.h"
+#include "services/narration_service.h"
+#include "services/sound_service.h"
+#include "services/streak_service.h"
+#include "services/xp_service.h"
+#include "store/store.h"
+#include "theme/color_scheme.h"
+#include "theme/typography.h"
+#include "ui/app_bar.h"
+#include "ui/async.h"
+#include "ui/buttons.h"
+#include "ui/curves.h"
+#include "ui/haptics.h"
+#include "ui/navigator.h"
+#include "ui/reduced_motion.h"
+#include "widgets/learn_step.h"
+#include "widgets/lesson_activity_steps.h"
+#include "widgets/lesson_sections.h"
+#include "widgets/quiz_step.h"
+#include "widgets/reward_burst.h"
+#include "widgets/xp_badge.h"
+
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTouchSlop = 18;
+constexpr int kVelocityWindowMs = 100;
+constexpr QRgb kListenTeal = 0xFF00897B;
+
+const QStringList kStepLabels{QStringLiteral("Learn"), QStringLiteral("Try it"), QStringLiteral("Practice"), QStringLiteral("Quiz")};
+const QStringList kStepGlyphs{glyph::openBook, glyph::pointingHand, glyph::repeat, glyph::quiz};
+
+QStringList goalsOf(const LessonContent &lesson)
+{
+    return lesson.lessonOutcomes.isEmpty() ? lesson.topicObjectives : lesson.lessonOutcomes;
+}
+
+bool continueOffscreen()
+{
+    return NarrationService::continueOffscreenNotifier().value();
+}
+
+// The header card: the title, and on a tap the lesson's id, indicator and objectives.
+class LessonHeader : public QFrame {
+public:
+    explicit LessonHeader(const LessonContent &lesson, QWidget *parent) : QFrame(parent)
+    {
+        setObjectName(QStringLiteral("lessonHeader"));
+        const ColorScheme &c = lessonColours();
+        setStyleSheet(QStringLiteral("#lessonHeader { background: %1; border-radius: 12px; }").arg(c.primaryContainer.name()));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+
+        m_tile = new QWidget(this);
+        m_tile->setCursor(Qt::PointingHandCursor);
+        m_tile->installEventFilter(this);
+        auto *row = new QHBoxLayout(m_tile);
+        row->setContentsMargins(16, 12, 16, 12);
+        row->setSpacing(14);
+        row->addWidget(glyphIcon(glyph::openBook, 24, c.primary, m_tile));
+        auto *titles = new QVBoxLayout;
+        titles->setSpacing(2);
+        QLabel *title = styledText(lesson.title, Typography::spec(TextStyle::TitleMedium).size, 800, {}, m_tile);
+        title->setObjectName(QStringLiteral("lessonTitle"));
+        title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+        titles->addWidget(title);
+        titles->addWidget(plainText(QStringLiteral("Tap to view the lesson goal"), m_tile));
+        row->addLayout(titles, 1);
+        m_arrow = glyphIcon(glyph::expandMore, 18, c.onSurfaceVariant, m_tile);
+        row->addWidget(m_arrow);
+        layout->addWidget(m_tile);
+
+        m_details = new QWidget(this);
+        m_details->setObjectName(QStringLiteral("lessonHeaderDetails"));
+        auto *details = new QVBoxLayout(m_details);
+        details->setContentsMargins(16, 0, 16, 16);
+        details->setSpacing(0);
+        auto *pills = new QHBoxLayout;
+        pills->setSpacing(8);
+        pills->addWidget(statusPill(glyph::flag, lesson.id, c.primary));
+        pills->addWidget(statusPill(glyph::group, QStringLiteral("Teacher + learner mode"), QColor::fromRgba(0xFFB45309)));
+        pills->addStretch(1);
+        details->addLayout(pills);
+        details->addSpacing(12);
+        QLabel *indicator = plainText(LessonScreen::stripSyllabusCode(lesson.syllabusIndicator), m_details);
+        indicator->setObjectName(QStringLiteral("syllabusIndicator"));
+        Typography::setStyle(indicator, TextStyle::BodyLarge);
+        details->addWidget(indicator);
+        if (!lesson.topicObjectives.isEmpty()) {
+            details->addSpacing(16);
+            details->addWidget(styledText(QStringLiteral("In this lesson we will"), Typography::spec(TextStyle::TitleSmall).size, 800, {}, m_details));
+            details->addSpacing(8);
+            for (const QString &objective : lesson.topicObjectives) {
+                auto *line = new QHBoxLayout;
+                line->setSpacing(6);
+                line->addWidget(glyphIcon(glyph::chevron, 18, c.primary, m_details), 0, Qt::AlignTop);
+                line->addWidget(plainText(objective, m_details), 1);
+                details->addLayout(line);
+                details->addSpacing(6);
+            }
+        }
+        layout->addWidget(m_details);
+        m_details->hide();
+    }
+    bool isExpanded() const { return m_details->isVisible(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_tile && event->type() == QEvent::MouseButtonRelease) {
+            m_details->setVisible(!m_details->isVisible());
+            m_arrow->setText(m_details->isVisible() ? glyph::expandLess : glyph::expandMore);
+            return true;
+        }
+        return QFrame::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *statusPill(const QString &icon, const QString &text, const QColor &colour)
+    {
+        auto *pill = new QFrame(this);
+        pill->setObjectName(QStringLiteral("statusPill"));
+        QColor border = colour;
+        border.setAlphaF(0.25);
+        pill->setStyleSheet(QStringLiteral("#statusPill { background: white; border: 1px solid %1; border-radius: 14px; }")
+                                .arg(border.name(QColor::HexArgb)));
+        auto *row = new QHBoxLayout(pill);
+        row->setContentsMargins(10, 6, 10, 6);
+        row->setSpacing(6);
+        row->addWidget(glyphIcon(icon, 16, colour, pill));
+        QLabel *label = styledText(text, Typography::spec(TextStyle::BodyMedium).size, 700, colour, pill);
+        label->setWordWrap(false);
+        row->addWidget(label);
+        return pill;
+    }
+
+    QWidget *m_tile;
+    QWidget *m_details;
+    QLabel *m_arrow;
+};
+
+// One tappable cell per step, showing which step is current.
+class StepCells : public QWidget {
+public:
+    StepCells(std::function<void(int)> onTap, bool tick, QWidget *parent)
+        : QWidget(parent), m_onTap(std::move(onTap)), m_tick(tick)
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setCurrent(int step)
+    {
+        m_current = step;
+        update();
+    }
+    virtual QRect cellRect(int i) const = 0;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        for (int i = 0; i < LessonScreen::kStepCount; ++i)
+            if (cellRect(i).contains(event->position().toPoint())) {
+                if (m_tick) Haptics::selectionClick();
+                m_onTap(i);
+                return;
+            }
+    }
+    int m_current = 0;
+
+private:
+    std::function<void(int)> m_onTap;
+    bool m_tick;
+};
+
+// Four cells: a bar filled up to the current step and the step's name.
+class StepProgressBar : public StepCells {
+public:
+    StepProgressBar(std::function<void(int)> onTap, QWidget *parent) : StepCells(std::move(onTap), true, parent)
+    {
+        setObjectName(QStringLiteral("stepProgressBar"));
+        setFixedHeight(7 + 5 + Typography::scaledPx(11.5) + 8);
+    }
+    QRect cellRect(int i) const override
+    {
+        const double w = (width() - 3 * 8) / 4.0;
+        return QRect(int(i * (w + 8)), 0, int(w), height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme &c = lessonColours();
+        for (int i = 0; i < LessonScreen::kStepCount; ++i) {
+            const QRect cell = cellRect(i);
+            p.setPen(Qt::NoPen);
+            p.setBrush(i <= m_current ? c.primary : c.surfaceContainerHighest);
+            p.drawRoundedRect(QRectF(cell.left(), 0, cell.width(), 7), 3.5, 3.5);
+            p.setFont(Typography::font(11.5, i == m_current ? 800 : 600));
+            p.setPen(i == m_current ? c.primary : c.onSurfaceVariant);
+            p.drawText(QRect(cell.left(), 12, cell.width(), height() - 12), Qt::AlignHCenter | Qt::AlignTop,
+                       p.fontMetrics().elidedText(kStepLabels[i], Qt::ElideRight, cell.width()));
+        }
+    }
+};
+
+// The bottom bar's four dots: the current one wide with its number, done ones checked.
+class StepDots : public StepCells {
+public:
+    StepDots(std::function<void(int)> onTap, QWidget *parent) : StepCells(std::move(onTap), false, parent)
+    {
+        setObjectName(QStringLiteral("stepDots"));
+        setFixedSize(56 + 3 * 32 + 3 * 6, 32);
+    }
+    QRect cellRect(int i) const override
+    {
+        int x = 0;
+        for (int k = 0; k < i; ++k) x += (k == m_current ? 56 : 32) + 6;
+        return QRect(x, 0, i == m_current ? 56 : 32, 32);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme &c = lessonColours();
+        for (int i = 0; i < LessonScreen::kStepCount; ++i) {
+            const QRect r = cellRect(i);
+            const bool current = i == m_current;
+            const bool done = i < m_current;
+            p.setPen(Qt::NoPen);
+            p.setBrush(current ? c.primary : done ? c.tertiary : c.surfaceContainerHighest);
+            p.drawRoundedRect(r, 16, 16);
+            p.setPen(current ? c.onPrimary : done ? c.onTertiary : c.onSurfaceVariant);
+            p.setFont(Typography::font(current ? 16 : 14, 700));
+            const QString text = current ? kStepGlyphs[i] + QStringLiteral(" ") + QString::number(i + 1)
+                                         : done ? glyph::check : kStepGlyphs[i];
+            p.drawText(r, Qt::AlignCenter, text);
+        }
+    }
+};
+
+class LessonBottomNav : public QFrame {
+public:
+    LessonBottomNav(std::function<void(int)> move, std::function<void(int)> goTo, QWidget *parent) : QFrame(parent)
+    {
+        setObjectName(QStringLiteral("lessonBottomNav"));
+        const ColorScheme &c = lessonColours();
+        setStyleSheet(QStringLiteral("#lessonBottomNav { background: %1; }").arg(c.surface.name()));
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(QColor(0, 0, 0, 31));
+        shadow->setOffset(0, -2);
+        shadow->setBlurRadius(6);
+        setGraphicsEffect(shadow);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 8, 12, 8);
+        m_previous = new QPushButton(this);
+        m_previous->setObjectName(QStringLiteral("previousStep"));
+        m_previous->setAccessibleName(QStringLiteral("Previous"));
+        connect(m_previous, &QPushButton::clicked, this, [move] { move(-1); });
+        m_next = new QPushButton(this);
+        m_next->setObjectName(QStringLiteral("nextStep"));
+        m_next->setAccessibleName(QStringLiteral("Next"));
+        connect(m_next, &QPushButton::clicked, this, [move] { move(+1); });
+        m_dots = new StepDots(std::move(goTo), this);
+        row->addWidget(m_previous);
+        row->addStretch(1);
+        row->addWidget(m_dots);
+        row->addStretch(1);
+        row->addWidget(m_next);
+    }
+    void setCurrent(int step)
+    {
+        m_step = step;
+        m_dots->setCurrent(step);
+        restyle();
+    }
+    QPushButton *previous() const { return m_previous; }
+    QPushButton *next() const { return m_next; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QFrame::resizeEvent(event);
+        restyle();
+    }
+
+private:
+    void restyle()
+    {
+        const bool labels = width() >= 380;
+        m_previous->setText(labels ? glyph::back + QStringLiteral("  Previous") : glyph::back);
+        m_next->setText(labels ? QStringLiteral("Next  ") + glyph::forward : glyph::forward);
+        styleButton(m_previous, m_step > 0, labels);
+        styleButton(m_next, m_step < LessonScreen::kStepCount - 1, labels);
+    }
+    static void styleButton(QPushButton *button, bool enabled, bool labels)
+    {
+        const ColorScheme &c = lessonColours();
+        button->setEnabled(enabled);
+        button->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        button->setFont(Typography::font(labels ? 13 : 18, 700));
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
+                                             " padding: 6px 14px; min-height: 20px; }")
+                                  .arg(enabled ? c.primary.name() : c.surfaceContainerHighest.name(),
+                                       enabled ? c.onPrimary.name() : c.onSurfaceVariant.name()));
+    }
+
+    QPushButton *m_previous;
+    QPushButton *m_next;
+    StepDots *m_dots;
+    int m_step = 0;
+};
+
+// The goal preview over the whole page: a dimmed scrim and a card of today's goals at the bottom.
+class LessonGoalSheet : public QWidget {
+public:
+    LessonGoalSheet(const LessonContent &lesson, std::function<void()> dismiss, QWidget *parent)
+        : QWidget(parent), m_goals(goalsOf(lesson)), m_lessonId(lesson.id), m_dismiss(std::move(dismiss))
+    {
+        setObjectName(QStringLiteral("lessonGoalSheet"));
+        const ColorScheme &c = lessonColours();
+        m_card = new QFrame(this);
+        m_card->setObjectName(QStringLiteral("lessonGoalCard"));
+        m_card->setAccessibleName(QStringLiteral("Lesson goal"));
+        m_card->setStyleSheet(QStringLiteral("#lessonGoalCard { background: %1; border-top-left-radius: 28px;"
+                                             " border-top-right-radius: 28px; }").arg(c.surface.name()));
+        auto *layout = new QVBoxLayout(m_card);
+        layout->setContentsMargins(20, 12, 20, 20);
+        layout->setSpacing(0);
+        auto *handle = new QFrame(m_card);
+        handle->setFixedSize(38, 4);
+        handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(c.outlineVariant.name()));
+        layout->addWidget(handle, 0, Qt::AlignHCenter);
+        layout->addSpacing(18);
+
+        auto *top = new QHBoxLayout;
+        top->setSpacing(12);
+        QLabel *flag = glyphIcon(glyph::flag, 22, c.onPrimaryContainer, m_card);
+        flag->setFixedSize(44, 44);
+        flag->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px; color: %2;")
+                                .arg(c.primaryContainer.name(), c.onPrimaryContainer.name()));
+        top->addWidget(flag);
+        top->addWidget(styledText(QStringLiteral("Today's goal"), Typography::spec(TextStyle::TitleLarge).size, 900, {}, m_card), 1);
+        auto *listen = new QToolButton(m_card);
+        listen->setObjectName(QStringLiteral("listenToGoals"));
+        listen->setText(glyph::speaker);
+        listen->setToolTip(QStringLiteral("Listen to lesson goals"));
+        listen->setAccessibleName(QStringLiteral("Listen to lesson goals"));
+        listen->setAutoRaise(true);
+        connect(listen, &QToolButton::clicked, this, [this] {
+            runWithoutWaiting(NarrationService::speak(QStringLiteral("lesson_goal_") + m_lessonId, m_goals.join(QStringLiteral(". "))));
+        });
+        top->addWidget(listen);
+        layout->addLayout(top);
+        layout->addSpacing(14);
+
+        m_goalList = new QWidget(m_card);
+        m_goalLayout = new QVBoxLayout(m_goalList);
+        m_goalLayout->setContentsMargins(0, 0, 0, 0);
+        m_goalLayout->setSpacing(10);
+        layout->addWidget(m_goalList);
+        if (m_goals.size() > 1) {
+            layout->addSpacing(10);
+            m_toggle = new TextButton(QString(), m_card);
+            m_toggle->setObjectName(QStringLiteral("toggleGoals"));
+            connect(m_toggle, &QPushButton::clicked, this, [this] {
+                m_showAll = !m_showAll;
+                showGoals();
+            });
+            layout->addWidget(m_toggle, 0, Qt::AlignLeft);
+        }
+        layout->addSpacing(12);
+        auto *start = new FilledButton(glyph::play + QStringLiteral("  Start lesson"), m_card);
+        start->setObjectName(QStringLiteral("startLesson"));
+        connect(start, &QPushButton::clicked, this, [this] { m_dismiss(); });
+        layout->addWidget(start);
+        showGoals();
+    }
+    QPushButton *toggle() const { return m_toggle; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, int(0.32 * 255)));
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (!m_card->geometry().contains(event->position().toPoint())) m_dismiss();
+    }
+    void resizeEvent(QResizeEvent *) override { place(); }
+
+private:
+    void place()
+    {
+        const int w = std::min(620, width());
+        const int h = std::min(m_card->heightForWidth(w) > 0 ? m_card->heightForWidth(w) : m_card->sizeHint().height(), height());
+        m_card->setGeometry((width() - w) / 2, height() - h, w, h);
+    }
+    void showGoals()
+    {
+        while (QLayoutItem *item = m_goalLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        const ColorScheme &c = lessonColours();
+        const int shown = m_showAll ? int(m_goals.size()) : std::min<int>(1, int(m_goals.size()));
+        for (int i = 0; i < shown; ++i) {
+            auto *row = new QWidget(m_goalList);
+            row->setObjectName(QStringLiteral("goalRow"));
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(10);
+            QLabel *check = glyphIcon(glyph::checkCircle, 18, c.primary, row);
+            check->setContentsMargins(0, 3, 0, 0);
+            line->addWidget(check, 0, Qt::AlignTop);
+            QLabel *goal = styledText(m_goals[i], Typography::spec(TextStyle::BodyLarge).size, 600, {}, row);
+            goal->setObjectName(QStringLiteral("goalText"));
+            line->addWidget(goal, 1);
+            m_goalLayout->addWidget(row);
+        }
+        if (m_toggle)
+            m_toggle->setText(m_showAll ? QStringLiteral("Show less ") + glyph::expandLess
+                                        : QStringLiteral("View all %1 goals ").arg(m_goals.size()) + glyph::expandMore);
+        if (width() > 0) QTimer::singleShot(0, this, [this] { place(); });
+    }
+
+    QStringList m_goals;
+    QString m_lessonId;
+    std::function<void()> m_dismiss;
+    QFrame *m_card = nullptr;
+    QWidget *m_goalList = nullptr;
+    QVBoxLayout *m_goalLayout = nullptr;
+    QPushButton *m_toggle = nullptr;
+    bool m_showAll = false;
+};
+
+bool isInside(const QObject *object, const QWidget *ancestor)
+{
+    for (auto *w = qobject_cast<const QWidget *>(object); w; w = w->parentWidget())
+        if (w == ancestor) return true;
+    return false;
+}
+
+} // namespace
+
+LessonScreen::LessonScreen(QString assetPath, QWidget *parent)
+    : QWidget(parent), m_assetPath(std::move(assetPath)), m_subjectLabel(subjectLabelFor(m_assetPath))
+{
+    setObjectName(QStringLiteral("lessonScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_appBar = new AppBar(QStringLiteral("SHS %1 Lesson").arg(m_subjectLabel), this);
+    auto *badge = new QWidget(m_appBar);
+    auto *badgeRow = new QHBoxLayout(badge);
+    badgeRow->setContentsMargins(0, 0, 8, 0);
+    badgeRow->addWidget(new XpBadge(m_subjectLabel, badge));
+    m_appBar->addAction(badge);
+    m_more = new QToolButton(m_appBar);
+    m_more->setObjectName(QStringLiteral("moreLessonOptions"));
+    m_more->setText(glyph::more);
+    m_more->setToolTip(QStringLiteral("More lesson options"));
+    m_more->setAccessibleName(QStringLiteral("More lesson options"));
+    m_more->setAutoRaise(true);
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(m_more);
+    QAction *notes = menu->addAction(QString());
+    notes->setObjectName(QStringLiteral("teacherNotesAction"));
+    connect(notes, &QAction::triggered, this, [this] { setTeacherNotesShown(!m_showTeacherNotes); });
+    connect(menu, &QMenu::aboutToShow, this, [this, notes] {
+        notes->setText(m_showTeacherNotes ? glyph::crossedEye + QStringLiteral("  Hide teacher notes")
+                                          : glyph::school + QStringLiteral("  Show teacher notes"));
+    });
+    m_more->setMenu(menu);
+    m_appBar->addAction(m_more);
+    layout->addWidget(m_appBar);
+
+    m_body = new QWidget(this);
+    m_body->installEventFilter(this);
+    layout->addWidget(m_body, 1);
+
+    m_content = new QStackedWidget(m_body);
+    auto *loading = new QWidget(m_content);
+    auto *loadingLayout = new QVBoxLayout(loading);
+    auto *spinner = new QProgressBar(loading);
+    spinner->setObjectName(QStringLiteral("loadingIndicator"));
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(48, 6);
+    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_content->addWidget(loading);
+    m_error = plainText(QString(), m_content);
+    m_error->setObjectName(QStringLiteral("lessonError"));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setContentsMargins(24, 24, 24, 24);
+    m_content->addWidget(m_error);
+    m_content->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+
+    m_burst = new RewardBurst(m_body);
+
+    StreakService::recordActivity();
+    runWithoutWaiting(load());
+}
+
+LessonScreen::~LessonScreen()
+{
+    if (!continueOffscreen()) NarrationService::stop();
+}
+
+QString LessonScreen::subjectLabelFor(const QString &assetPath)
+{
+    const QString name = assetPath.mid(assetPath.lastIndexOf(QLatin1Char('/')) + 1).toLower();
+    static const QList<std::pair<QString, QString>> prefixes{
+        {QStringLiteral("comp_"), QStringLiteral("Computing")},
+        {QStringLiteral("gensci_"), QStringLiteral("General Science")},
+        {QStringLiteral("socstud_"), QStringLiteral("Social Studies")},
+        {QStringLiteral("eng_"), QStringLiteral("English Language")},
+        {QStringLiteral("math_"), QStringLiteral("Mathematics")},
+    };
+    for (const auto &[prefix, label] : prefixes)
+        if (name.startsWith(prefix)) return label;
+    return QStringLiteral("ICT");
+}
+
+QString LessonScreen::stripSyllabusCode(const QString &text)
+{
+    static const QRegularExpression code(QStringLiteral("^[A-Z]*\\.?[0-9.]+\\.(LI|LO)\\.[0-9]+:"));
+    const QRegularExpressionMatch match = code.match(text);
+    if (!match.hasMatch()) return text;
+    qsizetype end = match.capturedEnd();
+    while (end < text.size() && ecma::isSpace(text[end])) ++end;
+    return text.mid(end);
+}
+
+int LessonScreen::swipeDelta(std::optional<double> velocity)
+{
+    if (!velocity) return 0;
+    if (*velocity < -kFlingVelocity) return +1;
+    if (*velocity > kFlingVelocity) return -1;
+    return 0;
+}
+
+QString LessonScreen::errorText() const
+{
+    return m_content->currentWidget() == m_error ? m_error->text() : QString();
+}
+
+QCoro::Task<> LessonScreen::load()
+{
+    QPointer<LessonScreen> self(this);
+    std::optional<LessonContent> lesson;
+    QString error;
+    try {
+        const QString text = co_await loadJsonAssetString(m_assetPath);
+        lesson = LessonContent::fromJson(fields::parseJsonObject(text, m_assetPath));
+    } catch (const ContentError &e) {
+        error = e.message();
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!self) co_return;
+    if (lesson)
+        applyLesson(*lesson);
+    else
+        showError(error);
+    emit loadFinished();
+}
+
+void LessonScreen::showError(const QString &error)
+{
+    m_error->setText(QStringLiteral("Could not load lesson: ") + error);
+    m_content->setCurrentWidget(m_error);
+}
+
+void LessonScreen::applyLesson(const LessonContent &lesson)
+{
+    m_lesson = lesson;
+    m_explanationXpAwarded = false;
+    const QStringList goals = goalsOf(lesson);
+    m_showGoalPreview = !goals.isEmpty() && Store::get(StoreKeys::lessonGoalSeen(lesson.id), false) != Value(true);
+    m_session.start(lesson, m_subjectLabel);
+    buildPage();
+    if (m_showGoalPreview) {
+        m_goalSheet = new LessonGoalSheet(lesson, [this] { dismissGoalPreview(); }, m_body);
+        m_goalSheet->show();
+    } else {
+        m_content->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        m_nav->show();
+    }
+    layoutBody();
+}
+
+void LessonScreen::buildPage()
+{
+    m_scroll = new QScrollArea(m_content);
+    m_scroll->setObjectName(QStringLiteral("lessonScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::actionTriggered, this, &LessonScreen::onUserScroll);
+    m_appBar->followScrolling(m_scroll);
+
+    auto *page = new QWidget;
+    auto *centre = new QHBoxLayout(page);
+    centre->setContentsMargins(16, 18, 16, 96);
+    m_column = new QWidget(page);
+    m_column->setMaximumWidth(1120);
+    // Centred and at most 1120 wide: the stretches take what the column cannot.
+    centre->addStretch(0);
+    centre->addWidget(m_column, 1);
+    centre->addStretch(0);
+    auto *column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = new LessonHeader(*m_lesson, m_column);
+    column->addWidget(m_header);
+    column->addSpacing(12);
+    m_strip = new StepProgressBar([this](int step) { goToStep(step); }, m_column);
+    column->addWidget(m_strip);
+    column->addSpacing(14);
+    m_stepBody = new QWidget(m_column);
+    m_stepBody->setObjectName(QStringLiteral("stepBody"));
+    auto *bodyLayout = new QVBoxLayout(m_stepBody);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_stepBody);
+    column->addStretch(1);
+    m_scroll->setWidget(page);
+    m_content->addWidget(m_scroll);
+    m_content->setCurrentWidget(m_scroll);
+
+    m_nav = new LessonBottomNav([this](int delta) { moveStep(delta); }, [this](int step) { goToStep(step); }, m_body);
+    m_nav->hide();
+    m_burst->raise();
+    qApp->installEventFilter(this);
+    showStep(false);
+}
+
+QWidget *LessonScreen::makeStep(int index)
+{
+    const LessonContent &lesson = *m_lesson;
+    QList<QWidget *> sections;
+    switch (index) {
+    case Learn: {
+        LearnStepInput input;
+        input.lesson = lesson;
+        input.subjectLabel = m_subjectLabel;
+        input.documentExamples = m_assetPath.endsWith(QStringLiteral("ict_y1_li_1_1_1_2.json"));
+        input.teacherNotes = m_showTeacherNotes;
+        QPointer<LessonScreen> self(this);
+        input.onFullyListened = [self] {
+            if (self) self->onExplanationFullyListened();
+        };
+        return new LearnStep(std::move(input));
+    }
+    case TryIt:
+        sections.append(new TryItSection(lesson, m_subjectLabel));
+        if (QWidget *bridge = realWorldBridgeSection(lesson.realWorldBridge)) sections.append(bridge);
+        break;
+    case Practice:
+        if (QWidget *outcomes = lessonOutcomesSection(lesson.lessonOutcomes)) sections.append(outcomes);
+        if (QWidget *examples = realLifeExamplesSection(lesson.realLifeExamples)) sections.append(examples);
+        if (lesson.practiceTask) sections.append(practiceTaskSection(*lesson.practiceTask));
+        break;
+    case Quiz:
+        return new QuizStep(&m_session, [this](int position, const QString &option) { answer(position, option); });
+    default:
+        break;
+    }
+    QWidget *step = stackedSections(sections);
+    step->setObjectName(index == TryIt ? QStringLiteral("tryItStep") : QStringLiteral("practiceStep"));
+    return step;
+}
+
+void LessonScreen::showStep(bool animate)
+{
+    if (!m_lesson) return;
+    if (m_step) {
+        m_step->hide();
+        m_stepBody->layout()->removeWidget(m_step);
+        m_step->deleteLater();
+    }
+    m_step = makeStep(m_stepIndex);
+    m_step->setParent(m_stepBody);
+    m_stepBody->layout()->addWidget(m_step);
+    m_step->show();
+    if (animate) slideFadeIn(m_step, kStepSwitchMs);
+    updateNavigation();
+}
+
+void LessonScreen::updateNavigation()
+{
+    static_cast<StepProgressBar *>(m_strip)->setCurrent(m_stepIndex);
+    static_cast<LessonBottomNav *>(m_nav)->setCurrent(m_stepIndex);
+}
+
+void LessonScreen::goToStep(int index)
+{
+    if (!m_lesson || index == m_stepIndex || index < 0 || index >= kStepCount) return;
+    if (!continueOffscreen()) NarrationService::stop();
+    m_stepIndex = index;
+    showStep(true);
+    if (index == TryIt) QTimer::singleShot(0, this, [this] { scrollStepIntoView(); });
+}
+
+void LessonScreen::moveStep(int delta)
+{
+    goToStep(std::clamp(m_stepIndex + delta, 0, kStepCount - 1));
+}
+
+void LessonScreen::setTeacherNotesShown(bool shown)
+{
+    if (shown == m_showTeacherNotes) return;
+    m_showTeacherNotes = shown;
+    if (m_lesson && m_stepIndex == Learn) showStep(false);
+}
+
+void LessonScreen::scrollStepIntoView()
+{
+    if (!m_scroll || !m_stepBody) return;
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int bottom = m_stepBody->mapTo(m_scroll->widget(), QPoint(0, m_stepBody->height())).y();
+    const int target = std::clamp(bottom - m_scroll->viewport()->height(), bar->minimum(), bar->maximum());
+    if (m_scrollAnimation) m_scrollAnimation->stop();
+    if (ReducedMotion::animationsDisabled()) {
+        bar->setValue(target);
+        return;
+    }
+    auto *animation = new QVariantAnimation(this);
+    m_scrollAnimation = animation;
+    const int from = bar->value();
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(kTryItScrollMs);
+    connect(animation, &QVariantAnimation::valueChanged, bar, [bar, from, target](const QVariant &v) {
+        bar->setValue(from + int(std::lround((target - from) * curves::easeOut(v.toDouble()))));
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void LessonScreen::onUserScroll(int action)
+{
+    Q_UNUSED(action)
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int moved = bar->sliderPosition() - bar->value();
+    if (moved > 0 && m_navVisible) setNavVisible(false);
+    else if (moved < 0 && !m_navVisible) setNavVisible(true);
+}
+
+void LessonScreen::setNavVisible(bool visible)
+{
+    m_navVisible = visible;
+    if (m_navAnimation) m_navAnimation->stop();
+    const double target = visible ? 0.0 : 1.0;
+    if (ReducedMotion::animationsDisabled()) {
+        m_navHidden = target;
+        layoutBody();
+        return;
+    }
+    auto *animation = new QVariantAnimation(this);
+    m_navAnimation = animation;
+    const double from = m_navHidden;
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(kNavSlideMs);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, from, target](const QVariant &v) {
+        m_navHidden = from + (target - from) * curves::easeOut(v.toDouble());
+        layoutBody();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void LessonScreen::layoutBody()
+{
+    const QRect area = m_body->rect();
+    m_content->setGeometry(area);
+    m_burst->setGeometry(area);
+    if (m_goalSheet) m_goalSheet->setGeometry(area);
+    if (m_nav) {
+        const int h = m_nav->sizeHint().height();
+        m_nav->setGeometry(0, area.height() - h + int(std::lround(m_navHidden * h)), area.width(), h);
+    }
+    if (m_scroll && m_scroll->widget()) {
+        const int side = area.width() >= 600 ? 28 : 16;
+        m_scroll->widget()->layout()->setContentsMargins(side, 18, side, 96);
+    }
+}
+
+void LessonScreen::dismissGoalPreview()
+{
+    if (!m_lesson || !m_showGoalPreview) return;
+    Store::put(StoreKeys::lessonGoalSeen(m_lesson->id), true);   // not awaited: the flag only saves a preview
+    m_showGoalPreview = false;
+    if (m_goalSheet) m_goalSheet->deleteLater();
+    m_goalSheet = nullptr;
+    m_content->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    m_nav->show();
+    m_burst->raise();
+    layoutBody();
+}
+
+void LessonScreen::onExplanationFullyListened()
+{
+    if (m_explanationXpAwarded) return;
+    m_explanationXpAwarded = true;
+    XpService::add(m_subjectLabel, 1);
+    m_burst->fire(QStringLiteral("+1 XP"), RewardIcon::headphones, QColor::fromRgba(kListenTeal));
+}
+
+void LessonScreen::answer(int position, const QString &option)
+{
+    Haptics::selectionClick();
+    const QuizAnswerOutcome outcome = m_session.select(position, option);
+    if (!outcome.accepted) return;
+    if (auto *quiz = qobject_cast<QuizStep *>(m_step.data())) quiz->refresh();
+    if (outcome.completion) {
+        const QuizCompletion result = *outcome.completion;
+        QTimer::singleShot(kResultDelayMs, this, [this, result] { runWithoutWaiting(showResult(result)); });
+    }
+    if (!outcome.correct) {
+        runWithoutWaiting(SoundService::play(AppSound::wrong));
+        return;
+    }
+    if (outcome.xp && outcome.xp->leveledUp) {
+        Haptics::mediumImpact();
+        m_burst->fire(QStringLiteral("Level %1! %2").arg(outcome.xp->level).arg(outcome.xp->rank), RewardIcon::medal,
+                      QColor::fromRgba(0xFFFF8F00), AppSound::levelUp);
+    } else if (outcome.milestone) {
+        Haptics::mediumImpact();
+        m_burst->fire(QStringLiteral("🔥 %1 in a row!").arg(*outcome.milestone), RewardIcon::fire, QColor::fromRgba(0xFFFF5722),
+                      AppSound::reward);
+    } else {
+        m_burst->fire(QStringLiteral("+5 XP"));
+    }
+}
+
+QCoro::Task<> LessonScreen::showResult(QuizCompletion result)
+{
+    const bool perfect = result.correct == result.total;
+    if (perfect) Haptics::mediumImpact();
+    runWithoutWaiting(SoundService::play(perfect ? AppSound::gift : AppSound::reward));
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return;
+    SheetOptions options;
+    options.isDismissible = false;
+    options.enableDrag = false;
+    options.isScrollControlled = true;
+    options.showDragHandle = true;
+    options.name = QStringLiteral("quizResult");
+    QPointer<LessonScreen> self(this);
+    auto shown = navigator->showBottomSheet(quizResultSheet(result, StreakService::read().current), options);
+    emit resultSheetShown();
+    const QVariant choice = co_await std::move(shown);
+    if (!self) co_return;
+    const QString action = choice.toString();
+    if (action == QStringLiteral("back")) {
+        if (Navigator *nav = Navigator::of(this)) nav->removeRouteOf(this);
+    } else if (action == QStringLiteral("retake")) {
+        retakeQuiz();
+    }
+}
+
+void LessonScreen::retakeQuiz()
+{
+    if (!m_lesson) return;
+    m_session.retake();
+    if (auto *quiz = qobject_cast<QuizStep *>(m_step.data())) quiz->refresh();
+}
+
+void LessonScreen::handleHorizontalDragEnd(std::optional<double> velocity)
+{
+    const int delta = swipeDelta(velocity);
+    if (delta != 0) moveStep(delta);
+}
+
+bool LessonScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_body && event->type() == QEvent::Resize) {
+        layoutBody();
+        return false;
+    }
+    // The swipe between steps: a horizontal drag anywhere on the step body, with its own velocity.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
+    if (!m_stepBody || m_showGoalPreview || !isInside(watched, m_stepBody)) return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPointF at = mouse->globalPosition();
+    const qint64 ms = qint64(mouse->timestamp());
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_dragging = false;
+        m_pressAt = at;
+        m_samples = {{ms, at.x()}};
+    } else if (type == QEvent::MouseMove && m_pressed) {
+        const QPointF d = at - m_pressAt;
+        if (!m_dragging && std::abs(d.x()) > kTouchSlop && std::abs(d.x()) > std::abs(d.y())) m_dragging = true;
+        m_samples.append({ms, at.x()});
+        while (m_samples.size() > 20) m_samples.removeFirst();
+    } else if (type == QEvent::MouseButtonRelease && m_pressed && mouse->button() == Qt::LeftButton) {
+        m_pressed = false;
+        if (!m_dragging) return false;
+        m_dragging = false;
+        m_samples.append({ms, at.x()});
+        const DragSample last = m_samples.last();
+        std::optional<DragSample> first;
+        for (const DragSample &s : m_samples)
+            if (last.ms - s.ms <= kVelocityWindowMs) {
+                first = s;
+                break;
+            }
+        std::optional<double> velocity;
+        if (first && last.ms > first->ms) velocity = (last.x - first->x) * 1000.0 / double(last.ms - first->ms);
+        handleHorizontalDragEnd(velocity);
+    }
+    return false;
+}

@@ -1,0 +1,170 @@
+#include "widgets/lesson_activity_steps.h"
+
+#include "theme/color_scheme.h"
+#include "widgets/lesson_sections.h"
+#include "widgets/narrated_text.h"
+
+#include <QHBoxLayout>
+#include <QHash>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr QRgb kDoneGreen = 0xFF15803D;
+
+const QHash<QString, QString> &ictLabTitles()
+{
+    static const QHash<QString, QString> titles{
+        {QStringLiteral("1.1.1.LI.1"), QStringLiteral("Build the timetable")},
+        {QStringLiteral("2.1.1.LI.5"), QStringLiteral("Spreadsheet save and print lab")},
+        {QStringLiteral("2.1.2.LI.1"), QStringLiteral("Technology sectors lab")},
+        {QStringLiteral("2.1.2.LI.2"), QStringLiteral("Technology user groups lab")},
+        {QStringLiteral("2.1.3.LI.1"), QStringLiteral("Web navigation lab")},
+        {QStringLiteral("2.1.3.LI.2"), QStringLiteral("Website media analysis lab")},
+        {QStringLiteral("2.2.1.LI.1"), QStringLiteral("Client/server and peer-to-peer lab")},
+        {QStringLiteral("2.2.1.LI.2"), QStringLiteral("Network protocols lab")},
+        {QStringLiteral("2.2.2.LI.1"), QStringLiteral("ICT risk and network attack lab")},
+        {QStringLiteral("2.2.2.LI.2"), QStringLiteral("Network defence builder lab")},
+        {QStringLiteral("3.1.1.LI.1"), QStringLiteral("Presentation features lab")},
+        {QStringLiteral("3.1.1.LI.2"), QStringLiteral("Slide deck builder lab")},
+        {QStringLiteral("3.1.1.LI.3"), QStringLiteral("Desktop publication studio")},
+        {QStringLiteral("3.1.1.LI.4"), QStringLiteral("DTP tools layout lab")},
+        {QStringLiteral("3.1.2.LI.1"), QStringLiteral("Digital tools impact lab")},
+        {QStringLiteral("3.1.2.LI.2"), QStringLiteral("Social media evaluator lab")},
+        {QStringLiteral("3.1.3.LI.1"), QStringLiteral("Communication tools setup lab")},
+        {QStringLiteral("3.1.3.LI.2"), QStringLiteral("Website media explorer lab")},
+        {QStringLiteral("3.2.1.LI.1"), QStringLiteral("Network devices explorer lab")},
+        {QStringLiteral("3.2.2.LI.1"), QStringLiteral("Computer security objectives lab")},
+        {QStringLiteral("3.2.2.LI.2"), QStringLiteral("Computer security threats lab")},
+    };
+    return titles;
+}
+
+QString hex(QRgb rgba) { return QColor::fromRgba(rgba).name(QColor::HexArgb); }
+
+} // namespace
+
+QString labTitleFor(const QString &lessonId, const QString &subjectLabel)
+{
+    const QString fallback = QStringLiteral("Format text activity");
+    if (subjectLabel != QStringLiteral("ICT")) return fallback;
+    return ictLabTitles().value(lessonId, fallback);
+}
+
+QList<LessonActivity> tryItActivities(const LessonContent &lesson, const QString &subjectLabel)
+{
+    QList<LessonActivity> out;
+    bool mainListed = false;
+    for (const TryItSimulation &sim : lesson.tryItSimulations) {
+        out.append({sim.file, sim.title});
+        mainListed = mainListed || sim.file == lesson.simulationFile;
+    }
+    if (!mainListed) out.append({lesson.simulationFile, labTitleFor(lesson.id, subjectLabel)});
+    return out;
+}
+
+TryItSection::TryItSection(const LessonContent &lesson, const QString &subjectLabel, QWidget *parent)
+    : QWidget(parent), m_activities(tryItActivities(lesson, subjectLabel)), m_lessonId(lesson.id), m_subjectLabel(subjectLabel)
+{
+    setObjectName(QStringLiteral("tryItSection"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_panel = new LessonPanel(glyph::pointingHand, QString(), this);
+    layout->addWidget(m_panel);
+    if (m_activities.size() > 1) {
+        auto *chips = new QWidget(m_panel);
+        auto *row = new QHBoxLayout(chips);
+        row->setContentsMargins(0, 0, 0, 12);
+        row->setSpacing(8);
+        for (int i = 0; i < m_activities.size(); ++i) {
+            auto *chip = new QPushButton(m_activities[i].title, chips);
+            chip->setObjectName(QStringLiteral("activityChip"));
+            chip->setCheckable(true);
+            chip->setCursor(Qt::PointingHandCursor);
+            connect(chip, &QPushButton::clicked, this, [this, i] { choose(i); });
+            row->addWidget(chip);
+            m_chips.append(chip);
+        }
+        row->addStretch(1);
+        m_panel->body()->addWidget(chips);
+    }
+    showChosen();
+}
+
+void TryItSection::choose(int index)
+{
+    m_index = index;
+    showChosen();
+}
+
+void TryItSection::showChosen()
+{
+    const int chosen = std::clamp(m_index, 0, int(m_activities.size()) - 1);
+    m_panel->setTitle(m_activities[chosen].title);
+    for (int i = 0; i < m_chips.size(); ++i) m_chips[i]->setChecked(i == chosen);
+}
+
+QWidget *realWorldBridgeSection(const QList<RealWorldTip> &tips)
+{
+    if (tips.isEmpty()) return nullptr;
+    auto *panel = new LessonPanel(glyph::twoWayArrows, QStringLiteral("In the real tool"));
+    panel->setObjectName(QStringLiteral("realWorldBridge"));
+    panel->body()->addWidget(styledText(QStringLiteral("What you just practised works the same way here — here's where to find it."),
+                                        14, 400, QColor(0x55, 0x55, 0x55), panel));
+    panel->body()->addSpacing(12);
+    for (const RealWorldTip &tip : tips) {
+        auto *box = new QFrame(panel);
+        box->setObjectName(QStringLiteral("realWorldTip"));
+        box->setStyleSheet(QStringLiteral("#realWorldTip { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                               .arg(hex(0xFFEFF6FF), hex(0xFFBFDBFE)));
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(12, 12, 12, 12);
+        row->setSpacing(0);
+        row->addWidget(glyphIcon(glyph::laptop, 18, QColor::fromRgba(0xFF1D4ED8), box), 0, Qt::AlignTop);
+        row->addSpacing(10);
+        QLabel *tool = styledText(tip.tool + QStringLiteral(": "), 14, 800, QColor::fromRgba(0xFF1E3A8A), box);
+        tool->setWordWrap(false);
+        row->addWidget(tool, 0, Qt::AlignTop);
+        row->addWidget(styledText(tip.note, 14, 400, QColor::fromRgba(0xFF1E3A8A), box), 1);
+        panel->body()->addWidget(box);
+        panel->body()->addSpacing(10);
+    }
+    return panel;
+}
+
+QWidget *lessonOutcomesSection(const QStringList &outcomes)
+{
+    if (outcomes.isEmpty()) return nullptr;
+    auto *panel = new LessonPanel(glyph::checklist, QStringLiteral("By the end of this lesson you should be able to"));
+    panel->setObjectName(QStringLiteral("lessonOutcomes"));
+    panel->body()->addWidget(iconList(glyph::taskDone, QColor::fromRgba(kDoneGreen), outcomes, panel));
+    return panel;
+}
+
+QWidget *realLifeExamplesSection(const QStringList &examples)
+{
+    if (examples.isEmpty()) return nullptr;
+    auto *panel = new LessonPanel(glyph::placeMarker, QStringLiteral("Where you'll use this"));
+    panel->setObjectName(QStringLiteral("realLifeExamples"));
+    panel->body()->addWidget(iconList(glyph::checkCircle, lessonColours().primary, examples, panel));
+    return panel;
+}
+
+QWidget *practiceTaskSection(const PracticeTask &task)
+{
+    auto *panel = new LessonPanel(glyph::clipboard, task.title);
+    panel->setObjectName(QStringLiteral("practiceTask"));
+    panel->body()->addWidget(new NarratedText(QStringLiteral("practice_") + task.title, task.prompt, {}, panel));
+    panel->body()->addSpacing(14);
+    panel->body()->addWidget(subheading(QStringLiteral("Steps"), panel));
+    panel->body()->addSpacing(8);
+    panel->body()->addWidget(numberedList(task.steps, panel));
+    panel->body()->addSpacing(14);
+    panel->body()->addWidget(subheading(QStringLiteral("Success check"), panel));
+    panel->body()->addSpacing(8);
+    panel->body()->addWidget(iconList(glyph::taskDone, QColor::fromRgba(kDoneGreen), task.successCriteria, panel));
+    return panel;
+}

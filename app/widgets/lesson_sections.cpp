@@ -1,0 +1,198 @@
+#include "widgets/lesson_sections.h"
+
+#include "main.h"
+#include "theme/app_theme.h"
+#include "theme/typography.h"
+
+#include "ui/curves.h"
+#include "ui/reduced_motion.h"
+#include "ui/transform_effect.h"
+
+#include <QGridLayout>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+const ColorScheme &lessonColours()
+{
+    static AppTheme light = AppTheme::light();
+    static AppTheme dark = AppTheme::dark();
+    return (KorvaniApp::viewIsDark() ? dark : light).scheme();
+}
+
+QLabel *plainText(const QString &text, QWidget *parent, bool wrap)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QLabel *styledText(const QString &text, double size, int weight, const QColor &colour, QWidget *parent)
+{
+    QLabel *label = plainText(text, parent);
+    label->setFont(Typography::font(size, weight));
+    if (colour.isValid()) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, colour);
+        label->setPalette(p);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
+    }
+    return label;
+}
+
+QLabel *glyphIcon(const QString &symbol, int size, const QColor &colour, QWidget *parent)
+{
+    QLabel *icon = styledText(symbol, size, 400, colour, parent);
+    icon->setWordWrap(false);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setMinimumWidth(size + 2);
+    icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    icon->setAccessibleName(QString());
+    return icon;
+}
+
+LessonPanel::LessonPanel(const QString &icon, const QString &title, QWidget *parent) : QFrame(parent)
+{
+    const ColorScheme &c = lessonColours();
+    setStyleSheet(QStringLiteral("LessonPanel { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                      .arg(c.surface.name(), c.outlineVariant.name()));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+    m_header = new QHBoxLayout;
+    m_header->setSpacing(10);
+    m_header->addWidget(glyphIcon(icon, 22, c.primary, this));
+    m_title = styledText(title, Typography::spec(TextStyle::TitleLarge).size, 800, {}, this);
+    m_title->setObjectName(QStringLiteral("panelTitle"));
+    m_header->addWidget(m_title, 1);
+    layout->addLayout(m_header);
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(0);
+    layout->addLayout(m_body);
+}
+
+QString LessonPanel::title() const { return m_title->text(); }
+void LessonPanel::setTitle(const QString &title) { m_title->setText(title); }
+void LessonPanel::setTrailing(QWidget *action) { m_header->addWidget(action); }
+
+QWidget *iconList(const QString &icon, const QColor &colour, const QStringList &items, QWidget *parent)
+{
+    auto *list = new QWidget(parent);
+    auto *layout = new QVBoxLayout(list);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    for (const QString &item : items) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        row->addWidget(glyphIcon(icon, 18, colour, list), 0, Qt::AlignTop);
+        row->addWidget(plainText(item, list), 1);
+        layout->addLayout(row);
+    }
+    return list;
+}
+
+QWidget *numberedList(const QStringList &items, QWidget *parent)
+{
+    auto *list = new QWidget(parent);
+    auto *layout = new QVBoxLayout(list);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(6);
+        QLabel *number = plainText(QString::number(i + 1) + QLatin1Char('.'), list, false);
+        QFont f = number->font();
+        f.setBold(true);
+        number->setFont(f);
+        number->setFixedWidth(24);
+        row->addWidget(number, 0, Qt::AlignTop);
+        row->addWidget(plainText(items[i], list), 1);
+        layout->addLayout(row);
+    }
+    return list;
+}
+
+QLabel *subheading(const QString &text, QWidget *parent)
+{
+    return styledText(text, Typography::spec(TextStyle::TitleSmall).size, 800, {}, parent);
+}
+
+QVBoxLayout *sheetColumn(QWidget *&content, const QString &name, int bottom, int spacing)
+{
+    content = new QWidget;
+    content->setObjectName(name);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(20, 0, 20, bottom);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QWidget *stackedSections(const QList<QWidget *> &children, QWidget *parent)
+{
+    auto *column = new QWidget(parent);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+    for (QWidget *child : children) layout->addWidget(child);
+    return column;
+}
+
+ResponsiveGrid::ResponsiveGrid(const QList<QWidget *> &children, int breakpoint, int wideSpacing, int narrowSpacing,
+                               QList<int> stretches, QWidget *parent)
+    : QWidget(parent), m_children(children), m_grid(new QGridLayout(this)), m_breakpoint(breakpoint),
+      m_wideSpacing(wideSpacing), m_narrowSpacing(narrowSpacing), m_stretches(std::move(stretches))
+{
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *child : m_children) child->setParent(this);
+    arrange(false);
+}
+
+void ResponsiveGrid::arrangeFor(int width)
+{
+    arrange(width >= m_breakpoint);
+}
+
+void ResponsiveGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeFor(event->size().width());
+}
+
+void ResponsiveGrid::arrange(bool wide)
+{
+    if (m_arranged && wide == m_wide) return;
+    m_arranged = true;
+    m_wide = wide;
+    for (QWidget *child : m_children) m_grid->removeWidget(child);
+    const int columns = wide ? int(m_stretches.size()) : 1;
+    for (int c = 0; c < m_stretches.size(); ++c) m_grid->setColumnStretch(c, wide ? m_stretches[c] : (c == 0 ? 1 : 0));
+    m_grid->setHorizontalSpacing(m_wideSpacing);
+    m_grid->setVerticalSpacing(wide ? m_wideSpacing : m_narrowSpacing);
+    for (int i = 0; i < m_children.size(); ++i) m_grid->addWidget(m_children[i], i / columns, i % columns, Qt::AlignTop);
+}
+
+void slideFadeIn(QWidget *incoming, int durationMs)
+{
+    if (ReducedMotion::animationsDisabled()) return;
+    auto *effect = new TransformEffect(incoming);
+    effect->setOpacity(0);
+    incoming->setGraphicsEffect(effect);
+    auto *animation = new QVariantAnimation(incoming);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(durationMs);
+    QPointer<TransformEffect> guard(effect);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, incoming, [incoming, guard](const QVariant &v) {
+        if (!guard) return;
+        const double t = curves::easeOutCubic(v.toDouble());
+        guard->setOpacity(t);
+        guard->setOffset(QPointF((1 - t) * 0.08 * incoming->width(), 0));
+    });
+    QObject::connect(animation, &QVariantAnimation::finished, incoming, [incoming, guard] {
+        if (guard && incoming->graphicsEffect() == guard) incoming->setGraphicsEffect(nullptr);
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}

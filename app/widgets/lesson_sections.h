@@ -1,0 +1,123 @@
+#pragma once
+// The small building blocks that the lesson player's steps share: titled panels, icon and numbered lists,
+// subheadings, stacked sections, and layouts that change with the width available.
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+
+class QGridLayout;
+class QHBoxLayout;
+class QVBoxLayout;
+
+// Symbols the lesson pages draw as icons (all in the app's default fonts).
+namespace glyph {
+inline const QString openBook = QStringLiteral("¶");
+inline const QString pointingHand = QStringLiteral("☛");
+inline const QString repeat = QStringLiteral("⟲");
+inline const QString quiz = QStringLiteral("☑");
+inline const QString check = QStringLiteral("✓");
+inline const QString checkCircle = QStringLiteral("✔");
+inline const QString flag = QStringLiteral("⚑");
+inline const QString group = QStringLiteral("⚇");
+inline const QString chevron = QStringLiteral("›");
+inline const QString lightBulb = QStringLiteral("☀");
+inline const QString construction = QStringLiteral("⚒");
+inline const QString storageBox = QStringLiteral("▣");
+inline const QString speakingPerson = QStringLiteral("☊");
+inline const QString speechBubble = QStringLiteral("❝");
+inline const QString pen = QStringLiteral("✎");
+inline const QString eye = QStringLiteral("◉");
+inline const QString emptyBox = QStringLiteral("☐");
+inline const QString arrowRight = QStringLiteral("→");
+inline const QString twoWayArrows = QStringLiteral("⇄");
+inline const QString laptop = QStringLiteral("⌨");
+inline const QString checklist = QStringLiteral("☰");
+inline const QString taskDone = QStringLiteral("☑");
+inline const QString placeMarker = QStringLiteral("◎");
+inline const QString desktop = QStringLiteral("▭");
+inline const QString clipboard = QStringLiteral("▤");
+inline const QString school = QStringLiteral("⌂");
+inline const QString crossedEye = QStringLiteral("⊘");
+inline const QString sparkle = QStringLiteral("✦");
+inline const QString speaker = QStringLiteral("♫");
+inline const QString play = QStringLiteral("▶");
+inline const QString back = QStringLiteral("←");
+inline const QString forward = QStringLiteral("→");
+inline const QString expandMore = QStringLiteral("⌄");
+inline const QString expandLess = QStringLiteral("⌃");
+inline const QString trophy = QStringLiteral("♛");
+inline const QString star = QStringLiteral("★");
+inline const QString starOutline = QStringLiteral("☆");
+inline const QString bolt = QStringLiteral("⚡");
+inline const QString flame = QStringLiteral("♨");
+inline const QString trendUp = QStringLiteral("↗");
+inline const QString textDecrease = QStringLiteral("A−");
+inline const QString textIncrease = QStringLiteral("A+");
+inline const QString glossary = QStringLiteral("Aa");
+inline const QString tutor = QStringLiteral("?");
+inline const QString more = QStringLiteral("⋮");
+} // namespace glyph
+
+// The current look's colour roles.
+struct ColorScheme;
+const ColorScheme &lessonColours();
+
+// A label of plain text (content never reaches the rich-text engine), wrapping unless told otherwise.
+QLabel *plainText(const QString &text, QWidget *parent = nullptr, bool wrap = true);
+QLabel *styledText(const QString &text, double size, int weight, const QColor &colour = {}, QWidget *parent = nullptr);
+// An icon drawn from a symbol at a pixel size in a colour.
+QLabel *glyphIcon(const QString &symbol, int size, const QColor &colour, QWidget *parent = nullptr);
+
+// A full-width outlined surface box: icon, title and an optional trailing action, then its body.
+class LessonPanel : public QFrame {
+    Q_OBJECT
+public:
+    LessonPanel(const QString &icon, const QString &title, QWidget *parent = nullptr);
+    QString title() const;
+    void setTitle(const QString &title);
+    void setTrailing(QWidget *action);
+    QVBoxLayout *body() const { return m_body; }
+
+private:
+    QLabel *m_title;
+    QHBoxLayout *m_header;
+    QVBoxLayout *m_body;
+};
+
+QWidget *iconList(const QString &icon, const QColor &colour, const QStringList &items, QWidget *parent = nullptr);
+QWidget *numberedList(const QStringList &items, QWidget *parent = nullptr);
+QLabel *subheading(const QString &text, QWidget *parent = nullptr);
+// A new bottom sheet's content and its column, padded 20 at the sides.
+QVBoxLayout *sheetColumn(QWidget *&content, const QString &name, int bottom, int spacing);
+// The widgets in a left-aligned column, 18 apart.
+QWidget *stackedSections(const QList<QWidget *> &children, QWidget *parent = nullptr);
+
+// Children in one column, or `columns` per row once the width reaches the breakpoint. Column stretches
+// give the wide layout's proportions.
+class ResponsiveGrid : public QWidget {
+    Q_OBJECT
+public:
+    ResponsiveGrid(const QList<QWidget *> &children, int breakpoint, int wideSpacing, int narrowSpacing,
+                   QList<int> stretches = {1, 1}, QWidget *parent = nullptr);
+    bool isWide() const { return m_wide; }
+    // Arranges for a width now, before the first resize arrives.
+    void arrangeFor(int width);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void arrange(bool wide);
+    QList<QWidget *> m_children;
+    QGridLayout *m_grid;
+    int m_breakpoint;
+    int m_wideSpacing;
+    int m_narrowSpacing;
+    QList<int> m_stretches;
+    bool m_wide = false;
+    bool m_arranged = false;
+};
+
+// The steps' switch: the new content fades in while sliding from 8 % of its width to the right.
+void slideFadeIn(QWidget *incoming, int durationMs = 260);

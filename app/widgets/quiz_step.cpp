@@ -1,0 +1,376 @@
+#include "widgets/quiz_step.h"
+
+#include "services/lesson_progress.h"
+#include "theme/color_scheme.h"
+#include "theme/typography.h"
+#include "ui/buttons.h"
+#include "ui/navigator.h"
+#include "widgets/lesson_sections.h"
+#include "widgets/listen_controls.h"
+
+#include <QButtonGroup>
+
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QRgb kCorrectBackground = 0xFFDCFCE7;
+constexpr QRgb kCorrectText = 0xFF166534;
+constexpr QRgb kAmber = 0xFFFFA726;
+constexpr QRgb kNavy = 0xFF1A237E;
+constexpr QRgb kBrown = 0xFFB45309;
+
+QString hex(QRgb rgba) { return QColor::fromRgba(rgba).name(QColor::HexArgb); }
+
+QToolButton *compactButton(const QString &symbol, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(symbol);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+QString quizFeedbackText(const QuizQuestion &question, const QString &selected)
+{
+    const QString feedback = question.feedbackFor(selected).value_or(QString());
+    if (selected == question.correctAnswer)
+        return feedback.isEmpty() ? QStringLiteral("Correct") : QStringLiteral("Correct.\n") + feedback;
+    if (feedback.isEmpty()) return QStringLiteral("Try again. Correct answer: ") + question.correctAnswer;
+    return QStringLiteral("Not quite. Correct answer: ") + question.correctAnswer + QStringLiteral(".\n") + feedback;
+}
+
+QuizQuestionCard::QuizQuestionCard(int number, const QuizQuestion &question, const QStringList &options,
+                                   const std::optional<QString> &selected, double textScale,
+                                   std::function<void(const QString &)> onSelect, QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("quizQuestionCard"));
+    const ColorScheme &c = lessonColours();
+    setStyleSheet(QStringLiteral("#quizQuestionCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                      .arg(c.surfaceContainerLow.name(), c.outlineVariant.name()));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setSpacing(0);
+
+    auto *top = new QHBoxLayout;
+    QLabel *text = styledText(QStringLiteral("%1. %2").arg(number).arg(question.question),
+                              Typography::spec(TextStyle::TitleSmall).size * textScale, 800, {}, this);
+    text->setObjectName(QStringLiteral("questionText"));
+    top->addWidget(text, 1);
+    top->addWidget(new InlineListenIcon(QStringLiteral("quiz_") + question.question,
+                                        question.question + QStringLiteral(" Options: ") + options.join(QStringLiteral(", ")) + QLatin1Char('.'),
+                                        this),
+                   0, Qt::AlignTop);
+    layout->addLayout(top);
+    layout->addSpacing(8);
+
+    m_group = new QButtonGroup(this);
+    m_group->setExclusive(true);
+    for (const QString &option : options) {
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 2, 0, 2);
+        auto *radio = new QRadioButton(option, this);
+        radio->setFont(Typography::font(14 * textScale, 400));
+        radio->setChecked(selected && *selected == option);
+        radio->setCursor(Qt::PointingHandCursor);
+        m_group->addButton(radio);
+        connect(radio, &QRadioButton::clicked, this, [option, selected, onSelect] {
+            if (selected && *selected == option) return;
+            onSelect(option);
+        });
+        row->addWidget(radio, 1);
+        row->addWidget(new InlineListenIcon(QStringLiteral("quiz_option_%1_%2").arg(question.question, option), option, this));
+        layout->addLayout(row);
+    }
+
+    if (!selected) return;
+    layout->addSpacing(8);
+    const bool right = *selected == question.correctAnswer;
+    const QColor background = right ? QColor::fromRgba(kCorrectBackground) : c.errorContainer;
+    const QColor foreground = right ? QColor::fromRgba(kCorrectText) : c.onErrorContainer;
+    m_feedback = styledText(quizFeedbackText(question, *selected), 14 * textScale, 700, foreground, this);
+    m_feedback->setObjectName(QStringLiteral("quizFeedback"));
+    m_feedback->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 8px 10px;")
+                                  .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb)));
+    layout->addWidget(m_feedback);
+}
+
+QList<QAbstractButton *> QuizQuestionCard::optionButtons() const
+{
+    return m_group->buttons();
+}
+
+QuizStep::QuizStep(const QuizSession *session, QuizAnswerHandler onAnswer, QWidget *parent)
+    : QWidget(parent), m_session(session), m_onAnswer(std::move(onAnswer))
+{
+    setObjectName(QStringLiteral("quizStep"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_panel = new LessonPanel(glyph::quiz, QStringLiteral("Quick quiz"), this);
+    layout->addWidget(m_panel);
+    if (m_session->questions().isEmpty()) {
+        m_panel->body()->addWidget(plainText(QStringLiteral("No questions in this lesson."), m_panel));
+        return;
+    }
+    build();
+    refresh();
+}
+
+void QuizStep::build()
+{
+    QVBoxLayout *body = m_panel->body();
+    auto *tools = new QHBoxLayout;
+    tools->addStretch(1);
+    tools->addWidget(new NarrationSpeedButton(m_panel));
+    tools->addSpacing(4);
+    tools->addWidget(plainText(QStringLiteral("Text size"), m_panel, false));
+    m_smaller = compactButton(glyph::textDecrease, m_panel);
+    m_smaller->setToolTip(QStringLiteral("Decrease quiz text size"));
+    m_smaller->setAccessibleName(QStringLiteral("Decrease quiz text size"));
+    connect(m_smaller, &QToolButton::clicked, this, [this] { setTextSizeLevel(m_textSizeLevel - 1); });
+    m_larger = compactButton(glyph::textIncrease, m_panel);
+    connect(m_larger, &QToolButton::clicked, this, [this] { setTextSizeLevel(m_textSizeLevel + 1); });
+    tools->addWidget(m_smaller);
+    tools->addWidget(m_larger);
+    body->addLayout(tools);
+    body->addSpacing(10);
+
+    auto *counterRow = new QHBoxLayout;
+    auto *counterColumn = new QVBoxLayout;
+    counterColumn->setSpacing(2);
+    m_counter = styledText(QString(), Typography::spec(TextStyle::BodyMedium).size, 800, {}, m_panel);
+    m_counter->setObjectName(QStringLiteral("quizCounter"));
+    counterColumn->addWidget(m_counter);
+    m_sampled = styledText(QString(), Typography::spec(TextStyle::BodySmall).size, 400, lessonColours().onSurfaceVariant, m_panel);
+    m_sampled->setObjectName(QStringLiteral("quizSampled"));
+    counterColumn->addWidget(m_sampled);
+    counterRow->addLayout(counterColumn, 1);
+    m_combo = styledText(QString(), 12, 900, QColor::fromRgba(kBrown), m_panel);
+    m_combo->setObjectName(QStringLiteral("comboChip"));
+    QColor border = QColor::fromRgba(0xFFFFC107);
+    border.setAlphaF(0.5);
+    m_combo->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 12px; padding: 4px 10px;")
+                               .arg(hex(kBrown), hex(0xFFFFF8E1), border.name(QColor::HexArgb)));
+    m_combo->setWordWrap(false);
+    counterRow->addWidget(m_combo, 0, Qt::AlignTop);
+    body->addLayout(counterRow);
+    body->addSpacing(6);
+
+    m_progress = new QProgressBar(m_panel);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(7);
+    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                                             "QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                                  .arg(lessonColours().surfaceContainerHighest.name(), lessonColours().primary.name()));
+    body->addWidget(m_progress);
+    body->addSpacing(14);
+
+    m_cardSlot = new QVBoxLayout;
+    m_cardSlot->setContentsMargins(0, 0, 0, 14);
+    body->addLayout(m_cardSlot);
+
+    m_moves = new QWidget(m_panel);
+    auto *moves = new QHBoxLayout(m_moves);
+    moves->setContentsMargins(0, 10, 0, 0);
+    m_back = new TextButton(QStringLiteral("Back"), m_moves);
+    connect(m_back, &QPushButton::clicked, this, [this] { showQuestion(m_index - 1, true); });
+    m_next = new FilledButton(QStringLiteral("Next question ") + glyph::forward, m_moves);
+    m_next->setObjectName(QStringLiteral("nextQuestion"));
+    connect(m_next, &QPushButton::clicked, this, [this] { showQuestion(m_index + 1, true); });
+    moves->addWidget(m_back);
+    moves->addStretch(1);
+    moves->addWidget(m_next);
+    body->addWidget(m_moves);
+
+    m_allAnswered = styledText(QStringLiteral("All questions answered — your result is ready."), 13, 400, QColor(Qt::gray), m_panel);
+    m_allAnswered->setAlignment(Qt::AlignCenter);
+    m_allAnswered->setContentsMargins(0, 10, 0, 0);
+    body->addWidget(m_allAnswered);
+}
+
+void QuizStep::refresh()
+{
+    if (m_session->questions().isEmpty()) return;
+    if (m_generation != m_session->generation()) {
+        // A retake: its first question, at the text size chosen so far.
+        m_generation = m_session->generation();
+        showQuestion(0, false);
+        return;
+    }
+    showQuestion(m_index, false);
+}
+
+void QuizStep::showQuestion(int index, bool animate)
+{
+    const int n = int(m_session->questions().size());
+    m_index = std::clamp(index, 0, n - 1);
+    const int position = m_index;
+    const auto selected = m_session->selectedAnswers().constFind(position);
+    const std::optional<QString> answer =
+        selected == m_session->selectedAnswers().constEnd() ? std::nullopt : std::optional<QString>(*selected);
+    if (m_card) {
+        // The old card may be the sender of this very selection: hidden now, deleted later.
+        m_card->hide();
+        m_cardSlot->removeWidget(m_card);
+        m_card->deleteLater();
+    }
+    m_card = new QuizQuestionCard(position + 1, m_session->questions()[position], m_session->options()[position], answer,
+                                  1 + 0.2 * m_textSizeLevel,
+                                  [this, position](const QString &option) { m_onAnswer(position, option); }, m_panel);
+    m_cardSlot->addWidget(m_card);
+    if (animate) slideFadeIn(m_card);
+    updateChrome();
+}
+
+void QuizStep::setTextSizeLevel(int level)
+{
+    m_textSizeLevel = std::clamp(level, 0, kMaxTextSizeLevel);
+    showQuestion(m_index, false);
+}
+
+void QuizStep::updateChrome()
+{
+    const int n = int(m_session->questions().size());
+    const int total = m_session->lessonQuestionCount();
+    const bool answered = m_session->selectedAnswers().contains(m_index);
+    const bool last = m_index == n - 1;
+
+    m_smaller->setEnabled(m_textSizeLevel > 0);
+    const bool atMax = m_textSizeLevel >= kMaxTextSizeLevel;
+    m_larger->setEnabled(!atMax);
+    const QString largerTip = atMax ? QStringLiteral("Maximum quiz text size") : QStringLiteral("Increase quiz text size");
+    m_larger->setToolTip(largerTip);
+    m_larger->setAccessibleName(largerTip);
+
+    m_counter->setText(QStringLiteral("Question %1 of %2").arg(m_index + 1).arg(n));
+    m_sampled->setVisible(n < total);
+    m_sampled->setText(QStringLiteral("Sampled from %1 questions in this lesson").arg(total));
+    const int combo = m_session->combo();
+    m_combo->setVisible(combo >= 2);
+    m_combo->setText(QStringLiteral("🔥 %1 in a row").arg(combo));
+    m_progress->setRange(0, n);
+    m_progress->setValue(m_index + 1);
+
+    m_moves->setVisible(answered && !last);
+    m_back->setVisible(m_index > 0);
+    m_allAnswered->setVisible(answered && last);
+}
+
+namespace {
+
+QWidget *summaryStat(const QString &icon, QRgb colour, const QString &text, QWidget *parent)
+{
+    auto *stat = new QWidget(parent);
+    auto *row = new QHBoxLayout(stat);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(glyphIcon(icon, 18, QColor::fromRgba(colour), stat));
+    QLabel *label = styledText(text, 12.5, 700, {}, stat);
+    label->setObjectName(QStringLiteral("summaryStat"));
+    row->addWidget(label, 1);
+    return stat;
+}
+
+QWidget *note(const QString &icon, QRgb background, const QString &text, const QString &name, QWidget *parent)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(name);
+    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }").arg(name, hex(background)));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->addWidget(glyphIcon(icon, 18, QColor::fromRgba(0xFFB45309), box));
+    QLabel *label = plainText(text, box);
+    label->setObjectName(name + QStringLiteral("Text"));
+    row->addWidget(label, 1);
+    return box;
+}
+
+} // namespace
+
+QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
+{
+    const bool perfect = result.correct == result.total;
+    const bool newBest = result.previousBestScore < result.bestScore;
+
+    QWidget *sheet = nullptr;
+    QVBoxLayout *layout = sheetColumn(sheet, QStringLiteral("quizResultSheet"), 20, 8);
+
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(glyphIcon(perfect ? glyph::trophy : glyph::checkCircle, 26,
+                                 QColor::fromRgba(perfect ? kAmber : 0xFF4CAF50), sheet));
+    QLabel *title = styledText(perfect ? QStringLiteral("Excellent!") : QStringLiteral("Quiz complete"),
+                               Typography::spec(TextStyle::TitleLarge).size, 800, {}, sheet);
+    title->setObjectName(QStringLiteral("resultTitle"));
+    heading->addWidget(title, 1);
+    layout->addLayout(heading);
+    layout->addWidget(styledText(result.lessonTitle, 13, 400, QColor(Qt::gray), sheet));
+
+    QLabel *score = styledText(QStringLiteral("%1 / %2").arg(result.correct).arg(result.total), 40, 800,
+                               QColor::fromRgba(perfect ? kAmber : kNavy), sheet);
+    score->setObjectName(QStringLiteral("resultScore"));
+    score->setAlignment(Qt::AlignCenter);
+    layout->addWidget(score);
+    QLabel *correct = plainText(QStringLiteral("correct"), sheet);
+    correct->setAlignment(Qt::AlignCenter);
+    layout->addWidget(correct);
+
+    auto *firstTry = new QHBoxLayout;
+    firstTry->addStretch(1);
+    firstTry->addWidget(plainText(QStringLiteral("First try: %1/%2 · ").arg(result.firstTryCorrect).arg(result.total), sheet, false));
+    QLabel *mastery = styledText(result.mastered ? QStringLiteral("Mastery achieved") : QStringLiteral("Keep practising"),
+                                 Typography::spec(TextStyle::BodyMedium).size, 700,
+                                 QColor::fromRgba(result.mastered ? 0xFF166534 : 0xFFB45309), sheet);
+    mastery->setObjectName(QStringLiteral("resultMastery"));
+    firstTry->addWidget(mastery);
+    firstTry->addStretch(1);
+    layout->addLayout(firstTry);
+
+    const int filled = LessonProgress::stars(result.correct, result.total);
+    QString stars;
+    for (int i = 0; i < 3; ++i) stars += i < filled ? glyph::star : glyph::starOutline;
+    QLabel *starRow = styledText(stars, 30, 400, QColor::fromRgba(kAmber), sheet);
+    starRow->setObjectName(QStringLiteral("resultStars"));
+    starRow->setProperty("filled", filled);
+    starRow->setAlignment(Qt::AlignCenter);
+    layout->addWidget(starRow);
+
+    auto *stats = new QFrame(sheet);
+    stats->setObjectName(QStringLiteral("resultStats"));
+    stats->setStyleSheet(QStringLiteral("#resultStats { background: %1; border-radius: 10px; }").arg(hex(0xFFF3F4F6)));
+    auto *statsRow = new QHBoxLayout(stats);
+    statsRow->setContentsMargins(12, 10, 12, 10);
+    statsRow->addWidget(summaryStat(glyph::bolt, 0xFFFF8F00, QStringLiteral("+%1 XP").arg(5 * result.correct), stats));
+    statsRow->addWidget(summaryStat(glyph::flame, 0xFFEF6C00, QStringLiteral("%1-day streak").arg(streakDays), stats));
+    layout->addWidget(stats);
+
+    if (newBest && !perfect)
+        layout->addWidget(note(glyph::trendUp, 0xFFFFF8E1,
+                               QStringLiteral("New best score! Previous: %1/%2").arg(result.previousBestScore).arg(result.total),
+                               QStringLiteral("newBestNote"), sheet));
+    if (perfect)
+        layout->addWidget(note(glyph::trophy, 0xFFE8F5E9, QStringLiteral("Perfect score — great work!"),
+                               QStringLiteral("perfectNote"), sheet));
+
+    auto *back = new FilledButton(QStringLiteral("Back to topics"), sheet);
+    back->setObjectName(QStringLiteral("backToTopics"));
+    QObject::connect(back, &QPushButton::clicked, sheet, [sheet] { closeRouteOf(sheet, QStringLiteral("back")); });
+    layout->addWidget(back);
+    auto *pair = new QHBoxLayout;
+    auto *review = new OutlinedButton(QStringLiteral("Review answers"), sheet);
+    review->setObjectName(QStringLiteral("reviewAnswers"));
+    QObject::connect(review, &QPushButton::clicked, sheet, [sheet] { closeRouteOf(sheet, QStringLiteral("review")); });
+    auto *retake = new OutlinedButton(QStringLiteral("Retake"), sheet);
+    retake->setObjectName(QStringLiteral("retakeQuiz"));
+    QObject::connect(retake, &QPushButton::clicked, sheet, [sheet] { closeRouteOf(sheet, QStringLiteral("retake")); });
+    pair->addWidget(review);
+    pair->addWidget(retake);
+    layout->addLayout(pair);
+    return sheet;
+}

@@ -1,0 +1,647 @@
+#include "helpers/asset_bundle.h"
+#include "helpers/student_identity.h"
+#include "screens/lesson_screen.h"
+#include "services/daily_quest_service.h"
+#include "services/glossary_service.h"
+#include "services/narration_service.h"
+#include "services/review_service.h"
+#include "services/sound_service.h"
+#include "services/xp_service.h"
+#include "store/json_codec.h"
+#include "store/store.h"
+#include "support/fake_sound_player.h"
+#include "support/fake_speech_engine.h"
+#include "support/motion.h"
+#include "support/temp_store.h"
+#include "ui/app_bar.h"
+#include "ui/clock.h"
+#include "ui/navigator.h"
+#include "widgets/learn_step.h"
+#include "widgets/lesson_activity_steps.h"
+#include "widgets/lesson_sections.h"
+#include "widgets/narrated_text.h"
+#include "widgets/quiz_step.h"
+#include "widgets/reward_burst.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(store::ValueMap)
+
+namespace {
+
+const QString kStudent = QStringLiteral("Ama Lee");
+
+ValueList questions(int n, bool withFeedback = true)
+{
+    ValueList out;
+    for (int i = 1; i <= n; ++i) {
+        ValueMap q{{"id", QStringLiteral("q%1").arg(i)}, {"question", QStringLiteral("Question %1?").arg(i)},
+                   {"options", QStringList{QStringLiteral("Right %1").arg(i), QStringLiteral("Wrong %1").arg(i)}},
+                   {"correctAnswer", QStringLiteral("Right %1").arg(i)}, {"conceptId", QStringLiteral("c%1").arg(i % 3)}};
+        if (withFeedback) q.insert("explanation", QStringLiteral("Because %1.").arg(i));
+        out.append(q);
+    }
+    return out;
+}
+
+// A folder of assets for one test: the real glossaries and lessons made from a sample lesson.
+class Assets {
+public:
+    Assets()
+    {
+        QDir dir(m_dir.path());
+        dir.mkpath("content");
+        dir.mkpath("glossary");
+        const QString real = qEnvironmentVariable("KORVANI_ASSET_DIR");
+        for (const QString &name : {"glossary.json", "glossary_computing.json"})
+            QFile::copy(real + "/glossary/" + name, m_dir.filePath("glossary/" + name));
+        QFile sample(real + "/content/ict_y1_s1_ss1_li_1.json");
+        if (sample.open(QIODevice::ReadOnly)) m_sample = store::parseJson(sample.readAll())->toMap();
+        AssetBundle::setDirectoryForTesting(m_dir.path());
+    }
+    // Writes the sample lesson with some keys replaced; answers its asset path.
+    QString lesson(const QString &file, const ValueMap &changes)
+    {
+        ValueMap lesson = m_sample;
+        for (const auto &[key, value] : changes.entries()) lesson.insert(key.toText(), value);
+        QFile f(m_dir.filePath("content/" + file));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(store::toJson(lesson));
+        f.close();
+        AssetBundle::setDirectoryForTesting(m_dir.path());
+        return "assets/content/" + file;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    ValueMap m_sample;
+};
+
+QStringList visiblePanelTitles(QWidget *root)
+{
+    QStringList titles;
+    for (auto *panel : root->findChildren<LessonPanel *>())
+        if (panel->isVisibleTo(root)) titles.append(panel->title());
+    return titles;
+}
+
+QAbstractButton *optionButton(QuizStep *quiz, const QString &text)
+{
+    for (QAbstractButton *b : quiz->card()->optionButtons())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+QLabel *label(QWidget *root, const char *name) { return root->findChild<QLabel *>(name); }
+
+} // namespace
+
+class TestLessonScreen : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempStore> m_store;
+    std::unique_ptr<Assets> m_assets;
+    std::unique_ptr<Navigator> m_nav;
+    std::unique_ptr<MotionSetting> m_motion;
+    FakeSpeechEngine *m_engine = nullptr;
+
+    LessonScreen *open(const QString &path, int width = 1000, int height = 900)
+    {
+        m_nav = std::make_unique<Navigator>();
+        m_nav->resize(width, height);
+        m_nav->show();
+        auto *home = new QWidget;
+        home->setObjectName("home");
+        runWithoutWaiting(m_nav->push(home));
+        auto *screen = new LessonScreen(path);
+        QSignalSpy loaded(screen, &LessonScreen::loadFinished);
+        runWithoutWaiting(m_nav->push(screen));
+        m_nav->finishTransitions();
+        // The file may have been read before the spy was there.
+        if (loaded.isEmpty() && !screen->isLoaded() && screen->errorText().isEmpty()) loaded.wait(2000);
+        QCoreApplication::processEvents();
+        return screen;
+    }
+    LessonScreen *openStarted(const QString &path, int width = 1000, int height = 900)
+    {
+        LessonScreen *screen = open(path, width, height);
+        screen->dismissGoalPreview();
+        return screen;
+    }
+    QuizStep *quizOf(LessonScreen *screen)
+    {
+        screen->goToStep(LessonScreen::Quiz);
+        return qobject_cast<QuizStep *>(screen->currentStep());
+    }
+
+private slots:
+    void init()
+    {
+        m_store = std::make_unique<TempStore>();
+        Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), kStudent);
+        Clock::setNowForTesting(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
+        m_engine = FakeSpeechEngine::install();
+        m_motion = std::make_unique<MotionSetting>(true);
+        FakeSoundPlayer::made().clear();
+        SoundService::setPlayerFactoryForTesting([] { return new FakeSoundPlayer; });
+        m_assets = std::make_unique<Assets>();
+        QuizSession::setSeedForTesting(11);
+    }
+    void cleanup()
+    {
+        m_nav.reset();
+        NarrationService::resetForTesting();
+        QuizSession::setSeedForTesting(std::nullopt);
+        XpService::resetForTesting();
+        DailyQuestService::resetForTesting();
+        ReviewService::resetForTesting();
+        GlossaryService::resetForTesting();
+        for (const auto &player : FakeSoundPlayer::made()) delete player.data();
+        SoundService::resetForTesting();
+        m_assets.reset();
+        AssetBundle::resetForTesting();
+        m_motion.reset();
+        Clock::resetForTesting();
+        m_store.reset();
+    }
+
+    void subjectLabels_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("computing") << "assets/content/comp_y1_li_1.json" << "Computing";
+        QTest::newRow("capital Math_") << "assets/content/Math_y2_li_1.json" << "Mathematics";
+        QTest::newRow("science_ is not gensci_") << "assets/content/science_y1.json" << "ICT";
+        QTest::newRow("folder name does not count") << "assets/eng_/ict_y1.json" << "ICT";
+        QTest::newRow("social studies") << "socstud_y1.json" << "Social Studies";
+        QTest::newRow("general science") << "a/GENSCI_y3.json" << "General Science";
+        QTest::newRow("english") << "a/eng_y1.json" << "English Language";
+    }
+    void subjectLabels()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, label);
+        QCOMPARE(LessonScreen::subjectLabelFor(path), label);
+    }
+
+    void syllabusCodes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("indicator code") << "1.1.1.LI.1: Explain hardware" << "Explain hardware";
+        QTest::newRow("letters and outcome") << "B7.1.2.LO.3:\u00a0 Name parts" << "Name parts";
+        QTest::newRow("no code") << "Explain hardware" << "Explain hardware";
+        QTest::newRow("code later in the text") << "See 1.1.1.LI.1: later" << "See 1.1.1.LI.1: later";
+    }
+    void syllabusCodes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(LessonScreen::stripSyllabusCode(text), shown);
+    }
+
+    void flings()
+    {
+        QCOMPARE(LessonScreen::swipeDelta(-150.0), 0);
+        QCOMPARE(LessonScreen::swipeDelta(150.0), 0);
+        QCOMPARE(LessonScreen::swipeDelta(-150.5), +1);
+        QCOMPARE(LessonScreen::swipeDelta(151.0), -1);
+        QCOMPARE(LessonScreen::swipeDelta(std::nullopt), 0);
+    }
+
+    void aFailedLoadShowsTheErrorAndKeepsTheBar()
+    {
+        LessonScreen *screen = open("assets/content/missing_li_1.json");
+        QVERIFY(!screen->isLoaded());
+        QVERIFY(screen->errorText().startsWith("Could not load lesson: "));
+        QVERIFY(screen->errorText().contains("missing_li_1.json"));
+        QVERIFY(!screen->bottomNav());
+        QVERIFY(screen->moreOptions()->isEnabled());
+        QCOMPARE(screen->appBar()->title(), QString("SHS ICT Lesson"));
+    }
+
+    void theGoalPreviewShowsOncePerMachine()
+    {
+        const QString path = m_assets->lesson("ict_y1_li_a.json", {});
+        LessonScreen *screen = open(path);
+        QVERIFY(screen->goalPreviewShown());
+        QVERIFY(screen->goalSheet()->isVisible());
+        QVERIFY(!screen->bottomNav()->isVisible());
+        // Two outcomes: the first shows with a toggle naming both.
+        QCOMPARE(screen->goalSheet()->findChildren<QLabel *>("goalText").size(), 1);
+        auto *toggle = screen->goalSheet()->findChild<QPushButton *>("toggleGoals");
+        QVERIFY(toggle->text().startsWith("View all 2 goals"));
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QCOMPARE(screen->goalSheet()->findChildren<QLabel *>("goalText").size(), 2);
+        QVERIFY(toggle->text().startsWith("Show less"));
+
+        // A tap on the dimmed area dismisses it like "Start lesson".
+        QTest::mouseClick(screen->goalSheet(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!screen->goalPreviewShown());
+        QVERIFY(screen->bottomNav()->isVisible());
+        QCOMPARE(Store::get(StoreKeys::lessonGoalSeen("1.1.1.LI.1")), Value(true));
+
+        // Another student on this machine opens it without the preview.
+        Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), QStringLiteral("Kofi"));
+        screen = open(path);
+        QVERIFY(!screen->goalPreviewShown());
+        QVERIFY(!screen->goalSheet());
+    }
+
+    void oneGoalHasNoToggleAndNoGoalsNoPreview()
+    {
+        LessonScreen *screen = open(m_assets->lesson("ict_y1_li_b.json", {{"lessonOutcomes", QStringList{"Only one"}}}));
+        QVERIFY(screen->goalPreviewShown());
+        QVERIFY(!screen->goalSheet()->findChild<QPushButton *>("toggleGoals"));
+        QTest::mouseClick(screen->goalSheet()->findChild<QPushButton *>("startLesson"), Qt::LeftButton);
+        QVERIFY(!screen->goalPreviewShown());
+
+        screen = open(m_assets->lesson("ict_y1_li_c.json", {{"id", "9.9.9.LI.9"}, {"lessonOutcomes", QStringList()},
+                                                             {"topicObjectives", QStringList()}}));
+        QVERIFY(!screen->goalPreviewShown());
+        QVERIFY(screen->bottomNav()->isVisible());
+    }
+
+    void stepsMoveByButtonsStripAndSwipes()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {}));
+        auto *previous = screen->bottomNav()->findChild<QPushButton *>("previousStep");
+        auto *next = screen->bottomNav()->findChild<QPushButton *>("nextStep");
+        QVERIFY(!previous->isEnabled());
+        QVERIFY(next->isEnabled());
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(screen->stepIndex(), 1);
+        QCOMPARE(screen->currentStep()->objectName(), QString("tryItStep"));
+
+        // The strip's last cell.
+        QWidget *strip = screen->stepStrip();
+        QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(strip->width() - 10, 3));
+        QCOMPARE(screen->stepIndex(), 3);
+        QVERIFY(!next->isEnabled());
+        screen->moveStep(+1);
+        QCOMPARE(screen->stepIndex(), 3);
+
+        // A quick rightward drag over the step body goes back one step; a slow one does nothing.
+        QWidget *body = screen->stepBody();
+        const QPoint start(body->width() / 2, 20);
+        QTest::mousePress(body, Qt::LeftButton, {}, start);
+        QTest::mouseMove(body, start + QPoint(40, 0), 20);
+        QTest::mouseRelease(body, Qt::LeftButton, {}, start + QPoint(80, 0), 20);
+        QCOMPARE(screen->stepIndex(), 2);
+        QTest::mousePress(body, Qt::LeftButton, {}, start);
+        QTest::mouseMove(body, start - QPoint(40, 0), 400);
+        QTest::mouseRelease(body, Qt::LeftButton, {}, start - QPoint(41, 0), 400);
+        QCOMPARE(screen->stepIndex(), 2);
+        screen->handleHorizontalDragEnd(-200);
+        QCOMPARE(screen->stepIndex(), 3);
+    }
+
+    void changingStepsStopsNarrationUnlessItMayContinue()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {}));
+        const QString id = QStringLiteral("explanation_1.1.1.LI.1");
+        runWithoutWaiting(NarrationService::speak(id, QStringLiteral("One two.")));
+        QTRY_VERIFY(NarrationService::isSpeaking(id));
+        screen->goToStep(0);
+        QVERIFY(NarrationService::isSpeaking(id));
+        screen->goToStep(2);
+        QTRY_VERIFY(!NarrationService::isSpeaking(id));
+
+        NarrationService::setContinueOffscreen(true);
+        runWithoutWaiting(NarrationService::speak(id, QStringLiteral("One two.")));
+        QTRY_VERIFY(NarrationService::isSpeaking(id));
+        screen->goToStep(3);
+        m_nav->pop();
+        m_nav->finishTransitions();
+        QCoreApplication::processEvents();
+        QVERIFY(NarrationService::isSpeaking(id));
+    }
+
+    void userScrollsHideAndShowTheBottomBar()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {}), 500);
+        QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(40);   // not the user's own scroll
+        QVERIFY(screen->navVisible());
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QVERIFY(!screen->navVisible());
+        QCOMPARE(screen->bottomNav()->y(), screen->bottomNav()->parentWidget()->height());
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        QVERIFY(screen->navVisible());
+    }
+
+    void tryItScrollsItsBodyIntoView()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {}), 500, 400);
+        QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
+        screen->goToStep(2);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), 0);
+        screen->goToStep(1);
+        QTRY_VERIFY(bar->value() > 0);
+        const QWidget *body = screen->stepBody();
+        const int bottom = body->mapTo(screen->scrollArea()->viewport(), QPoint(0, body->height())).y();
+        QCOMPARE(bottom, screen->scrollArea()->viewport()->height());
+    }
+
+    void listeningToTheEndGivesOneXpPerOpening()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"explanationText", "Short text."}}));
+        auto *learn = qobject_cast<LearnStep *>(screen->currentStep());
+        m_engine->autoFinish = true;
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(learn->explanation()->findChild<QPushButton *>("listenButton"), Qt::LeftButton);
+            QTRY_COMPARE(learn->explanation()->playState(), ListenPlayback::State::Idle);
+        }
+        QCOMPARE(XpService::notifierFor("ICT")->value(), 1);
+        QCOMPARE(screen->rewardBurst()->currentText(), std::optional<QString>("+1 XP"));
+        QCOMPARE(screen->rewardBurst()->currentColor(), QColor::fromRgba(0xFF00897B));
+        screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"explanationText", "Short text."}}));
+        screen->onExplanationFullyListened();
+        QCOMPARE(XpService::notifierFor("ICT")->value(), 2);
+    }
+
+    void keyTermsComeFromTheGlossaryOfTheSubjectFirst()
+    {
+        // "Bit" is in the Computing glossary only; this ICT lesson explains it from its own text.
+        // Named outside the ICT lessons that the glossary derives terms from.
+        LessonScreen *screen = openStarted(m_assets->lesson(
+            "custom_lesson.json", {{"keyTerms", QStringList{"Hardware", "Bit", "Widget"}},
+                                 {"explanationText", "Computers count. A bit is a one or a zero. Done."}}));
+        auto chips = screen->currentStep()->findChildren<QPushButton *>("vocabularyChip");
+        QCOMPARE(chips.size(), 3);
+        QTest::mouseClick(chips[0], Qt::LeftButton);
+        QTRY_VERIFY(m_nav->currentRoute()->isPopup());
+        QCOMPARE(m_nav->currentRoute()->widget()->objectName(), QString("glossaryTermSheet"));
+        m_nav->pop();
+        m_nav->finishTransitions();
+
+        QTest::mouseClick(chips[1], Qt::LeftButton);
+        QTRY_VERIFY(m_nav->currentRoute()->isPopup());
+        QWidget *sheet = m_nav->currentRoute()->widget();
+        QCOMPARE(sheet->objectName(), QString("termDefinitionSheet"));
+        QCOMPARE(label(sheet, "termDefinition")->text(), QString("A bit is a one or a zero."));
+        m_nav->pop();
+
+        QCOMPARE(lessonDefinitionForTerm(*screen->lesson(), " HARDWARE "), QString("The physical parts of a computer that you can see and touch."));
+        QCOMPARE(lessonDefinitionForTerm(*screen->lesson(), "Widget"),
+                 QString("Widget is an important word in this lesson. Read the highlighted sentence around it to understand how it is being used."));
+    }
+
+    void teacherNotesAddTheSideColumnFrom900_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("notes");
+        QTest::addColumn<bool>("side");
+        QTest::addColumn<bool>("twoColumns");
+        QTest::newRow("notes off, wide") << 1200 << false << false << false;
+        QTest::newRow("notes on, wide") << 1200 << true << true << true;
+        QTest::newRow("notes on, narrow") << 800 << true << true << false;
+    }
+    void teacherNotesAddTheSideColumnFrom900()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, notes);
+        QFETCH(bool, side);
+        QFETCH(bool, twoColumns);
+        LessonScreen *screen = openStarted(
+            m_assets->lesson("ict_y1_li_a.json", {{"keyPoints", ValueList()}, {"toolGroups", ValueList()}}), width);
+        if (notes) {
+            QMenu *menu = screen->moreOptions()->menu();
+            emit menu->aboutToShow();
+            QCOMPARE(menu->actions().size(), 1);
+            QVERIFY(menu->actions()[0]->text().endsWith("Show teacher notes"));
+            menu->actions()[0]->trigger();
+            emit menu->aboutToShow();
+            QVERIFY(menu->actions()[0]->text().endsWith("Hide teacher notes"));
+        }
+        QCoreApplication::processEvents();
+        auto *learn = qobject_cast<LearnStep *>(screen->currentStep());
+        QCOMPARE(learn->hasSideColumn(), side);
+        QTRY_COMPARE(learn->isTwoColumn(), twoColumns);
+        QCOMPARE(visiblePanelTitles(learn).contains("Teaching and learning materials"), notes);
+        QCOMPARE(bool(learn->findChild<QLabel *>("contentStandard")), notes);
+    }
+
+    void tryItActivities_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<ValueMap>("changes");
+        QTest::addColumn<QStringList>("titles");
+        const ValueList two{ValueMap{{"title", "First"}, {"file", "assets/simulations/a.html"}},
+                            ValueMap{{"title", "Second"}, {"file", "assets/simulations/b.html"}}};
+        QTest::newRow("ICT lab title") << "ict_y2_li_z.json"
+                                       << ValueMap{{"id", "2.2.1.LI.2"}, {"tryItSimulations", ValueList()}}
+                                       << QStringList{"Network protocols lab"};
+        QTest::newRow("Computing gets the general title") << "comp_y2_li_z.json"
+                                                          << ValueMap{{"id", "2.2.1.LI.2"}, {"tryItSimulations", ValueList()}}
+                                                          << QStringList{"Format text activity"};
+        QTest::newRow("main among the entries") << "ict_y2_li_z.json"
+                                                << ValueMap{{"simulationFile", "assets/simulations/b.html"}, {"tryItSimulations", two}}
+                                                << QStringList{"First", "Second"};
+        QTest::newRow("main after the entries") << "ict_y1_li_z.json"
+                                                << ValueMap{{"id", "1.1.1.LI.1"}, {"simulationFile", "assets/simulations/c.html"}, {"tryItSimulations", two}}
+                                                << QStringList{"First", "Second", "Build the timetable"};
+    }
+    void tryItActivities()
+    {
+        QFETCH(QString, file);
+        QFETCH(ValueMap, changes);
+        QFETCH(QStringList, titles);
+        LessonScreen *screen = openStarted(m_assets->lesson(file, changes));
+        screen->goToStep(LessonScreen::TryIt);
+        auto *section = screen->currentStep()->findChild<TryItSection *>();
+        QStringList shown;
+        for (const LessonActivity &a : section->activities()) shown.append(a.title);
+        QCOMPARE(shown, titles);
+        const auto chips = section->findChildren<QPushButton *>("activityChip");
+        QCOMPARE(chips.size(), titles.size() > 1 ? titles.size() : 0);
+        QCOMPARE(visiblePanelTitles(section), QStringList{titles.first()});
+        if (chips.size() < 3) return;
+        QTest::mouseClick(chips[2], Qt::LeftButton);
+        QCOMPARE(visiblePanelTitles(section), QStringList{titles[2]});
+        screen->goToStep(LessonScreen::Practice);
+        screen->goToStep(LessonScreen::TryIt);
+        section = screen->currentStep()->findChild<TryItSection *>();
+        QCOMPARE(section->activityIndex(), 0);
+        QCOMPARE(visiblePanelTitles(section), QStringList{titles.first()});
+    }
+
+    void practiceShowsOnlyWhatTheLessonHas()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"practiceTask", nullptr}}));
+        screen->goToStep(LessonScreen::Practice);
+        QCOMPARE(visiblePanelTitles(screen->currentStep()),
+                 (QStringList{"By the end of this lesson you should be able to", "Where you'll use this"}));
+        screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {}));
+        screen->goToStep(LessonScreen::Practice);
+        QCOMPARE(visiblePanelTitles(screen->currentStep()).size(), 3);
+        QVERIFY(screen->currentStep()->findChild<QWidget *>("practiceTask"));
+    }
+
+    void theQuizCountsSampledQuestions_data()
+    {
+        QTest::addColumn<int>("lessonSize");
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<QString>("sampled");
+        QTest::newRow("12 questions") << 12 << "Question 1 of 8" << "Sampled from 12 questions in this lesson";
+        QTest::newRow("6 questions") << 6 << "Question 1 of 6" << "";
+    }
+    void theQuizCountsSampledQuestions()
+    {
+        QFETCH(int, lessonSize);
+        QFETCH(QString, counter);
+        QFETCH(QString, sampled);
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", questions(lessonSize)}}));
+        QuizStep *quiz = quizOf(screen);
+        QCOMPARE(label(quiz, "quizCounter")->text(), counter);
+        QCOMPARE(label(quiz, "quizSampled")->isVisible(), !sampled.isEmpty());
+        if (!sampled.isEmpty()) QCOMPARE(label(quiz, "quizSampled")->text(), sampled);
+    }
+
+    void aLessonWithoutQuestionsSaysSo()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", ValueList()}}));
+        QuizStep *quiz = quizOf(screen);
+        QVERIFY(!quiz->card());
+        bool said = false;
+        for (QLabel *l : quiz->findChildren<QLabel *>()) said = said || l->text() == "No questions in this lesson.";
+        QVERIFY(said);
+    }
+
+    void answeringShowsFeedbackCombosAndMoves()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", questions(3, false)}}));
+        QuizStep *quiz = quizOf(screen);
+        const QList<QuizQuestion> &asked = screen->quizSession().questions();
+        QVERIFY(!quiz->findChild<QPushButton *>("nextQuestion")->isVisible());
+
+        // A wrong answer without feedback names the right one.
+        optionButton(quiz, "Wrong " + asked[0].id->mid(1))->click();
+        QCOMPARE(quiz->card()->feedback()->text(), "Try again. Correct answer: " + asked[0].correctAnswer);
+        QCOMPARE(Store::get(quizProgressKey("1.1.1.LI.1")).toMap().value("answered"), Value(1));
+        optionButton(quiz, asked[0].correctAnswer)->click();
+        QCOMPARE(quiz->card()->feedback()->text(), QString("Correct"));
+        QCOMPARE(screen->rewardBurst()->currentText(), std::optional<QString>("+5 XP"));
+        QCOMPARE(XpService::notifierFor("ICT")->value(), 5);
+
+        quiz->findChild<QPushButton *>("nextQuestion")->click();
+        QCOMPARE(quiz->questionIndex(), 1);
+        QCOMPARE(label(quiz, "quizCounter")->text(), QString("Question 2 of 3"));
+        optionButton(quiz, asked[1].correctAnswer)->click();
+        quiz->findChild<QPushButton *>("nextQuestion")->click();
+        QCOMPARE(XpService::notifierFor("ICT")->value(), 10);
+        optionButton(quiz, asked[2].correctAnswer)->click();
+        // The first answer of question 1 was wrong, so the run is 2.
+        QVERIFY(label(quiz, "comboChip")->isVisible());
+        QCOMPARE(label(quiz, "comboChip")->text(), QString("🔥 2 in a row"));
+        QVERIFY(!quiz->findChild<QPushButton *>("nextQuestion")->isVisible());
+        // The completed lesson also completes today's lesson quest, which brings its own points.
+        qint64 questXp = 0;
+        for (const QuestDef &def : DailyQuestService::definitions())
+            if (def.type == QuestType::completeLesson) questXp = def.xpReward;
+        QCOMPARE(XpService::notifierFor("ICT")->value(), 15 + questXp);
+    }
+
+    void textSizeAndLeavingTheStep()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", questions(4)}}));
+        QuizStep *quiz = quizOf(screen);
+        auto buttons = quiz->findChildren<QToolButton *>();
+        QToolButton *smaller = nullptr, *larger = nullptr;
+        for (QToolButton *b : buttons) {
+            if (b->toolTip() == "Decrease quiz text size") smaller = b;
+            if (b->toolTip() == "Increase quiz text size") larger = b;
+        }
+        QVERIFY(smaller && larger);
+        QVERIFY(!smaller->isEnabled());
+        for (int i = 0; i < 4; ++i) QTest::mouseClick(larger, Qt::LeftButton);
+        QCOMPARE(quiz->textSizeLevel(), 4);
+        QVERIFY(!larger->isEnabled());
+        QCOMPARE(larger->toolTip(), QString("Maximum quiz text size"));
+        QVERIFY(smaller->isEnabled());
+
+        const QString first = screen->quizSession().questions()[0].correctAnswer;
+        optionButton(quiz, first)->click();
+        quiz->findChild<QPushButton *>("nextQuestion")->click();
+        QCOMPARE(quiz->questionIndex(), 1);
+        screen->goToStep(LessonScreen::Learn);
+        quiz = quizOf(screen);
+        QCOMPARE(quiz->questionIndex(), 0);
+        QCOMPARE(quiz->textSizeLevel(), 0);
+        QVERIFY(optionButton(quiz, first)->isChecked());
+    }
+
+    void completingShowsTheResultAndRetakes()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", questions(8)}}));
+        QuizStep *quiz = quizOf(screen);
+        QSignalSpy sheet(screen, &LessonScreen::resultSheetShown);
+        const QList<QuizQuestion> asked = screen->quizSession().questions();
+        for (int p = 0; p < 8; ++p) {
+            const QString choice = p == 3 ? QString("Wrong ") + asked[p].id->mid(1) : asked[p].correctAnswer;
+            screen->answer(p, choice);
+        }
+        QVERIFY(sheet.isEmpty());
+        QVERIFY(sheet.wait(2000));
+        QWidget *result = m_nav->currentRoute()->widget();
+        QCOMPARE(result->objectName(), QString("quizResultSheet"));
+        QCOMPARE(label(result, "resultTitle")->text(), QString("Quiz complete"));
+        QCOMPARE(label(result, "resultScore")->text(), QString("7 / 8"));
+        QCOMPARE(label(result, "resultStars")->property("filled").toInt(), 3);
+        QCOMPARE(label(result, "resultMastery")->text(), QString("Mastery achieved"));
+        QCOMPARE(label(result, "newBestNoteText")->text(), QString("New best score! Previous: 6/8"));
+        QVERIFY(!result->findChild<QWidget *>("perfectNote"));
+        QTRY_COMPARE(Store::get(ReviewService::scheduleKey(kStudent)).toMap().size(), 1);
+
+        QTest::mouseClick(result->findChild<QPushButton *>("retakeQuiz"), Qt::LeftButton);
+        QTRY_VERIFY(screen->quizSession().selectedAnswers().isEmpty());
+        QVERIFY(!m_nav->currentRoute()->isPopup());
+        QCOMPARE(quiz->questionIndex(), 0);
+        QCOMPARE(screen->quizSession().questions().first().id, asked[3].id);
+        QVERIFY(screen->quizSession().selectedAnswers().isEmpty());
+    }
+
+    void backToTopicsClosesTheLesson()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", questions(2)}}));
+        quizOf(screen);
+        QSignalSpy sheet(screen, &LessonScreen::resultSheetShown);
+        const QList<QuizQuestion> asked = screen->quizSession().questions();
+        screen->answer(0, asked[0].correctAnswer);
+        screen->answer(1, asked[1].correctAnswer);
+        QVERIFY(sheet.wait(2000));
+        QWidget *result = m_nav->currentRoute()->widget();
+        QCOMPARE(label(result, "resultTitle")->text(), QString("Excellent!"));
+        QVERIFY(result->findChild<QWidget *>("perfectNote"));
+        QVERIFY(!result->findChild<QWidget *>("newBestNote"));
+        QPointer<LessonScreen> guard(screen);
+        QTest::mouseClick(result->findChild<QPushButton *>("backToTopics"), Qt::LeftButton);
+        m_nav->finishTransitions();
+        QTRY_VERIFY(!guard);
+        QCOMPARE(m_nav->currentPage()->objectName(), QString("home"));
+    }
+
+    void theResultWaitsForAStillOpenPage()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", questions(1)}}));
+        quizOf(screen);
+        QSignalSpy sheet(screen, &LessonScreen::resultSheetShown);
+        QPointer<LessonScreen> guard(screen);
+        screen->answer(0, screen->quizSession().questions()[0].correctAnswer);
+        m_nav->pop();
+        m_nav->finishTransitions();
+        // The pending result goes with the page.
+        QTRY_VERIFY(!guard);
+        QCOMPARE(m_nav->routes().size(), 1);
+        QCOMPARE(sheet.size(), 0);
+    }
+};
+
+QTEST_MAIN(TestLessonScreen)
+#include "tst_lesson_screen.moc"
