@@ -42,6 +42,8 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
+using namespace lessonkit;
+
 namespace {
 
 constexpr int kTouchSlop = 18;
@@ -418,7 +420,8 @@ private:
     void place()
     {
         const int w = std::min(620, width());
-        const int h = std::min(m_card->heightForWidth(w) > 0 ? m_card->heightForWidth(w) : m_card->sizeHint().height(), height());
+        const int wanted = m_card->layout()->hasHeightForWidth() ? m_card->layout()->totalHeightForWidth(w) : 0;
+        const int h = std::min(std::max(wanted, m_card->sizeHint().height()), height());
         m_card->setGeometry((width() - w) / 2, height() - h, w, h);
     }
     void showGoals()
@@ -816,7 +819,10 @@ void LessonScreen::dismissGoalPreview()
     if (!m_lesson || !m_showGoalPreview) return;
     Store::put(StoreKeys::lessonGoalSeen(m_lesson->id), true);   // not awaited: the flag only saves a preview
     m_showGoalPreview = false;
-    if (m_goalSheet) m_goalSheet->deleteLater();
+    if (m_goalSheet) {
+        m_goalSheet->hide();
+        m_goalSheet->deleteLater();
+    }
     m_goalSheet = nullptr;
     m_content->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_nav->show();

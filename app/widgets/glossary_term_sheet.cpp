@@ -7,6 +7,8 @@
 
 #include <QVBoxLayout>
 
+using namespace lessonkit;
+
 QWidget *glossaryTermSheetContent(const GlossaryTerm &term)
 {
     QWidget *content = nullptr;

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace lessonkit;
+
 namespace {
 
 constexpr QRgb kTeacherBrown = 0xFFB45309;

@@ -10,7 +10,9 @@
 #include <functional>
 
 class NarratedText;
+namespace lessonkit {
 class ResponsiveGrid;
+}
 
 struct LearnStepInput {
     LessonContent lesson;
@@ -40,7 +42,7 @@ private:
 
     LearnStepInput m_in;
     NarratedText *m_explanation = nullptr;
-    ResponsiveGrid *m_columns = nullptr;
+    lessonkit::ResponsiveGrid *m_columns = nullptr;
     bool m_hasSide = false;
 };
 

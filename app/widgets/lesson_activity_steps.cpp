@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+using namespace lessonkit;
+
 namespace {
 
 constexpr QRgb kDoneGreen = 0xFF15803D;

@@ -6,7 +6,9 @@
 
 #include <QWidget>
 
+namespace lessonkit {
 class LessonPanel;
+}
 class QAbstractButton;
 
 struct LessonActivity {
@@ -35,7 +37,7 @@ private:
     QString m_lessonId;
     QString m_subjectLabel;
     int m_index = 0;
-    LessonPanel *m_panel = nullptr;
+    lessonkit::LessonPanel *m_panel = nullptr;
     QList<QAbstractButton *> m_chips;
     QWidget *m_view = nullptr;
 };

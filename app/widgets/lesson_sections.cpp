@@ -15,6 +15,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+namespace lessonkit {
+
 const ColorScheme &lessonColours()
 {
     static AppTheme light = AppTheme::light();
@@ -57,7 +59,7 @@ QLabel *glyphIcon(const QString &symbol, int size, const QColor &colour, QWidget
 LessonPanel::LessonPanel(const QString &icon, const QString &title, QWidget *parent) : QFrame(parent)
 {
     const ColorScheme &c = lessonColours();
-    setStyleSheet(QStringLiteral("LessonPanel { background: %1; border: 1px solid %2; border-radius: 8px; }")
+    setStyleSheet(QStringLiteral("lessonkit--LessonPanel { background: %1; border: 1px solid %2; border-radius: 8px; }")
                       .arg(c.surface.name(), c.outlineVariant.name()));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -196,3 +198,5 @@ void slideFadeIn(QWidget *incoming, int durationMs)
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
+
+} // namespace lessonkit

@@ -10,6 +10,11 @@ class QGridLayout;
 class QHBoxLayout;
 class QVBoxLayout;
 
+struct ColorScheme;
+
+// Shared helpers of the lesson pages, kept in their own namespace.
+namespace lessonkit {
+
 // Symbols the lesson pages draw as icons (all in the app's default fonts).
 namespace glyph {
 inline const QString openBook = QStringLiteral("¶");
@@ -60,7 +65,6 @@ inline const QString more = QStringLiteral("⋮");
 } // namespace glyph
 
 // The current look's colour roles.
-struct ColorScheme;
 const ColorScheme &lessonColours();
 
 // A label of plain text (content never reaches the rich-text engine), wrapping unless told otherwise.
@@ -121,3 +125,5 @@ private:
 
 // The steps' switch: the new content fades in while sliding from 8 % of its width to the right.
 void slideFadeIn(QWidget *incoming, int durationMs = 260);
+
+} // namespace lessonkit

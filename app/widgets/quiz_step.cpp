@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace lessonkit;
+
 namespace {
 
 constexpr QRgb kCorrectBackground = 0xFFDCFCE7;

@@ -17,7 +17,9 @@ class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+namespace lessonkit {
 class LessonPanel;
+}
 
 using QuizAnswerHandler = std::function<void(int position, const QString &option)>;
 
@@ -63,7 +65,7 @@ private:
     int m_index = 0;
     int m_textSizeLevel = 0;
 
-    LessonPanel *m_panel = nullptr;
+    lessonkit::LessonPanel *m_panel = nullptr;
     QToolButton *m_smaller = nullptr;
     QToolButton *m_larger = nullptr;
     QLabel *m_counter = nullptr;

@@ -32,6 +32,8 @@
 
 Q_DECLARE_METATYPE(store::ValueMap)
 
+using namespace lessonkit;
+
 namespace {
 
 const QString kStudent = QStringLiteral("Ama Lee");
