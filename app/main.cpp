@@ -4,6 +4,7 @@
 #include "screens/splash_screen.h"
 #include "services/auth_service.h"
 #include "services/device_eviction.h"
+#include "services/narration_guards.h"
 #include "services/narration_service.h"
 #include "services/root_reset.h"
 #include "store/store.h"
@@ -28,6 +29,13 @@
 
 namespace {
 void discardMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// The root navigator's only observer; it lives as long as the process.
+NarrationRouteObserver &narrationRouteObserver()
+{
+    static NarrationRouteObserver observer;
+    return observer;
+}
 
 // A phone with a cross beside it: this device's link was cut.
 QIcon phoneLinkEraseIcon()
@@ -61,10 +69,11 @@ KorvaniApp::KorvaniApp()
 {
     setWindowTitle(QStringLiteral(KORVANI_PRODUCT_NAME));
     resize(1280, 720);
-    m_layers = new LayerStack(this);
-    setCentralWidget(m_layers);
+    m_layers = new LayerStack;
+    setCentralWidget(new NarrationLifecycleGuard(m_layers, this));
     m_navigator = new Navigator;
     m_navigator->setKey(&Navigator::rootKey());
+    m_navigator->addObserver(&narrationRouteObserver());
     m_layers->addLayer(m_navigator);
 
     applyLook(false);

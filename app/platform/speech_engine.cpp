@@ -4,10 +4,35 @@
 
 #include <QCoroTimer>
 
-void SpeechEngine::finishRequest(quint64 id, const SpeechStatus &status)
+quint64 SpeechEngine::beginUtterance()
+{
+    finishRequest(std::exchange(m_active, 0));
+    m_active = ++m_lastRequest;
+    return m_active;
+}
+
+void SpeechEngine::endUtterance(UtteranceEnd end)
+{
+    const quint64 id = std::exchange(m_active, 0);
+    if (!id) return;
+    if (end == UtteranceEnd::Completed)
+        emit completed();
+    else
+        emit cancelled();
+    finishRequest(id);
+}
+
+void SpeechEngine::failUtterance(const QString &message)
+{
+    const quint64 id = std::exchange(m_active, 0);
+    emit errorOccurred(message);
+    finishRequest(id);
+}
+
+void SpeechEngine::finishRequest(quint64 id)
 {
     if (id == 0 || m_finished.contains(id)) return;
-    m_finished.insert(id, status);
+    m_finished.insert(id, SpeechStatus{});
 }
 
 QCoro::Task<SpeechStatus> SpeechEngine::requestDone(quint64 id)

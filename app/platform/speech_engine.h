@@ -46,13 +46,24 @@ Q_SIGNALS:
     void wordReached(int start, int end);
 
 protected:
+    enum class UtteranceEnd { Completed, Cancelled };
     static constexpr int kRequestPollMs = 10;
-    quint64 beginRequest() { return ++m_lastRequest; }
-    void finishRequest(quint64 id, const SpeechStatus &status = {});
-    // Ends when finishRequest(id) has been called, even if it was called before the wait began.
+
+    // The utterance in flight, whose speak() request ends when it ends. A request still open is answered
+    // first: no speak() may wait for an utterance that was replaced.
+    quint64 beginUtterance();
+    bool utteranceActive() const { return m_active != 0; }
+    // Reports how the utterance in flight ended and answers its request; nothing when there is none.
+    void endUtterance(UtteranceEnd end);
+    // Reports the engine's error, and answers the request in flight when there is one.
+    void failUtterance(const QString &message);
+    // Ends when the utterance's request has been answered, even if that came before the wait began.
     QCoro::Task<SpeechStatus> requestDone(quint64 id);
 
 private:
+    void finishRequest(quint64 id);
+
     quint64 m_lastRequest = 0;
+    quint64 m_active = 0;
     QHash<quint64, SpeechStatus> m_finished;
 };

@@ -13,15 +13,10 @@ QtSpeechEngine::QtSpeechEngine(const QString &engineName, QObject *parent)
     connect(m_tts, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
         if (state == QTextToSpeech::Speaking) m_activeStarted = true;
         // Ready after Speaking is the end of the utterance; a stop was already answered in stop().
-        if (state == QTextToSpeech::Ready && m_active && m_activeStarted) endActive(false);
+        if (state == QTextToSpeech::Ready && m_activeStarted) endUtterance(UtteranceEnd::Completed);
     });
     connect(m_tts, &QTextToSpeech::errorOccurred, this,
-            [this](QTextToSpeech::ErrorReason, const QString &message) {
-                const quint64 id = m_active;
-                m_active = 0;
-                emit errorOccurred(message);
-                finishRequest(id);
-            });
+            [this](QTextToSpeech::ErrorReason, const QString &message) { failUtterance(message); });
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     connect(m_tts, &QTextToSpeech::sayingWord, this,
             [this](const QString &, qsizetype, qsizetype start, qsizetype length) {
@@ -100,10 +95,7 @@ SpeechStatus QtSpeechEngine::selectVoice(const SpeechVoice &wanted)
 QCoro::Task<SpeechStatus> QtSpeechEngine::speak(const QString &text)
 {
     if (auto status = usable(); !status.ok) co_return status;
-    // A request that never got going must not wait for ever.
-    if (m_active) finishRequest(std::exchange(m_active, 0));
-    const quint64 id = beginRequest();
-    m_active = id;
+    const quint64 id = beginUtterance();
     m_activeStarted = false;
     m_tts->say(text);
     if (!m_awaitCompletion) co_return SpeechStatus{};
@@ -113,7 +105,7 @@ QCoro::Task<SpeechStatus> QtSpeechEngine::speak(const QString &text)
 SpeechStatus QtSpeechEngine::stop()
 {
     // Answer the request first: Qt may report Ready from inside stop(), which is no completion.
-    if (m_active) endActive(true);
+    endUtterance(UtteranceEnd::Cancelled);
     m_tts->stop();
     return {};
 }
@@ -121,14 +113,4 @@ SpeechStatus QtSpeechEngine::stop()
 bool QtSpeechEngine::isSpeaking()
 {
     return m_tts->state() == QTextToSpeech::Speaking;
-}
-
-void QtSpeechEngine::endActive(bool stopped)
-{
-    const quint64 id = std::exchange(m_active, 0);
-    if (stopped)
-        emit cancelled();
-    else
-        emit completed();
-    finishRequest(id);
 }

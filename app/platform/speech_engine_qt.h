@@ -29,10 +29,8 @@ public:
 
 private:
     SpeechStatus usable() const;
-    void endActive(bool stopped);
 
     QTextToSpeech *m_tts = nullptr;
     bool m_awaitCompletion = false;
-    quint64 m_active = 0;       // the utterance in flight, 0 when none
-    bool m_activeStarted = false;
+    bool m_activeStarted = false;   // the utterance in flight has reached Speaking
 };

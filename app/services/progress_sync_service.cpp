@@ -1,6 +1,7 @@
 #include "services/progress_sync_service.h"
 
 #include "helpers/student_identity.h"
+#include "helpers/subject_catalog.h"
 #include "services/api_config.h"
 #include "services/auth_headers.h"
 #include "services/auth_service.h"
@@ -18,8 +19,9 @@ const QString kPath = QStringLiteral("/api/me/progress");
 // The catalogue's subjects, in catalogue order: the only names whose badges travel.
 QStringList subjectNames()
 {
-    return {QStringLiteral("ICT"), QStringLiteral("Computing"), QStringLiteral("Mathematics"),
-            QStringLiteral("General Science"), QStringLiteral("Social Studies"), QStringLiteral("English Language")};
+    QStringList names;
+    for (const SubjectInfo &subject : subjectCatalog()) names << subject.name;
+    return names;
 }
 
 struct UploadState {

@@ -1,5 +1,6 @@
 #include "widgets/listen_controls.h"
 
+#include "ui/snack_bar.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -37,8 +38,10 @@ QCoro::Task<std::optional<NarrationEndReason>> ListenPlayback::follow(QCoro::Tas
     const NarrationEndReason reason = co_await std::move(call);
     if (!self || !m_owner || token != m_call) co_return std::nullopt;
     setState(reason == NarrationEndReason::Paused ? State::Paused : State::Idle);
-    if (reason == NarrationEndReason::Error && !NarrationService::lastError().isNull())
-        emit failed(QStringLiteral("Could not play audio: ") + NarrationService::lastError());
+    if (reason == NarrationEndReason::Error && !NarrationService::lastError().isNull()) {
+        if (SnackBarHost *snackBars = SnackBarHost::of(m_owner))
+            snackBars->show(QStringLiteral("Could not play audio: ") + NarrationService::lastError());
+    }
     co_return reason;
 }
 

@@ -18,7 +18,7 @@ public:
     enum class State { Idle, Playing, Paused };
     Q_ENUM(State)
 
-    // The owner shows the error snack bar and bounds the lifetime.
+    // The owner bounds the lifetime; a failure shows in the snack bar of the owner's navigator.
     explicit ListenPlayback(QWidget *owner);
     State state() const { return m_state; }
 
@@ -37,8 +37,6 @@ public:
 
 Q_SIGNALS:
     void stateChanged(ListenPlayback::State state);
-    // "Could not play audio: " and the service's last error, for the owner to show.
-    void failed(const QString &message);
 
 private:
     QCoro::Task<std::optional<NarrationEndReason>> follow(QCoro::Task<NarrationEndReason> call);

@@ -2,6 +2,10 @@
 
 #include "helpers/student_identity.h"
 #include "store/store.h"
+#include "ui/async.h"
+#include "ui/buttons.h"
+#include "ui/navigator.h"
+#include "ui/tinted_icon.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
@@ -51,12 +55,43 @@ QColor primaryOf(const QWidget *widget)
     return widget->palette().color(QPalette::Highlight);
 }
 
+QIcon drawnIcon(const std::function<void(QPainter &)> &draw)
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    draw(painter);
+    return QIcon(pixmap);
+}
+
+// A letter A over a line: text formatting.
+QIcon textFormatIcon()
+{
+    return drawnIcon([](QPainter &p) {
+        p.drawPolyline(QPolygonF({QPointF(13, 33), QPointF(24, 7), QPointF(35, 33)}));
+        p.drawLine(QPointF(17, 24), QPointF(31, 24));
+        p.drawLine(QPointF(9, 41), QPointF(39, 41));
+    });
+}
+
+// A page with a pencil across it: an editable note.
+QIcon editNoteIcon()
+{
+    return drawnIcon([](QPainter &p) {
+        p.drawLine(QPointF(6, 10), QPointF(30, 10));
+        p.drawLine(QPointF(6, 19), QPointF(30, 19));
+        p.drawLine(QPointF(6, 28), QPointF(18, 28));
+        p.drawPolygon(QPolygonF({QPointF(38, 18), QPointF(44, 24), QPointF(28, 40), QPointF(22, 40), QPointF(22, 34)}));
+    });
+}
+
 // The sheet of reading tools; every change goes straight to the panel, and the sheet follows the panel.
 class ReadingToolsPanel : public QWidget {
 public:
-    ReadingToolsPanel(NarratedText *panel, std::function<void()> closeSheet)
+    explicit ReadingToolsPanel(NarratedText *panel)
         : m_panel(panel)
-        , m_close(std::move(closeSheet))
     {
         setObjectName(QStringLiteral("readingTools"));
         auto *layout = new QVBoxLayout(this);
@@ -70,7 +105,7 @@ public:
         title->setFont(titleFont);
         titleRow->addWidget(title, 1);
         auto *close = iconButton(QStyle::SP_DialogCloseButton, QStringLiteral("Close"));
-        connect(close, &QToolButton::clicked, this, [this] { m_close(); });
+        connect(close, &QToolButton::clicked, this, [this] { closeRouteOf(this); });
         titleRow->addWidget(close);
         layout->addLayout(titleRow);
         auto *intro = new QLabel(QStringLiteral("Adjust this explanation without changing the rest of the app."));
@@ -110,7 +145,7 @@ public:
         layout->addLayout(speedRow);
 
         auto *done = new QPushButton(QStringLiteral("Done"));
-        connect(done, &QPushButton::clicked, this, [this] { m_close(); });
+        connect(done, &QPushButton::clicked, this, [this] { closeRouteOf(this); });
         layout->addWidget(done);
 
         connect(panel, &NarratedText::readingSettingsChanged, this, &ReadingToolsPanel::sync);
@@ -160,7 +195,6 @@ private:
     }
 
     QPointer<NarratedText> m_panel;
-    std::function<void()> m_close;
     QToolButton *m_decrease = nullptr;
     QToolButton *m_increase = nullptr;
     QLabel *m_size = nullptr;
@@ -371,6 +405,13 @@ NarratedText::NarratedText(QString id, QString text, Options options, QWidget *p
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *row = new QHBoxLayout;
+    if (m_options.showTools) {
+        m_toolsButton = new OutlinedButton(QStringLiteral("Reading tools"));
+        m_toolsButton->setObjectName(QStringLiteral("readingToolsButton"));
+        m_toolsButton->setIcon(QIcon(tintedIcon(textFormatIcon(), 18, primaryOf(this), devicePixelRatioF())));
+        connect(m_toolsButton, &QPushButton::clicked, this, &NarratedText::showReadingTools);
+        row->addWidget(m_toolsButton);
+    }
     row->addStretch(1);
     m_listenButton = new QPushButton;
     m_listenButton->setObjectName(QStringLiteral("listenButton"));
@@ -407,8 +448,14 @@ NarratedText::NarratedText(QString id, QString text, Options options, QWidget *p
         m_noteBox = new QWidget;
         auto *noteLayout = new QVBoxLayout(m_noteBox);
         noteLayout->setContentsMargins(0, 8, 0, 0);
-        auto *label = new QLabel(QStringLiteral("✎ My lesson note"));
-        noteLayout->addWidget(label);
+        auto *labelRow = new QHBoxLayout;
+        auto *icon = new QLabel;
+        const int iconSize = fontMetrics().height();
+        icon->setPixmap(tintedIcon(editNoteIcon(), iconSize, palette().color(QPalette::WindowText), devicePixelRatioF()));
+        labelRow->addWidget(icon);
+        auto *label = new QLabel(QStringLiteral("My lesson note"));
+        labelRow->addWidget(label, 1);
+        noteLayout->addLayout(labelRow);
         m_note = new QPlainTextEdit;
         m_note->setObjectName(QStringLiteral("lessonNote"));
         m_note->setPlaceholderText(QStringLiteral("Write a reminder, question, or idea in your own words…"));
@@ -632,7 +679,10 @@ QCoro::Task<> NarratedText::playParagraphAt(int offset)
     if (self) handle(reason);
 }
 
-QWidget *NarratedText::createReadingTools(std::function<void()> close)
+void NarratedText::showReadingTools()
 {
-    return new ReadingToolsPanel(this, std::move(close));
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) return;
+    // Taller than the default sheet once study mode adds its switches.
+    runWithoutWaiting(navigator->showBottomSheet(new ReadingToolsPanel(this), {.showDragHandle = true, .isScrollControlled = true}));
 }

@@ -111,8 +111,8 @@ public:
     // The spoken range in the whole text, when one is shown.
     std::optional<std::pair<int, int>> spokenRange() const;
     QFont effectiveFont() const;
-    // The reading tools' content; close ends the sheet that holds it.
-    QWidget *createReadingTools(std::function<void()> close);
+    // Opens the reading tools in a bottom sheet of the panel's navigator.
+    void showReadingTools();
 
 Q_SIGNALS:
     void readingSettingsChanged();
@@ -140,6 +140,7 @@ private:
     QSet<int> m_highlights;
     QList<std::pair<int, int>> m_terms;
 
+    QPushButton *m_toolsButton = nullptr;
     QPushButton *m_listenButton = nullptr;
     QToolButton *m_restartButton = nullptr;
     QLabel *m_hint = nullptr;

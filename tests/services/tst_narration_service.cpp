@@ -1,7 +1,6 @@
 #include "helpers/student_identity.h"
 #include "services/narration_service.h"
-#include "support/fake_speech_engine.h"
-#include "support/temp_store.h"
+#include "support/narration_fixture.h"
 #include "ui/clock.h"
 
 #include <QtTest>
@@ -36,22 +35,18 @@ NarrationProgress word(const QString &id, int start, int end)
 
 class TestNarrationService : public QObject {
     Q_OBJECT
-    std::unique_ptr<TempStore> m_store;
+    std::unique_ptr<NarrationFixture> m_narration;
     FakeSpeechEngine *m_engine = nullptr;
 
 private Q_SLOTS:
     void init()
     {
-        m_store = std::make_unique<TempStore>();
-        Clock::setNowForTesting(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
-        m_engine = FakeSpeechEngine::install();
+        m_narration = std::make_unique<NarrationFixture>();
+        m_engine = m_narration->engine();
     }
     void cleanup()
     {
-        NarrationService::stop();
-        NarrationService::resetForTesting();
-        Clock::resetForTesting();
-        m_store.reset();
+        m_narration.reset();
     }
 
     void chunks_data()
@@ -395,7 +390,7 @@ private Q_SLOTS:
         QVERIFY(NarrationService::continueOffscreen());
         NarrationService::setSpeed(NarrationSpeed::Fast);
         NarrationService::setVoice(NarratorVoice::Mireb);
-        m_store->reopen();
+        m_narration->store().reopen();
         NarrationService::resetForTesting();
         NarrationService::loadPreferences();
         QCOMPARE(NarrationService::speedNotifier().value(), NarrationSpeed::Fast);

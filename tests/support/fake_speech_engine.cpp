@@ -53,8 +53,7 @@ QCoro::Task<SpeechStatus> FakeSpeechEngine::speak(const QString &text)
 {
     spoken.append(text);
     if (!failSpeak.isEmpty()) co_return result(failSpeak);
-    const quint64 id = beginRequest();
-    m_active = id;
+    const quint64 id = beginUtterance();
     m_speaking = true;
     if (autoFinish) finishUtterance();
     co_return co_await requestDone(id);
@@ -64,10 +63,7 @@ SpeechStatus FakeSpeechEngine::stop()
 {
     ++stopCount;
     m_speaking = m_speaking && lingers;
-    if (const quint64 id = std::exchange(m_active, 0)) {
-        emit cancelled();
-        finishRequest(id);
-    }
+    endUtterance(UtteranceEnd::Cancelled);
     return {};
 }
 
@@ -79,19 +75,15 @@ bool FakeSpeechEngine::isSpeaking()
 
 void FakeSpeechEngine::finishUtterance()
 {
-    const quint64 id = std::exchange(m_active, 0);
-    if (!id) return;
+    if (!utteranceActive()) return;
     m_speaking = lingers;
-    emit completed();
-    finishRequest(id);
+    endUtterance(UtteranceEnd::Completed);
 }
 
 void FakeSpeechEngine::reportError(const QString &message)
 {
-    const quint64 id = std::exchange(m_active, 0);
     m_speaking = false;
-    emit errorOccurred(message);
-    finishRequest(id);
+    failUtterance(message);
 }
 
 FakeSpeechEngine *FakeSpeechEngine::install()

@@ -34,7 +34,7 @@ public:
     SpeechStatus stop() override;
     bool isSpeaking() override;
 
-    bool hasUtterance() const { return m_active != 0; }
+    bool hasUtterance() const { return utteranceActive(); }
     // Ends the current utterance as finished and reports completion.
     void finishUtterance();
     // The engine reports an error; the pending request ends.
@@ -49,6 +49,5 @@ public:
     static FakeSpeechEngine *install();
 
 private:
-    quint64 m_active = 0;
     bool m_speaking = false;
 };

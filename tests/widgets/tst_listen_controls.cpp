@@ -1,30 +1,27 @@
 #include "helpers/student_identity.h"
 #include "services/narration_service.h"
-#include "support/fake_speech_engine.h"
-#include "support/temp_store.h"
-#include "ui/clock.h"
+#include "support/narration_fixture.h"
+#include "ui/async.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
 #include "widgets/listen_controls.h"
 
 #include <QtTest>
 
 class TestListenControls : public QObject {
     Q_OBJECT
-    std::unique_ptr<TempStore> m_store;
+    std::unique_ptr<NarrationFixture> m_narration;
     FakeSpeechEngine *m_engine = nullptr;
 
 private Q_SLOTS:
     void init()
     {
-        m_store = std::make_unique<TempStore>();
-        Clock::setNowForTesting(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
-        m_engine = FakeSpeechEngine::install();
+        m_narration = std::make_unique<NarrationFixture>();
+        m_engine = m_narration->engine();
     }
     void cleanup()
     {
-        NarrationService::stop();
-        NarrationService::resetForTesting();
-        Clock::resetForTesting();
-        m_store.reset();
+        m_narration.reset();
     }
 
     void secondIconTakesOver()
@@ -65,6 +62,19 @@ private Q_SLOTS:
         QTest::mouseClick(&icon, Qt::LeftButton);
         QTRY_COMPARE(icon.toolTip(), QString("Listen"));
         QVERIFY(NarrationService::isSpeaking("glossary_ROM"));
+    }
+
+    void errorShowsInTheSnackBar()
+    {
+        m_engine->failSpeak = "no audio device";
+        Navigator navigator;
+        auto *page = new QWidget;
+        auto *icon = new InlineListenIcon("quiz_Q2", "Which part stores data?", page);
+        runWithoutWaiting(navigator.push(page));
+        navigator.show();
+        QTest::mouseClick(icon, Qt::LeftButton);
+        QTRY_COMPARE(icon->toolTip(), QString("Listen"));
+        QCOMPARE(navigator.snackBars()->currentText(), QString("Could not play audio: Could not play audio (no audio device)"));
     }
 
     void speedButtonsFollowEachOther()

@@ -1,8 +1,9 @@
 #include "helpers/student_identity.h"
 #include "services/narration_service.h"
-#include "support/fake_speech_engine.h"
-#include "support/temp_store.h"
-#include "ui/clock.h"
+#include "support/narration_fixture.h"
+#include "ui/async.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
 #include "widgets/narrated_text.h"
 
 #include <QtTest>
@@ -31,37 +32,47 @@ void clickOffset(NarratedText *panel, int offset)
 
 class TestNarratedText : public QObject {
     Q_OBJECT
-    std::unique_ptr<TempStore> m_store;
-    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<NarrationFixture> m_narration;
+    std::unique_ptr<Navigator> m_window;
     FakeSpeechEngine *m_engine = nullptr;
 
+    // The panel on a page of its own navigator, where its sheets and snack bars show.
     NarratedText *show(const QString &id, const QString &text, NarratedText::Options options = {})
     {
-        m_window = std::make_unique<QWidget>();
+        m_window = std::make_unique<Navigator>();
         m_window->resize(700, 600);
-        auto *layout = new QVBoxLayout(m_window.get());
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
         auto *panel = new NarratedText(id, text, std::move(options));
         layout->addWidget(panel);
         layout->addStretch(1);
+        runWithoutWaiting(m_window->push(page));
         m_window->show();
         QCoreApplication::processEvents();
         return panel;
     }
 
+    // Opens the reading tools through the panel's button; answers the sheet's content.
+    QWidget *openReadingTools(NarratedText *panel)
+    {
+        auto *button = panel->findChild<QPushButton *>("readingToolsButton");
+        if (!button) return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton);
+        m_window->finishTransitions();
+        const Route *top = m_window->currentRoute();
+        return top->kind() == Route::Kind::BottomSheet ? top->widget() : nullptr;
+    }
+
 private Q_SLOTS:
     void init()
     {
-        m_store = std::make_unique<TempStore>();
-        Clock::setNowForTesting(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
-        m_engine = FakeSpeechEngine::install();
+        m_narration = std::make_unique<NarrationFixture>();
+        m_engine = m_narration->engine();
     }
     void cleanup()
     {
-        NarrationService::stop();
         m_window.reset();
-        NarrationService::resetForTesting();
-        Clock::resetForTesting();
-        m_store.reset();
+        m_narration.reset();
     }
 
     void listenPauseResumeRestart()
@@ -200,7 +211,8 @@ private Q_SLOTS:
         NarratedText *panel = show("s", kTwoParagraphs, {.showTools = true});
         QVERIFY(!panel->findChild<QPlainTextEdit *>());
         clickOffset(panel, 8);
-        std::unique_ptr<QWidget> tools(panel->createReadingTools([] {}));
+        QWidget *tools = openReadingTools(panel);
+        QVERIFY(tools);
         QStringList switches;
         for (auto *box : tools->findChildren<QCheckBox *>()) switches << box->text();
         QCOMPARE(switches, (QStringList{"Relaxed line spacing", "Wider word spacing", "Warm reading background", "Reading ruler"}));
@@ -210,9 +222,9 @@ private Q_SLOTS:
     void readingToolsTextSize()
     {
         NarratedText *panel = show("r", kTwoParagraphs, {.showTools = true, .studyMode = true});
-        int closed = 0;
-        std::unique_ptr<QWidget> tools(panel->createReadingTools([&] { ++closed; }));
-        tools->show();
+        QCOMPARE(panel->findChild<QPushButton *>("readingToolsButton")->text(), QString("Reading tools"));
+        QWidget *tools = openReadingTools(panel);
+        QVERIFY(tools);
         auto *label = tools->findChild<QLabel *>("textSizeLabel");
         auto button = [&](const QString &name) {
             for (auto *b : tools->findChildren<QToolButton *>())
@@ -236,9 +248,29 @@ private Q_SLOTS:
             if (box->text() == "Reading ruler") box->click();
         QVERIFY(panel->textView()->rulerVisible());
         QVERIFY(tools->findChild<NarrationSpeedButton *>());
+        // Opening the sheet is no page change: narration goes on under it.
+        QTest::mouseClick(listenButton(panel), Qt::LeftButton);
         for (auto *b : tools->findChildren<QPushButton *>())
             if (b->text() == "Done") b->click();
-        QCOMPARE(closed, 1);
+        m_window->finishTransitions();
+        QVERIFY(m_window->currentRoute()->isPage());
+        QVERIFY(NarrationService::isSpeaking("r"));
+
+        // The settings outlive the sheet; the next one shows them, and "Close" ends it too.
+        tools = openReadingTools(panel);
+        QCOMPARE(tools->findChild<QLabel *>("textSizeLabel")->text(), QString("180%"));
+        button("Close")->click();
+        m_window->finishTransitions();
+        QVERIFY(m_window->currentRoute()->isPage());
+    }
+
+    void noToolsNoToolsButton()
+    {
+        NarratedText *panel = show("plain", kTwoParagraphs);
+        QVERIFY(!panel->findChild<QPushButton *>("readingToolsButton"));
+        QVERIFY(!panel->findChild<QLabel *>("readingHint"));
+        clickOffset(panel, 9);
+        QVERIFY(m_engine->spoken.isEmpty());   // paragraph taps come with the tools
     }
 
     void rulerFollowsTheSpokenLine()
@@ -279,11 +311,9 @@ private Q_SLOTS:
     {
         m_engine->failSpeak = "no audio device";
         NarratedText *panel = show("e", "Hello.");
-        QSignalSpy failed(panel->findChild<ListenPlayback *>(), &ListenPlayback::failed);
         QTest::mouseClick(listenButton(panel), Qt::LeftButton);
         QTRY_COMPARE(listenButton(panel)->text(), QString("Listen"));
-        QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed.first().first().toString(), QString("Could not play audio: Could not play audio (no audio device)"));
+        QCOMPARE(m_window->snackBars()->currentText(), QString("Could not play audio: Could not play audio (no audio device)"));
     }
 };
 
