@@ -532,7 +532,8 @@ void StrandSelectionScreen::showLocked(const QString &text)
 
 void StrandSelectionScreen::scrollToLastVisited()
 {
-    if (!m_lastVisited) return;
+    // Only a row that is already on the path is looked for: at start the outline is not there yet.
+    if (!m_lastVisited || !m_rows.contains(*m_lastVisited)) return;
     QTimer::singleShot(0, this, [this] {
         if (!m_lastVisited) return;
         RailRow *row = m_rows.value(*m_lastVisited);
