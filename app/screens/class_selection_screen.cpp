@@ -28,42 +28,18 @@ using namespace topicpath;
 
 namespace {
 
-const ColorScheme &scheme()
-{
-    static const AppTheme light = AppTheme::light();
-    static const AppTheme dark = AppTheme::dark();
-    return (KorvaniApp::viewIsDark() ? dark : light).scheme();
-}
-
 QString yearText(int year)
 {
     return QStringLiteral("Year %1").arg(year);
 }
 
 // A filled circle with one centred child.
-class Disc : public QWidget {
-public:
-    Disc(int diameter, const QColor &colour, QWidget *child, QWidget *parent = nullptr) : QWidget(parent), m_colour(colour)
-    {
-        setFixedSize(diameter, diameter);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        if (child) layout->addWidget(child, 0, Qt::AlignCenter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_colour);
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_colour;
-};
+FilledShape *disc(int diameter, const QColor &colour, QWidget *child, QWidget *parent)
+{
+    auto *shape = new FilledShape(colour, -1, child, parent);
+    shape->setFixedSize(diameter, diameter);
+    return shape;
+}
 
 // The medal of a mastered year; it springs into place once.
 class Medal : public QWidget {
@@ -120,10 +96,10 @@ SubjectHero::SubjectHero(const SubjectInfo &info)
     row->setSpacing(14);
     auto *iconLabel = new QLabel;
     iconLabel->setPixmap(tintedIcon(QIcon(info.icon), 28, Qt::white));
-    auto *disc = new Disc(52, withAlpha(Qt::white, 0.18), iconLabel, this);
+    auto *badge = disc(52, withAlpha(Qt::white, 0.18), iconLabel, this);
     // The subject hub's card carries the same tag for its icon.
-    disc->setObjectName(QStringLiteral("subject-") + info.name);
-    row->addWidget(disc);
+    badge->setObjectName(QStringLiteral("subject-") + info.name);
+    row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(textLabel(info.name, 19, 800, Qt::white, this));
@@ -137,13 +113,13 @@ void styleYearFrame(Surface *card, const SubjectInfo &info, const QString &name)
 {
     card->setObjectName(name);
     card->setRadius(16);
-    card->setFill(scheme().surface);
+    card->setFill(currentScheme().surface);
     card->setBorder(withAlpha(info.color, 0.25), 1);
 }
 
 QWidget *yearHeading(int year, QWidget *parent)
 {
-    const ColorScheme &s = scheme();
+    const ColorScheme &s = currentScheme();
     auto *heading = new QWidget(parent);
     auto *row = new QHBoxLayout(heading);
     row->setContentsMargins(0, 0, 0, 0);
@@ -161,13 +137,13 @@ public:
 
 YearCard::YearCard(int year, const SubjectInfo &info, const std::optional<SubjectProgress> &progress, std::function<void()> onTap)
 {
-    const ColorScheme &s = scheme();
+    const ColorScheme &s = currentScheme();
     styleYearFrame(this, info, QStringLiteral("yearCard%1").arg(year));
     setTapAction(std::move(onTap));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(18, 20, 18, 20);
     row->setSpacing(0);
-    row->addWidget(new Disc(54, info.lightColor, textLabel(QString::number(year), 23, 900, info.color), this));
+    row->addWidget(disc(54, info.lightColor, textLabel(QString::number(year), 23, 900, info.color), this));
     row->addSpacing(14);
 
     auto *column = new QVBoxLayout;
@@ -186,12 +162,12 @@ YearCard::YearCard(int year, const SubjectInfo &info, const std::optional<Subjec
     row->addLayout(column, 1);
     row->addSpacing(10);
     if (ClassSelectionScreen::allMastered(progress)) row->addWidget(new Medal(this), 0, Qt::AlignVCenter);
-    else row->addWidget(new Disc(34, withAlpha(info.color, 0.12), iconLabel(QStringLiteral("arrow"), 15, info.color), this), 0, Qt::AlignVCenter);
+    else row->addWidget(disc(34, withAlpha(info.color, 0.12), iconLabel(QStringLiteral("arrow"), 15, info.color), this), 0, Qt::AlignVCenter);
 }
 
 QWidget *yearError(int year, const SubjectInfo &info, std::function<void()> retry)
 {
-    const ColorScheme &s = scheme();
+    const ColorScheme &s = currentScheme();
     auto *card = new Surface;
     styleYearFrame(card, info, QStringLiteral("yearError%1").arg(year));
     auto *row = new QHBoxLayout(card);
@@ -210,29 +186,14 @@ QWidget *yearError(int year, const SubjectInfo &info, std::function<void()> retr
     return card;
 }
 
-// A grey block of the skeleton card.
-class Block : public QWidget {
-public:
-    Block(int width, int height, bool round, QWidget *parent) : QWidget(parent), m_round(round)
-    {
-        if (width > 0) setFixedWidth(width);
-        setFixedHeight(height);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(scheme().surfaceContainerHighest);
-        const double r = m_round ? height() / 2.0 : 4.0;
-        p.drawRoundedRect(QRectF(rect()), r, r);
-    }
-
-private:
-    bool m_round;
-};
+// A grey block of the skeleton card; no width stretches it.
+FilledShape *block(int width, int height, bool round, QWidget *parent)
+{
+    auto *shape = new FilledShape(currentScheme().surfaceContainerHighest, round ? height / 2.0 : 4.0, nullptr, parent);
+    if (width > 0) shape->setFixedWidth(width);
+    shape->setFixedHeight(height);
+    return shape;
+}
 
 class YearCardSkeleton : public Surface {
 public:
@@ -243,19 +204,19 @@ YearCardSkeleton::YearCardSkeleton(int year)
 {
     setObjectName(QStringLiteral("yearSkeleton%1").arg(year));
     setRadius(AppTheme::kCardRadius);
-    setFill(scheme().surface);
-    setBorder(scheme().outlineVariant, 1);
+    setFill(currentScheme().surface);
+    setBorder(currentScheme().outlineVariant, 1);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(18, 20, 18, 20);
     row->setSpacing(14);
-    row->addWidget(new Block(54, 54, true, this));
+    row->addWidget(block(54, 54, true, this));
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
-    column->addWidget(new Block(120, 16, false, this));
+    column->addWidget(block(120, 16, false, this));
     column->addSpacing(10);
-    column->addWidget(new Block(0, 7, false, this));
+    column->addWidget(block(0, 7, false, this));
     column->addSpacing(7);
-    column->addWidget(new Block(150, 12, false, this));
+    column->addWidget(block(150, 12, false, this));
     row->addLayout(column, 1);
 
     auto *fade = new QGraphicsOpacityEffect(this);

@@ -24,18 +24,6 @@ namespace topicpath {
 
 namespace {
 
-QString rgba(const QColor &c)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-const ColorScheme &scheme()
-{
-    static const AppTheme light = AppTheme::light();
-    static const AppTheme dark = AppTheme::dark();
-    return (KorvaniApp::viewIsDark() ? dark : light).scheme();
-}
-
 QColor nearBlack()
 {
     return QColor(0x21, 0x21, 0x21);
@@ -49,6 +37,18 @@ QWidget *vSpace(int height, QWidget *parent)
 }
 
 } // namespace
+
+QString rgba(const QColor &c)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+const ColorScheme &currentScheme()
+{
+    static const AppTheme light = AppTheme::light();
+    static const AppTheme dark = AppTheme::dark();
+    return (KorvaniApp::viewIsDark() ? dark : light).scheme();
+}
 
 QColor withAlpha(QColor colour, double alpha)
 {
@@ -192,7 +192,7 @@ CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, Q
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("curriculumPathCard"));
-    const ColorScheme &s = scheme();
+    const ColorScheme &s = currentScheme();
     setStyleSheet(QStringLiteral("QFrame#curriculumPathCard { background: %1; border-radius: %2px; }")
                       .arg(rgba(s.primaryContainer))
                       .arg(AppTheme::kCardRadius));
@@ -241,25 +241,24 @@ std::optional<double> CurriculumPathCard::barFraction() const
 
 // --- Labels
 
-namespace {
-class Bar : public QWidget {
-public:
-    Bar(const QColor &colour, QWidget *parent) : QWidget(parent), m_colour(colour) { setFixedSize(4, 22); }
+FilledShape::FilledShape(const QColor &colour, double radius, QWidget *child, QWidget *parent)
+    : QWidget(parent), m_colour(colour), m_radius(radius)
+{
+    if (!child) return;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child, 0, Qt::AlignCenter);
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_colour);
-        p.drawRoundedRect(QRectF(rect()), 2, 2);
-    }
-
-private:
-    QColor m_colour;
-};
-} // namespace
+void FilledShape::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_colour);
+    if (m_radius < 0) p.drawEllipse(QRectF(rect()));
+    else p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+}
 
 StrandLabel::StrandLabel(const QString &title, bool first, const QColor &colour, QWidget *parent)
     : QWidget(parent)
@@ -267,7 +266,9 @@ StrandLabel::StrandLabel(const QString &title, bool first, const QColor &colour,
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, first ? 0 : 14, 0, 10);
     row->setSpacing(10);
-    row->addWidget(new Bar(colour, this));
+    auto *bar = new FilledShape(colour, 2, nullptr, this);
+    bar->setFixedSize(4, 22);
+    row->addWidget(bar);
     auto *label = textLabel(title, 15, 800, colour, this);
     label->setWordWrap(true);
     row->addWidget(label, 1);

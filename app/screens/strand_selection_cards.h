@@ -5,6 +5,7 @@
 
 #include "models/curriculum_models.h"
 #include "models/sub_strand_games.h"
+#include "theme/color_scheme.h"
 
 #include <QColor>
 #include <QFrame>
@@ -36,6 +37,10 @@ inline constexpr QRgb kBrown = 0xFFB45309;
 inline constexpr QRgb kPaleAmber = 0xFFFFF8E1;
 
 QColor withAlpha(QColor colour, double alpha);
+// The colour as a style-sheet value.
+QString rgba(const QColor &colour);
+// The colour scheme of the look the app shows now.
+const ColorScheme &currentScheme();
 // The colour moved this far (0..1) towards black.
 QColor towardsBlack(const QColor &colour, double amount);
 // One of the path's icons, filled with a colour.
@@ -88,6 +93,20 @@ private:
     double m_borderWidth = 0;
     double m_radius = 12;
     std::function<void()> m_onTap;
+};
+
+// A filled circle (radius below 0) or rounded box, with an optional child in its middle.
+class FilledShape : public QWidget {
+    Q_OBJECT
+public:
+    FilledShape(const QColor &colour, double radius, QWidget *child = nullptr, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_colour;
+    double m_radius;
 };
 
 // A thin rounded bar filled to a fraction.

@@ -26,11 +26,6 @@ using namespace topicpath;
 
 namespace {
 
-QString rgba(const QColor &c)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 // Plain text wrapped to at most two lines, the second cut with an ellipsis.
 class TwoLineLabel : public QLabel {
 public:
