@@ -1,5 +1,6 @@
 #include "screens/strand_selection_pages.h"
 
+#include "screens/daily_review_screen.h"
 #include "ui/app_bar.h"
 
 #include <QVBoxLayout>
@@ -15,7 +16,12 @@ struct Makers {
 
 Makers shipped()
 {
-    return {};
+    Makers m;
+    m.dailyReview = [](const QString &studentName, const QList<OutlineLearningIndicator> &lessons,
+                       const QHash<QString, ValueMap> &progressByLesson, const QString &subjectLabel) -> QWidget * {
+        return new DailyReviewScreen(studentName, lessons, progressByLesson, subjectLabel);
+    };
+    return m;
 }
 
 Makers &makers()

@@ -151,6 +151,7 @@ private slots:
 
     void withoutADailyReviewThePillOnlyTells()
     {
+        TopicPathPages::dailyReview() = {};
         TempStore store;
         Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), kAma);
         lastOpened("ICT", "Year 1", "assets/content/ict_y1_s1_ss1_li_2.json");
