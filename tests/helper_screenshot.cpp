@@ -11,6 +11,9 @@
 #include "services/review_service.h"
 #include "services/streak_service.h"
 #include "services/xp_service.h"
+#include "screens/class_selection_screen.h"
+#include "screens/strand_selection_pages.h"
+#include "screens/strand_selection_screen.h"
 #include "store/store.h"
 #include "screens/lesson_screen.h"
 #include "support/fake_secure_storage.h"
@@ -27,8 +30,11 @@
 #include "ui/text_field.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -160,6 +166,57 @@ bool showLessonSteps(KorvaniApp &app, const QDir &out, const QString &look)
     return ok;
 }
 
+bool waitUntil(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+void putRecord(const QString &lessonId, const ValueMap &fields)
+{
+    ValueMap record{{QStringLiteral("lessonId"), lessonId}};
+    for (const auto &[k, v] : fields.entries()) record.insertEntry(k, v);
+    Store::put(quizProgressKey(lessonId), record);
+}
+
+// The year picker, then an ICT Year 1 path with every kind of row and lesson state.
+bool showTopicPath(KorvaniApp &app, const QDir &out, const QString &look)
+{
+    Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), QStringLiteral("Ama"));
+    putRecord(QStringLiteral("1.1.1.LI.1"), {{"completed", true}, {"mastered", true}, {"bestScore", 5}, {"total", 5}});
+    putRecord(QStringLiteral("1.1.1.LI.2"), {{"completed", true}, {"bestScore", 4}, {"total", 5}});
+    putRecord(QStringLiteral("1.1.2.LI.2"), {{"opened", true}, {"bestScore", 2}, {"total", 5}});
+    putRecord(QStringLiteral("1.2.1.LI.1"), {{"opened", true}});
+    Store::put(lastOpenedKey(), ValueMap{{"subject", "ICT"}, {"year", "Year 1"}, {"lessonId", "1.1.2.LI.2"}, {"title", ""}, {"asset", ""}});
+    // The pages behind assessments and games are not part of this picture.
+    TopicPathPages::assessment() = [](const QString &) { return new QWidget; };
+    TopicPathPages::game() = [](const SubStrandGame &, const QString &, const QString &) { return new QWidget; };
+
+    bool ok = true;
+    auto *years = new ClassSelectionScreen(QStringLiteral("ICT"), QStringLiteral("Ama"));
+    app.navigator()->push(years);
+    ok &= waitUntil([years] { return !years->isLoading(); });
+    app.navigator()->finishTransitions();
+    ok &= save(app, out.filePath(QStringLiteral("year_picker_%1.png").arg(look)));
+
+    auto *path = new StrandSelectionScreen(QStringLiteral("ICT"), QStringLiteral("Year 1"), QStringLiteral("Ama"));
+    app.navigator()->push(path);
+    ok &= waitUntil([path] { return path->isOutlineLoaded(); });
+    app.navigator()->finishTransitions();
+    ok &= save(app, out.filePath(QStringLiteral("topic_path_%1.png").arg(look)));
+    QScrollBar *bar = path->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    ok &= save(app, out.filePath(QStringLiteral("topic_path_middle_%1.png").arg(look)));
+    bar->setValue(bar->maximum());
+    ok &= save(app, out.filePath(QStringLiteral("topic_path_end_%1.png").arg(look)));
+    app.navigator()->pop();
+    app.navigator()->pop();
+    app.navigator()->finishTransitions();
+    TopicPathPages::resetForTesting();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -190,6 +247,7 @@ int main(int argc, char **argv)
         startup.window->show();
         ok &= save(*startup.window, out.filePath(QStringLiteral("root_%1.png").arg(look)));
         ok &= showFirstRun(*startup.window, out, look);
+        ok &= showTopicPath(*startup.window, out, look);
         showKit(*startup.window);
         ok &= save(*startup.window, out.filePath(QStringLiteral("ui_kit_%1.png").arg(look)));
         ok &= showLessonSteps(*startup.window, out, look);

@@ -3,6 +3,7 @@
 #include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
 #include "main.h"
+#include "screens/class_selection_screen.h"
 #include "services/certificate_service.h"
 #include "services/lucky_dip_service.h"
 #include "services/progress_sync_service.h"
@@ -23,6 +24,7 @@
 #include "ui/tinted_icon.h"
 #include "ui/widget_key.h"
 #include "widgets/bouncy_tap.h"
+#include "widgets/continue_learning_card.h"
 #include "widgets/confetti_burst.h"
 #include "widgets/daily_quests_card.h"
 #include "widgets/fade_slide_in.h"
@@ -407,6 +409,8 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(16);
 
+    m_continueCard = new ContinueLearningCard(m_student, column);
+    m_column->addWidget(entrance(m_continueCard, 1));
     m_column->addWidget(entrance(new DailyQuestsCard(m_student, column), 2));
 
     auto *featured = heading(tr("Featured technology"), column);
@@ -448,8 +452,20 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
 QWidget *SubjectSelectionScreen::subjectTile(const QString &subject, int entranceStep)
 {
     auto *card = new ModernSubjectCard(subjectInfoFor(subject), nullptr);
-    // The year picker is not part of the app yet: the card shows progress but leads nowhere.
-    return entrance(new BouncyTap(card, {}, kCardRadius), entranceStep);
+    return entrance(new BouncyTap(card, [this, subject] { runWithoutWaiting(openSubject(subject)); }, kCardRadius), entranceStep);
+}
+
+QCoro::Task<> SubjectSelectionScreen::openSubject(QString subject)
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return;
+    QPointer<SubjectSelectionScreen> self(this);
+    co_await navigator->push(new ClassSelectionScreen(subject, m_student));
+    if (!self) co_return;
+    // Lessons taken on the way change the counts and the lesson to resume.
+    m_resume = lastOpenedLesson();
+    runWithoutWaiting(m_continueCard->reload());
+    runWithoutWaiting(loadProgress());
 }
 
 void SubjectSelectionScreen::showEvent(QShowEvent *event)

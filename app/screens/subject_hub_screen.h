@@ -15,6 +15,7 @@
 #include <utility>
 
 class ConfettiBurst;
+class ContinueLearningCard;
 class GreetingCard;
 class HubGrid;
 class PullToRefresh;
@@ -68,6 +69,7 @@ public:
     HubGrid *featuredGrid() const { return m_featuredGrid; }
     HubGrid *subjectsGrid() const { return m_subjectsGrid; }
     ConfettiBurst *confetti() const { return m_confetti; }
+    ContinueLearningCard *continueCard() const { return m_continueCard; }
     bool progressLoaded() const { return m_progressLoaded; }
     // The title bar's height now: 252 at the top, shrinking as the header scrolls away, never below 56.
     int titleBarExtent() const;
@@ -86,6 +88,7 @@ private:
     void followScrolling();
     QCoro::Task<> checkCertificates(QList<std::pair<QString, SubjectProgress>> progress);
     QCoro::Task<> luckyDip();
+    QCoro::Task<> openSubject(QString subject);
 
     QString m_student;
     QList<std::pair<QString, SubjectProgress>> m_progress;
@@ -103,4 +106,5 @@ private:
     HubGrid *m_featuredGrid = nullptr;
     HubGrid *m_subjectsGrid = nullptr;
     ConfettiBurst *m_confetti = nullptr;
+    ContinueLearningCard *m_continueCard = nullptr;
 };

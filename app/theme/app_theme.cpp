@@ -158,6 +158,8 @@ QToolTip { background: %5; color: %6; border: none; padding: 4px 8px; }
                  .arg(title)
                  .arg(kAppBarTitleWeight);
 
+    sheet += QStringLiteral("AppBar QLabel#appBarSubtitle { color: rgba(255, 255, 255, 215); font-size: %1px; font-weight: 500; }\n")
+                 .arg(Typography::scaledPx(13, textScale));
     sheet += Typography::styleSheetRules(textScale);
     return sheet;
 }

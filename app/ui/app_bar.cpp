@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 QIcon backArrowIcon()
@@ -54,8 +55,18 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("appBarTitle"));
     m_title->setTextFormat(Qt::PlainText);
+    m_subtitle = new QLabel(this);
+    m_subtitle->setObjectName(QStringLiteral("appBarSubtitle"));
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->hide();
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    titles->addStretch(1);
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    titles->addStretch(1);
     layout->addSpacing(12);
-    layout->addWidget(m_title, 1);
+    layout->addLayout(titles, 1);
     m_actions = new QHBoxLayout;
     m_actions->setSpacing(4);
     layout->addLayout(m_actions);
@@ -69,6 +80,17 @@ void AppBar::setTitle(const QString &title)
 QString AppBar::title() const
 {
     return m_title->text();
+}
+
+void AppBar::setSubtitle(const QString &subtitle)
+{
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+QString AppBar::subtitle() const
+{
+    return m_subtitle->text();
 }
 
 void AppBar::addAction(QWidget *action)

@@ -17,6 +17,9 @@ public:
     explicit AppBar(const QString &title, QWidget *parent = nullptr);
     void setTitle(const QString &title);
     QString title() const;
+    // A smaller second line under the title; none when empty.
+    void setSubtitle(const QString &subtitle);
+    QString subtitle() const;
     void addAction(QWidget *action);
     // Lifts the bar whenever this area is scrolled away from its top.
     void followScrolling(QAbstractScrollArea *area);
@@ -29,6 +32,7 @@ protected:
 private:
     void setScrolledUnder(bool under);
     QLabel *m_title = nullptr;
+    QLabel *m_subtitle = nullptr;
     QToolButton *m_back = nullptr;
     QHBoxLayout *m_actions = nullptr;
     bool m_scrolledUnder = false;

@@ -1,6 +1,7 @@
 #include "helpers/asset_bundle.h"
 #include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
+#include "screens/class_selection_screen.h"
 #include "screens/subject_hub_screen.h"
 #include "services/certificate_service.h"
 #include "services/daily_quest_service.h"
@@ -19,6 +20,7 @@
 #include "ui/scroll_controller.h"
 #include "ui/widget_key.h"
 #include "widgets/confetti_burst.h"
+#include "widgets/continue_learning_card.h"
 #include "widgets/hub_greeting_card.h"
 #include "widgets/hub_grid.h"
 #include "widgets/streak_chip.h"
@@ -229,6 +231,33 @@ private slots:
         QCOMPARE(host.hub->featuredGrid()->columns(), 1);
         QCOMPARE(host.hub->subjectsGrid()->tiles()[0]->height(), 210);
         QTRY_COMPARE(host.hub->subjectsGrid()->height(), 4 * 210 + 3 * 14);
+    }
+
+    void aSubjectCardOpensItsYearPickerAndTheHubReloadsAfterwards()
+    {
+        TempStore store;
+        claimLuckyDipToday();
+        Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), kAma);
+        Host host(1000);
+        QTRY_VERIFY(host.hub->progressLoaded());
+        QTRY_VERIFY(host.hub->continueCard()->isLoaded());
+        QVERIFY(host.hub->continueCard()->isHidden());
+
+        QWidget *tap = card(host.hub, "Computing")->parentWidget();
+        QTest::mouseClick(tap, Qt::LeftButton, {}, tap->rect().center());
+        QTRY_VERIFY(qobject_cast<ClassSelectionScreen *>(host.navigator.currentPage()));
+        QCOMPARE(static_cast<ClassSelectionScreen *>(host.navigator.currentPage())->subject(), QStringLiteral("Computing"));
+
+        // What happened behind the year picker shows once it is closed.
+        complete("c1");
+        Store::put(lastOpenedKey(), ValueMap{{"subject", "Computing"}, {"year", "Year 1"}, {"lessonId", "c1"},
+                                             {"title", "Lesson c1"}, {"asset", "assets/content/c1.json"}});
+        host.navigator.finishTransitions();
+        host.navigator.pop();
+        host.navigator.finishTransitions();
+        QTRY_COMPARE(lineOf(host.hub, "Computing"), QStringLiteral("8% · 1/12 lessons"));
+        QTRY_VERIFY(host.hub->continueCard()->isVisibleTo(host.hub));
+        QCOMPARE(host.hub->continueCard()->resume()->asset, QStringLiteral("assets/content/c1.json"));
     }
 
     void pullAndF5LoadTheProgressAgain()

@@ -1,0 +1,644 @@
+#include "screens/strand_selection_cards.h"
+
+#include "main.h"
+#include "theme/app_theme.h"
+#include "theme/typography.h"
+#include "ui/curves.h"
+#include "ui/tinted_icon.h"
+#include "widgets/bouncy_tap.h"
+
+#include <QGraphicsDropShadowEffect>
+
+#include <algorithm>
+#include <cmath>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace topicpath {
+
+namespace {
+
+QColor nearBlack()
+{
+    return QColor(0x21, 0x21, 0x21);
+}
+
+QWidget *vSpace(int height, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setFixedHeight(height);
+    return w;
+}
+
+} // namespace
+
+QString rgba(const QColor &c)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+const ColorScheme &currentScheme()
+{
+    static const AppTheme light = AppTheme::light();
+    static const AppTheme dark = AppTheme::dark();
+    return (KorvaniApp::viewIsDark() ? dark : light).scheme();
+}
+
+QColor withAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+QColor towardsBlack(const QColor &colour, double amount)
+{
+    const double k = 1.0 - amount;
+    return QColor(int(std::lround(colour.red() * k)), int(std::lround(colour.green() * k)), int(std::lround(colour.blue() * k)),
+                  colour.alpha());
+}
+
+QPixmap icon(const QString &name, int size, const QColor &colour)
+{
+    return tintedIcon(QIcon(QStringLiteral(":/topic_path/%1.svg").arg(name)), size, colour);
+}
+
+QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("icon_") + name);
+    label->setPixmap(icon(name, size, colour));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QLabel *textLabel(const QString &text, double size, int weight, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Typography::font(size, weight));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(colour)));
+    return label;
+}
+
+QLabel *pillLabel(const QString &text, double size, int weight, const QColor &colour, const QColor &background, const QColor &border,
+                  QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Typography::font(size, weight));
+    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: %4px; padding: 2px 9px;")
+                             .arg(rgba(colour), rgba(background), rgba(border))
+                             .arg(int(Typography::scaledPx(size) / 2 + 4)));
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return label;
+}
+
+QString lockedLine(int remaining)
+{
+    const QString what = remaining == 1 ? QStringLiteral("the lesson") : QStringLiteral("%1 lessons").arg(remaining);
+    return QStringLiteral("Locked — open ") + what + QStringLiteral(" above first");
+}
+
+SubjectKinds SubjectKinds::of(const QString &subject)
+{
+    const QString lower = subject.toLower();
+    return {subject == QStringLiteral("ICT"), lower.contains(QStringLiteral("math")), lower.contains(QStringLiteral("comput")),
+            lower.contains(QStringLiteral("social"))};
+}
+
+// --- Surface
+
+Surface::Surface(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void Surface::setShadow(const QColor &colour)
+{
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(colour);
+    shadow->setOffset(0, 4);
+    shadow->setBlurRadius(10);
+    setGraphicsEffect(shadow);
+}
+
+void Surface::setTapAction(std::function<void()> onTap)
+{
+    m_onTap = std::move(onTap);
+    setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void Surface::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double inset = m_borderWidth / 2.0;
+    const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    QPainterPath path;
+    path.addRoundedRect(r, m_radius, m_radius);
+    if (isGradient()) {
+        QLinearGradient gradient(r.topLeft(), r.bottomRight());
+        gradient.setColorAt(0, m_from);
+        gradient.setColorAt(1, m_to);
+        p.fillPath(path, gradient);
+    } else {
+        p.fillPath(path, m_from);
+    }
+    if (m_borderWidth > 0 && m_border.alpha() > 0) {
+        p.setPen(QPen(m_border, m_borderWidth));
+        p.drawPath(path);
+    }
+}
+
+void Surface::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        const auto onTap = m_onTap;   // the tap may rebuild the path and delete this card
+        onTap();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+// --- ProgressLine
+
+ProgressLine::ProgressLine(double fraction, const QColor &colour, const QColor &track, int height, double radius, QWidget *parent)
+    : QWidget(parent), m_fraction(std::clamp(fraction, 0.0, 1.0)), m_colour(colour), m_track(track), m_radius(radius)
+{
+    setFixedHeight(height);
+}
+
+void ProgressLine::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_track);
+    p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    if (m_fraction <= 0) return;
+    p.setBrush(m_colour);
+    p.drawRoundedRect(QRectF(0, 0, width() * m_fraction, height()), m_radius, m_radius);
+}
+
+// --- CurriculumPathCard
+
+CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("curriculumPathCard"));
+    const ColorScheme &s = currentScheme();
+    setStyleSheet(QStringLiteral("QFrame#curriculumPathCard { background: %1; border-radius: %2px; }")
+                      .arg(rgba(s.primaryContainer))
+                      .arg(AppTheme::kCardRadius));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+
+    auto *head = new QHBoxLayout;
+    head->addWidget(textLabel(QStringLiteral("Your learning path"), 18, 800, s.onPrimaryContainer, this), 1);
+    if (total > 0) {
+        const QString text = completed == total ? QStringLiteral("All done!") : QStringLiteral("%1 / %2 done").arg(completed).arg(total);
+        m_pill = pillLabel(text, 13, 800, s.primary, Qt::white, withAlpha(s.primary, 0.3), this);
+        head->addWidget(m_pill);
+    }
+    column->addLayout(head);
+    column->addSpacing(6);
+    auto *text = textLabel(QStringLiteral("Follow the path: finish a lesson to unlock the next step, and look for the highlighted "
+                                          "\u201CContinue\u201D lesson."),
+                           13, 400, s.onPrimaryContainer, this);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    if (total <= 0) return;
+
+    column->addSpacing(10);
+    m_bar = new ProgressLine(double(completed) / double(total), QColor::fromRgba(kGreen), Qt::white, 6, 4, this);
+    column->addWidget(m_bar);
+    if (mastered <= 0) return;
+    column->addSpacing(8);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(iconLabel(QStringLiteral("star"), 16, QColor::fromRgba(kAmber), this));
+    row->addWidget(textLabel(QStringLiteral("%1 mastered (80%+ on first try)").arg(mastered), 12, 700, s.onPrimaryContainer, this), 1);
+    column->addLayout(row);
+}
+
+QString CurriculumPathCard::pillText() const
+{
+    return m_pill ? m_pill->text() : QString();
+}
+
+std::optional<double> CurriculumPathCard::barFraction() const
+{
+    if (!m_bar) return std::nullopt;
+    return m_bar->fraction();
+}
+
+// --- Labels
+
+FilledShape::FilledShape(const QColor &colour, double radius, QWidget *child, QWidget *parent)
+    : QWidget(parent), m_colour(colour), m_radius(radius)
+{
+    if (!child) return;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child, 0, Qt::AlignCenter);
+}
+
+void FilledShape::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_colour);
+    if (m_radius < 0) p.drawEllipse(QRectF(rect()));
+    else p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+}
+
+StrandLabel::StrandLabel(const QString &title, bool first, const QColor &colour, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, first ? 0 : 14, 0, 10);
+    row->setSpacing(10);
+    auto *bar = new FilledShape(colour, 2, nullptr, this);
+    bar->setFixedSize(4, 22);
+    row->addWidget(bar);
+    auto *label = textLabel(title, 15, 800, colour, this);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+}
+
+SubLabel::SubLabel(const QString &title, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 2, 0, 8);
+    auto *label = textLabel(title, 12, 700, QColor::fromRgba(grey::k600), this);
+    label->setWordWrap(true);
+    row->addWidget(label);
+}
+
+// --- ExperimentBadge
+
+ExperimentBadge::ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("experimentBadge"));
+    QString text = QStringLiteral("Experiment");
+    QString tip = QStringLiteral("Includes an interactive experiment");
+    if (kinds.maths) {
+        text = QStringLiteral("Interactive Maths Lab");
+        tip = QStringLiteral("Includes an Interactive Maths Lab");
+    } else if (kinds.computing || kinds.ict) {
+        text = QStringLiteral("Tech Lab");
+        tip = QStringLiteral("Includes an interactive Tech Lab");
+    } else if (kinds.social) {
+        text = QStringLiteral("Discovery Lab");
+        tip = QStringLiteral("Includes an interactive Discovery Lab");
+    }
+    const QColor ink = onNextCard ? QColor(Qt::white) : QColor(0xFF1B5E20);
+    const QColor flag = onNextCard ? QColor(Qt::white) : QColor::fromRgba(kGreen);
+    const QColor background = onNextCard ? withAlpha(Qt::white, 0.18) : QColor(0xFFE8F5E9);
+    setStyleSheet(QStringLiteral("QFrame#experimentBadge { background: %1; border-radius: 9px; }").arg(rgba(background)));
+    setToolTip(tip);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 2, 8, 2);
+    row->setSpacing(3);
+    row->addWidget(iconLabel(QStringLiteral("flag"), 11, flag, this));
+    m_label = textLabel(text, 9.5, 800, ink, this);
+    row->addWidget(m_label);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+}
+
+QString ExperimentBadge::text() const
+{
+    return m_label->text();
+}
+
+// --- LessonCard
+
+LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
+    : QWidget(parent)
+{
+    m_surface = new Surface;
+    m_surface->setObjectName(QStringLiteral("lessonCardSurface"));
+    if (v.next) {
+        m_surface->setGradient(v.colour, towardsBlack(v.colour, 0.22));
+    } else {
+        m_surface->setFill(v.available ? QColor(Qt::white) : QColor::fromRgba(grey::k100));
+        if (v.lastVisited) m_surface->setBorder(QColor::fromRgba(kDarkGold), 2);
+        else if (v.completed) m_surface->setBorder(withAlpha(QColor::fromRgba(kGreen), 0.5), 1);
+        else m_surface->setBorder(QColor::fromRgba(grey::k300), 1);
+    }
+
+    auto *column = new QVBoxLayout(m_surface);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(2);
+    if (v.next) {
+        auto *label = textLabel(QStringLiteral("CONTINUE"), 10, 800, withAlpha(Qt::white, 0.85), m_surface);
+        QFont f = label->font();
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+        label->setFont(f);
+        column->addWidget(label);
+    }
+    if (v.lastVisited) {
+        const QColor gold = QColor::fromRgba(kDarkGold);
+        column->addWidget(pillLabel(QStringLiteral("👋 You were just here"), 10, 800, gold, withAlpha(gold, 0.14), Qt::transparent, m_surface));
+        column->addSpacing(4);
+    }
+
+    auto *main = new QHBoxLayout;
+    main->setSpacing(10);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *idRow = new QHBoxLayout;
+    idRow->setSpacing(6);
+    idRow->addWidget(textLabel(v.indicator.id, 11, 700, v.next ? withAlpha(Qt::white, 0.7) : QColor::fromRgba(grey::k500), m_surface));
+    if (v.indicator.experiment) idRow->addWidget(new ExperimentBadge(v.next, v.kinds, m_surface));
+    idRow->addStretch(1);
+    texts->addLayout(idRow);
+    const QColor titleColour = v.next ? QColor(Qt::white) : v.available ? nearBlack() : QColor::fromRgba(grey::k500);
+    auto *title = textLabel(v.indicator.title, 13.5, 600, titleColour, m_surface);
+    title->setWordWrap(true);
+    texts->addWidget(title);
+    main->addLayout(texts, 1);
+
+    QWidget *trailing = nullptr;
+    if (!v.available) {
+        m_trailing = QStringLiteral("Coming soon");
+        trailing = textLabel(m_trailing, 11, 400, QColor::fromRgba(grey::k500), m_surface);
+    } else if (v.next) {
+        m_trailing = QStringLiteral("Start");
+        auto *start = new Surface(m_surface);
+        start->setObjectName(QStringLiteral("startChip"));
+        start->setFill(QColor::fromRgba(kGreen));
+        start->setRadius(8);
+        auto *row = new QHBoxLayout(start);
+        row->setContentsMargins(10, 6, 8, 6);
+        row->setSpacing(4);
+        row->addWidget(textLabel(m_trailing, 12, 800, Qt::white, start));
+        row->addWidget(iconLabel(QStringLiteral("arrow"), 14, Qt::white, start));
+        trailing = start;
+    } else if (v.hasScore) {
+        if (v.completed) {
+            m_trailing = QStringLiteral("Done");
+            trailing = pillLabel(m_trailing, 11, 700, QColor(0xFF2E7D32), QColor(0xFFE8F5E9), Qt::transparent, m_surface);
+        } else {
+            m_trailing = QStringLiteral("%1/%2").arg(v.bestScore.value_or(0)).arg(v.total.value_or(0));
+            trailing = pillLabel(m_trailing, 11, 700, QColor::fromRgba(kBrown), QColor::fromRgba(kPaleAmber), Qt::transparent, m_surface);
+        }
+    } else {
+        trailing = iconLabel(QStringLiteral("chevron"), 20, QColor::fromRgba(grey::k500), m_surface);
+    }
+    main->addWidget(trailing, 0, Qt::AlignVCenter);
+    column->addLayout(main);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new BouncyTap(m_surface, v.onTap, 12, this));
+}
+
+// --- AssessmentCard and GameCard
+
+namespace {
+
+struct EventCardLook {
+    QRgb from, to, shadow;
+};
+
+void styleEventCard(Surface *card, const EventCardLook &look, bool locked)
+{
+    card->setRadius(12);
+    if (locked) {
+        card->setFill(QColor::fromRgba(grey::k100));
+        card->setBorder(QColor::fromRgba(grey::k300), 1);
+        return;
+    }
+    card->setGradient(QColor::fromRgba(look.from), QColor::fromRgba(look.to));
+    card->setBorder(QColor::fromRgba(look.to), 1);
+    card->setShadow(withAlpha(QColor::fromRgba(look.shadow), 0.4));
+}
+
+// The card's right end: a white pill to start, or the lock.
+QWidget *eventCardEnd(const QString &action, QRgb ink, bool locked, QWidget *parent)
+{
+    if (locked) return iconLabel(QStringLiteral("lock"), 22, QColor::fromRgba(grey::k500), parent);
+    return pillLabel(action, 13, 900, QColor::fromRgba(ink), Qt::white, Qt::transparent, parent);
+}
+
+} // namespace
+
+AssessmentCard::AssessmentCard(const OutlineAssessment &assessment, std::function<void()> onTap, bool locked, int remaining, QWidget *parent)
+    : Surface(parent)
+{
+    setObjectName(QStringLiteral("assessmentCard"));
+    constexpr QRgb kFrom = 0xFFF59E0B, kTo = 0xFFD97706;
+    styleEventCard(this, {kFrom, kTo, kFrom}, locked);
+    setTapAction(std::move(onTap));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(0);
+    if (!locked) {
+        row->addWidget(textLabel(QStringLiteral("🏆"), 22, 400, Qt::white, this));
+        row->addSpacing(10);
+    }
+    const QColor ink = locked ? QColor::fromRgba(grey::k800) : QColor(Qt::white);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = textLabel(assessment.title, 14, 900, ink, this);
+    title->setWordWrap(true);
+    texts->addWidget(title);
+    if (locked) texts->addWidget(textLabel(lockedLine(remaining), 11.5, 400, ink, this));
+    else if (!assessment.subtitle.isEmpty()) texts->addWidget(textLabel(assessment.subtitle, 11.5, 400, withAlpha(Qt::white, 0.9), this));
+    row->addLayout(texts, 1);
+    row->addSpacing(10);
+    row->addWidget(eventCardEnd(QStringLiteral("Start"), kTo, locked, this), 0, Qt::AlignVCenter);
+}
+
+GameCard::GameCard(const SubStrandGame &game, std::function<void()> onTap, bool locked, int remaining, QWidget *parent)
+    : Surface(parent)
+{
+    setObjectName(QStringLiteral("gameCard"));
+    constexpr QRgb kFrom = 0xFF8B46F0, kTo = 0xFF6D28D9;
+    styleEventCard(this, {kFrom, kTo, kFrom}, locked);
+    setTapAction(std::move(onTap));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(0);
+    row->addWidget(textLabel(game.emoji, 24, 400, Qt::white, this));
+    row->addSpacing(10);
+    const QColor ink = locked ? QColor::fromRgba(grey::k800) : QColor(Qt::white);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = textLabel(game.title, 14, 900, ink, this);
+    title->setWordWrap(true);
+    texts->addWidget(title);
+    auto *second = textLabel(locked ? lockedLine(remaining) : game.subtitle, 11.5, 400, locked ? ink : withAlpha(Qt::white, 0.9), this);
+    second->setWordWrap(true);
+    texts->addWidget(second);
+    if (!locked) texts->addWidget(textLabel(QStringLiteral("Correct decisions earn points · mistakes deduct points"), 10, 700,
+                                            withAlpha(Qt::white, 0.85), this));
+    row->addLayout(texts, 1);
+    row->addSpacing(10);
+    row->addWidget(eventCardEnd(QStringLiteral("Play"), kTo, locked, this), 0, Qt::AlignVCenter);
+}
+
+// --- ComingSoonCard
+
+ComingSoonCard::ComingSoonCard(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 40, 0, 40);
+    column->setSpacing(12);
+    column->addWidget(iconLabel(QStringLiteral("hourglass"), 48, QColor::fromRgba(grey::k500), this), 0, Qt::AlignHCenter);
+    auto *text = textLabel(QStringLiteral("Topics for this year are coming soon."), 15, 400, QColor::fromRgba(grey::k600), this);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+}
+
+// --- StateCircle
+
+StateCircle::StateCircle(const Look &look, QWidget *parent)
+    : QWidget(parent), m_look(look)
+{
+    setFixedSize(diameter(), diameter());
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void StateCircle::switchIn()
+{
+    if (!m_switch) {
+        m_switch = new QVariantAnimation(this);
+        m_switch->setDuration(kSwitchMs);
+        m_switch->setStartValue(0.0);
+        m_switch->setEndValue(1.0);
+        connect(m_switch, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_t = v.toDouble();
+            update();
+        });
+    }
+    m_t = 0;
+    m_switch->start();
+}
+
+void StateCircle::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = QRectF(rect()).center();
+    const double scale = 0.4 + 0.6 * curves::cubic(0.175, 0.885, 0.32, 1.275, m_t);   // overshoots a little
+    p.setOpacity(std::clamp(m_t, 0.0, 1.0));
+    p.translate(c);
+    p.scale(scale, scale);
+    p.translate(-c);
+    if (m_look.ring) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(*m_look.ring);
+        p.drawEllipse(c, diameter() / 2.0, diameter() / 2.0);
+    }
+    const double r = kSize / 2.0 - 1.0;   // the 2-point border sits inside the circle
+    p.setBrush(m_look.fill);
+    p.setPen(QPen(m_look.border, 2));
+    p.drawEllipse(c, r, r);
+    if (m_look.icon.isEmpty()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_look.content);
+        p.drawEllipse(c, 4.5, 4.5);
+        return;
+    }
+    const QPixmap pixmap = icon(m_look.icon, m_look.iconSize, m_look.content);
+    p.drawPixmap(QPointF(c.x() - m_look.iconSize / 2.0, c.y() - m_look.iconSize / 2.0), pixmap);
+}
+
+// --- PulsingGlow
+
+PulsingGlow::PulsingGlow(QWidget *child, const QColor &colour, QWidget *parent)
+    : QWidget(parent), m_child(child), m_colour(colour)
+{
+    setObjectName(QStringLiteral("pulsingGlow"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    const int side = 58;   // the widest glow (1.5 x 38), rounded up to keep the child centred
+    setFixedSize(side, side);
+    child->setParent(this);
+    // The child's fixed size: a window's size may have been adjusted before it was parented here.
+    const QSize size = child->minimumSize();
+    child->setGeometry((side - size.width()) / 2, (side - size.height()) / 2, size.width(), size.height());
+    m_controller = new QVariantAnimation(this);
+    m_controller->setDuration(kPeriodMs);
+    m_controller->setStartValue(0.0);
+    m_controller->setEndValue(1.0);
+    m_controller->setLoopCount(-1);
+    connect(m_controller, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_value = v.toDouble();
+        update();
+    });
+    m_controller->start();
+}
+
+void PulsingGlow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_colour);
+    p.setOpacity((1.0 - m_value) * 0.4);
+    const double radius = kBase / 2.0 * (1.0 + 0.5 * m_value);
+    p.drawEllipse(QRectF(rect()).center(), radius, radius);
+}
+
+// --- RailCell and RailRow
+
+RailCell::RailCell(StateCircle *circle, PulsingGlow *glow, bool above, bool below, const QColor &rail, QWidget *parent)
+    : QWidget(parent), m_circle(circle), m_glow(glow), m_above(above), m_below(below), m_rail(rail)
+{
+    setObjectName(QStringLiteral("railCell"));
+    setFixedWidth(kWidth);
+    setMinimumHeight(kTopConnector + circle->diameter());
+    (glow ? static_cast<QWidget *>(glow) : circle)->setParent(this);
+}
+
+void RailCell::resizeEvent(QResizeEvent *event)
+{
+    const int d = m_circle->diameter();
+    const QPoint centre(kWidth / 2, kTopConnector + d / 2);
+    QWidget *top = m_glow ? static_cast<QWidget *>(m_glow) : m_circle;
+    const QSize size = top->minimumSize();
+    top->setGeometry(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
+    QWidget::resizeEvent(event);
+}
+
+void RailCell::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_rail);
+    const double x = kWidth / 2.0 - 1.5;
+    if (m_above) p.drawRect(QRectF(x, 0, 3, kTopConnector));
+    const int bottom = kTopConnector + m_circle->diameter();
+    if (m_below) p.drawRect(QRectF(x, bottom, 3, height() - bottom));
+}
+
+RailRow::RailRow(QWidget *card, RailCell *rail, const QString &stateText, QWidget *parent)
+    : QWidget(parent), m_card(card), m_rail(rail), m_stateText(stateText)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(rail);
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(card);
+    column->addWidget(vSpace(14, this));
+    row->addLayout(column, 1);
+}
+
+} // namespace topicpath

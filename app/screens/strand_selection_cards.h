@@ -1,0 +1,301 @@
+#pragma once
+// The views of the topic path: its summary card, strand and sub-strand labels, lesson, assessment and game
+// cards, the coming-soon card, the rail with its state circles and the glow behind the next lesson.
+// Each shows only the values it is given; the topic path decides them.
+
+#include "models/curriculum_models.h"
+#include "models/sub_strand_games.h"
+#include "theme/color_scheme.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QPixmap>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QVariantAnimation;
+
+namespace topicpath {
+
+namespace grey {
+inline constexpr QRgb k100 = 0xFFF5F5F5;
+inline constexpr QRgb k200 = 0xFFEEEEEE;
+inline constexpr QRgb k300 = 0xFFE0E0E0;
+inline constexpr QRgb k400 = 0xFFBDBDBD;
+inline constexpr QRgb k500 = 0xFF9E9E9E;
+inline constexpr QRgb k600 = 0xFF757575;
+inline constexpr QRgb k800 = 0xFF424242;
+} // namespace grey
+
+inline constexpr QRgb kGreen = 0xFF4CAF50;
+inline constexpr QRgb kAmber = 0xFFFFB300;
+inline constexpr QRgb kDarkGold = 0xFFB8860B;
+inline constexpr QRgb kBrown = 0xFFB45309;
+inline constexpr QRgb kPaleAmber = 0xFFFFF8E1;
+
+QColor withAlpha(QColor colour, double alpha);
+// The colour as a style-sheet value.
+QString rgba(const QColor &colour);
+// The colour scheme of the look the app shows now.
+const ColorScheme &currentScheme();
+// The colour moved this far (0..1) towards black.
+QColor towardsBlack(const QColor &colour, double amount);
+// One of the path's icons, filled with a colour.
+QPixmap icon(const QString &name, int size, const QColor &colour);
+QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent = nullptr);
+// Plain text at a logical size and weight, in a colour.
+QLabel *textLabel(const QString &text, double size, int weight, const QColor &colour, QWidget *parent = nullptr);
+// A rounded pill of text.
+QLabel *pillLabel(const QString &text, double size, int weight, const QColor &colour, const QColor &background,
+                  const QColor &border = Qt::transparent, QWidget *parent = nullptr);
+
+// "Locked — open the lesson above first" / "Locked — open 3 lessons above first".
+QString lockedLine(int remaining);
+
+// Which lab a subject's experiments are called: maths, computing and ICT, social studies.
+struct SubjectKinds {
+    bool ict = false;
+    bool maths = false;
+    bool computing = false;
+    bool social = false;
+    static SubjectKinds of(const QString &subject);
+};
+
+// A rounded box filled with a colour or a diagonal gradient (top left to bottom right), with a border.
+class Surface : public QWidget {
+    Q_OBJECT
+public:
+    explicit Surface(QWidget *parent = nullptr);
+    void setFill(const QColor &colour) { m_from = m_to = colour; update(); }
+    void setGradient(const QColor &from, const QColor &to) { m_from = from; m_to = to; update(); }
+    void setBorder(const QColor &colour, double width) { m_border = colour; m_borderWidth = width; update(); }
+    void setRadius(double radius) { m_radius = radius; update(); }
+    void setShadow(const QColor &colour);
+    // The whole box answers taps with this action; none makes it inert.
+    void setTapAction(std::function<void()> onTap);
+
+    QColor fillFrom() const { return m_from; }
+    QColor fillTo() const { return m_to; }
+    bool isGradient() const { return m_from != m_to; }
+    QColor borderColour() const { return m_border; }
+    double borderWidth() const { return m_borderWidth; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QColor m_from = Qt::white, m_to = Qt::white;
+    QColor m_border = Qt::transparent;
+    double m_borderWidth = 0;
+    double m_radius = 12;
+    std::function<void()> m_onTap;
+};
+
+// A filled circle (radius below 0) or rounded box, with an optional child in its middle.
+class FilledShape : public QWidget {
+    Q_OBJECT
+public:
+    FilledShape(const QColor &colour, double radius, QWidget *child = nullptr, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_colour;
+    double m_radius;
+};
+
+// A thin rounded bar filled to a fraction.
+class ProgressLine : public QWidget {
+    Q_OBJECT
+public:
+    ProgressLine(double fraction, const QColor &colour, const QColor &track, int height, double radius, QWidget *parent = nullptr);
+    double fraction() const { return m_fraction; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double m_fraction;
+    QColor m_colour, m_track;
+    double m_radius;
+};
+
+class CurriculumPathCard : public QFrame {
+    Q_OBJECT
+public:
+    CurriculumPathCard(int completed, int mastered, int total, QWidget *parent = nullptr);
+    // The pill's text, or empty without a pill.
+    QString pillText() const;
+    // The bar's fill, or none without a bar.
+    std::optional<double> barFraction() const;
+
+private:
+    QLabel *m_pill = nullptr;
+    ProgressLine *m_bar = nullptr;
+};
+
+class StrandLabel : public QWidget {
+    Q_OBJECT
+public:
+    StrandLabel(const QString &title, bool first, const QColor &colour, QWidget *parent = nullptr);
+};
+
+class SubLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit SubLabel(const QString &title, QWidget *parent = nullptr);
+};
+
+class ExperimentBadge : public QFrame {
+    Q_OBJECT
+public:
+    ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWidget *parent = nullptr);
+    QString text() const;
+
+private:
+    QLabel *m_label = nullptr;
+};
+
+struct LessonCardValues {
+    OutlineLearningIndicator indicator;
+    QColor colour;
+    SubjectKinds kinds;
+    bool available = false;
+    bool completed = false;
+    bool next = false;
+    bool lastVisited = false;
+    std::optional<int> bestScore;
+    std::optional<int> total;
+    bool hasScore = false;
+    std::function<void()> onTap;   // none for a lesson that is not available
+};
+
+class LessonCard : public QWidget {
+    Q_OBJECT
+public:
+    LessonCard(const LessonCardValues &values, QWidget *parent = nullptr);
+    Surface *surface() const { return m_surface; }
+    // What stands at the right: "Coming soon", "Start", "Done", "3/5", or empty for the chevron.
+    QString trailingText() const { return m_trailing; }
+
+private:
+    Surface *m_surface = nullptr;
+    QString m_trailing;
+};
+
+class AssessmentCard : public Surface {
+    Q_OBJECT
+public:
+    AssessmentCard(const OutlineAssessment &assessment, std::function<void()> onTap, bool locked, int remaining, QWidget *parent = nullptr);
+};
+
+class GameCard : public Surface {
+    Q_OBJECT
+public:
+    GameCard(const SubStrandGame &game, std::function<void()> onTap, bool locked, int remaining, QWidget *parent = nullptr);
+};
+
+class ComingSoonCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit ComingSoonCard(QWidget *parent = nullptr);
+};
+
+// A rail state circle: border, fill and one icon (or a dot), optionally inside a ring.
+class StateCircle : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSize = 32;
+    static constexpr int kRing = 3;
+    static constexpr int kSwitchMs = 320;
+
+    struct Look {
+        QColor border, fill;
+        QString icon;           // empty: a dot
+        int iconSize = 0;
+        QColor content;
+        std::optional<QColor> ring;
+    };
+    StateCircle(const Look &look, QWidget *parent = nullptr);
+    const Look &look() const { return m_look; }
+    int diameter() const { return kSize + (m_look.ring ? 2 * kRing : 0); }
+    // The new circle grows in from 0.4 with a small overshoot while it fades in.
+    void switchIn();
+    QVariantAnimation *switchAnimation() const { return m_switch; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Look m_look;
+    QVariantAnimation *m_switch = nullptr;
+    double m_t = 1.0;
+};
+
+// A soft circle that swells and fades behind its child, over and over.
+class PulsingGlow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPeriodMs = 1400;
+    static constexpr double kBase = 38;
+
+    PulsingGlow(QWidget *child, const QColor &colour, QWidget *parent = nullptr);
+    QVariantAnimation *controller() const { return m_controller; }
+    double value() const { return m_value; }
+    QWidget *child() const { return m_child; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QWidget *m_child;
+    QColor m_colour;
+    QVariantAnimation *m_controller;
+    double m_value = 0;
+};
+
+// The left column of a path row: connectors above and below its state circle, the glow drawn in it too.
+class RailCell : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 46;
+    static constexpr int kTopConnector = 18;
+
+    RailCell(StateCircle *circle, PulsingGlow *glow, bool above, bool below, const QColor &rail, QWidget *parent = nullptr);
+    StateCircle *circle() const { return m_circle; }
+    PulsingGlow *glow() const { return m_glow; }
+    bool hasAbove() const { return m_above; }
+    bool hasBelow() const { return m_below; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    StateCircle *m_circle;
+    PulsingGlow *m_glow;
+    bool m_above, m_below;
+    QColor m_rail;
+};
+
+// One row of lessons, assessments and games: the rail cell beside the card.
+class RailRow : public QWidget {
+    Q_OBJECT
+public:
+    RailRow(QWidget *card, RailCell *rail, const QString &stateText, QWidget *parent = nullptr);
+    RailCell *rail() const { return m_rail; }
+    QWidget *card() const { return m_card; }
+    QString stateText() const { return m_stateText; }
+
+private:
+    QWidget *m_card;
+    RailCell *m_rail;
+    QString m_stateText;
+};
+
+} // namespace topicpath

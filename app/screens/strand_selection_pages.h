@@ -1,0 +1,36 @@
+#pragma once
+// The pages that the topic path and the continue-learning card lead to. A page that the app does not have
+// yet has no maker here, and nothing then offers a way into it.
+
+#include "models/curriculum_models.h"
+#include "models/sub_strand_games.h"
+#include "store/value.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class TopicPathPages {
+public:
+    using AssessmentMaker = std::function<QWidget *(const QString &asset)>;
+    using GameMaker = std::function<QWidget *(const SubStrandGame &game, const QString &studentName, const QString &subject)>;
+    using DashboardMaker = std::function<QWidget *(const QString &studentName, const QString &subject, const QMap<QString, ValueMap> &records,
+                                                   const std::optional<CurriculumYear> &year, const QSet<QString> &assetPaths)>;
+    using ReviewMaker = std::function<QWidget *(const QString &studentName, const QList<OutlineLearningIndicator> &lessons,
+                                                const QHash<QString, ValueMap> &progressByLesson, const QString &subjectLabel)>;
+
+    // The lesson of that file; there is always a page for it.
+    static QWidget *lesson(const QString &asset, const QString &title);
+
+    static AssessmentMaker &assessment();
+    static GameMaker &game();
+    static DashboardMaker &dashboard();
+    static ReviewMaker &dailyReview();
+
+    // Back to the makers the app ships with.
+    static void resetForTesting();
+};

@@ -1,0 +1,238 @@
+#include "widgets/continue_learning_card.h"
+
+#include "helpers/student_identity.h"
+#include "helpers/subject_catalog.h"
+#include "screens/strand_selection_cards.h"
+#include "screens/strand_selection_pages.h"
+#include "services/review_service.h"
+#include "store/store.h"
+#include "theme/app_theme.h"
+#include "theme/typography.h"
+#include "main.h"
+#include "ui/async.h"
+#include "ui/navigator.h"
+#include "ui/tinted_icon.h"
+
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QSpacerItem>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+using namespace topicpath;
+
+namespace {
+
+// Plain text wrapped to at most two lines, the second cut with an ellipsis.
+class TwoLineLabel : public QLabel {
+public:
+    TwoLineLabel(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setToolTip(text);
+        setText(text);
+    }
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const QString shown = elided(width());
+        if (shown != text()) setText(shown);
+    }
+
+private:
+    QString elided(int width) const
+    {
+        if (width <= 0) return m_full;
+        QTextLayout layout(m_full, font());
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        if (!first.isValid()) {
+            layout.endLayout();
+            return m_full;
+        }
+        first.setLineWidth(width);
+        QTextLine second = layout.createLine();
+        if (!second.isValid()) {
+            layout.endLayout();
+            return m_full;
+        }
+        second.setLineWidth(width);
+        const int secondStart = second.textStart();
+        layout.endLayout();
+        const QString rest = m_full.mid(secondStart);
+        return m_full.left(secondStart) + QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width);
+    }
+    QString m_full;
+};
+
+} // namespace
+
+ContinueLearningCard::ContinueLearningCard(const QString &studentName, QWidget *parent)
+    : QFrame(parent), m_studentName(studentName)
+{
+    setObjectName(QStringLiteral("continueLearningCard"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    hide();
+    runWithoutWaiting(reload());
+}
+
+QString ContinueLearningCard::reviewPillText() const
+{
+    return m_pill ? m_pillText : QString();
+}
+
+QCoro::Task<> ContinueLearningCard::reload()
+{
+    QPointer<ContinueLearningCard> self(this);
+    const std::optional<ResumeInfo> resume = lastOpenedLesson();
+    if (!resume) {
+        m_resume.reset();
+        m_loaded = true;
+        rebuild();
+        emit loaded();
+        co_return;
+    }
+    try {
+        const QList<OutlineLearningIndicator> indicators = co_await SubjectProgressLoader::indicatorsFor(resume->subject, resume->year);
+        if (!self) co_return;
+        const QString studentKey = studentKeyFor(m_studentName);
+        QHash<QString, ValueMap> progress;
+        QSet<QString> lessonIds;
+        for (const OutlineLearningIndicator &indicator : indicators) {
+            lessonIds.insert(indicator.id);
+            const Value record = Store::get(QStringLiteral("quiz_") + studentKey + QLatin1Char('_') + indicator.id);
+            if (record.isMap()) progress.insert(indicator.id, record.toMap());
+        }
+        const ReviewQueueSnapshot snapshot = co_await ReviewService::prepare(indicators, progress, m_studentName);
+        if (!self) co_return;
+        // The schedule also holds missed questions of other subjects and years; only this year's count here.
+        m_dueCount = int(std::count_if(snapshot.due.cbegin(), snapshot.due.cend(),
+                                       [&lessonIds](const ReviewQuestionEntry &e) { return lessonIds.contains(e.lessonId); }));
+        m_resume = resume;
+        m_indicators = indicators;
+        m_progress = progress;
+        m_loaded = true;
+        rebuild();
+        emit loaded();
+    } catch (...) {
+        // An outline or lesson list that cannot be read leaves the card as it was.
+    }
+}
+
+void ContinueLearningCard::rebuild()
+{
+    QLayout *outer = layout();
+    while (QLayoutItem *item = outer->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_pill = nullptr;
+    m_pillText.clear();
+    m_resumeButton = nullptr;
+    if (!m_loaded || !m_resume) {
+        hide();
+        return;
+    }
+
+    const SubjectInfo &info = subjectInfoFor(m_resume->subject);
+    const AppTheme theme = KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light();
+    auto *box = new QFrame(this);
+    box->setObjectName(QStringLiteral("continueLearningBox"));
+    box->setStyleSheet(QStringLiteral("QFrame#continueLearningBox { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                           .arg(rgba(theme.cardColour()), rgba(withAlpha(info.color, 0.25))));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(0);
+
+    auto *iconDisc = new QLabel(box);
+    iconDisc->setPixmap(tintedIcon(QIcon(info.icon), 22, info.color));
+    iconDisc->setAlignment(Qt::AlignCenter);
+    iconDisc->setFixedSize(42, 42);
+    iconDisc->setStyleSheet(QStringLiteral("background: %1; border: none; border-radius: 21px;").arg(rgba(info.lightColor)));
+    row->addWidget(iconDisc, 0, Qt::AlignVCenter);
+    row->addSpacing(12);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(textLabel(QStringLiteral("Continue learning"), 13, 800, info.color, box));
+    column->addSpacing(2);
+    auto *line = new TwoLineLabel(m_resume->subject + QStringLiteral(" · ") + m_resume->year + QStringLiteral(" · ") + m_resume->title, box);
+    line->setObjectName(QStringLiteral("resumeLine"));
+    line->setFont(Typography::font(12.5, 600));
+    line->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(rgba(theme.scheme().onSurface)));
+    column->addWidget(line);
+    if (m_dueCount > 0) {
+        column->addSpacing(6);
+        const QString text = QStringLiteral("🔁 %1 review%2 due").arg(m_dueCount).arg(m_dueCount == 1 ? QString() : QStringLiteral("s"));
+        const QString style = QStringLiteral("color: %1; background: %2; border: none; border-radius: 10px; padding: 3px 10px;")
+                                  .arg(rgba(QColor::fromRgba(kBrown)), rgba(QColor::fromRgba(kPaleAmber)));
+        if (TopicPathPages::dailyReview()) {
+            auto *pill = new QPushButton(text, box);
+            pill->setCursor(Qt::PointingHandCursor);
+            pill->setStyleSheet(QStringLiteral("QPushButton { %1 min-height: 0px; }").arg(style));
+            connect(pill, &QPushButton::clicked, this, [this] { runWithoutWaiting(openReview()); });
+            m_pill = pill;
+        } else {
+            auto *pill = new QLabel(text, box);
+            pill->setTextFormat(Qt::PlainText);
+            pill->setStyleSheet(style);
+            m_pill = pill;
+        }
+        m_pillText = text;
+        m_pill->setObjectName(QStringLiteral("reviewPill"));
+        m_pill->setFont(Typography::font(11, 800));
+        m_pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        column->addWidget(m_pill);
+    }
+    row->addLayout(column, 1);
+    row->addSpacing(8);
+
+    m_resumeButton = new QPushButton(QStringLiteral("Resume"), box);
+    m_resumeButton->setObjectName(QStringLiteral("resumeButton"));
+    m_resumeButton->setCursor(Qt::PointingHandCursor);
+    m_resumeButton->setFont(Typography::font(14, 700));
+    m_resumeButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: %3px; "
+                                                 "padding: 8px 16px; } QPushButton:hover { background: %4; }")
+                                      .arg(rgba(info.color), rgba(info.lightColor))
+                                      .arg(AppTheme::kButtonRadius)
+                                      .arg(rgba(info.lightColor.darker(106))));
+    connect(m_resumeButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(resumeLesson()); });
+    row->addWidget(m_resumeButton, 0, Qt::AlignVCenter);
+
+    outer->addWidget(box);
+    outer->addItem(new QSpacerItem(0, 14, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    show();
+}
+
+QCoro::Task<> ContinueLearningCard::resumeLesson()
+{
+    if (!m_resume) co_return;
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return;
+    QPointer<ContinueLearningCard> self(this);
+    co_await navigator->push(TopicPathPages::lesson(m_resume->asset, m_resume->title));
+    if (!self) co_return;
+    co_await reload();
+}
+
+QCoro::Task<> ContinueLearningCard::openReview()
+{
+    if (!m_resume || !TopicPathPages::dailyReview()) co_return;
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return;
+    QPointer<ContinueLearningCard> self(this);
+    co_await navigator->push(TopicPathPages::dailyReview()(m_studentName, m_indicators, m_progress, m_resume->subject));
+    if (!self) co_return;
+    co_await reload();
+}
