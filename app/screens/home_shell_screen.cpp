@@ -5,7 +5,10 @@
 #include "helpers/subject_progress.h"
 #include "main.h"
 #include "screens/account_screen.h"
+#include "screens/daily_review_screen.h"
+#include "screens/subject_hub_screen.h"
 #include "services/streak_service.h"
+#include "services/tour_service.h"
 #include "services/xp_service.h"
 #include "store/store.h"
 #include "theme/app_theme.h"
@@ -15,11 +18,13 @@
 #include "ui/buttons.h"
 #include "ui/card.h"
 #include "ui/haptics.h"
+#include "ui/navigator.h"
 #include "ui/progress_spinner.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/scroll_controller.h"
 #include "ui/tinted_icon.h"
 #include "widgets/learning_state_illustration.h"
+#include "widgets/spotlight_tour.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -168,8 +173,9 @@ public:
 // The Review tab: the daily spaced-review entry over the newest review data.
 class ReviewTab : public QWidget {
 public:
-    ReviewTab(QString studentName, std::function<QCoro::Task<>()> refresh, ScrollController *controller, QWidget *parent)
-        : QWidget(parent), m_studentName(std::move(studentName)), m_refresh(std::move(refresh))
+    ReviewTab(QString studentName, std::function<QCoro::Task<>()> refresh, std::function<void(const ReviewData &)> start,
+              ScrollController *controller, QWidget *parent)
+        : QWidget(parent), m_studentName(std::move(studentName)), m_refresh(std::move(refresh)), m_start(std::move(start))
     {
         setObjectName(QStringLiteral("reviewTab"));
         auto *layout = new QVBoxLayout(this);
@@ -217,6 +223,13 @@ public:
         text->setAlignment(Qt::AlignCenter);
         text->setStyleSheet(QStringLiteral("color: %1;").arg(scheme().onSurfaceVariant.name()));
         m_list->addWidget(text);
+        if (!caughtUp) {
+            auto *start = new FilledButton(tr("Start review"), content);
+            start->setObjectName(QStringLiteral("startReview"));
+            start->setIcon(QIcon(QPixmap(tintedIcon(QIcon(QStringLiteral(":/shell/play.svg")), 20, Qt::white))));
+            connect(start, &QPushButton::clicked, this, [this, data] { m_start(data); });
+            m_list->addWidget(start, 0, Qt::AlignHCenter);
+        }
 
         const ReviewStats &stats = data.queue.stats;
         auto *card = new Card(content);
@@ -240,6 +253,7 @@ public:
 private:
     QString m_studentName;
     std::function<QCoro::Task<>()> m_refresh;
+    std::function<void(const ReviewData &)> m_start;
     QStackedWidget *m_states = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_list = nullptr;
@@ -607,10 +621,16 @@ HomeShellScreen::HomeShellScreen(const QString &studentName, QWidget *parent)
     for (int tab : {Home, Review, Progress}) m_scrollControllers.insert(tab, new ScrollController(this));
 
     m_pages = new QStackedWidget(this);
-    auto *home = new QWidget;
-    home->setObjectName(QStringLiteral("homeTab"));
-    m_pages->addWidget(home);
-    m_reviewTab = new ReviewTab(studentName, [this]() -> QCoro::Task<> { return refreshReview(); }, m_scrollControllers[Review], m_pages);
+    HubTourKeys keys;
+    keys.guidedLearningBanner = &m_tourKeys[0];
+    keys.profileButton = &m_tourKeys[1];
+    keys.featuredHeading = &m_tourKeys[2];
+    keys.allSubjectsHeading = &m_tourKeys[3];
+    keys.codePlaygroundCard = &m_tourKeys[4];
+    m_pages->addWidget(new SubjectSelectionScreen(studentName, m_scrollControllers[Home], keys));
+    m_reviewTab = new ReviewTab(
+        studentName, [this]() -> QCoro::Task<> { return refreshReview(); },
+        [this](const ReviewData &data) { runWithoutWaiting(startReview(data)); }, m_scrollControllers[Review], m_pages);
     m_pages->addWidget(m_reviewTab);
     m_progressTab = new ProgressTab(studentName, m_scrollControllers[Progress], m_pages);
     m_pages->addWidget(m_progressTab);
@@ -629,8 +649,48 @@ HomeShellScreen::HomeShellScreen(const QString &studentName, QWidget *parent)
     dividerPalette.setColor(QPalette::Window, scheme().outlineVariant);
     m_divider->setPalette(dividerPalette);
 
+    if (!TourService::hasSeenWelcomeTour()) {
+        m_tourHost = new QWidget(this);
+        m_tourHost->setObjectName(QStringLiteral("tourHost"));
+        m_tour = buildTour(m_tourHost);
+    }
     layoutChrome();
     runWithoutWaiting(refreshReview());
+}
+
+SpotlightTour *HomeShellScreen::buildTour(QWidget *host)
+{
+    QList<SpotlightStep> steps = {
+        {&m_tourKeys[1], tr("Your profile"), tr("Account details, settings, certificates and help are all here.")},
+        {&m_tourKeys[2], tr("ICT & Computing"),
+         tr("Korvani's own technology subjects — start here for digital skills and computational thinking.")},
+        {&m_tourKeys[0], tr("Guided Learning"),
+         tr("A patient AI tutor for any topic — it teaches one idea at a time, checks your understanding, and can quiz you "
+            "on what you've learned.")},
+        {&m_tourKeys[3], tr("Other subjects"),
+         tr("Every other subject on the curriculum lives here, ready whenever you want to branch out.")},
+        {&m_tourKeys[4], tr("Code Playground"), tr("A free space to experiment with code outside any lesson — nothing to break.")},
+    };
+    return new SpotlightTour(steps, [this] { finishTour(); }, host);
+}
+
+void HomeShellScreen::finishTour()
+{
+    TourService::markWelcomeTourSeen();
+    // The tour calls this from its own button or tap: it goes once that event is over.
+    if (m_tourHost) m_tourHost->deleteLater();
+    m_tourHost = nullptr;
+}
+
+QCoro::Task<> HomeShellScreen::startReview(ReviewData data)
+{
+    QPointer<HomeShellScreen> self(this);
+    Haptics::selectionClick();
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return;
+    co_await navigator->push(new DailyReviewScreen(m_studentName, data.lessons, data.progressByLesson, QStringLiteral("General")));
+    if (!self) co_return;
+    co_await refreshReview();
 }
 
 HomeShellScreen::~HomeShellScreen() = default;
@@ -719,5 +779,10 @@ void HomeShellScreen::layoutChrome()
         const int pagesHeight = std::max(0, height() - NavigationBar::kBarHeight);
         m_pages->setGeometry(0, 0, width(), pagesHeight);
         m_bar->setGeometry(0, pagesHeight, width(), NavigationBar::kBarHeight);
+    }
+    // Over the whole row beside the rail; over the pages only above the bottom bar.
+    if (m_tourHost) {
+        m_tourHost->setGeometry(rail ? rect() : m_pages->geometry());
+        m_tourHost->raise();
     }
 }

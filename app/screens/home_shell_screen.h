@@ -5,6 +5,8 @@
 #include "models/curriculum_models.h"
 #include "services/review_service.h"
 #include "store/value.h"
+#include "ui/widget_key.h"
+#include "widgets/spotlight_tour.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -50,12 +52,20 @@ public:
     QWidget *tabPage(int index) const;
     NavigationBar *navigationBar() const { return m_bar; }
     ScrollController *scrollController(int index) const { return m_scrollControllers.value(index); }
+    // The welcome tour while it shows; null before and after.
+    SpotlightTour *tour() const { return m_tour; }
+    // The tour's targets inside the hub, in the hub's order: guided-learning banner, profile button,
+    // "Featured technology" heading, "All subjects" heading, Code Playground card.
+    WidgetKey *tourKey(int index) { return &m_tourKeys[index]; }
+    QCoro::Task<> startReview(ReviewData data);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void layoutChrome();
+    SpotlightTour *buildTour(QWidget *host);
+    void finishTour();
 
     QString m_studentName;
     int m_selected = Home;
@@ -67,6 +77,9 @@ private:
     QWidget *m_divider = nullptr;
     QWidget *m_reviewTab = nullptr;
     QWidget *m_progressTab = nullptr;
+    WidgetKey m_tourKeys[5];
+    QWidget *m_tourHost = nullptr;
+    QPointer<SpotlightTour> m_tour;
 };
 
 // The rail or the bottom bar: one button per destination, the selected one marked.

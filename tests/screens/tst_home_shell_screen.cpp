@@ -1,7 +1,9 @@
 #include "helpers/asset_bundle.h"
 #include "helpers/subject_progress.h"
 #include "screens/home_shell_screen.h"
+#include "services/lucky_dip_service.h"
 #include "services/review_service.h"
+#include "services/tour_service.h"
 #include "services/xp_service.h"
 #include "support/fake_clock.h"
 #include "support/motion.h"
@@ -9,6 +11,7 @@
 #include "ui/haptics.h"
 #include "ui/navigator.h"
 #include "ui/scroll_controller.h"
+#include "widgets/spotlight_tour.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -74,6 +77,9 @@ private slots:
     {
         m_store = std::make_unique<TempStore>();
         m_clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 5, 10), QTime(10, 0)));
+        TourService::markWelcomeTourSeen();   // the tour has its own tests
+        // Today's lucky dip is taken, so no sheet opens over the hub and no points arrive meanwhile.
+        Store::put(LuckyDipService::claimedKey(kAma, Clock::today()), true);
     }
     void cleanup()
     {
@@ -243,6 +249,47 @@ private slots:
         QCOMPARE(labelTexts(s.progress(), "levelLine"), QStringList{"Level 2 · Novice"});
         QCOMPARE(labelTexts(s.progress(), "xpTotal"), QStringList{"300 XP"});
         QCOMPARE(labelTexts(s.progress(), "streakLine"), QStringList{"4-day streak · learn today to keep it"});
+    }
+
+    void welcomeTourRunsOnceUntilReset()
+    {
+        MotionSetting still(true);
+        TourService::resetWelcomeTour();
+        {
+            Shell s;
+            SpotlightTour *tour = s.shell->tour();
+            QVERIFY(tour);
+            QTRY_VERIFY(tour->isReady() || tour->currentStep() > 0);
+            QCOMPARE(tour->stepCount(), 5);
+            QVERIFY(tour->geometry().contains(s.shell->navigationBar()->geometry()));   // the rail is covered too
+            QTest::mouseClick(tour->skipButton(), Qt::LeftButton);
+            QVERIFY(TourService::hasSeenWelcomeTour());
+            QTRY_VERIFY(!s.shell->tour());
+        }
+        {
+            Shell s;
+            QVERIFY(!s.shell->tour());
+        }
+        TourService::resetWelcomeTour();
+        Shell s(500);
+        QVERIFY(s.shell->tour());
+        QCOMPARE(s.shell->tour()->currentStep(), 0);
+        QCOMPARE(s.shell->tour()->progressLabel()->text(), QStringLiteral("1/5"));
+        // Narrow: the bottom bar stays out from under the tour.
+        QVERIFY(!s.shell->tour()->geometry().intersects(s.shell->navigationBar()->geometry()));
+    }
+
+    void startReviewOpensTheSessionThenReloads()
+    {
+        QCoro::waitFor(ReviewService::scheduleQuizMisses("L1", "Lesson one", {missedQuestion("q1")}, kAma));
+        Shell s;
+        s.shell->selectDestination(HomeShellScreen::Review);
+        QTRY_COMPARE(labelText(s.review(), "reviewHeading"), QStringLiteral("1 concepts due today"));
+        QTest::mouseClick(s.review()->findChild<QAbstractButton *>("startReview"), Qt::LeftButton);
+        QTRY_COMPARE(s.navigator.currentPage()->metaObject()->className(), "DailyReviewScreen");
+        QCoro::waitFor(ReviewService::scheduleQuizMisses("L1", "Lesson one", {missedQuestion("q2")}, kAma));
+        s.navigator.pop();
+        QTRY_COMPARE(labelText(s.review(), "reviewHeading"), QStringLiteral("2 concepts due today"));
     }
 
 private:
