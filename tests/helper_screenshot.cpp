@@ -6,6 +6,7 @@
 #include "screens/daily_review_screen.h"
 #include "screens/login_screen.h"
 #include "screens/splash_screen.h"
+#include "screens/home_shell_screen.h"
 #include "screens/subject_hub_screen.h"
 #include "services/lucky_dip_service.h"
 #include "services/review_service.h"
@@ -35,6 +36,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
 #include <QVBoxLayout>
 
 namespace {
@@ -217,6 +220,36 @@ bool showTopicPath(KorvaniApp &app, const QDir &out, const QString &look)
     return ok;
 }
 
+// The home shell of a student with some review history, one picture per tab, narrow and wide.
+bool showHomeShell(KorvaniApp &app, const QDir &out, const QString &look)
+{
+    Store::put(ReviewService::statsKey(QStringLiteral("Ama Mensah")), Value(ValueMap{{"points", 140}, {"answers", 8}, {"correct", 7},
+                                                                      {"currentStreak", 2}, {"bestStreak", 5}}));
+    auto *shell = new HomeShellScreen(QStringLiteral("Ama Mensah"));
+    app.navigator()->pushAndRemoveUntil(shell, nullptr);
+    app.navigator()->finishTransitions();
+    auto *reviewStates = shell->tabPage(HomeShellScreen::Review)->findChild<QStackedWidget *>();
+    QTest::qWaitFor([&] { return reviewStates->currentIndex() != 0; }, 10000);
+    QTest::qWait(200);
+    bool ok = true;
+    const QList<std::pair<int, QString>> tabs = {{HomeShellScreen::Review, QStringLiteral("review")},
+                                                 {HomeShellScreen::Progress, QStringLiteral("progress")},
+                                                 {HomeShellScreen::Account, QStringLiteral("account")}};
+    for (const auto &[tab, name] : tabs) {
+        shell->selectDestination(tab);
+        QTest::qWaitFor([&] { return reviewStates->currentIndex() != 0; }, 10000);
+        QTest::qWait(200);
+        ok &= save(app, out.filePath(QStringLiteral("home_shell_%1_%2.png").arg(name, look)));
+    }
+    app.resize(480, 800);
+    QTest::qWait(100);
+    shell->selectDestination(HomeShellScreen::Progress);
+    QTest::qWait(100);
+    ok &= save(app, out.filePath(QStringLiteral("home_shell_narrow_%1.png").arg(look)));
+    app.resize(1280, 720);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -267,6 +300,7 @@ int main(int argc, char **argv)
         student.window->resize(1280, 720);
         showReview(*student.window, name);
         ok &= save(*student.window, out.filePath(QStringLiteral("daily_review_%1.png").arg(look)));
+        ok &= showHomeShell(*student.window, out, look);
     }
     return ok ? 0 : 1;
 }

@@ -250,7 +250,7 @@ void Navigator::removeRouteOf(const QWidget *widget, const QVariant &result)
     closeRoute(m_routes.at(index), result, index == m_routes.size() - 1);
 }
 
-void Navigator::closeRoute(const RoutePtr &route, const QVariant &result, bool popped)
+void Navigator::closeRoute(RoutePtr route, const QVariant &result, bool popped)
 {
     finishTransitions();
     const qsizetype index = m_routes.indexOf(route);

@@ -151,7 +151,8 @@ private:
     RoutePtr makeRoute(Route::Kind kind, QWidget *widget, QWidget *frame, const QString &name);
     void insertOnTop(const RoutePtr &route);
     QCoro::Task<QVariant> pushPopup(Route::Kind kind, PopupOverlay *overlay, bool dismissible, const QString &name);
-    void closeRoute(const RoutePtr &route, const QVariant &result, bool popped);
+    // By value: the route leaves m_routes inside, and must outlive that.
+    void closeRoute(RoutePtr route, const QVariant &result, bool popped);
     qsizetype indexOf(const QWidget *widget) const;
     const Route *topPageRoute() const;
     void restack();

@@ -1,0 +1,289 @@
+#include "screens/account_screen.h"
+
+#include "helpers/student_identity.h"
+#include "main.h"
+#include "services/account_api.h"
+#include "services/auth_service.h"
+#include "services/progress_sync_service.h"
+#include "services/root_reset.h"
+#include "store/store.h"
+#include "theme/app_theme.h"
+#include "theme/typography.h"
+#include "ui/app_bar.h"
+#include "ui/buttons.h"
+#include "ui/card.h"
+#include "ui/dialog_content.h"
+#include "ui/navigator.h"
+#include "ui/progress_spinner.h"
+#include "ui/snack_bar.h"
+#include "ui/text_field.h"
+#include "ui/tinted_icon.h"
+#include "widgets/student_initials_avatar.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr QRgb kDangerRed = 0xFFC62828;
+constexpr QRgb kDarkRed = 0xFFB71C1C;
+constexpr QRgb kVerifiedGreen = 0xFF2E7D32;
+const char kRedButton[] = "FilledButton { background: #C62828; color: white; } FilledButton:hover { background: #B71C1C; }";
+
+ColorScheme scheme() { return (KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light()).scheme(); }
+
+QLabel *textLabel(const QString &text, TextStyle style, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    Typography::setStyle(label, style);
+    return label;
+}
+
+QLabel *note(const QString &text, QWidget *parent)
+{
+    QLabel *label = textLabel(text, TextStyle::BodySmall, parent);
+    label->setObjectName(QStringLiteral("accountNote"));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+                             .arg(scheme().onSurfaceVariant.name())
+                             .arg(Typography::scaledPx(12)));
+    return label;
+}
+
+QLabel *iconLabel(const QString &resource, int size, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(tintedIcon(QIcon(resource), size, colour, parent->devicePixelRatioF()));
+    return label;
+}
+
+QLabel *sectionTitle(const QString &text, QWidget *parent)
+{
+    QLabel *label = textLabel(text, TextStyle::TitleMedium, parent);
+    const QColor indigo = KorvaniApp::viewIsDark() ? scheme().primary : QColor::fromRgba(0xFF1A237E);
+    label->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(indigo.name()));
+    return label;
+}
+
+// A progress ring in a dialog that cannot be dismissed, while the account is deleted.
+QWidget *busyContent()
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(32, 32, 32, 32);
+    layout->addWidget(new ProgressSpinner(content), 0, Qt::AlignCenter);
+    return content;
+}
+} // namespace
+
+QCoro::Task<> confirmAndSignOut(QWidget *context)
+{
+    QPointer<QWidget> shown(context);
+    QPointer<Navigator> navigator(Navigator::of(context));
+    if (!navigator) co_return;
+    auto *dialog = new DialogContent(QObject::tr("Sign out?"),
+                                     QObject::tr("Your progress is backed up, but this device will lose your name until you sign in again."));
+    dialog->addAction(QObject::tr("Cancel"), DialogContent::ButtonKind::Text, false);
+    dialog->addAction(QObject::tr("Sign out"), DialogContent::ButtonKind::Filled, true);
+    const QVariant answer = co_await navigator->showDialog(dialog);
+    if (answer.typeId() != QMetaType::Bool || !answer.toBool()) co_return;
+
+    // The upload needs the user still signed in, so it comes first.
+    co_await ProgressSyncService::uploadNow();
+    const AuthResult signedOut = co_await AuthService::signOut();
+    if (!signedOut.ok()) co_return;
+    Store::remove(QString::fromLatin1(StoreKeys::kCurrentStudentName));
+    if (shown) RootReset::toWelcome();
+}
+
+AccountScreen::AccountScreen(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("accountScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new AppBar(tr("Account"), this);
+    layout->addWidget(bar);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(scroll, 1);
+    bar->followScrolling(scroll);
+    m_content = new QWidget;
+    m_list = new QVBoxLayout(m_content);
+    m_list->setContentsMargins(20, 20, 20, 20);
+    m_list->setSpacing(12);
+    scroll->setWidget(m_content);
+    rebuild();
+}
+
+void AccountScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The sign-in state is read afresh whenever the page shows again.
+    rebuild();
+}
+
+void AccountScreen::rebuild()
+{
+    // Only a change of who is here rebuilds the list, so the avatar's one turn is not restarted.
+    const std::optional<AuthUser> user = AuthService::currentUser();
+    const QString builtFor = currentStudentName() + u'\n' + (user ? user->uid + u'\n' + user->email : QString());
+    if (m_built && builtFor == m_builtFor) return;
+    m_built = true;
+    m_builtFor = builtFor;
+    while (QLayoutItem *item = m_list->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // Out of the tree at once (no stale twin for a moment), deleted once the event is over.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_list->addWidget(identityCard());
+    if (AuthService::currentUser()) {
+        m_list->addSpacing(8);
+        m_list->addWidget(sectionTitle(tr("Actions"), m_content));
+        auto *signOut = new OutlinedButton(tr("Sign out / switch student"), m_content);
+        signOut->setObjectName(QStringLiteral("signOutButton"));
+        connect(signOut, &QPushButton::clicked, this, [this] { runWithoutWaiting(confirmAndSignOut(this)); });
+        m_list->addWidget(signOut);
+        m_list->addWidget(note(tr("Use sign out when handing the device to another student."), m_content));
+        m_list->addSpacing(8);
+        m_list->addWidget(dangerZone());
+    }
+    m_list->addStretch(1);
+}
+
+QWidget *AccountScreen::identityCard()
+{
+    const QString name = currentStudentName();
+    const std::optional<AuthUser> user = AuthService::currentUser();
+    auto *card = new Card(m_content);
+    card->setObjectName(QStringLiteral("identityCard"));
+    card->setMinimumHeight(80);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(16);
+    row->addWidget(new StudentInitialsAvatar(name, 25, std::nullopt, std::nullopt, card));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *title = textLabel(name.isEmpty() ? tr("Student") : name, TextStyle::TitleMedium, card);
+    title->setObjectName(QStringLiteral("identityName"));
+    title->setStyleSheet(QStringLiteral("font-weight: 800;"));
+    QLabel *subtitle = textLabel(user ? tr("Signed in as ") + user->email : tr("Local student profile"), TextStyle::BodyMedium, card);
+    subtitle->setObjectName(QStringLiteral("identitySubtitle"));
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(scheme().onSurfaceVariant.name()));
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    QLabel *mark = user ? iconLabel(QStringLiteral(":/shell/verified.svg"), 24, QColor::fromRgba(kVerifiedGreen), card)
+                        : iconLabel(QStringLiteral(":/shell/person.svg"), 24, scheme().onSurfaceVariant, card);
+    mark->setObjectName(user ? QStringLiteral("verifiedMark") : QStringLiteral("personMark"));
+    row->addWidget(mark);
+    return card;
+}
+
+QWidget *AccountScreen::dangerZone()
+{
+    auto *box = new QFrame(m_content);
+    box->setObjectName(QStringLiteral("dangerZone"));
+    box->setStyleSheet(QStringLiteral("QFrame#dangerZone { background: rgba(198, 40, 40, 15); border: 1px solid #C62828; "
+                                      "border-radius: 14px; }"));
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(8);
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    heading->addWidget(iconLabel(QStringLiteral(":/shell/warning.svg"), 20, QColor::fromRgba(kDangerRed), box));
+    QLabel *title = textLabel(tr("Danger zone"), TextStyle::TitleSmall, box);
+    title->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(QColor::fromRgba(kDarkRed).name()));
+    heading->addWidget(title, 1);
+    layout->addLayout(heading);
+    layout->addWidget(note(tr("Deleting your account permanently removes your progress. This cannot be undone."), box));
+    auto *remove = new OutlinedButton(tr("Delete my account"), box);
+    remove->setObjectName(QStringLiteral("deleteAccountButton"));
+    remove->setStyleSheet(QStringLiteral("OutlinedButton { color: #C62828; border-color: #C62828; }"));
+    connect(remove, &QPushButton::clicked, this, [this] { runWithoutWaiting(deleteAccount()); });
+    layout->addWidget(remove);
+    return box;
+}
+
+QCoro::Task<std::optional<QString>> AccountScreen::askPassword()
+{
+    QPointer<AccountScreen> self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return std::nullopt;
+    auto *dialog = new DialogContent(tr("Confirm your password"), QString());
+    auto *field = new TextField(tr("Password"), dialog);
+    field->setObjectName(QStringLiteral("passwordField"));
+    field->setEchoMode(QLineEdit::Password);
+    dialog->body()->addWidget(field);
+    dialog->addAction(tr("Cancel"), DialogContent::ButtonKind::Text, QVariant());
+    QPushButton *confirm = dialog->addAction(tr("Delete account"), DialogContent::ButtonKind::Filled, QVariant());
+    confirm->setStyleSheet(QString::fromLatin1(kRedButton));
+    // Both close with the text as typed at that moment: a password is never trimmed.
+    QObject::disconnect(confirm, &QPushButton::clicked, dialog, nullptr);
+    QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, field] { closeRouteOf(dialog, field->text()); });
+    QObject::connect(field, &QLineEdit::returnPressed, dialog, [dialog, field] { closeRouteOf(dialog, field->text()); });
+    auto shown = navigator->showDialog(dialog);
+    field->setFocus();
+    const QVariant answer = co_await std::move(shown);
+    if (!self || answer.typeId() != QMetaType::QString) co_return std::nullopt;
+    co_return answer.toString();
+}
+
+QCoro::Task<> AccountScreen::deleteAccount()
+{
+    QPointer<AccountScreen> self(this);
+    QPointer<Navigator> navigator(Navigator::of(this));
+    if (!navigator) co_return;
+    auto *confirm = new DialogContent(tr("Delete your account?"),
+                                      tr("This permanently deletes your account and your saved progress on all devices. "
+                                         "It cannot be undone."));
+    confirm->addAction(tr("Cancel"), DialogContent::ButtonKind::Text, false);
+    confirm->addAction(tr("Continue"), DialogContent::ButtonKind::Filled, true)->setStyleSheet(QString::fromLatin1(kRedButton));
+    const QVariant go = co_await navigator->showDialog(confirm);
+    if (!self || !navigator || go.typeId() != QMetaType::Bool || !go.toBool()) co_return;
+
+    const std::optional<QString> password = co_await askPassword();
+    if (!self || !navigator || !password || password->isEmpty()) co_return;
+
+    QPointer<QWidget> busy(busyContent());
+    DialogOptions busyOptions;
+    busyOptions.barrierDismissible = false;
+    runWithoutWaiting(navigator->showDialog(busy, busyOptions));
+
+    // Fixed order: prove the password, delete the backend's data while the account and its token still
+    // exist, then the hosted account, and the local name last.
+    std::optional<QString> failure;
+    const AuthResult proven = co_await AuthService::reauthenticate(*password);
+    if (!proven.ok()) {
+        failure = AuthService::messageFor(*proven.error);
+    } else {
+        const bool backendDeleted = co_await AccountApi::deleteAccount();
+        if (!backendDeleted) {
+            failure = tr("Could not reach the server. Please try again.");
+        } else {
+            const AuthResult deleted = co_await AuthService::deleteUser();
+            if (!deleted.ok()) {
+                failure = AuthService::messageFor(*deleted.error);
+            } else if (const store::WriteResult removed = Store::remove(QString::fromLatin1(StoreKeys::kCurrentStudentName));
+                       !removed.ok) {
+                failure = AuthService::messageFor(AuthError::other());
+            }
+        }
+    }
+    if (!self) co_return;
+    if (busy) closeRouteOf(busy);
+    if (!failure) {
+        RootReset::toWelcome();
+        co_return;
+    }
+    if (SnackBarHost *snacks = SnackBarHost::of(this)) snacks->show(*failure);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The student's account page: who uses this device, whether an account is signed in, signing out,
+// deleting the account, and switching role. The home shell's fourth tab, and a page of its own.
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+class AccountScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit AccountScreen(QWidget *parent = nullptr);
+
+    // Builds the list again from the current sign-in state.
+    void rebuild();
+    QCoro::Task<> deleteAccount();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *identityCard();
+    QWidget *dangerZone();
+    QCoro::Task<std::optional<QString>> askPassword();
+
+    QVBoxLayout *m_list = nullptr;
+    QWidget *m_content = nullptr;
+    QString m_builtFor;
+    bool m_built = false;
+};
+
+// The one sign-out action: asks, uploads the progress, signs out, forgets the student's name and shows
+// the welcome page as the only page (when `context` is still shown). Completes when done or refused.
+QCoro::Task<> confirmAndSignOut(QWidget *context);

@@ -1,0 +1,120 @@
+#pragma once
+// The student's main page: four tabs (Home, Review, Progress, Account) switched by a side rail on wide
+// windows and a bottom bar on narrow ones, with the count of due review concepts on the Review tab.
+
+#include "models/curriculum_models.h"
+#include "services/review_service.h"
+#include "store/value.h"
+#include "ui/widget_key.h"
+#include "widgets/spotlight_tour.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class QAbstractButton;
+class QBoxLayout;
+class QStackedWidget;
+class ScrollController;
+class NavigationBar;
+
+// What the Review tab shows: the lessons considered, their stored progress records and the queue.
+struct ReviewData {
+    QList<OutlineLearningIndicator> lessons;
+    QHash<QString, ValueMap> progressByLesson;
+    ReviewQueueSnapshot queue;
+};
+
+class HomeShellScreen : public QWidget {
+    Q_OBJECT
+public:
+    enum Tab { Home = 0, Review = 1, Progress = 2, Account = 3 };
+    static constexpr int kRailMinWidth = 600;
+    static constexpr int kScrollToTopMs = 350;
+
+    explicit HomeShellScreen(const QString &studentName, QWidget *parent = nullptr);
+    ~HomeShellScreen() override;
+
+    QString studentName() const { return m_studentName; }
+    int selectedIndex() const { return m_selected; }
+    // The tab bar's and the rail's selection action.
+    void selectDestination(int index);
+    // Starts a new review load; the views follow the newest one. Completes when it has settled.
+    QCoro::Task<> refreshReview();
+    static QCoro::Task<ReviewData> loadReviewData(QString studentName);
+
+    bool isRailShown() const;
+    // The count on the Review icon; none while it shows the plain icon.
+    std::optional<int> reviewBadge() const { return m_badge; }
+    QWidget *tabPage(int index) const;
+    NavigationBar *navigationBar() const { return m_bar; }
+    ScrollController *scrollController(int index) const { return m_scrollControllers.value(index); }
+    // The welcome tour while it shows; null before and after.
+    SpotlightTour *tour() const { return m_tour; }
+    // The tour's targets inside the hub, in the hub's order: guided-learning banner, profile button,
+    // "Featured technology" heading, "All subjects" heading, Code Playground card.
+    WidgetKey *tourKey(int index) { return &m_tourKeys[index]; }
+    QCoro::Task<> startReview(ReviewData data);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutChrome();
+    SpotlightTour *buildTour(QWidget *host);
+    void finishTour();
+
+    QString m_studentName;
+    int m_selected = Home;
+    int m_reviewGeneration = 0;
+    std::optional<int> m_badge;
+    QMap<int, ScrollController *> m_scrollControllers;
+    QStackedWidget *m_pages = nullptr;
+    NavigationBar *m_bar = nullptr;
+    QWidget *m_divider = nullptr;
+    QWidget *m_reviewTab = nullptr;
+    QWidget *m_progressTab = nullptr;
+    WidgetKey m_tourKeys[5];
+    QWidget *m_tourHost = nullptr;
+    QPointer<SpotlightTour> m_tour;
+};
+
+// The rail or the bottom bar: one button per destination, the selected one marked.
+class NavigationBar : public QWidget {
+    Q_OBJECT
+public:
+    struct Destination {
+        QString icon;
+        QString selectedIcon;
+        QString label;
+    };
+    static constexpr int kRailWidth = 88;
+    static constexpr int kBarHeight = 76;
+
+    NavigationBar(QList<Destination> destinations, QWidget *parent = nullptr);
+    void setVertical(bool vertical);
+    bool isVertical() const { return m_vertical; }
+    void setSelected(int index);
+    int selected() const { return m_selected; }
+    void setBadge(int index, std::optional<int> count);
+    std::optional<int> badge(int index) const { return m_badges.value(index); }
+    QString label(int index) const { return m_destinations.value(index).label; }
+    QAbstractButton *button(int index) const { return m_buttons.value(index); }
+
+signals:
+    void destinationSelected(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QList<Destination> m_destinations;
+    QList<QAbstractButton *> m_buttons;
+    QMap<int, std::optional<int>> m_badges;
+    QBoxLayout *m_layout = nullptr;
+    int m_selected = 0;
+    bool m_vertical = false;
+};

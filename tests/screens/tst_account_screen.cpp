@@ -1,0 +1,236 @@
+#include "helpers/student_identity.h"
+#include "screens/account_screen.h"
+#include "services/auth_service.h"
+#include "services/progress_sync_service.h"
+#include "services/root_reset.h"
+#include "support/backend_fixture.h"
+#include "ui/dialog_content.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+const QString kPasswordPath = QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword");
+const QString kDeletePath = QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:delete");
+
+// The hosted sign-in service answered by the same loopback fake as the backend.
+void useFakeAuthService(BackendFixture &f)
+{
+    HostedAuthOptions options;
+    options.apiKey = QStringLiteral("test-key");
+    options.emulatorHost = f.backend.baseUrl().mid(QStringLiteral("http://").size());
+    QCoro::waitFor(HostedAuthClient::initialize(options));
+    f.signIn();
+}
+
+QAbstractButton *buttonNamed(const QWidget *root, const QString &text)
+{
+    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
+        if (b->text() == text && b->isVisibleTo(root)) return b;
+    return nullptr;
+}
+
+// An account page on a navigator, with a welcome page that signing out and deleting end on.
+struct Page {
+    Page()
+    {
+        navigator.resize(600, 800);
+        navigator.push(new QWidget);   // what lay under the account page
+        screen = new AccountScreen;
+        navigator.push(screen);
+        navigator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+        navigator.finishTransitions();
+        RootReset::setToWelcome([this] {
+            auto *welcome = new QWidget;
+            welcome->setObjectName(QStringLiteral("welcome"));
+            navigator.pushAndRemoveUntil(welcome, nullptr);
+        });
+    }
+    QWidget *dialog() const
+    {
+        const Route *top = navigator.currentRoute();
+        return top && top->kind() == Route::Kind::Dialog ? top->widget() : nullptr;
+    }
+    bool onlyWelcome() const { return navigator.routes().size() == 1 && navigator.currentPage()->objectName() == "welcome"; }
+    void answer(const QString &button)
+    {
+        QTRY_VERIFY(dialog());
+        QAbstractButton *b = buttonNamed(dialog(), button);
+        QVERIFY2(b, qPrintable(button));
+        b->click();
+    }
+    Navigator navigator;
+    AccountScreen *screen = nullptr;
+};
+
+bool hasVisible(const QWidget *root, const QString &objectName)
+{
+    const QWidget *w = root->findChild<QWidget *>(objectName);
+    return w && w->isVisibleTo(root);
+}
+} // namespace
+
+class TestAccountScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { ProgressSyncService::resetForTesting(); }
+
+    void signedOutShowsNoAccountActions()
+    {
+        BackendFixture f(false);
+        Store::put(StoreKeys::kCurrentStudentName, "Ama Lee");
+        Page p;
+        QCOMPARE(p.screen->findChild<QLabel *>("identityName")->text(), QStringLiteral("Ama Lee"));
+        QCOMPARE(p.screen->findChild<QLabel *>("identitySubtitle")->text(), QStringLiteral("Local student profile"));
+        QVERIFY(hasVisible(p.screen, "personMark"));
+        QVERIFY(!hasVisible(p.screen, "dangerZone"));
+        QVERIFY(!hasVisible(p.screen, "signOutButton"));
+        QVERIFY(!buttonNamed(p.screen, "Join a class"));
+        QVERIFY(f.backend.requests().isEmpty());
+    }
+
+    void signedInShowsAccountAndDangerZone()
+    {
+        BackendFixture f;
+        Page p;
+        QCOMPARE(p.screen->findChild<QLabel *>("identityName")->text(), QStringLiteral("Student"));
+        QCOMPARE(p.screen->findChild<QLabel *>("identitySubtitle")->text(), QStringLiteral("Signed in as ama@example.com"));
+        QVERIFY(hasVisible(p.screen, "verifiedMark"));
+        QVERIFY(hasVisible(p.screen, "dangerZone"));
+        QVERIFY(hasVisible(p.screen, "signOutButton"));
+    }
+
+    void signOutUploadsFirstThenLeavesOnlyTheWelcomePage()
+    {
+        BackendFixture f;
+        Store::put(StoreKeys::kCurrentStudentName, "Ama");
+        Store::put("quiz_Ama_L1", Value(ValueMap{{"lessonId", "L1"}, {"completed", true}}));
+        f.backend.on("PUT", "/api/me/progress", FakeBackend::json(200, "{}"));
+        Page p;
+        p.screen->findChild<QAbstractButton *>("signOutButton")->click();
+        QTRY_VERIFY(p.dialog());
+        QCOMPARE(p.dialog()->findChild<QLabel *>("dialogTitle")->text(), QStringLiteral("Sign out?"));
+        p.answer("Sign out");
+        QTRY_VERIFY(p.onlyWelcome());
+        const auto puts = f.backend.requests("PUT", "/api/me/progress");
+        QCOMPARE(puts.size(), 1);
+        QCOMPARE(puts.first().header("Authorization"), QByteArray("Bearer token-uid-1"));   // still signed in then
+        QVERIFY(puts.first().body.contains("L1"));
+        QVERIFY(!AuthService::currentUser());
+        QVERIFY(!Store::contains(StoreKeys::kCurrentStudentName));
+    }
+
+    void cancellingSignOutChangesNothing()
+    {
+        BackendFixture f;
+        Store::put(StoreKeys::kCurrentStudentName, "Ama");
+        Page p;
+        p.screen->findChild<QAbstractButton *>("signOutButton")->click();
+        p.answer("Cancel");
+        QTRY_VERIFY(!p.dialog());
+        QTest::qWait(20);
+        QVERIFY(AuthService::currentUser());
+        QCOMPARE(currentStudentName(), QStringLiteral("Ama"));
+        QCOMPARE(p.navigator.currentPage(), p.screen);
+        QVERIFY(f.backend.requests().isEmpty());
+    }
+
+    void deletingAskedForPasswordInOrder()
+    {
+        BackendFixture f(false);
+        useFakeAuthService(f);
+        Store::put(StoreKeys::kCurrentStudentName, "Ama");
+        f.backend.on("POST", kPasswordPath,
+                     FakeBackend::json(200, R"({"localId":"uid-1","email":"ama@example.com","idToken":"token-2","refreshToken":"r2","expiresIn":"3600"})"));
+        f.backend.on("DELETE", "/api/me/account", FakeBackend::json(200, "{}"));
+        f.backend.on("POST", kDeletePath, FakeBackend::json(200, "{}"));
+        Page p;
+        p.screen->findChild<QAbstractButton *>("deleteAccountButton")->click();
+        p.answer("Continue");
+        QTRY_VERIFY(p.dialog() && p.dialog()->findChild<QLineEdit *>("passwordField"));
+        auto *field = p.dialog()->findChild<QLineEdit *>("passwordField");
+        QCOMPARE(field->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(field, " secret ");
+        p.answer("Delete account");
+        QTRY_VERIFY(p.onlyWelcome());
+
+        QStringList order;
+        for (const auto &r : f.backend.requests()) order.append(QString::fromLatin1(r.method) + u' ' + r.path);
+        QCOMPARE(order, (QStringList{"POST " + kPasswordPath, "DELETE /api/me/account", "POST " + kDeletePath}));
+        QVERIFY(f.backend.requests("POST", kPasswordPath).first().body.contains("\" secret \""));   // not trimmed
+        QCOMPARE(f.backend.requests("DELETE", "/api/me/account").first().header("Authorization"), QByteArray("Bearer token-2"));
+        QVERIFY(!AuthService::currentUser());
+        QVERIFY(!Store::contains(StoreKeys::kCurrentStudentName));
+    }
+
+    void deletionFailuresDeleteNothingMore_data()
+    {
+        QTest::addColumn<int>("passwordStatus");
+        QTest::addColumn<int>("backendStatus");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("wrong password") << 400 << 200 << "Wrong email or password." << 1;
+        QTest::newRow("backend 500") << 200 << 500 << "Could not reach the server. Please try again." << 2;
+    }
+    void deletionFailuresDeleteNothingMore()
+    {
+        QFETCH(int, passwordStatus);
+        QFETCH(int, backendStatus);
+        QFETCH(QString, message);
+        QFETCH(int, requests);
+        BackendFixture f(false);
+        useFakeAuthService(f);
+        Store::put(StoreKeys::kCurrentStudentName, "Ama");
+        f.backend.on("POST", kPasswordPath,
+                     passwordStatus == 200
+                         ? FakeBackend::json(200, R"({"localId":"uid-1","idToken":"token-2","refreshToken":"r2","expiresIn":"3600"})")
+                         : FakeBackend::json(400, R"({"error":{"code":400,"message":"INVALID_PASSWORD"}})"));
+        f.backend.on("DELETE", "/api/me/account", FakeBackend::json(backendStatus, "{}"));
+        f.backend.on("POST", kDeletePath, FakeBackend::json(200, "{}"));
+        Page p;
+        p.screen->findChild<QAbstractButton *>("deleteAccountButton")->click();
+        p.answer("Continue");
+        QTRY_VERIFY(p.dialog() && p.dialog()->findChild<QLineEdit *>("passwordField"));
+        QTest::keyClicks(p.dialog()->findChild<QLineEdit *>("passwordField"), "secret");
+        QTest::keyClick(p.dialog()->findChild<QLineEdit *>("passwordField"), Qt::Key_Return);
+        QTRY_COMPARE(p.navigator.snackBars()->currentText(), message);
+        QVERIFY(!p.dialog());   // the progress ring is gone
+        QCOMPARE(p.navigator.currentPage(), p.screen);
+        QCOMPARE(f.backend.requests().size(), requests);
+        QVERIFY(f.backend.requests("POST", kDeletePath).isEmpty());
+        QVERIFY(AuthService::currentUser());
+        QCOMPARE(currentStudentName(), QStringLiteral("Ama"));
+    }
+
+    void noPasswordEndsSilently_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("cancel") << "Cancel";
+        QTest::newRow("empty") << "Delete account";
+    }
+    void noPasswordEndsSilently()
+    {
+        QFETCH(QString, button);
+        BackendFixture f(false);
+        useFakeAuthService(f);
+        Page p;
+        p.screen->findChild<QAbstractButton *>("deleteAccountButton")->click();
+        p.answer("Continue");
+        QTRY_VERIFY(p.dialog() && p.dialog()->findChild<QLineEdit *>("passwordField"));
+        p.answer(button);
+        QTRY_VERIFY(!p.dialog());
+        QTest::qWait(30);
+        QVERIFY(!p.dialog());
+        QVERIFY(!p.navigator.snackBars()->isShowing());
+        QVERIFY(f.backend.requests().isEmpty());
+        QVERIFY(AuthService::currentUser());
+    }
+};
+
+QTEST_MAIN(TestAccountScreen)
+#include "tst_account_screen.moc"
