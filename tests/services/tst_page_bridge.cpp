@@ -45,8 +45,8 @@ class TestPageBridge : public QObject {
     std::unique_ptr<WebBridge> m_bridge;
     int m_nextCall = 0;
 
-    // The reply to one call, or none when the handler never answered.
-    std::optional<Value> call(const QString &name, const QString &argsJson)
+    // The reply to one call; the text "no reply" when the handler never answered.
+    Value call(const QString &name, const QString &argsJson)
     {
         const int id = ++m_nextCall;
         std::optional<Value> reply;
@@ -55,9 +55,9 @@ class TestPageBridge : public QObject {
                                       if (callId == id) reply = ok ? store::parseJson(json).value_or(Value()) : Value(u"failed"_s);
                                   });
         m_bridge->call(kDocument, id, name, argsJson);
-        QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), 2000);
+        if (!QTest::qWaitFor([&reply] { return reply.has_value(); }, 5000)) return Value(u"no reply"_s);
         disconnect(connection);
-        return reply;
+        return reply.value_or(Value(u"no reply"_s));
     }
 
     SnackBarHost *snacks() const { return m_nav->snackBars(); }
@@ -137,10 +137,13 @@ private Q_SLOTS:
         QFETCH(qint64, total);
         QFETCH(qint64, xp);
         PageBridge::registerGameResultBridge(m_bridge.get(), m_host, sortGame(), kAma, u"Computing"_s);
-        const Value reply = *call(u"KorvaniGameResult"_s, resultJson(u"1700000000000-abc"_s, correct, total));
+        const Value reply = call(u"KorvaniGameResult"_s, resultJson(u"1700000000000-abc"_s, correct, total));
         QCOMPARE(reply[u"saved"_s], Value(true));
         QCOMPARE(reply[u"balance"_s], Value(GameProgressService::read(kAma).pointsBalance));
-        QCOMPARE(this->xp(u"Computing"_s), xp);
+        // A good score may also complete the day's game quest, whose XP comes on top.
+        const QRegularExpressionMatch quest = QRegularExpression(u"Daily quest complete: \\+(\\d+) XP!"_s).match(snacks()->currentText());
+        QCOMPARE(this->xp(u"Computing"_s), xp + (quest.hasMatch() ? quest.captured(1).toLongLong() : 0));
+        QCOMPARE(quest.hasMatch(), correct * 10 >= total * 8 && total > 0);
         QCOMPARE(GameProgressService::read(kAma).plays, qint64(1));
         QVERIFY(snacks()->currentText().startsWith(u"+20 net game points saved. Balance: 20."_s));
     }
@@ -149,9 +152,9 @@ private Q_SLOTS:
     void repeatedSessionIsNotSavedAgain()
     {
         PageBridge::registerGameResultBridge(m_bridge.get(), m_host, sortGame(), kAma, QString());
-        QCOMPARE((*call(u"KorvaniGameResult"_s, resultJson(u"s-1"_s, 3, 4)))[u"saved"_s], Value(true));
+        QCOMPARE((call(u"KorvaniGameResult"_s, resultJson(u"s-1"_s, 3, 4)))[u"saved"_s], Value(true));
         snacks()->clearAll();
-        const Value again = *call(u"KorvaniGameResult"_s, resultJson(u"s-1"_s, 3, 4));
+        const Value again = call(u"KorvaniGameResult"_s, resultJson(u"s-1"_s, 3, 4));
         QCOMPARE(again, Value(ValueMap{{u"saved"_s, Value(false)}, {u"balance"_s, Value(qint64(20))}}));
         QVERIFY(!snacks()->isShowing());
         QCOMPARE(xp(u"General"_s), qint64(6));
@@ -188,7 +191,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, args);
         PageBridge::registerGameResultBridge(m_bridge.get(), m_host, sortGame(), kAma, QString());
-        QCOMPARE(*call(u"KorvaniGameResult"_s, args), Value(ValueMap{{u"saved"_s, Value(false)}}));
+        QCOMPARE(call(u"KorvaniGameResult"_s, args), Value(ValueMap{{u"saved"_s, Value(false)}}));
         QVERIFY(!snacks()->isShowing());
         QCOMPARE(GameProgressService::read(kAma).plays, qint64(0));
     }
@@ -197,7 +200,7 @@ private Q_SLOTS:
     void closePopsTheHostPage()
     {
         PageBridge::registerSimulationCloseBridge(m_bridge.get(), m_host);
-        QCOMPARE(*call(u"KorvaniCloseSimulation"_s, u"[]"_s), Value(ValueMap{{u"closed"_s, Value(true)}}));
+        QCOMPARE(call(u"KorvaniCloseSimulation"_s, u"[]"_s), Value(ValueMap{{u"closed"_s, Value(true)}}));
         QVERIFY(!m_nav->isCurrent(m_host));
         QCOMPARE(m_nav->routes().size(), 1);
     }

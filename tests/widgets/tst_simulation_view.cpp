@@ -10,6 +10,7 @@
 #include "support/temp_store.h"
 #include "support/web_fixture.h"
 #include "ui/navigator.h"
+#include "ui/snack_bar.h"
 #include "ui/system_ui.h"
 #include "widgets/simulation_view.h"
 #include "widgets/simulation_view_parts.h"
