@@ -55,7 +55,7 @@ private slots:
     void everyFileBelongsToAKnownKind()
     {
         const QStringList folders{"assets/assessments/", "assets/content/", "assets/curriculum/", "assets/glossary/",
-                                  "assets/images/", "assets/legal/", "assets/sounds/"};
+                                  "assets/images/", "assets/legal/", "assets/simulations/", "assets/sounds/"};
         qint64 bytes = 0;
         for (const QString &path : AssetBundle::manifest()) {
             QVERIFY2(std::any_of(folders.cbegin(), folders.cend(), [&](const QString &f) { return path.startsWith(f); }), qPrintable(path));

@@ -1,0 +1,200 @@
+#include "platform/web_view.h"
+
+#include "platform/external_url.h"
+#include "platform/web_scheme.h"
+#include "ui/async.h"
+
+#include <QApplication>
+#include <QChildEvent>
+#include <QFile>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+namespace {
+
+bool isOutsideWebLink(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
+// Nothing but the app's own pages (and inline data) is fetched for an activity.
+class OutsideRequestBlocker : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QString scheme = info.requestUrl().scheme();
+        if (scheme == QLatin1String(WebScheme::kName) || scheme == QLatin1String("data") || scheme == QLatin1String("blob")) return;
+        info.block(true);
+    }
+};
+
+// Stands in for a new window that a page asked for: the link goes to the system browser instead.
+class LinkCatcherPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
+    {
+        if (isOutsideWebLink(url)) openExternalUrl(url);
+        deleteLater();
+        return false;
+    }
+};
+
+class ActivityPage : public QWebEnginePage {
+public:
+    ActivityPage(QWebEngineProfile *profile, WebView *owner) : QWebEnginePage(profile, owner), m_owner(owner) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        if (WebScheme::isAppUrl(url)) return true;
+        // Frames of the page itself (a preview filled from text) stay inside it.
+        if (!isMainFrame && (url == QUrl(QStringLiteral("about:blank")) || url == QUrl(QStringLiteral("about:srcdoc")))) return true;
+        if (isMainFrame && type == NavigationTypeLinkClicked && isOutsideWebLink(url)) openExternalUrl(url);
+        if (m_owner) emit m_owner->navigationRefused(url);
+        return false;
+    }
+
+    QWebEnginePage *createWindow(WebWindowType) override { return new LinkCatcherPage(profile(), this); }
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
+
+private:
+    QPointer<WebView> m_owner;
+};
+
+QString resourceText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// The web channel's page library and the call shim, as one script so that their order holds.
+QWebEngineScript bridgeScript()
+{
+    const QString source = resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n')
+                         + resourceText(QStringLiteral(":/web/bridge_shim.js"));
+    return WebView::documentStartScript(QStringLiteral("korvani-bridge"), source);
+}
+
+// Resumes an awaiting coroutine from the event loop, never from inside a destructor or callback chain.
+void completeLater(const std::shared_ptr<OneShot> &shot, const QVariant &value)
+{
+    QMetaObject::invokeMethod(qApp, [shot, value] { shot->complete(value); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+QWebEngineProfile *WebView::profile()
+{
+    static QPointer<QWebEngineProfile> profile;
+    if (profile) return profile;
+    // Off the record: activities keep nothing on disk between runs.
+    profile = new QWebEngineProfile(qApp);
+    profile->installUrlSchemeHandler(WebScheme::kName, new AssetSchemeHandler(profile));
+    profile->setUrlRequestInterceptor(new OutsideRequestBlocker(profile));
+    QWebEngineSettings *settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    return profile;
+}
+
+QWebEngineScript WebView::documentStartScript(const QString &name, const QString &source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    return script;
+}
+
+WebView::WebView(const QString &assetPath, const QList<QWebEngineScript> &documentStartScripts, QWidget *parent)
+    : QWidget(parent), m_assetPath(assetPath)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new QWebEngineView(this);
+    layout->addWidget(m_view);
+
+    auto *page = new ActivityPage(profile(), this);
+    m_bridge = new WebBridge(this);
+    auto *channel = new QWebChannel(page);
+    channel->registerObject(QStringLiteral("korvaniBridge"), m_bridge);
+    page->setWebChannel(channel, QWebEngineScript::MainWorld);
+    page->scripts().insert(bridgeScript());
+    for (const QWebEngineScript &script : documentStartScripts) page->scripts().insert(script);
+    m_view->setPage(page);
+
+    connect(page, &QWebEnginePage::loadStarted, this, [this] { m_bridge->forgetDocument(); });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        ++m_loadsStopped;
+        // A load within the same document keeps its channel; the shim then introduces itself again.
+        runJavaScriptWithoutWaiting(QStringLiteral("window.__korvaniBridgeHello && window.__korvaniBridgeHello();"));
+        emit loadStopped(ok);
+    });
+    m_view->installEventFilter(this);
+    watchRenderWidget();
+    page->load(WebScheme::urlFor(assetPath));
+}
+
+WebView::~WebView() = default;
+
+QWebEnginePage *WebView::page() const
+{
+    return m_view->page();
+}
+
+void WebView::reload()
+{
+    m_view->page()->triggerAction(QWebEnginePage::Reload);
+}
+
+QCoro::Task<QVariant> WebView::runJavaScript(const QString &script)
+{
+    auto shot = std::make_shared<OneShot>();
+    QWebEnginePage *page = m_view->page();
+    connect(page, &QObject::destroyed, qApp, [shot] { completeLater(shot, {}); });
+    page->runJavaScript(script, QWebEngineScript::MainWorld, [shot](const QVariant &value) { completeLater(shot, value); });
+    const QVariant value = co_await *shot;
+    co_return value;
+}
+
+void WebView::runJavaScriptWithoutWaiting(const QString &script)
+{
+    m_view->page()->runJavaScript(script, QWebEngineScript::MainWorld);
+}
+
+void WebView::watchRenderWidget()
+{
+    for (QObject *child : m_view->children())
+        if (child->isWidgetType()) child->installEventFilter(this);
+}
+
+bool WebView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType()) child->installEventFilter(this);
+    }
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton) {
+        emit backRequested();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,283 @@
+#include "widgets/simulation_view.h"
+
+#include "screens/simulation_screen.h"
+#include "ui/app_bar.h"
+#include "ui/async.h"
+#include "ui/buttons.h"
+#include "ui/navigator.h"
+#include "ui/system_ui.h"
+#include "widgets/simulation_view_parts.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The full-screen page that borrows the lesson's frame while it is open.
+class ExpandedSimulationPage : public QWidget {
+public:
+    ExpandedSimulationPage(const QString &title, SimulationView *owner, SimulationPane *frame) : m_owner(owner)
+    {
+        setObjectName(u"expandedSimulationPage"_s);
+        SystemUi::setMode(SystemUi::Mode::ImmersiveSticky);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *bar = new AppBar(title, this);
+        auto *exit = new QToolButton(bar);
+        exit->setObjectName(u"exitFullScreen"_s);
+        exit->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
+        exit->setToolTip(u"Exit full screen"_s);
+        exit->setAccessibleName(u"Exit full screen"_s);
+        connect(exit, &QToolButton::clicked, this, [this] {
+            if (m_owner) m_owner->collapse();
+        });
+        bar->addAction(exit);
+        column->addWidget(bar);
+        frame->setParent(this);
+        column->addWidget(frame, 1);
+        frame->show();
+        // A back request never pops this page by itself: it puts the frame back into the lesson.
+        new PopGuard(this, [this] {
+            if (m_owner) m_owner->collapse();
+            return false;
+        });
+    }
+
+    ~ExpandedSimulationPage() override
+    {
+        if (m_owner) m_owner->reclaimFrame();
+        SystemUi::setMode(SystemUi::Mode::EdgeToEdge);
+    }
+
+private:
+    QPointer<SimulationView> m_owner;
+};
+
+class LauncherCard : public QFrame {
+public:
+    std::function<void()> onTap;
+    using QFrame::QFrame;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap) onTap();
+        QFrame::mouseReleaseEvent(event);
+    }
+};
+
+} // namespace
+
+SimulationView::SimulationView(QString file, QString title, QString lessonId, QString subject, QWidget *parent)
+    : QWidget(parent), m_file(std::move(file)), m_title(std::move(title)), m_lessonId(std::move(lessonId)),
+      m_subject(std::move(subject))
+{
+    (new QVBoxLayout(this))->setContentsMargins(0, 0, 0, 0);
+    chooseForm();
+}
+
+SimulationView::~SimulationView()
+{
+    // The frame may sit on the expanded page; it goes with the view either way.
+    if (m_frame && m_frame->parent() != m_box) delete m_frame.data();
+}
+
+int SimulationView::frameHeight(QSize window)
+{
+    const double h = window.height();
+    if (window.width() > window.height()) return int(std::clamp(h - 130.0, 320.0, std::max(320.0, 0.94 * h)));
+    return int(std::clamp(0.74 * h, 460.0, 780.0));
+}
+
+bool SimulationView::showsInlineFrame(QSize window)
+{
+    return std::min(window.width(), window.height()) >= kInlineMinShortestSide;
+}
+
+void SimulationView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QWidget *top = window();
+    if (top != m_window) {
+        if (m_window) m_window->removeEventFilter(this);
+        m_window = top;
+        if (top != this) top->installEventFilter(this);
+    }
+    chooseForm();
+}
+
+bool SimulationView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize) chooseForm();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SimulationView::chooseForm()
+{
+    const QSize size = window() ? window()->size() : QSize();
+    const bool wantInline = showsInlineFrame(size);
+    if (m_expanded) return;  // the frame is on the full-screen page; the form is settled when it comes back
+    if (wantInline && m_inline) {
+        m_box->setFixedHeight(frameHeight(size));
+        return;
+    }
+    if (!wantInline && m_launcher) return;
+    clearForm();
+    if (wantInline) buildInline();
+    else buildLauncher();
+    emit formChanged();
+}
+
+void SimulationView::clearForm()
+{
+    delete m_frame.data();
+    delete m_inline;
+    delete m_launcher;
+    m_inline = nullptr;
+    m_launcher = nullptr;
+    m_box = nullptr;
+    m_placeholder = nullptr;
+    m_fullScreen = nullptr;
+}
+
+void SimulationView::buildInline()
+{
+    m_inline = new QWidget(this);
+    auto *column = new QVBoxLayout(m_inline);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    m_fullScreen = new TextButton(u"Full screen"_s, m_inline);
+    m_fullScreen->setObjectName(u"fullScreenButton"_s);
+    m_fullScreen->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
+    connect(m_fullScreen, &QPushButton::clicked, this, &SimulationView::expand);
+    column->addWidget(m_fullScreen, 0, Qt::AlignRight);
+
+    m_box = new QFrame(m_inline);
+    m_box->setObjectName(u"simulationBox"_s);
+    m_box->setStyleSheet(u"#simulationBox { border-radius: 8px; }"_s);
+    auto *boxLayout = new QVBoxLayout(m_box);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_box);
+
+    m_placeholder = new QFrame(m_box);
+    m_placeholder->setObjectName(u"collapsedPlaceholder"_s);
+    m_placeholder->setStyleSheet(u"#collapsedPlaceholder { background: rgba(26, 35, 126, 0.08); border-radius: 8px; }"_s);
+    auto *placeholderColumn = new QVBoxLayout(m_placeholder);
+    auto *icon = new QLabel(m_placeholder);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_TitleBarMaxButton).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignCenter);
+    auto *text = new QLabel(u"Viewing \"%1\" full screen"_s.arg(m_title), m_placeholder);
+    text->setObjectName(u"placeholderText"_s);
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignCenter);
+    placeholderColumn->addStretch();
+    placeholderColumn->addWidget(icon);
+    placeholderColumn->addWidget(text);
+    placeholderColumn->addStretch();
+    boxLayout->addWidget(m_placeholder);
+
+    m_frame = new SimulationPane({m_file, m_file, m_lessonId, m_subject, false, std::nullopt, {}}, nullptr, m_box);
+    boxLayout->addWidget(m_frame);
+    layout()->addWidget(m_inline);
+    m_box->setFixedHeight(frameHeight(window() ? window()->size() : QSize()));
+    showFrameInBox();
+}
+
+void SimulationView::showFrameInBox()
+{
+    m_fullScreen->setVisible(!m_expanded);
+    m_placeholder->setVisible(m_expanded);
+    if (m_frame && !m_expanded) {
+        if (m_frame->parent() != m_box) {
+            m_frame->setParent(m_box);
+            m_box->layout()->addWidget(m_frame);
+        }
+        m_frame->show();
+    }
+}
+
+void SimulationView::buildLauncher()
+{
+    auto *card = new LauncherCard(this);
+    card->setObjectName(u"simulationLauncher"_s);
+    card->setCursor(Qt::PointingHandCursor);
+    card->setStyleSheet(u"#simulationLauncher { background: rgba(26, 35, 126, 0.07); border: 1px solid rgba(26, 35, 126, 0.2);"
+                        " border-radius: 14px; }"_s);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(8);
+    auto *icon = new QLabel(u"👆"_s, card);
+    icon->setStyleSheet(u"font-size: 32px;"_s);
+    auto *title = new QLabel(m_title, card);
+    title->setTextFormat(Qt::PlainText);
+    title->setStyleSheet(u"font-weight: 700;"_s);
+    title->setWordWrap(true);
+    auto *hint = new QLabel(u"Interactive activity — opens full screen for the best fit."_s, card);
+    hint->setWordWrap(true);
+    auto *open = new FilledButton(u"Open activity"_s, card);
+    open->setObjectName(u"openActivityButton"_s);
+    open->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    for (QLabel *label : {icon, title, hint}) {
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label);
+    }
+    column->addWidget(open, 0, Qt::AlignCenter);
+    card->onTap = [this] { openFreshFullScreen(); };
+    connect(open, &QPushButton::clicked, this, &SimulationView::openFreshFullScreen);
+    m_launcher = card;
+    layout()->addWidget(card);
+}
+
+void SimulationView::openFreshFullScreen()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) return;
+    runWithoutWaiting(navigator->push(new SimulationScreen(m_file, m_title, {}, std::nullopt, m_lessonId, m_subject)));
+}
+
+void SimulationView::expand()
+{
+    if (m_expanded || !m_frame) return;
+    Navigator *navigator = Navigator::root() ? Navigator::root() : Navigator::of(this);
+    if (!navigator) return;
+    m_expanded = true;
+    auto *page = new ExpandedSimulationPage(m_title, this, m_frame);
+    showFrameInBox();
+    QPointer<SimulationView> self(this);
+    auto waitForPage = [](QPointer<SimulationView> self, QCoro::Task<QVariant> pushed) -> QCoro::Task<> {
+        co_await pushed;
+        if (!self || !self->m_expanded) co_return;
+        self->m_expanded = false;
+        self->reclaimFrame();
+    };
+    runWithoutWaiting(waitForPage(self, navigator->push(page)));
+}
+
+void SimulationView::collapse()
+{
+    if (!m_expanded) return;
+    reclaimFrame();
+    Navigator *navigator = Navigator::root() ? Navigator::root() : Navigator::of(this);
+    if (navigator) navigator->pop();
+}
+
+void SimulationView::reclaimFrame()
+{
+    m_expanded = false;
+    if (!m_box) return;
+    showFrameInBox();
+    chooseForm();
+}

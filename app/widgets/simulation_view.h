@@ -1,0 +1,63 @@
+#pragma once
+// An HTML activity inside a scrolling lesson page: an inline frame that can move to a full-screen page
+// and back without reloading, or, on a small window, a card that opens the activity on a page of its own.
+
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+class QFrame;
+class QPushButton;
+class QStackedLayout;
+class SimulationPane;
+
+class SimulationView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kInlineMinShortestSide = 600;
+
+    SimulationView(QString file, QString title, QString lessonId = {}, QString subject = {}, QWidget *parent = nullptr);
+    ~SimulationView() override;
+
+    // The inline frame's height for a window of this size.
+    static int frameHeight(QSize window);
+    static bool showsInlineFrame(QSize window);
+
+    QString file() const { return m_file; }
+    QString title() const { return m_title; }
+    bool isExpanded() const { return m_expanded; }
+    bool isLauncher() const { return m_launcher != nullptr; }
+    // The frame with its running page; null in the launcher form.
+    SimulationPane *frame() const { return m_frame; }
+    QPushButton *fullScreenButton() const { return m_fullScreen; }
+
+    void expand();
+    void collapse();
+    // The frame comes back into the lesson (the expanded page calls it as it goes, whatever closed it).
+    void reclaimFrame();
+
+signals:
+    void formChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void chooseForm();
+    void buildInline();
+    void buildLauncher();
+    void clearForm();
+    void showFrameInBox();
+    void openFreshFullScreen();
+
+    QString m_file, m_title, m_lessonId, m_subject;
+    bool m_expanded = false;
+    QPointer<QWidget> m_window;
+    QWidget *m_inline = nullptr;
+    QWidget *m_launcher = nullptr;
+    QFrame *m_box = nullptr;
+    QWidget *m_placeholder = nullptr;
+    QPushButton *m_fullScreen = nullptr;
+    QPointer<SimulationPane> m_frame;
+};

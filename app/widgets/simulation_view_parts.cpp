@@ -1,0 +1,229 @@
+#include "widgets/simulation_view_parts.h"
+
+#include "main.h"
+#include "platform/web_view.h"
+#include "services/narration_service.h"
+#include "services/page_bridge.h"
+#include "services/page_scripts.h"
+#include "ui/async.h"
+#include "ui/navigator.h"
+#include "ui/reduced_motion.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QTextLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString elideToLines(const QString &text, const QFont &font, int width, int maxLines)
+{
+    if (width <= 0) return text;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QString out;
+    for (int line = 0; line < maxLines; ++line) {
+        QTextLine textLine = layout.createLine();
+        if (!textLine.isValid()) break;
+        textLine.setLineWidth(width);
+        const QString part = text.mid(textLine.textStart(), textLine.textLength());
+        if (line == maxLines - 1 && textLine.textStart() + textLine.textLength() < text.size()) {
+            out += QFontMetrics(font).elidedText(text.mid(textLine.textStart()).simplified(), Qt::ElideRight, width);
+            break;
+        }
+        out += part;
+    }
+    layout.endLayout();
+    return out;
+}
+
+} // namespace
+
+NarratorCaptionBar::NarratorCaptionBar(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(u"narratorCaptionBar"_s);
+    setStyleSheet(u"#narratorCaptionBar { background: #e3f2fd; border: none; border-left: 5px solid #1565c0;"
+                  " border-bottom: 1px solid #90caf9; } #narratorCaptionBar QLabel { color: #0d2a4a; }"_s);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 6, 6);
+    row->setSpacing(10);
+
+    m_icon = new QLabel(u"CC"_s, this);
+    m_icon->setStyleSheet(u"font-weight: 800; border: 2px solid #1565c0; border-radius: 4px; padding: 0 3px; color: #1565c0;"_s);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+
+    auto *content = new QVBoxLayout;
+    content->setSpacing(2);
+    m_title = new QLabel(u"Narrator captions"_s, this);
+    m_title->setStyleSheet(u"font-weight: 700;"_s);
+    m_heading = new QLabel(u"NARRATOR · WINDOWS CAPTION"_s, this);
+    m_heading->setStyleSheet(u"font-size: 11px; font-weight: 700; letter-spacing: 1px; color: #1565c0;"_s);
+    m_text = new QLabel(this);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    content->addWidget(m_title);
+    content->addWidget(m_heading);
+    content->addWidget(m_text);
+    row->addLayout(content, 1);
+
+    m_stop = new QToolButton(this);
+    m_stop->setIcon(style()->standardIcon(QStyle::SP_MediaVolumeMuted));
+    m_stop->setToolTip(u"Stop narrator"_s);
+    m_stop->setAccessibleName(u"Stop narrator"_s);
+    m_stop->setAutoRaise(true);
+    connect(m_stop, &QToolButton::clicked, this, &NarratorCaptionBar::stopRequested);
+    row->addWidget(m_stop, 0, Qt::AlignVCenter);
+
+    m_toggle = new QToolButton(this);
+    m_toggle->setAutoRaise(true);
+    connect(m_toggle, &QToolButton::clicked, this, [this] { setCollapsed(!m_collapsed); });
+    row->addWidget(m_toggle, 0, Qt::AlignVCenter);
+
+    setMinimumHeight(kExpandedMinHeight);
+    showState();
+}
+
+void NarratorCaptionBar::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    layoutCaption();
+    setAccessibleName(u"Narrator instruction: "_s + caption);
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+QString NarratorCaptionBar::shownCaption() const
+{
+    return m_text->text();
+}
+
+void NarratorCaptionBar::setCollapsed(bool collapsed)
+{
+    if (collapsed == m_collapsed) return;
+    m_collapsed = collapsed;
+    showState();
+    const int target = collapsed ? kCollapsedHeight : kExpandedMinHeight;
+    if (m_animation) m_animation->stop();
+    auto finish = [this, collapsed] {
+        if (collapsed) {
+            setFixedHeight(kCollapsedHeight);
+        } else {
+            setMinimumHeight(kExpandedMinHeight);
+            setMaximumHeight(QWIDGETSIZE_MAX);
+        }
+    };
+    if (ReducedMotion::animationsDisabled()) {
+        finish();
+        return;
+    }
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(kResizeMs);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setStartValue(height());
+    animation->setEndValue(target);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setFixedHeight(v.toInt()); });
+    connect(animation, &QVariantAnimation::finished, this, finish);
+    m_animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void NarratorCaptionBar::showState()
+{
+    m_title->setVisible(m_collapsed);
+    m_heading->setVisible(!m_collapsed);
+    m_text->setVisible(!m_collapsed);
+    m_toggle->setIcon(style()->standardIcon(m_collapsed ? QStyle::SP_ArrowDown : QStyle::SP_ArrowUp));
+    const QString tip = m_collapsed ? u"Show narrator captions"_s : u"Collapse narrator captions"_s;
+    m_toggle->setToolTip(tip);
+    m_toggle->setAccessibleName(tip);
+}
+
+void NarratorCaptionBar::layoutCaption()
+{
+    m_text->setText(elideToLines(m_caption, m_text->font(), m_text->width(), kCaptionLines));
+}
+
+void NarratorCaptionBar::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    layoutCaption();
+}
+
+const QString SimulationPane::kWaitingCaption = u"Waiting for the narrator…"_s;
+
+SimulationPane::SimulationPane(SimulationPaneOptions options, QWidget *routeHost, QWidget *parent)
+    : QWidget(parent), m_options(std::move(options)), m_caption(kWaitingCaption)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_captionBar = new NarratorCaptionBar(this);
+    m_captionBar->setCaption(m_caption);
+    connect(m_captionBar, &NarratorCaptionBar::stopRequested, this, &SimulationPane::stopNarrator);
+    column->addWidget(m_captionBar);
+
+    m_view = new WebView(m_options.file, PageScripts::speechPolyfillUserScripts(), this);
+    m_view->setObjectName(m_options.webKey);
+    column->addWidget(m_view, 1);
+
+    QPointer<SimulationPane> self(this);
+    PageBridge::registerSpeechBridge(m_view, SpeechHostCallbacks{
+        [self] { return !self.isNull(); },
+        [self](const QString &caption) {
+            if (!self) return;
+            self->m_caption = caption;
+            if (self->m_captionBar) self->m_captionBar->setCaption(caption);
+        },
+        [self] {
+            if (!self || self->m_captionHidden) return;
+            self->m_captionHidden = true;
+            self->m_captionBar->hide();
+        }});
+    QWidget *host = routeHost ? routeHost : this;
+    if (m_options.closeHandler) PageBridge::registerSimulationCloseBridge(m_view->bridge(), host);
+    if (m_options.game) {
+        PageBridge::registerGameResultBridge(m_view->bridge(), host, *m_options.game, m_options.student, m_options.subject);
+    } else if (!m_options.lessonId.isEmpty()) {
+        PageBridge::registerLabCompletionBridge(m_view->bridge(), host, m_options.file, m_options.lessonId, m_options.subject);
+    }
+
+    connect(m_view, &WebView::loadStopped, this, [this] { runWithoutWaiting(injectScripts()); });
+    connect(m_view, &WebView::backRequested, this, [this] {
+        if (Navigator *navigator = Navigator::of(this)) navigator->maybePop();
+    });
+}
+
+SimulationPane::~SimulationPane()
+{
+    if (!NarrationService::continueOffscreen()) NarrationService::stop();
+}
+
+void SimulationPane::stopNarrator()
+{
+    NarrationService::stop();
+    m_view->runJavaScriptWithoutWaiting(PageBridge::cancelPageSpeechScript());
+}
+
+QCoro::Task<> SimulationPane::injectScripts()
+{
+    QPointer<SimulationPane> self(this);
+    co_await m_view->runJavaScript(PageScripts::accessibilityScript());
+    if (!self) co_return;
+    co_await m_view->runJavaScript(PageScripts::tabletPolishScript(KorvaniApp::viewIsDark()));
+    if (!self) co_return;
+    if (m_options.game) {
+        co_await m_view->runJavaScript(PageScripts::gameBridgeScript(*m_options.game));
+    } else if (!m_options.lessonId.isEmpty()) {
+        co_await m_view->runJavaScript(PageScripts::labCompletionScript());
+    }
+    if (!self) co_return;
+    ++m_injections;
+    emit scriptsInjected();
+}

@@ -1,0 +1,159 @@
+#include "platform/external_url.h"
+#include "platform/web_scheme.h"
+#include "platform/web_view.h"
+#include "store/json_codec.h"
+#include "support/web_fixture.h"
+#include "ui/async.h"
+
+#include <QWebEnginePage>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kCallsPage = R"(<!doctype html><html><head><meta charset="utf-8"></head><body>
+<p>calls</p>
+<a id="out" href="https:&#47;&#47;example.invalid/help">help</a>
+<script>
+  window.log = [];
+  window.missingSettled = false;
+  __korvaniCallHandler('Missing').then(function () { window.missingSettled = true; }, function () { window.missingSettled = true; });
+  __korvaniCallHandler('Echo', 7, 'x', 2.5, null, {a: [1, 2.0]}).then(function (v) { window.log.push(v); });
+</script></body></html>)";
+
+const QByteArray kSlowPage = R"(<!doctype html><html><body><script>
+  window.got = 'pending';
+  __korvaniCallHandler('Slow').then(function (v) { window.got = v; });
+</script></body></html>)";
+
+} // namespace
+
+class TestWebView : public QObject {
+    Q_OBJECT
+    std::unique_ptr<FixtureAssets> m_assets;
+    QList<QUrl> m_opened;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_assets = std::make_unique<FixtureAssets>();
+        m_assets->write(u"simulations/calls.html"_s, kCallsPage);
+        m_assets->write(u"simulations/slow.html"_s, kSlowPage);
+        m_opened.clear();
+        ExternalUrl::setOpenerForTesting([this](const QUrl &url) {
+            m_opened.append(url);
+            return true;
+        });
+    }
+    void cleanup()
+    {
+        ExternalUrl::setOpenerForTesting({});
+        m_assets.reset();
+    }
+
+    void assetUrls_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("asset page") << QUrl(u"korvani://assets/simulations/a.html"_s) << u"assets/simulations/a.html"_s;
+        QTest::newRow("other host") << QUrl(u"korvani://evil/simulations/a.html"_s) << QString();
+        QTest::newRow("web page") << QUrl(u"https://assets/simulations/a.html"_s) << QString();
+        QTest::newRow("file") << QUrl(u"file:///etc/passwd"_s) << QString();
+        QTest::newRow("bare host") << QUrl(u"korvani://assets/"_s) << QString();
+    }
+    void assetUrls()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QString, path);
+        QCOMPARE(WebScheme::assetPathFor(url), path);
+        if (!path.isEmpty()) QCOMPARE(WebScheme::urlFor(path), url);
+    }
+
+    // A reply resolves the page's promise with the handler's value, whole numbers and reals kept apart;
+    // a handler nobody registered leaves its promise pending.
+    void handlerRoundTrip()
+    {
+        WebView view(u"assets/simulations/calls.html"_s, {});
+        ValueList received;
+        view.bridge()->addHandler(u"Echo"_s, [&received](BridgeCall call) -> QCoro::Task<Value> {
+            received = call.args;
+            co_return Value(ValueMap{{u"got"_s, Value(call.args)}});
+        });
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(waitForLoads(&view, 1));
+        QVERIFY(waitForPage(&view, u"window.log.length === 1"_s));
+        QCOMPARE(received.size(), 5);
+        QVERIFY(received.at(0).isInt());
+        QVERIFY(received.at(2).isReal());
+        QCOMPARE(pageValue(&view, u"JSON.stringify(window.log[0])"_s).toString(),
+                 QString::fromUtf8(R"({"got":[7,"x",2.5,null,{"a":[1,2]}]})"));
+        QCOMPARE(pageValue(&view, u"window.missingSettled"_s).toBool(), false);
+        QVERIFY(view.bridge()->currentDocument().size() > 4);
+    }
+
+    // A reply that arrives after the page was reloaded never resolves the new page's call of the same number.
+    void reloadDropsStaleReplies()
+    {
+        WebView view(u"assets/simulations/slow.html"_s, {});
+        QList<std::shared_ptr<OneShot>> waiting;
+        view.bridge()->addHandler(u"Slow"_s, [&waiting](BridgeCall) -> QCoro::Task<Value> {
+            auto shot = std::make_shared<OneShot>();
+            waiting.append(shot);
+            const QVariant value = co_await *shot;
+            co_return Value(value.toString());
+        });
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(waitForLoads(&view, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(waiting.size(), 1, 30000);
+        view.reload();
+        QVERIFY(waitForLoads(&view, 2));
+        QTRY_COMPARE_WITH_TIMEOUT(waiting.size(), 2, 30000);
+        QSignalSpy replies(view.bridge(), &WebBridge::replied);
+        waiting.at(0)->complete(u"old"_s);
+        QCOMPARE(replies.size(), 0);
+        QCOMPARE(pageValue(&view, u"window.got"_s).toString(), u"pending"_s);
+        waiting.at(1)->complete(u"new"_s);
+        QCOMPARE(replies.size(), 1);
+        QVERIFY(waitForPage(&view, u"window.got === 'new'"_s));
+    }
+
+    // Pages stay on the app's own scheme: an outside link goes to the system browser, other files and
+    // outside addresses are not fetched.
+    void navigationStaysHome()
+    {
+        WebView view(u"assets/simulations/calls.html"_s, {});
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(waitForLoads(&view, 1));
+        pageValue(&view, u"document.getElementById('out').click(); true"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, 30000);
+        QCOMPARE(m_opened.first(), QUrl(u"https://example.invalid/help"_s));
+        QCOMPARE(view.page()->url(), WebScheme::urlFor(u"assets/simulations/calls.html"_s));
+
+        pageValue(&view, u"window.fetched = {};"
+                         u"['korvani://assets/simulations/slow.html', 'korvani://assets/simulations/nothing.html',"
+                         u" 'http://127.0.0.1:9/x'].forEach(function (u) {"
+                         u"  var x = new XMLHttpRequest(); x.open('GET', u);"
+                         u"  x.onload = function () { window.fetched[u] = x.status === 200 || x.status === 0 && x.responseText.length > 0; };"
+                         u"  x.onerror = function () { window.fetched[u] = 'failed'; }; x.send();"
+                         u"}); true"_s);
+        QVERIFY(waitForPage(&view, u"Object.keys(window.fetched).length === 3"_s));
+        QCOMPARE(pageValue(&view, u"String(window.fetched['korvani://assets/simulations/slow.html'])"_s).toString(), u"true"_s);
+        QCOMPARE(pageValue(&view, u"String(window.fetched['korvani://assets/simulations/nothing.html'])"_s).toString(), u"failed"_s);
+        QCOMPARE(pageValue(&view, u"String(window.fetched['http://127.0.0.1:9/x'])"_s).toString(), u"failed"_s);
+
+        QSignalSpy refused(&view, &WebView::navigationRefused);
+        pageValue(&view, u"window.location.href = 'http://127.0.0.1:9/elsewhere'; true"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, 30000);
+        QCOMPARE(refused.first().first().toUrl(), QUrl(u"http://127.0.0.1:9/elsewhere"_s));
+        QCOMPARE(view.page()->url(), WebScheme::urlFor(u"assets/simulations/calls.html"_s));
+    }
+};
+
+QTEST_MAIN(TestWebView)
+#include "tst_web_view.moc"

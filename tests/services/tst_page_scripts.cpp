@@ -1,0 +1,212 @@
+#include "platform/web_view.h"
+#include "services/narration_service.h"
+#include "store/json_codec.h"
+#include "support/fake_speech_engine.h"
+#include "support/temp_store.h"
+#include "support/web_fixture.h"
+#include "widgets/simulation_view_parts.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Notes what the page could see while its own first script ran.
+const QByteArray kOrderPage = R"(<!doctype html><html><head><meta charset="utf-8"><script>
+  window.seenAtStart = {
+    mark: typeof window.__korvaniSpeechMark,
+    ended: typeof window.__korvaniSpeechEnded,
+    utterance: new SpeechSynthesisUtterance('x').lang,
+    voices: window.speechSynthesis.getVoices().length,
+    lab: typeof window.__korvaniReportLabComplete
+  };
+</script></head><body><h1>Order</h1><p>The quick brown fox jumps</p><p>two words</p></body></html>)";
+
+// Keeps every read-along mark and end call the app sends.
+const QByteArray kSpeechPage = R"(<!doctype html><html><body><p id="text">Third words are spoken</p><script>
+  window.calls = [];
+  var mark = window.__korvaniSpeechMark, ended = window.__korvaniSpeechEnded;
+  window.__korvaniSpeechMark = function (id, s, e, ms) { window.calls.push('mark:' + id); mark(id, s, e, ms); };
+  window.__korvaniSpeechEnded = function (id) { window.calls.push('end:' + id); ended(id); };
+</script></body></html>)";
+
+const QByteArray kGamePage = R"(<!doctype html><html><body>
+<div class="term-card" id="card">CPU</div>
+<div id="masteryGrid"></div>
+<p id="finalAccuracy"></p>
+<div id="endScreen"><p>Score: <span id="finalScore">0</span></p></div>
+<script>
+  function verdict(kind) { var c = document.getElementById('card'); c.classList.add(kind); return new Promise(function (r) { setTimeout(function () { c.classList.remove(kind); setTimeout(r, 20); }, 20); }); }
+</script></body></html>)";
+
+const QByteArray kPlayAgainPage = R"(<!doctype html><html><body><p>Round over</p>
+<button id="again">Play again</button></body></html>)";
+
+const QByteArray kPlainPage = R"(<!doctype html><html><body><p>Nothing to restart here</p></body></html>)";
+
+SimulationPaneOptions optionsFor(const QString &file)
+{
+    SimulationPaneOptions options;
+    options.file = u"assets/simulations/"_s + file;
+    options.webKey = options.file;
+    return options;
+}
+
+} // namespace
+
+class TestPageScripts : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempStore> m_store;
+    std::unique_ptr<FixtureAssets> m_assets;
+    FakeSpeechEngine *m_engine = nullptr;
+
+    std::unique_ptr<SimulationPane> open(SimulationPaneOptions options)
+    {
+        auto pane = std::make_unique<SimulationPane>(std::move(options));
+        pane->resize(800, 600);
+        pane->show();
+        return pane;
+    }
+
+    static bool waitForScripts(SimulationPane *pane, int count = 1)
+    {
+        return QTest::qWaitFor([&] { return pane->injections() >= count; }, 90000);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_store = std::make_unique<TempStore>();
+        m_engine = FakeSpeechEngine::install();
+        m_assets = std::make_unique<FixtureAssets>();
+        m_assets->write(u"simulations/order.html"_s, kOrderPage);
+        m_assets->write(u"simulations/speech.html"_s, kSpeechPage);
+        m_assets->write(u"simulations/game.html"_s, kGamePage);
+        m_assets->write(u"simulations/play_again.html"_s, kPlayAgainPage);
+        m_assets->write(u"simulations/plain.html"_s, kPlainPage);
+    }
+    void cleanup()
+    {
+        NarrationService::stop();
+        NarrationService::resetForTesting();
+        m_assets.reset();
+        m_store.reset();
+    }
+
+    // The speech polyfill is there before the page's first script; the load-stop scripts after loading.
+    void scriptsArriveInOrder()
+    {
+        SimulationPaneOptions options = optionsFor(u"order.html"_s);
+        options.lessonId = u"L1"_s;
+        auto pane = open(options);
+        QVERIFY(waitForScripts(pane.get()));
+        WebView *view = pane->webView();
+        QCOMPARE(pageValue(view, u"JSON.stringify(window.seenAtStart)"_s).toString(),
+                 QString::fromUtf8(R"({"mark":"function","ended":"function","utterance":"en-US","voices":0,"lab":"undefined"})"));
+        QCOMPARE(pageValue(view, u"window.__korvaniLabBridgeInstalled === true && typeof window.__korvaniReportLabComplete"_s).toString(),
+                 u"function"_s);
+        QVERIFY(pageValue(view, u"!!document.getElementById('korvani-simulation-accessibility') && "
+                                u"!!document.getElementById('korvani-tablet-polish')"_s).toBool());
+        QCOMPARE(pageValue(view, u"document.documentElement.getAttribute('data-korvani-dark')"_s).toString(), u"false"_s);
+        QVERIFY(pageValue(view, u"window.__korvaniGameBridgeInstalled === undefined"_s).toBool());
+    }
+
+    // Only a speak call with a whole-number id gets read-along marks and an end call; the caption shows
+    // the last text the page sent.
+    void speechMarksNeedAnId()
+    {
+        auto pane = open(optionsFor(u"speech.html"_s));
+        QVERIFY(waitForScripts(pane.get()));
+        WebView *view = pane->webView();
+        QCOMPARE(pane->caption(), SimulationPane::kWaitingCaption);
+        pageValue(view, QString::fromUtf8(R"(__korvaniCallHandler('KorvaniSpeak', 'Hello there my friend');
+            __korvaniCallHandler('KorvaniSpeak', 'Second text here', 'abc');
+            __korvaniCallHandler('KorvaniSpeak', '');
+            __korvaniCallHandler('KorvaniSpeak', 'Third words are spoken', 5); true)"));
+        QTRY_COMPARE_WITH_TIMEOUT(pane->caption(), u"Third words are spoken"_s, 30000);
+        QVERIFY(waitForPage(view, u"window.calls.indexOf('mark:5') >= 0"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->hasUtterance(), 10000);
+        m_engine->finishUtterance();
+        QVERIFY(waitForPage(view, u"window.calls.indexOf('end:5') >= 0"_s));
+        QCOMPARE(pageValue(view, u"window.calls.filter(function (c) { return !/:5$/.test(c); }).length"_s).toInt(), 0);
+        QCOMPARE(m_engine->spoken.size(), 3);
+    }
+
+    // The page's own speech lights up the words of the element that shows them; two words get no highlight.
+    void pageSpeechHighlightsWords()
+    {
+        auto pane = open(optionsFor(u"order.html"_s));
+        QVERIFY(waitForScripts(pane.get()));
+        WebView *view = pane->webView();
+        pageValue(view, u"speechSynthesis.speak(new SpeechSynthesisUtterance('two words')); true"_s);
+        QCOMPARE(pageValue(view, u"document.querySelectorAll('korvani-w').length"_s).toInt(), 0);
+        pageValue(view, u"window.ends = 0; var u = new SpeechSynthesisUtterance('Look: the quick brown fox jumps!');"
+                        u"u.onend = function () { window.ends++; }; speechSynthesis.speak(u); true"_s);
+        QCOMPARE(pageValue(view, u"Array.from(document.querySelectorAll('korvani-w')).map(function (w) { return w.textContent; }).join(' ')"_s)
+                     .toString(),
+                 u"The quick brown fox jumps"_s);
+        QVERIFY(waitForPage(view, u"document.querySelector('korvani-w[data-korvani-state=\"on\"]') !== null"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->hasUtterance(), 10000);
+        m_engine->finishUtterance();
+        QVERIFY(waitForPage(view, u"window.ends === 1 && document.querySelectorAll('korvani-w').length === 0"_s));
+        QCOMPARE(pageValue(view, u"document.body.innerText.indexOf('The quick brown fox jumps') >= 0"_s).toBool(), true);
+    }
+
+    void gameResults_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("penalty");
+        QTest::addColumn<QString>("play");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sort, 3 wrong") << u"sort"_s << 5
+            << u"verdict('flash-wrong').then(function () { return verdict('flash-correct'); })"
+               u".then(function () { return verdict('flash-wrong'); }).then(function () { return verdict('flash-wrong'); })"
+               u".then(function () { document.getElementById('finalScore').textContent = '10';"
+               u" document.getElementById('endScreen').classList.add('active'); })"_s
+            << QString::fromUtf8(R"({"score":10,"pointsEarned":10,"pointsLost":15,"correct":1,"total":4,"concepts":{"a":{"correct":1,"total":4},"b":{"correct":1,"total":4}}})");
+        QTest::newRow("mission without rows") << u"deviceMission"_s << 0
+            << u"document.getElementById('finalAccuracy').textContent = '50%';"
+               u" document.getElementById('endScreen').classList.add('active')"_s
+            << QString::fromUtf8(R"({"score":0,"pointsEarned":0,"pointsLost":0,"correct":7,"total":14,"concepts":{"a":{"correct":7,"total":14},"b":{"correct":7,"total":14}}})");
+    }
+    // The game script reads the end screen by the game's kind and sends one result per visit.
+    void gameResults()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, penalty);
+        QFETCH(QString, play);
+        QFETCH(QString, expected);
+        SimulationPaneOptions options = optionsFor(u"game.html"_s);
+        options.game = GameActivityConfig{u"g1"_s, u"Game"_s, kind, {{u"a"_s, u"A"_s}, {u"b"_s, u"B"_s}}, penalty};
+        options.student = u"Ama"_s;
+        auto pane = open(options);
+        QSignalSpy calls(pane->webView()->bridge(), &WebBridge::called);
+        QVERIFY(waitForScripts(pane.get()));
+        pageValue(pane->webView(), play + u"; true"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!calls.isEmpty() && calls.last().at(0).toString() == u"KorvaniGameResult"_s, 30000);
+        Value payload = store::parseJson(calls.last().at(1).toString())->toList().first();
+        ValueMap map = payload.toMap();
+        QVERIFY(map.value(u"sessionId"_s).toText().contains(u'-'));
+        map.remove(u"sessionId"_s);
+        QCOMPARE(store::toJsonText(Value(map)), expected);
+    }
+
+    // A page with its own 'Play again' gets no injected restart; once that button goes, ours appears.
+    void restartFallbackGivesWayToThePagesOwn()
+    {
+        auto own = open(optionsFor(u"play_again.html"_s));
+        auto plain = open(optionsFor(u"plain.html"_s));
+        QVERIFY(waitForScripts(own.get()));
+        QVERIFY(waitForScripts(plain.get()));
+        QCOMPARE(pageValue(plain->webView(), u"document.getElementById('korvani-reset').textContent"_s).toString(), u"↺ Start again"_s);
+        QVERIFY(pageValue(own->webView(), u"document.getElementById('korvani-reset') === null"_s).toBool());
+        pageValue(own->webView(), u"document.getElementById('again').remove(); true"_s);
+        QVERIFY(waitForPage(own->webView(), u"document.getElementById('korvani-reset') !== null"_s, 5000));
+    }
+};
+
+QTEST_MAIN(TestPageScripts)
+#include "tst_page_scripts.moc"

@@ -1,0 +1,200 @@
+#include "helpers/student_identity.h"
+#include "models/sub_strand_games.h"
+#include "platform/web_view.h"
+#include "screens/simulation_screen.h"
+#include "services/game_progress_service.h"
+#include "services/narration_service.h"
+#include "services/xp_service.h"
+#include "support/fake_speech_engine.h"
+#include "support/motion.h"
+#include "support/temp_store.h"
+#include "support/web_fixture.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+#include "ui/system_ui.h"
+#include "widgets/simulation_view.h"
+#include "widgets/simulation_view_parts.h"
+
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class TestSimulationView : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempStore> m_store;
+    std::unique_ptr<MotionSetting> m_motion;
+    std::unique_ptr<Navigator> m_nav;
+
+    // A lesson-like page holding the view, on the root navigator of a window of this size.
+    SimulationView *openInLesson(QSize window, const QString &file = u"assets/simulations/packet_journey.html"_s)
+    {
+        m_nav->resize(window);
+        auto *lesson = new QWidget;
+        auto *column = new QVBoxLayout(lesson);
+        auto *view = new SimulationView(file, u"A packet's journey"_s, u"1.1.3.LI.1"_s, u"ICT"_s, lesson);
+        column->addWidget(view);
+        column->addStretch();
+        m_nav->push(lesson);
+        m_nav->finishTransitions();
+        return view;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_store = std::make_unique<TempStore>();
+        Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), Value(u"Ama"_s));
+        FakeSpeechEngine::install();
+        m_motion = std::make_unique<MotionSetting>(true);
+        m_nav = std::make_unique<Navigator>();
+        m_nav->setKey(&Navigator::rootKey());
+        m_nav->push(new QWidget);
+        m_nav->show();
+    }
+    void cleanup()
+    {
+        m_nav.reset();
+        m_motion.reset();
+        NarrationService::stop();
+        NarrationService::resetForTesting();
+        XpService::resetForTesting();
+        SystemUi::resetForTesting();
+        m_store.reset();
+    }
+
+    void frameHeight_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x720") << QSize(1280, 720) << 590;
+        QTest::newRow("1920x1080") << QSize(1920, 1080) << 950;
+        QTest::newRow("portrait 800x1280") << QSize(800, 1280) << 780;
+        QTest::newRow("portrait 600x700") << QSize(600, 700) << 518;
+        QTest::newRow("short landscape") << QSize(1000, 400) << 320;
+        QTest::newRow("tall portrait floor") << QSize(600, 610) << 460;
+    }
+    void frameHeight()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, height);
+        QCOMPARE(SimulationView::frameHeight(window), height);
+    }
+
+    // The shortest side of the window picks the form, and a resize across it rebuilds the other one.
+    void formFollowsTheWindow()
+    {
+        SimulationView *view = openInLesson(QSize(900, 599));
+        QVERIFY(view->isLauncher());
+        QVERIFY(!view->frame());
+        m_nav->resize(900, 600);
+        QTRY_VERIFY(!view->isLauncher());
+        QVERIFY(view->frame());
+        QCOMPARE(view->frame()->parentWidget()->height(), SimulationView::frameHeight(QSize(900, 600)));
+        m_nav->resize(599, 900);
+        QTRY_VERIFY(view->isLauncher());
+    }
+
+    // Each tap on the launcher opens a fresh activity page.
+    void launcherOpensFreshPages()
+    {
+        SimulationView *view = openInLesson(QSize(500, 800));
+        auto *open = view->findChild<QPushButton *>(u"openActivityButton"_s);
+        QVERIFY(open);
+        QTest::mouseClick(open, Qt::LeftButton);
+        m_nav->finishTransitions();
+        auto *first = qobject_cast<SimulationScreen *>(m_nav->currentPage());
+        QVERIFY(first);
+        QCOMPARE(first->title(), u"A packet's journey"_s);
+        m_nav->pop();
+        m_nav->finishTransitions();
+        QTest::mouseClick(open, Qt::LeftButton);
+        m_nav->finishTransitions();
+        auto *second = qobject_cast<SimulationScreen *>(m_nav->currentPage());
+        QVERIFY(second && second != first);
+    }
+
+    // Full screen moves the running page, not a copy: what the student did stays; Esc brings it back.
+    void fullScreenKeepsThePage()
+    {
+        SimulationView *view = openInLesson(QSize(1280, 720));
+        QWidget *lesson = m_nav->currentPage();
+        SimulationPane *frame = view->frame();
+        QVERIFY(waitForLoads(frame->webView(), 1));
+        QTRY_VERIFY_WITH_TIMEOUT(frame->injections() >= 1, 60000);
+        pageValue(frame->webView(), u"document.getElementById('next').click(); document.getElementById('next').click(); true"_s);
+        QCOMPARE(pageValue(frame->webView(), u"document.querySelector('.hop.here').textContent"_s).toString(),
+                 u"Internet service provider"_s);
+
+        QTest::mouseClick(view->fullScreenButton(), Qt::LeftButton);
+        m_nav->finishTransitions();
+        QVERIFY(view->isExpanded());
+        QVERIFY(m_nav->currentPage() != lesson);
+        QVERIFY(m_nav->currentPage()->isAncestorOf(frame));
+        QCOMPARE(SystemUi::mode(), SystemUi::Mode::ImmersiveSticky);
+        QVERIFY(view->fullScreenButton()->isHidden());
+        auto *placeholder = view->findChild<QLabel *>(u"placeholderText"_s);
+        QCOMPARE(placeholder->text(), u"Viewing \"A packet's journey\" full screen"_s);
+        QVERIFY(placeholder->isVisibleTo(view));
+
+        QTest::keyClick(m_nav.get(), Qt::Key_Escape);
+        m_nav->finishTransitions();
+        QVERIFY(!view->isExpanded());
+        QTRY_COMPARE(m_nav->currentPage(), lesson);
+        QCOMPARE(view->frame(), frame);
+        QVERIFY(view->isAncestorOf(frame));
+        QVERIFY(!view->fullScreenButton()->isHidden());
+        QTRY_COMPARE(SystemUi::mode(), SystemUi::Mode::EdgeToEdge);
+        QCOMPARE(frame->webView()->loadsStopped(), 1);
+        QCOMPARE(pageValue(frame->webView(), u"document.querySelector('.hop.here').textContent"_s).toString(),
+                 u"Internet service provider"_s);
+    }
+
+    void sampleGamesReachTheRecord_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("play");
+        QTest::newRow("memory match") << subStrandTitleKey(u"ICT"_s, u"Year 1"_s, u"Sub-Strand 1: Organising, Managing and Presenting Information"_s)
+            << u"for (var i = 0; i < pairs.length; i++) { var c = document.querySelectorAll('[data-pair=\"' + i + '\"]'); flip(c[0]); flip(c[1]); }"_s;
+        QTest::newRow("sort") << u"comp_y2_s1_ss2_assessment"_s
+            << u"(function step() { if (document.getElementById('endScreen').classList.contains('active')) return;"
+               u" if (!busy) answer(terms[at][1]); setTimeout(step, 60); })()"_s;
+        QTest::newRow("mission") << subStrandTitleKey(u"ICT"_s, u"Year 3"_s, u"Sub-Strand 1: Presentation & DTP Tools"_s)
+            << u"while (at < missions.length) choose(missions[at][2])"_s;
+    }
+    // The sample pack's games, played in the app, land in the student's game progress.
+    void sampleGamesReachTheRecord()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, play);
+        const SubStrandGame *game = subStrandGameFor(key);
+        QVERIFY(game);
+        m_nav->resize(1280, 720);
+        auto *screen = new SimulationScreen(game->asset, game->config().title, u"Ama"_s, game->config(), {}, u"ICT"_s);
+        m_nav->push(screen);
+        m_nav->finishTransitions();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->pane()->injections() >= 1, 90000);
+        pageValue(screen->pane()->webView(), play + u"; true"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(GameProgressService::read(u"Ama"_s).plays, qint64(1), 30000);
+        QVERIFY(GameProgressService::read(u"Ama"_s).pointsBalance > 0);
+        QTRY_VERIFY(m_nav->snackBars()->currentText().contains(u"net game points saved."_s));
+        QVERIFY(XpService::notifierFor(u"ICT"_s)->value() > 0);
+    }
+
+    // Closing the activity page from its app bar takes it off the stack.
+    void closeActivityPops()
+    {
+        auto *screen = new SimulationScreen(u"assets/simulations/code_playground.html"_s, u"Code Playground"_s);
+        m_nav->push(screen);
+        m_nav->finishTransitions();
+        auto *close = screen->findChild<QToolButton *>(u"closeActivity"_s);
+        QVERIFY(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        m_nav->finishTransitions();
+        QVERIFY(!qobject_cast<SimulationScreen *>(m_nav->currentPage()));
+    }
+};
+
+QTEST_MAIN(TestSimulationView)
+#include "tst_simulation_view.moc"
