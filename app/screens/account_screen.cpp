@@ -2,7 +2,10 @@
 
 #include "helpers/student_identity.h"
 #include "main.h"
+#include "screens/login_screen.h"
+#include "screens/role_choice_screen.h"
 #include "services/account_api.h"
+#include "services/app_role.h"
 #include "services/auth_service.h"
 #include "services/progress_sync_service.h"
 #include "services/root_reset.h"
@@ -156,7 +159,19 @@ void AccountScreen::rebuild()
         m_list->addWidget(note(tr("Use sign out when handing the device to another student."), m_content));
         m_list->addSpacing(8);
         m_list->addWidget(dangerZone());
+    } else {
+        auto *signIn = new FilledButton(tr("Sign in / create account"), m_content);
+        signIn->setObjectName(QStringLiteral("signInButton"));
+        connect(signIn, &QPushButton::clicked, this, [this] { runWithoutWaiting(this->signIn()); });
+        m_list->addWidget(signIn);
+        m_list->addWidget(note(tr("Sign in to back up your progress so it survives a lost or new phone."), m_content));
     }
+    auto *divider = new QFrame(m_content);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setObjectName(QStringLiteral("accountDivider"));
+    m_list->addSpacing(8);
+    m_list->addWidget(divider);
+    m_list->addWidget(switchRoleCard());
     m_list->addStretch(1);
 }
 
@@ -212,6 +227,55 @@ QWidget *AccountScreen::dangerZone()
     connect(remove, &QPushButton::clicked, this, [this] { runWithoutWaiting(deleteAccount()); });
     layout->addWidget(remove);
     return box;
+}
+
+QWidget *AccountScreen::switchRoleCard()
+{
+    // The whole tile is one button; its pieces let the clicks through.
+    const AppTheme theme = KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light();
+    auto *card = new QPushButton(m_content);
+    card->setObjectName(QStringLiteral("switchRoleCard"));
+    card->setAccessibleName(tr("Switch role"));
+    card->setCursor(Qt::PointingHandCursor);
+    card->setMinimumHeight(68);
+    card->setStyleSheet(QStringLiteral("QPushButton#switchRoleCard { background: %1; border: 1px solid %2; border-radius: %3px; }"
+                                       "QPushButton#switchRoleCard:hover { border-color: %4; }")
+                            .arg(theme.cardColour().name(), theme.borderColour().name())
+                            .arg(AppTheme::kCardRadius)
+                            .arg(scheme().primary.name()));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 10, 12, 10);
+    row->setSpacing(14);
+    row->addWidget(iconLabel(QStringLiteral(":/shell/swap.svg"), 24, scheme().primary, card));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *title = textLabel(tr("Switch role"), TextStyle::TitleSmall, card);
+    title->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    texts->addWidget(title);
+    QLabel *subtitle = textLabel(tr("Change between student and teacher."), TextStyle::BodySmall, card);
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(scheme().onSurfaceVariant.name()));
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    row->addWidget(iconLabel(QStringLiteral(":/shell/chevron_right.svg"), 24, scheme().onSurfaceVariant, card));
+    for (QWidget *child : card->findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(card, &QPushButton::clicked, this, &AccountScreen::switchRole);
+    return card;
+}
+
+QCoro::Task<> AccountScreen::signIn()
+{
+    QPointer<AccountScreen> self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return;
+    co_await navigator->push(new LoginScreen(tr("Sign in to back up your progress.")));
+    if (self) rebuild();
+}
+
+void AccountScreen::switchRole()
+{
+    // The account and the student's name stay; only the role is forgotten.
+    AppRole::clear();
+    if (Navigator *navigator = Navigator::of(this)) runWithoutWaiting(navigator->pushAndRemoveUntil(new RoleChoiceScreen, nullptr));
 }
 
 QCoro::Task<std::optional<QString>> AccountScreen::askPassword()

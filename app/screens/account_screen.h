@@ -16,6 +16,8 @@ public:
     // Builds the list again from the current sign-in state.
     void rebuild();
     QCoro::Task<> deleteAccount();
+    QCoro::Task<> signIn();
+    void switchRole();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -23,6 +25,7 @@ protected:
 private:
     QWidget *identityCard();
     QWidget *dangerZone();
+    QWidget *switchRoleCard();
     QCoro::Task<std::optional<QString>> askPassword();
 
     QVBoxLayout *m_list = nullptr;

@@ -37,6 +37,7 @@ public:
 
     // The subject a lesson file belongs to, from its file name alone.
     static QString subjectLabelFor(const QString &assetPath);
+    QString assetPath() const { return m_assetPath; }
     // The indicator without its leading syllabus code ("1.1.1.LI.1: ").
     static QString stripSyllabusCode(const QString &text);
     // The step change a horizontal fling asks for: +1 (leftward), -1 (rightward) or 0.

@@ -1,5 +1,7 @@
 #include "screens/splash_screen.h"
 
+#include "screens/home_shell_screen.h"
+
 #include "helpers/student_identity.h"
 #include "screens/login_screen.h"
 #include "services/auth_service.h"
@@ -229,4 +231,6 @@ void SplashScreen::enterApp(const QString &name)
     if (chosen.isEmpty()) chosen = QString::fromLatin1(kFallbackName);
     // A failed write does not keep the student out: the next page runs with the name it is given.
     Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), Value(chosen));
+    if (Navigator *navigator = Navigator::of(this))
+        runWithoutWaiting(navigator->pushReplacement(new HomeShellScreen(chosen)));
 }

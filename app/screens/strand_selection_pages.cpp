@@ -1,9 +1,8 @@
 #include "screens/strand_selection_pages.h"
 
 #include "screens/daily_review_screen.h"
-#include "ui/app_bar.h"
-
-#include <QVBoxLayout>
+#include "screens/lesson_screen.h"
+#include "screens/simulation_screen.h"
 
 namespace {
 
@@ -17,6 +16,10 @@ struct Makers {
 Makers shipped()
 {
     Makers m;
+    m.game = [](const SubStrandGame &game, const QString &studentName, const QString &subject) -> QWidget * {
+        const GameActivityConfig config = game.config();
+        return new SimulationScreen(game.asset, config.title, studentName, config, {}, subject);
+    };
     m.dailyReview = [](const QString &studentName, const QList<OutlineLearningIndicator> &lessons,
                        const QHash<QString, ValueMap> &progressByLesson, const QString &subjectLabel) -> QWidget * {
         return new DailyReviewScreen(studentName, lessons, progressByLesson, subjectLabel);
@@ -34,15 +37,8 @@ Makers &makers()
 
 QWidget *TopicPathPages::lesson(const QString &asset, const QString &title)
 {
-    // Until the lesson player lands, the lesson is a page of its own that names the lesson and goes back.
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("lessonPage"));
-    page->setProperty("asset", asset);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AppBar(title, page));
-    layout->addStretch(1);
-    return page;
+    Q_UNUSED(title)
+    return new LessonScreen(asset);
 }
 
 TopicPathPages::AssessmentMaker &TopicPathPages::assessment() { return makers().assessment; }

@@ -1,5 +1,6 @@
 #include "helpers/student_identity.h"
 #include "screens/account_screen.h"
+#include "services/app_role.h"
 #include "services/auth_service.h"
 #include "services/progress_sync_service.h"
 #include "services/root_reset.h"
@@ -92,6 +93,24 @@ private slots:
         QVERIFY(!hasVisible(p.screen, "signOutButton"));
         QVERIFY(!buttonNamed(p.screen, "Join a class"));
         QVERIFY(f.backend.requests().isEmpty());
+        QVERIFY(hasVisible(p.screen, "signInButton"));
+        p.screen->findChild<QAbstractButton *>("signInButton")->click();
+        QTRY_COMPARE(p.navigator.currentPage()->metaObject()->className(), "LoginScreen");
+    }
+
+    void switchingRoleKeepsAccountAndName()
+    {
+        BackendFixture f;
+        Store::put(StoreKeys::kCurrentStudentName, "Ama");
+        AppRole::setStudent();
+        Page p;
+        QVERIFY(!hasVisible(p.screen, "signInButton"));
+        p.screen->findChild<QAbstractButton *>("switchRoleCard")->click();
+        QTRY_COMPARE(p.navigator.routes().size(), 1);
+        QCOMPARE(p.navigator.currentPage()->metaObject()->className(), "RoleChoiceScreen");
+        QVERIFY(AppRole::value().isNull());
+        QCOMPARE(currentStudentName(), QStringLiteral("Ama"));
+        QVERIFY(AuthService::currentUser());
     }
 
     void signedInShowsAccountAndDangerZone()

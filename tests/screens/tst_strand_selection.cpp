@@ -1,6 +1,7 @@
 #include "helpers/student_identity.h"
 #include "screens/strand_selection_cards.h"
 #include "screens/strand_selection_pages.h"
+#include "screens/lesson_screen.h"
 #include "screens/strand_selection_screen.h"
 #include "store/json_codec.h"
 #include "store/store.h"
@@ -111,7 +112,7 @@ QString circleIcon(StrandSelectionScreen *screen, const QString &id)
 void openAndLeave(Fixture &f, StrandSelectionScreen *screen, const QString &id)
 {
     tapRow(screen, id);
-    QTRY_COMPARE(f.navigator.currentPage()->objectName(), QStringLiteral("lessonPage"));
+    QTRY_VERIFY(qobject_cast<LessonScreen *>(f.navigator.currentPage()));
     f.navigator.finishTransitions();
     QSignalSpy rebuilt(screen, &StrandSelectionScreen::rebuilt);
     f.navigator.pop();
@@ -218,8 +219,8 @@ private slots:
         StrandSelectionScreen *screen = f.open();
 
         tapRow(screen, "L2");
-        QTRY_COMPARE(f.navigator.currentPage()->objectName(), QStringLiteral("lessonPage"));
-        QCOMPARE(f.navigator.currentPage()->property("asset").toString(), QStringLiteral("assets/content/l2.json"));
+        QTRY_VERIFY(qobject_cast<LessonScreen *>(f.navigator.currentPage()));
+        QCOMPARE(qobject_cast<LessonScreen *>(f.navigator.currentPage())->assetPath(), QStringLiteral("assets/content/l2.json"));
         QCOMPARE(Store::get(quizProgressKey("L2")).toMap().keys(), (QStringList{"lessonId", "opened"}));
         QCOMPARE(Store::get(quizProgressKey("L2"))["opened"], Value(true));
         const ValueMap last = Store::get(lastOpenedKey()).toMap();
@@ -253,7 +254,7 @@ private slots:
         Store::put(quizProgressKey("L2"), Value("not a record"));
         StrandSelectionScreen *screen = f.open();
         tapRow(screen, "L2");
-        QTRY_COMPARE(f.navigator.currentPage()->objectName(), QStringLiteral("lessonPage"));
+        QTRY_VERIFY(qobject_cast<LessonScreen *>(f.navigator.currentPage()));
         QCOMPARE(Store::get(quizProgressKey("L2")), Value(ValueMap{{"lessonId", "L2"}, {"opened", true}}));
     }
 
@@ -395,9 +396,10 @@ private slots:
         Fixture f;
         StrandSelectionScreen *screen = f.open();
         QVERIFY(!screen->rowFor("ict_y1_s1_ss2_assessment"));
-        QVERIFY(!screen->rowFor("ict_y1_device_dash"));
         QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("myProgressButton")));
-        QVERIFY(!screen->rowFor("L3")->rail()->hasBelow());
+        // Games have their page, so their rows stay and the rail runs on below the last lesson.
+        QVERIFY(screen->rowFor("ict_y1_device_dash"));
+        QVERIFY(screen->rowFor("L3")->rail()->hasBelow());
         QCOMPARE(screen->appBar()->title(), QStringLiteral("Topics - ICT Year 1"));
         QCOMPARE(screen->appBar()->subtitle(), QStringLiteral("Hi, Ama"));
     }

@@ -7,6 +7,7 @@
 #include "support/temp_store.h"
 #include "ui/clock.h"
 #include "ui/navigator.h"
+#include "screens/lesson_screen.h"
 #include "widgets/continue_learning_card.h"
 
 #include <QPushButton>
@@ -113,8 +114,8 @@ private slots:
         const Value before = Store::get(lastOpenedKey());
 
         shown.card->resumeButton()->click();
-        QTRY_COMPARE(shown.navigator.currentPage()->objectName(), QStringLiteral("lessonPage"));
-        QCOMPARE(shown.navigator.currentPage()->property("asset").toString(), QStringLiteral("assets/content/ict_y1_s1_ss1_li_2.json"));
+        QTRY_VERIFY(qobject_cast<LessonScreen *>(shown.navigator.currentPage()));
+        QCOMPARE(qobject_cast<LessonScreen *>(shown.navigator.currentPage())->assetPath(), QStringLiteral("assets/content/ict_y1_s1_ss1_li_2.json"));
         complete("1.1.1.LI.2");
         QSignalSpy loaded(shown.card, &ContinueLearningCard::loaded);
         shown.navigator.finishTransitions();
