@@ -1,5 +1,8 @@
 #include "widgets/lesson_activity_steps.h"
 
+#include "widgets/simulation_view.h"
+#include "widgets/simulation_view_parts.h"
+
 #include "theme/color_scheme.h"
 #include "widgets/lesson_sections.h"
 #include "widgets/narrated_text.h"
@@ -107,6 +110,10 @@ void TryItSection::showChosen()
     const int chosen = std::clamp(m_index, 0, int(m_activities.size()) - 1);
     m_panel->setTitle(m_activities[chosen].title);
     for (int i = 0; i < m_chips.size(); ++i) m_chips[i]->setChecked(i == chosen);
+    // One live activity at a time: a new choice replaces the page rather than stacking web views.
+    delete m_view;
+    m_view = new SimulationView(m_activities[chosen].file, m_activities[chosen].title, m_lessonId, m_subjectLabel, m_panel);
+    m_panel->body()->addWidget(m_view);
 }
 
 QWidget *realWorldBridgeSection(const QList<RealWorldTip> &tips)

@@ -1,6 +1,8 @@
 #include "helpers/asset_bundle.h"
 #include "helpers/student_identity.h"
 #include "screens/lesson_screen.h"
+#include "widgets/simulation_view.h"
+#include "widgets/simulation_view_parts.h"
 #include "services/daily_quest_service.h"
 #include "services/glossary_service.h"
 #include "services/narration_service.h"
@@ -467,6 +469,10 @@ private slots:
         if (chips.size() < 3) return;
         QTest::mouseClick(chips[2], Qt::LeftButton);
         QCOMPARE(visiblePanelTitles(section), QStringList{titles[2]});
+        // The chosen activity is the one live simulation in the step.
+        const auto views = section->findChildren<SimulationView *>();
+        QCOMPARE(views.size(), 1);
+        QCOMPARE(views.first()->title(), titles[2]);
         screen->goToStep(LessonScreen::Practice);
         screen->goToStep(LessonScreen::TryIt);
         section = screen->currentStep()->findChild<TryItSection *>();
