@@ -13,6 +13,7 @@
 #include "support/fake_secure_storage.h"
 #include "support/page_host.h"
 #include "support/temp_store.h"
+#include "support/visible_buttons.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "widgets/auth_kit.h"
@@ -24,18 +25,9 @@
 namespace {
 const QString kNameKey = QString::fromLatin1(StoreKeys::kCurrentStudentName);
 
-QAbstractButton *buttonNamed(QWidget *root, const QString &text)
-{
-    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
-        if ((b->text() == text || b->accessibleName().startsWith(text)) && b->isVisibleTo(root)) return b;
-    return nullptr;
-}
-
 void click(QWidget *root, const QString &text)
 {
-    QAbstractButton *button = buttonNamed(root, text);
-    QVERIFY2(button, qPrintable(text));
-    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY2(clickButton(root, text), qPrintable(text));
 }
 
 QString heading(SplashScreen *splash)
@@ -103,7 +95,7 @@ private slots:
         QVERIFY(gate);
         auto *choice = qobject_cast<RoleChoiceScreen *>(gate->page());
         QVERIFY(choice);
-        QCOMPARE(buttonNamed(choice, "I'm a student")->accessibleName(),
+        QCOMPARE(visibleButton(choice, "I'm a student")->accessibleName(),
                  QStringLiteral("I'm a student. Learn topics, take assessments, track your progress."));
 
         click(choice, "I'm a student");
@@ -132,7 +124,7 @@ private slots:
         QCOMPARE(host.navigator()->routes().size(), 1);
         // Pages that do not exist yet have no way in.
         for (const char *absent : {"Host an exam (offline / no internet)", "Whiteboard (for Zoom / Meet)", "Replay welcome tour"})
-            QVERIFY2(!buttonNamed(landing, absent), absent);
+            QVERIFY2(!visibleButton(landing, absent), absent);
     }
 
     void returningStudentIsGreetedByName_data()
@@ -162,7 +154,7 @@ private slots:
         host.navigator()->push(splash);
         QCOMPARE(splash->mode(), SplashScreen::Mode::Returning);
         QCOMPARE(::heading(splash), heading);
-        QCOMPARE(bool(buttonNamed(splash, "Sign in to save my progress")), offersSignIn);
+        QCOMPARE(bool(visibleButton(splash, "Sign in to save my progress")), offersSignIn);
     }
 
     void continuingWithoutAnyNameEntersAsStudent()
