@@ -6,6 +6,8 @@
 #include "screens/daily_review_screen.h"
 #include "screens/login_screen.h"
 #include "screens/splash_screen.h"
+#include "screens/teacher_welcome_tour_screen.h"
+#include "screens/teacher_landing_screen.h"
 #include "screens/home_shell_screen.h"
 #include "screens/subject_hub_screen.h"
 #include "services/lucky_dip_service.h"
@@ -134,6 +136,10 @@ bool showFirstRun(KorvaniApp &app, const QDir &out, const QString &look)
     app.resize(560, 900);
     ok &= save(app, out.filePath(QStringLiteral("sign_in_narrow_%1.png").arg(look)));
     app.resize(1280, 720);
+    navigator->push(new TeacherWelcomeTourScreen);
+    ok &= save(app, out.filePath(QStringLiteral("teacher_tour_%1.png").arg(look)));
+    navigator->push(new TeacherLandingScreen);
+    ok &= save(app, out.filePath(QStringLiteral("teacher_landing_%1.png").arg(look)));
     navigator->popUntil([](const Route &) { return false; });
     navigator->finishTransitions();
     return ok;

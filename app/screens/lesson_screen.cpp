@@ -688,6 +688,8 @@ QWidget *LessonScreen::makeStep(int index)
     case Practice:
         if (QWidget *outcomes = lessonOutcomesSection(lesson.lessonOutcomes)) sections.append(outcomes);
         if (QWidget *examples = realLifeExamplesSection(lesson.realLifeExamples)) sections.append(examples);
+        if (lesson.practiceSimulationFile)
+            sections.append(practiceSimulationSection(*lesson.practiceSimulationFile, lesson.id, m_subjectLabel));
         if (lesson.practiceTask) sections.append(practiceTaskSection(*lesson.practiceTask));
         break;
     case Quiz:

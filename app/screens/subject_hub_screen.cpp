@@ -4,6 +4,8 @@
 #include "helpers/subject_catalog.h"
 #include "main.h"
 #include "screens/class_selection_screen.h"
+#include "screens/lesson_screen.h"
+#include "screens/simulation_screen.h"
 #include "services/certificate_service.h"
 #include "services/lucky_dip_service.h"
 #include "services/progress_sync_service.h"
@@ -43,6 +45,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -164,6 +167,116 @@ private:
     QProgressBar *m_bar = nullptr;
 };
 
+// A rounded card on a diagonal gradient; the painter stays clipped to the card for what comes on top.
+void paintGradientCard(QPainter &p, const QRect &rect, const QColor &from, const QColor &to)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect), kCardRadius, kCardRadius);
+    p.setClipPath(shape);
+    QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, to);
+    p.fillRect(rect, gradient);
+}
+
+// An extra card's icon: one small wiggle when it first shows, unless motion is reduced.
+class WigglingIcon : public QWidget {
+public:
+    static constexpr int kWiggleMs = 650;
+
+    WigglingIcon(const QString &icon, int side, QWidget *parent) : QWidget(parent), m_icon(icon)
+    {
+        setFixedSize(side, side);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        if (m_played || ReducedMotion::animationsDisabled()) return;
+        m_played = true;
+        auto *wiggle = new QVariantAnimation(this);
+        wiggle->setDuration(kWiggleMs);
+        wiggle->setStartValue(0.0);
+        wiggle->setEndValue(1.0);
+        wiggle->setEasingCurve(QEasingCurve::InOutCubic);
+        connect(wiggle, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_t = v.toDouble();
+            update();
+        });
+        connect(wiggle, &QVariantAnimation::finished, this, [this] {
+            m_t = 0;
+            update();
+        });
+        wiggle->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(width() / 2.0, height() / 2.0);
+        const double scale = 1 + 0.08 * std::sin(std::numbers::pi * m_t);
+        p.scale(scale, scale);
+        p.rotate(qRadiansToDegrees(0.06 * std::sin(2 * std::numbers::pi * m_t)));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 56));
+        p.drawEllipse(QPointF(0, 0), width() / 2.0, height() / 2.0);
+        const int icon = width() * 26 / 48;
+        p.drawPixmap(-icon / 2, -icon / 2, tintedIcon(QIcon(m_icon), icon, Qt::white, devicePixelRatioF()));
+    }
+
+private:
+    QString m_icon;
+    bool m_played = false;
+    double m_t = 0;
+};
+
+// One of the hub's extra cards (not a catalogue subject): a gradient from its colour to that colour
+// darkened, white text, and "Start" only when it leads into an outline.
+class ExtraSubjectCard : public QFrame {
+public:
+    explicit ExtraSubjectCard(const SubjectInfo &subject, QWidget *parent) : QFrame(parent), m_from(subject.color)
+    {
+        setObjectName(QStringLiteral("extraSubjectCard"));
+        setProperty("subject", subject.name);
+        m_to = QColor::fromRgbF(m_from.redF() * 0.72, m_from.greenF() * 0.72, m_from.blueF() * 0.72);
+        setStyleSheet(QStringLiteral("QLabel { color: white; } #flagshipBadge { background: rgba(255,255,255,56);"
+                                     " border-radius: 8px; padding: 1px 7px; }"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(16, 16, 16, 16);
+        layout->setSpacing(6);
+        auto *top = new QHBoxLayout;
+        top->addWidget(new WigglingIcon(subject.icon, 48, this));
+        top->addStretch(1);
+        if (subject.featured) {
+            auto *badge = plainLabel(tr("FLAGSHIP"), this, TextStyle::LabelSmall, false);
+            badge->setObjectName(QStringLiteral("flagshipBadge"));
+            top->addWidget(badge, 0, Qt::AlignTop);
+        }
+        layout->addLayout(top);
+        layout->addSpacing(4);
+        auto *name = plainLabel(subject.name, this, TextStyle::TitleMedium);
+        limitLines(name, 2);
+        layout->addWidget(name);
+        layout->addStretch(1);
+        auto *action = plainLabel(subject.outlineAsset.isEmpty() ? tr("Just play") : tr("Start"), this, TextStyle::LabelLarge, false);
+        action->setObjectName(QStringLiteral("extraCardAction"));
+        layout->addWidget(action);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        paintGradientCard(p, rect(), m_from, m_to);
+    }
+
+private:
+    QColor m_from, m_to;
+};
+
 // A diagonal-gradient banner with two faint circles at its corners and a round white-tinted icon.
 class GradientBanner : public QFrame {
 public:
@@ -206,14 +319,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), kCardRadius, kCardRadius);
-        p.setClipPath(shape);
-        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        gradient.setColorAt(0, m_from);
-        gradient.setColorAt(1, m_to);
-        p.fillRect(rect(), gradient);
+        paintGradientCard(p, rect(), m_from, m_to);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 22));
         p.drawEllipse(QPointF(width(), 0), 45, 45);
@@ -398,6 +504,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     pageLayout->addWidget(m_greeting);
 
     auto *centre = new QHBoxLayout;
+    m_centre = centre;
     centre->setContentsMargins(kSideGap, kTopGap, kSideGap, bottomGap());
     auto *column = new QWidget(page);
     column->setObjectName(QStringLiteral("hubColumn"));
@@ -439,11 +546,22 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     step = 7;
     for (const SubjectInfo &subject : subjectCatalog())
         if (!subject.featured) m_subjectsGrid->addTile(subjectTile(subject.name, step++));
+    auto *playground = new ExtraSubjectCard(codePlaygroundHubCard(), nullptr);
+    m_codePlaygroundCard = new BouncyTap(playground, [this] { runWithoutWaiting(openCodePlayground()); }, kCardRadius);
+    m_codePlaygroundCard->setObjectName(QStringLiteral("codePlaygroundCard"));
+    attachKey(keys.codePlaygroundCard, m_codePlaygroundCard);
+    m_subjectsGrid->addTile(entrance(m_codePlaygroundCard, step));
     m_column->addWidget(m_subjectsGrid);
 
     m_scroll->setWidget(page);
 
     m_titleBar = new TitleBar(this);
+    m_continueButton = new FilledButton(tr("Continue learning"), this);
+    m_continueButton->setObjectName(QStringLiteral("continueLearningButton"));
+    m_continueButton->setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/hub/play.svg")), 20, Qt::white, devicePixelRatioF())));
+    m_continueButton->setCursor(Qt::PointingHandCursor);
+    m_continueButton->hide();
+    connect(m_continueButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(continueLearning()); });
     m_confetti = new ConfettiBurst(this);
     m_pull = new PullToRefresh(m_scroll, [this] { return loadProgress(); });
     placeOverlays();
@@ -462,10 +580,37 @@ QCoro::Task<> SubjectSelectionScreen::openSubject(QString subject)
     QPointer<SubjectSelectionScreen> self(this);
     co_await navigator->push(new ClassSelectionScreen(subject, m_student));
     if (!self) co_return;
+    afterReturning();
+}
+
+void SubjectSelectionScreen::afterReturning()
+{
     // Lessons taken on the way change the counts and the lesson to resume.
     m_resume = lastOpenedLesson();
+    m_centre->setContentsMargins(kSideGap, kTopGap, kSideGap, bottomGap());
     runWithoutWaiting(m_continueCard->reload());
+    updateContinueButton();
     runWithoutWaiting(loadProgress());
+}
+
+QCoro::Task<> SubjectSelectionScreen::continueLearning()
+{
+    // Straight into the lesson: neither its opened mark nor the last-opened record is written here.
+    if (!m_resume) co_return;
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return;
+    QPointer<SubjectSelectionScreen> self(this);
+    co_await navigator->push(new LessonScreen(m_resume->asset));
+    if (!self) co_return;
+    afterReturning();
+}
+
+QCoro::Task<> SubjectSelectionScreen::openCodePlayground()
+{
+    Haptics::selectionClick();
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return;
+    co_await navigator->push(new SimulationScreen(QStringLiteral("assets/simulations/code_playground.html"), tr("Code Playground")));
 }
 
 void SubjectSelectionScreen::showEvent(QShowEvent *event)
@@ -491,6 +636,11 @@ void SubjectSelectionScreen::placeOverlays()
     const int scrollbar = m_scroll->verticalScrollBar()->isVisible() ? m_scroll->verticalScrollBar()->width() : 0;
     m_titleBar->setGeometry(0, 0, width() - scrollbar, kTitleBarHeight);
     m_titleBar->raise();
+    m_continueButton->adjustSize();
+    const QSize button = m_continueButton->sizeHint();
+    m_continueButton->setGeometry(width() - scrollbar - button.width() - 16, height() - button.height() - 16, button.width(),
+                                  button.height());
+    m_continueButton->raise();
     m_confetti->setGeometry(rect());
     m_confetti->raise();
     followScrolling();
@@ -500,6 +650,17 @@ void SubjectSelectionScreen::followScrolling()
 {
     const int offset = m_scroll->verticalScrollBar()->value();
     static_cast<TitleBar *>(m_titleBar)->setSolidity(std::clamp(double(offset) / double(kExpandedHeight - kTitleBarHeight), 0.0, 1.0));
+    updateContinueButton();
+}
+
+void SubjectSelectionScreen::updateContinueButton()
+{
+    // Wanted once the continue card has gone up under the pinned title bar.
+    if (m_continueCard->isVisibleTo(this) && m_continueCard->height() > 0) {
+        const int bottom = m_continueCard->mapTo(this, QPoint(0, m_continueCard->height())).y();
+        m_continueButtonVisible = bottom <= kTitleBarHeight;
+    }
+    m_continueButton->setVisible(m_resume && m_continueButtonVisible);
 }
 
 int SubjectSelectionScreen::titleBarExtent() const

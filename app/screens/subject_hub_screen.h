@@ -19,6 +19,8 @@ class ContinueLearningCard;
 class GreetingCard;
 class HubGrid;
 class PullToRefresh;
+class QHBoxLayout;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class WidgetKey;
@@ -70,6 +72,10 @@ public:
     HubGrid *subjectsGrid() const { return m_subjectsGrid; }
     ConfettiBurst *confetti() const { return m_confetti; }
     ContinueLearningCard *continueCard() const { return m_continueCard; }
+    // Shown while there is a lesson to resume and the continue card has scrolled up under the title bar.
+    QPushButton *continueButton() const { return m_continueButton; }
+    bool continueButtonWanted() const { return m_continueButtonVisible; }
+    QWidget *codePlaygroundCard() const { return m_codePlaygroundCard; }
     bool progressLoaded() const { return m_progressLoaded; }
     // The title bar's height now: 252 at the top, shrinking as the header scrolls away, never below 56.
     int titleBarExtent() const;
@@ -86,6 +92,10 @@ private:
     void refreshHeader();
     void placeOverlays();
     void followScrolling();
+    void updateContinueButton();
+    QCoro::Task<> continueLearning();
+    QCoro::Task<> openCodePlayground();
+    void afterReturning();
     QCoro::Task<> checkCertificates(QList<std::pair<QString, SubjectProgress>> progress);
     QCoro::Task<> luckyDip();
     QCoro::Task<> openSubject(QString subject);
@@ -103,8 +113,12 @@ private:
     QWidget *m_titleBar = nullptr;
     GreetingCard *m_greeting = nullptr;
     QVBoxLayout *m_column = nullptr;
+    QHBoxLayout *m_centre = nullptr;
     HubGrid *m_featuredGrid = nullptr;
     HubGrid *m_subjectsGrid = nullptr;
     ConfettiBurst *m_confetti = nullptr;
     ContinueLearningCard *m_continueCard = nullptr;
+    QPushButton *m_continueButton = nullptr;
+    bool m_continueButtonVisible = false;
+    QWidget *m_codePlaygroundCard = nullptr;
 };

@@ -2,8 +2,10 @@
 
 #include "platform/external_url.h"
 #include "screens/splash_screen.h"
+#include "screens/teacher_welcome_tour_screen.h"
 #include "services/api_config.h"
 #include "services/app_role.h"
+#include "services/tour_service.h"
 #include "theme/typography.h"
 #include "ui/buttons.h"
 #include "ui/navigator.h"
@@ -58,6 +60,10 @@ TeacherLandingScreen::TeacherLandingScreen(QWidget *parent)
     student->setIcon(authkit::icon(QStringLiteral("school"), accent));
     connect(student, &QPushButton::clicked, this, [this] { switchToStudent(); });
     column->addWidget(student);
+    auto *replay = new TextButton(QStringLiteral("Replay welcome tour"), body);
+    replay->setIcon(authkit::icon(QStringLiteral("replay"), accent));
+    connect(replay, &QPushButton::clicked, this, [this] { replayTour(); });
+    column->addWidget(replay);
     column->addStretch(1);
 }
 
@@ -73,4 +79,11 @@ void TeacherLandingScreen::switchToStudent()
 {
     AppRole::setStudent();
     if (Navigator *navigator = Navigator::of(this)) runWithoutWaiting(navigator->pushReplacement(new SplashScreen));
+}
+
+void TeacherLandingScreen::replayTour()
+{
+    // Stored as unseen first: closing the app in the middle of the tour shows it again at the next start.
+    TourService::resetTeacherTour();
+    if (Navigator *navigator = Navigator::of(this)) runWithoutWaiting(navigator->push(new TeacherWelcomeTourScreen));
 }

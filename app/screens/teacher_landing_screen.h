@@ -1,6 +1,6 @@
 #pragma once
 // The teacher role's home page: the way to the backend's teacher dashboard in the browser, and the switch
-// back to the student role.
+// back to the student role, and the welcome tour again.
 
 #include <QWidget>
 
@@ -12,4 +12,5 @@ public:
 private:
     void openDashboard();
     void switchToStudent();
+    void replayTour();
 };

@@ -165,11 +165,10 @@ QCoro::Task<bool> ProgressSyncService::downloadAndApply()
     }
     for (const auto &[subject, labels] : data.value("badges").toMap().entries()) {
         if (!subjectNames().contains(subject.toText()) || !labels.isList()) continue;
-        const QString subjectKey = studentKeyFor(subject.toText());
         QStringList texts;
         for (const Value &l : labels.toList())
             if (l.isText()) texts.append(l.toText());
-        if (!write(QStringLiteral("earned_badges_") + student + u'_' + subjectKey, Value(texts))) co_return wrote;
+        if (!write(badgesKey(student, subject.toText()), Value(texts))) co_return wrote;
     }
     co_return wrote;
 }

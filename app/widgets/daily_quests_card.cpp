@@ -124,6 +124,9 @@ void DailyQuestsCard::rebuild()
     const QColor background = allDone ? colours.tertiaryContainer : colours.secondaryContainer;
     const QColor foreground = allDone ? colours.onTertiaryContainer : colours.onSecondaryContainer;
     const QColor bar = allDone ? QColor::fromRgba(kGreen) : colours.primary;
+    // A faint track: lightening a near-black text colour stays dark and made an empty bar look full.
+    QColor track = foreground;
+    track.setAlphaF(0.15);
 
     m_icon->setText(allDone ? QStringLiteral("✓") : QStringLiteral("⚑"));
     m_heading->setText(allDone ? QStringLiteral("Today’s goals complete") : QStringLiteral("Today’s goals"));
@@ -136,7 +139,7 @@ void DailyQuestsCard::rebuild()
                                  "QProgressBar::chunk { background: %5; border-radius: 3px; }")
                       .arg(background.name(QColor::HexArgb))
                       .arg(AppTheme::kCardRadius)
-                      .arg(foreground.name(QColor::HexArgb), foreground.lighter(250).name(QColor::HexArgb), bar.name(QColor::HexArgb)));
+                      .arg(foreground.name(QColor::HexArgb), track.name(QColor::HexArgb), bar.name(QColor::HexArgb)));
 }
 
 QString DailyQuestsCard::heading() const { return m_heading->text(); }

@@ -7,6 +7,7 @@
 #include "ui/async.h"
 #include "ui/navigator.h"
 #include "widgets/glossary_term_sheet.h"
+#include "widgets/lesson_activity_steps.h"
 #include "widgets/lesson_sections.h"
 #include "widgets/listen_controls.h"
 #include "widgets/narrated_text.h"
@@ -82,8 +83,9 @@ LearnStep::LearnStep(LearnStepInput input, QWidget *parent) : QWidget(parent), m
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    // The document examples need the activity view, which this build does not have yet.
-    QWidget *main = stackedSections({explanationPanel()});
+    QList<QWidget *> mainSections{explanationPanel()};
+    if (m_in.documentExamples) mainSections.append(documentExamplesSection());
+    QWidget *main = stackedSections(mainSections);
     const QList<QWidget *> side = sideSections();
     m_hasSide = !side.isEmpty();
     if (!m_hasSide) {

@@ -1,7 +1,6 @@
 #include "widgets/lesson_activity_steps.h"
 
 #include "widgets/simulation_view.h"
-#include "widgets/simulation_view_parts.h"
 
 #include "theme/color_scheme.h"
 #include "widgets/lesson_sections.h"
@@ -175,5 +174,28 @@ QWidget *practiceTaskSection(const PracticeTask &task)
     panel->body()->addWidget(subheading(QStringLiteral("Success check"), panel));
     panel->body()->addSpacing(8);
     panel->body()->addWidget(iconList(glyph::taskDone, QColor::fromRgba(kDoneGreen), task.successCriteria, panel));
+    return panel;
+}
+
+QWidget *practiceSimulationSection(const QString &file, const QString &lessonId, const QString &subjectLabel)
+{
+    const QString title = QStringLiteral("Practice activity");
+    auto *panel = new LessonPanel(glyph::desktop, title);
+    panel->setObjectName(QStringLiteral("practiceActivity"));
+    panel->body()->addWidget(new SimulationView(file, title, lessonId, subjectLabel, panel));
+    return panel;
+}
+
+QWidget *documentExamplesSection()
+{
+    const QString title = QStringLiteral("See finished examples");
+    auto *panel = new LessonPanel(glyph::eye, title);
+    panel->setObjectName(QStringLiteral("documentExamples"));
+    panel->body()->addWidget(plainText(QStringLiteral("Explore a flyer, invitation, notice, and CV before you create one. Tap the "
+                                                      "labels in each example to see the design choices that help readers."),
+                                       panel));
+    panel->body()->addSpacing(14);
+    // Only for looking: no lesson or subject, so nothing is recorded or rewarded.
+    panel->body()->addWidget(new SimulationView(QStringLiteral("assets/simulations/document_examples.html"), title, {}, {}, panel));
     return panel;
 }

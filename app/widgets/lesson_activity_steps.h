@@ -1,6 +1,7 @@
 #pragma once
 // The lesson player's Try it and Practice sections: the hands-on activities with their chooser, the bridge
-// to the real tools, the outcomes, the real-life uses and the practice task.
+// to the real tools, the outcomes, the real-life uses, the practice activity and task, and the finished
+// document examples the Learn step shows.
 
 #include "models/lesson_models.h"
 
@@ -46,3 +47,5 @@ QWidget *realWorldBridgeSection(const QList<RealWorldTip> &tips);
 QWidget *lessonOutcomesSection(const QStringList &outcomes);
 QWidget *realLifeExamplesSection(const QStringList &examples);
 QWidget *practiceTaskSection(const PracticeTask &task);
+QWidget *practiceSimulationSection(const QString &file, const QString &lessonId, const QString &subjectLabel);
+QWidget *documentExamplesSection();

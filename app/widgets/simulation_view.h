@@ -2,6 +2,8 @@
 // An HTML activity inside a scrolling lesson page: an inline frame that can move to a full-screen page
 // and back without reloading, or, on a small window, a card that opens the activity on a page of its own.
 
+#include "widgets/simulation_view_parts.h"
+
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -9,7 +11,6 @@
 class QFrame;
 class QPushButton;
 class QStackedLayout;
-class SimulationPane;
 
 class SimulationView : public QWidget {
     Q_OBJECT
@@ -25,6 +26,9 @@ public:
 
     QString file() const { return m_file; }
     QString title() const { return m_title; }
+    // Empty when the activity is only for looking: nothing is recorded for a lesson.
+    QString lessonId() const { return m_lessonId; }
+    QString subject() const { return m_subject; }
     bool isExpanded() const { return m_expanded; }
     bool isLauncher() const { return m_launcher != nullptr; }
     // The frame with its running page; null in the launcher form.

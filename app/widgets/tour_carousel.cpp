@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 #include <QVariantAnimation>
 
 namespace {
@@ -73,6 +75,14 @@ private:
     QVariantAnimation *m_animation = nullptr;
 };
 
+// A wrapped label narrower than its column: the column must ask its height at the width it really gets,
+// or the text is cut off.
+class CappedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
+};
+
 QWidget *makePage(const TourPage &page, QWidget *parent)
 {
     auto *w = new QWidget(parent);
@@ -101,7 +111,7 @@ QWidget *makePage(const TourPage &page, QWidget *parent)
     title->setWordWrap(true);
     Typography::setStyle(title, TextStyle::HeadlineMedium);
     title->setStyleSheet(QStringLiteral("color: white; font-weight: 800;"));
-    auto *body = new QLabel(page.body, w);
+    auto *body = new CappedLabel(page.body, w);
     body->setTextFormat(Qt::PlainText);
     body->setObjectName(QStringLiteral("tourPageBody"));
     body->setAlignment(Qt::AlignCenter);
@@ -111,6 +121,8 @@ QWidget *makePage(const TourPage &page, QWidget *parent)
     body->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 220);"));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addWidget(title);
+    // Ignored: the text takes the whole column up to its maximum width, not the label's narrow hint.
+    body->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(body, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return w;

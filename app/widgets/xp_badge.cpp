@@ -1,10 +1,13 @@
 #include "widgets/xp_badge.h"
 
 #include "services/xp_service.h"
+#include "ui/reduced_motion.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace {
 constexpr QRgb kOrange = 0xFFFB8C00;
@@ -54,8 +57,12 @@ void XpBadge::showTotal(qint64 total)
     updateGeometry();
     // Every new total starts the pop afresh, the first one included.
     m_pop->stop();
-    m_scale = kPopFrom;
-    m_pop->start();
+    if (ReducedMotion::animationsDisabled()) {
+        m_scale = 1.0;
+    } else {
+        m_scale = kPopFrom;
+        m_pop->start();
+    }
     update();
 }
 
@@ -64,10 +71,24 @@ QString XpBadge::text() const
     return QStringLiteral("Lvl %1 · %2 XP").arg(XpLevels::levelForXp(m_total)).arg(m_total);
 }
 
-QSize XpBadge::sizeHint() const
+QSize XpBadge::pillSize() const
 {
     const QFontMetrics fm(font());
     return {kPadding * 2 + kIconSize + kGap + fm.horizontalAdvance(text()), std::max(fm.height(), kIconSize) + 10};
+}
+
+QSize XpBadge::sizeHint() const
+{
+    // Room for the whole pop: a child widget cannot draw past its own edges.
+    const QSize pill = pillSize();
+    return {int(std::ceil(pill.width() * kPopFrom)), int(std::ceil(pill.height() * kPopFrom))};
+}
+
+void XpBadge::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Style sheets set the font when the badge is polished inside its bar: the layout must hear of it.
+    if (event->type() == QEvent::FontChange) updateGeometry();
 }
 
 void XpBadge::paintEvent(QPaintEvent *)
@@ -79,7 +100,7 @@ void XpBadge::paintEvent(QPaintEvent *)
     p.scale(m_scale, m_scale);
     p.translate(-box.center());
 
-    const QSize hint = sizeHint();
+    const QSize hint = pillSize().boundedTo(size());
     const QRectF pill(box.center().x() - hint.width() / 2.0, box.center().y() - hint.height() / 2.0, hint.width(), hint.height());
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(kOrange));

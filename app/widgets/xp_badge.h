@@ -18,9 +18,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void showTotal(qint64 total);
+    QSize pillSize() const;
 
     QPointer<XpNotifier> m_notifier;
     QVariantAnimation *m_pop = nullptr;

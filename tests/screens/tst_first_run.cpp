@@ -6,9 +6,11 @@
 #include "screens/role_gate.h"
 #include "screens/splash_screen.h"
 #include "screens/teacher_landing_screen.h"
+#include "screens/teacher_welcome_tour_screen.h"
 #include "services/api_config.h"
 #include "services/app_role.h"
 #include "services/root_reset.h"
+#include "services/tour_service.h"
 #include "store/store.h"
 #include "support/fake_secure_storage.h"
 #include "support/page_host.h"
@@ -17,6 +19,7 @@
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "widgets/auth_kit.h"
+#include "widgets/tour_carousel.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -60,25 +63,30 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("tourSeen");
         QTest::addColumn<int>("destination");
-        const int teacher = int(RoleGate::Destination::TeacherLanding), welcome = int(RoleGate::Destination::Welcome),
-                  choice = int(RoleGate::Destination::RoleChoice);
-        QTest::newRow("first start") << QString() << QString() << false << choice;
-        QTest::newRow("student") << "student" << QString() << false << welcome;
-        QTest::newRow("teacher") << "teacher" << QString() << false << teacher;
-        QTest::newRow("signed-in teacher stays a teacher") << "teacher" << "Ama" << true << teacher;
-        QTest::newRow("no role, a stored name") << QString() << "Ama" << false << welcome;
-        QTest::newRow("no role, a name of spaces") << QString() << "   " << false << choice;
-        QTest::newRow("no role, signed in") << QString() << QString() << true << welcome;
-        QTest::newRow("unknown role") << "admin" << QString() << false << choice;
+        const int teacher = int(RoleGate::Destination::TeacherLanding), tour = int(RoleGate::Destination::TeacherTour),
+                  welcome = int(RoleGate::Destination::Welcome), choice = int(RoleGate::Destination::RoleChoice);
+        QTest::newRow("first start") << QString() << QString() << false << false << choice;
+        QTest::newRow("student") << "student" << QString() << false << false << welcome;
+        QTest::newRow("teacher, tour not seen") << "teacher" << QString() << false << false << tour;
+        QTest::newRow("teacher, tour seen") << "teacher" << QString() << false << true << teacher;
+        QTest::newRow("signed-in teacher stays a teacher") << "teacher" << "Ama" << true << true << teacher;
+        QTest::newRow("student who saw a teacher tour") << "student" << QString() << false << true << welcome;
+        QTest::newRow("no role, a stored name") << QString() << "Ama" << false << false << welcome;
+        QTest::newRow("no role, a name of spaces") << QString() << "   " << false << false << choice;
+        QTest::newRow("no role, signed in") << QString() << QString() << true << false << welcome;
+        QTest::newRow("unknown role") << "admin" << QString() << false << false << choice;
     }
     void gateDecides()
     {
         QFETCH(QString, role);
         QFETCH(QString, name);
         QFETCH(bool, signedIn);
+        QFETCH(bool, tourSeen);
         QFETCH(int, destination);
         TempStore store;
+        if (tourSeen) TourService::markTeacherTourSeen();
         if (!role.isNull()) Store::put(QString::fromLatin1(StoreKeys::kAppRole), Value(role));
         if (!name.isNull()) Store::put(kNameKey, Value(name));
         if (signedIn) signInAs(QString());
@@ -122,9 +130,72 @@ private slots:
         auto *landing = host.current<TeacherLandingScreen>();
         QVERIFY(landing);
         QCOMPARE(host.navigator()->routes().size(), 1);
+        QVERIFY(!TourService::hasSeenTeacherTour());
         // Pages that do not exist yet have no way in.
-        for (const char *absent : {"Host an exam (offline / no internet)", "Whiteboard (for Zoom / Meet)", "Replay welcome tour"})
+        for (const char *absent : {"Host an exam (offline / no internet)", "Whiteboard (for Zoom / Meet)"})
             QVERIFY2(!visibleButton(landing, absent), absent);
+    }
+
+    // The next start shows the tour; skipping it on its first page counts as seen, and every later start
+    // goes straight to the landing page.
+    void teacherTourComesAtTheNextStartOnce_data()
+    {
+        QTest::addColumn<bool>("skip");
+        QTest::newRow("finished") << false;
+        QTest::newRow("skipped on page 1") << true;
+    }
+    void teacherTourComesAtTheNextStartOnce()
+    {
+        QFETCH(bool, skip);
+        TempStore store;
+        AppRole::setTeacher();
+        PageHost host;
+        host.navigator()->push(new RoleGate);
+        auto *tour = qobject_cast<TeacherWelcomeTourScreen *>(host.current<RoleGate>()->page());
+        QVERIFY(tour);
+        TourCarousel *carousel = tour->carousel();
+        QCOMPARE(carousel->pageCount(), 4);
+        if (skip) {
+            QTest::mouseClick(carousel->skipButton(), Qt::LeftButton);
+        } else {
+            for (int page = 1; page < 4; ++page) {
+                QTest::mouseClick(carousel->mainButton(), Qt::LeftButton);
+                QTRY_COMPARE(carousel->currentIndex(), page);
+            }
+            QCOMPARE(carousel->mainButton()->text(), QStringLiteral("Get started"));
+            QTest::mouseClick(carousel->mainButton(), Qt::LeftButton);
+        }
+        host.settle();
+        QVERIFY(TourService::hasSeenTeacherTour());
+        QVERIFY(host.current<TeacherLandingScreen>());
+        QCOMPARE(host.navigator()->routes().size(), 1);   // Back cannot return to the tour
+
+        store.reopen();
+        RoleGate restarted;
+        QVERIFY(qobject_cast<TeacherLandingScreen *>(restarted.page()));
+    }
+
+    void replayingTheTourStoresItUnseenFirst()
+    {
+        TempStore store;
+        AppRole::setTeacher();
+        TourService::markTeacherTourSeen();
+        PageHost host;
+        host.navigator()->push(new RoleGate);
+        click(host.current<RoleGate>()->page(), "Replay welcome tour");
+        host.settle();
+        auto *tour = host.current<TeacherWelcomeTourScreen>();
+        QVERIFY(tour);
+        QCOMPARE(host.navigator()->routes().size(), 2);   // on top of the landing page
+        // Closing the app now would show the tour at the next start.
+        QVERIFY(!TourService::hasSeenTeacherTour());
+        QCOMPARE(int(RoleGate::decide()), int(RoleGate::Destination::TeacherTour));
+
+        QTest::mouseClick(tour->carousel()->skipButton(), Qt::LeftButton);
+        host.settle();
+        QVERIFY(TourService::hasSeenTeacherTour());
+        QVERIFY(host.current<TeacherLandingScreen>());
+        QVERIFY(!host.current<TeacherWelcomeTourScreen>());
     }
 
     void returningStudentIsGreetedByName_data()
@@ -270,6 +341,7 @@ private slots:
     {
         TempStore store;
         AppRole::setTeacher();
+        TourService::markTeacherTourSeen();
         PageHost host;
         host.navigator()->push(new RoleGate);
         click(host.current<RoleGate>()->page(), "I'm a student instead");

@@ -2,7 +2,6 @@
 #include "helpers/student_identity.h"
 #include "screens/lesson_screen.h"
 #include "widgets/simulation_view.h"
-#include "widgets/simulation_view_parts.h"
 #include "services/daily_quest_service.h"
 #include "services/glossary_service.h"
 #include "services/narration_service.h"
@@ -490,6 +489,37 @@ private slots:
         screen->goToStep(LessonScreen::Practice);
         QCOMPARE(visiblePanelTitles(screen->currentStep()).size(), 3);
         QVERIFY(screen->currentStep()->findChild<QWidget *>("practiceTask"));
+        QVERIFY(!screen->currentStep()->findChild<SimulationView *>());
+
+        // A practice activity comes before the task and records against this lesson.
+        screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"practiceSimulationFile", "assets/simulations/device_sorter.html"}}));
+        screen->goToStep(LessonScreen::Practice);
+        const QStringList titles = visiblePanelTitles(screen->currentStep());
+        QCOMPARE(titles.size(), 4);
+        QCOMPARE(titles.at(2), QStringLiteral("Practice activity"));
+        auto *view = screen->currentStep()->findChild<SimulationView *>();
+        QVERIFY(view);
+        QCOMPARE(view->file(), QStringLiteral("assets/simulations/device_sorter.html"));
+        QCOMPARE(view->title(), QStringLiteral("Practice activity"));
+        QCOMPARE(view->lessonId(), screen->lesson()->id);
+        QCOMPARE(view->subject(), QStringLiteral("ICT"));
+    }
+
+    // Only the one lesson that teaches document design shows the finished examples, after its explanation.
+    void theDocumentExamplesShowForTheirLessonOnly()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_1_1_1_2.json", {}));
+        QStringList titles = visiblePanelTitles(screen->currentStep());
+        QCOMPARE(titles.indexOf("See finished examples"), titles.indexOf("Lesson focus") + 1);
+        auto *view = screen->currentStep()->findChild<SimulationView *>();
+        QVERIFY(view);
+        QCOMPARE(view->file(), QStringLiteral("assets/simulations/document_examples.html"));
+        QVERIFY(view->lessonId().isEmpty());
+        QVERIFY(view->subject().isEmpty());
+
+        screen = openStarted(m_assets->lesson("ict_y1_li_1_1_1_3.json", {}));
+        QVERIFY(!visiblePanelTitles(screen->currentStep()).contains("See finished examples"));
+        QVERIFY(!screen->currentStep()->findChild<SimulationView *>());
     }
 
     void theQuizCountsSampledQuestions_data()

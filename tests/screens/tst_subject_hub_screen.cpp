@@ -2,6 +2,8 @@
 #include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
 #include "screens/class_selection_screen.h"
+#include "screens/lesson_screen.h"
+#include "screens/simulation_screen.h"
 #include "screens/subject_hub_screen.h"
 #include "services/certificate_service.h"
 #include "services/daily_quest_service.h"
@@ -230,7 +232,8 @@ private slots:
         QTRY_COMPARE(host.hub->subjectsGrid()->columns(), 1);
         QCOMPARE(host.hub->featuredGrid()->columns(), 1);
         QCOMPARE(host.hub->subjectsGrid()->tiles()[0]->height(), 210);
-        QTRY_COMPARE(host.hub->subjectsGrid()->height(), 4 * 210 + 3 * 14);
+        // Four subjects and the code playground, one per row.
+        QTRY_COMPARE(host.hub->subjectsGrid()->height(), 5 * 210 + 4 * 14);
     }
 
     void aSubjectCardOpensItsYearPickerAndTheHubReloadsAfterwards()
@@ -529,12 +532,14 @@ private slots:
     {
         TempStore store;
         claimLuckyDipToday();
-        WidgetKey featured, all, guided;
+        WidgetKey featured, all, guided, playground;
         HubTourKeys keys;
         keys.featuredHeading = &featured;
         keys.allSubjectsHeading = &all;
         keys.guidedLearningBanner = &guided;
+        keys.codePlaygroundCard = &playground;
         Host host(1000, nullptr, keys);
+        QCOMPARE(playground.widget(), host.hub->codePlaygroundCard());
         QCOMPARE(static_cast<QLabel *>(featured.widget())->text(), "Featured technology");
         QCOMPARE(static_cast<QLabel *>(all.widget())->text(), "All subjects");
         QVERIFY(host.hub->isAncestorOf(featured.widget()));
@@ -543,6 +548,76 @@ private slots:
         QVERIFY(!labelTexts(host.hub).contains("Guided Learning"));
         QVERIFY(labelTexts(host.hub).contains("Exam Center"));
         QVERIFY(labelTexts(host.hub).contains("COMING SOON"));
+    }
+
+    // The last card of "All subjects" opens the playground page; it is an extra card, so "Just play".
+    void theCodePlaygroundCardOpensThePlayground()
+    {
+        TempStore store;
+        claimLuckyDipToday();
+        Host host(1000);
+        QWidget *playground = host.hub->codePlaygroundCard();
+        QCOMPARE(host.hub->subjectsGrid()->tiles().size(), 5);
+        QVERIFY(host.hub->subjectsGrid()->tiles().last()->isAncestorOf(playground));
+        QCOMPARE(labelTexts(playground), (QStringList{"Code Playground", "Just play"}));
+        QTest::mouseClick(playground, Qt::LeftButton, {}, playground->rect().center());
+        auto *page = qobject_cast<SimulationScreen *>(host.navigator.currentPage());
+        QVERIFY(page);
+        QCOMPARE(page->file(), QStringLiteral("assets/simulations/code_playground.html"));
+        QCOMPARE(page->title(), QStringLiteral("Code Playground"));
+    }
+
+    void continueButtonFollowsTheCardAndResumes()
+    {
+        TempStore store;
+        claimLuckyDipToday();
+        {
+            // Nothing to resume: no button however far the page goes, and the short bottom gap.
+            Host host(1000, nullptr, {}, 450);
+            QCOMPARE(host.hub->bottomGap(), SubjectSelectionScreen::kBottomGap);
+            QScrollBar *bar = host.hub->scrollArea()->verticalScrollBar();
+            QTRY_VERIFY(bar->maximum() > 600);
+            bar->setValue(bar->maximum());
+            QVERIFY(host.hub->continueButton()->isHidden());
+        }
+        const ValueMap record{{"subject", "ICT"}, {"year", "Year 1"}, {"lessonId", "i2"}, {"title", "Lesson i2"},
+                              {"asset", "assets/content/i2.json"}};
+        Store::put(lastOpenedKey(), record);
+        Host host(1000, nullptr, {}, 450);
+        QCOMPARE(host.hub->bottomGap(), SubjectSelectionScreen::kBottomGapWithResume);
+        QTRY_VERIFY(host.hub->continueCard()->isVisibleTo(host.hub));
+        QScrollBar *bar = host.hub->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 600);
+        QVERIFY(host.hub->continueButton()->isHidden());
+        // Shown once the card's bottom edge has gone up under the 56-high title bar, and not a pixel before.
+        const int cardBottom = host.hub->continueCard()->mapTo(host.hub, QPoint(0, host.hub->continueCard()->height())).y();
+        bar->setValue(cardBottom - SubjectSelectionScreen::kTitleBarHeight - 1);
+        QVERIFY(host.hub->continueButton()->isHidden());
+        bar->setValue(cardBottom - SubjectSelectionScreen::kTitleBarHeight);
+        QVERIFY(host.hub->continueButton()->isVisible());
+        QCOMPARE(host.hub->continueButton()->text(), QStringLiteral("Continue learning"));
+        bar->setValue(0);
+        QVERIFY(host.hub->continueButton()->isHidden());
+        bar->setValue(bar->maximum());
+
+        QTest::mouseClick(host.hub->continueButton(), Qt::LeftButton);
+        auto *lesson = qobject_cast<LessonScreen *>(host.navigator.currentPage());
+        QVERIFY(lesson);
+        QCOMPARE(lesson->assetPath(), QStringLiteral("assets/content/i2.json"));
+        // The button goes straight in: the last-opened record is the topic path's to write.
+        QCOMPARE(Store::get(lastOpenedKey()).toMap(), record);
+
+        // Whatever was opened meanwhile is what the hub offers afterwards.
+        complete("i2");
+        Store::put(lastOpenedKey(), ValueMap{{"subject", "ICT"}, {"year", "Year 1"}, {"lessonId", "i3"}, {"title", "Lesson i3"},
+                                             {"asset", "assets/content/i3.json"}});
+        host.navigator.finishTransitions();
+        host.navigator.pop();
+        host.navigator.finishTransitions();
+        QTRY_COMPARE(lineOf(host.hub, "ICT"), QStringLiteral("8% · 1/12 lessons"));
+        QTRY_COMPARE(host.hub->continueCard()->resume()->asset, QStringLiteral("assets/content/i3.json"));
+        QTest::mouseClick(host.hub->continueButton(), Qt::LeftButton);
+        QCOMPARE(qobject_cast<LessonScreen *>(host.navigator.currentPage())->assetPath(), QStringLiteral("assets/content/i3.json"));
     }
 };
 

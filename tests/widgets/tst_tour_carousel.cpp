@@ -98,6 +98,22 @@ private slots:
         QCOMPARE(carousel.currentIndex(), 1);
         QCOMPARE(carousel.mainButton()->text(), QStringLiteral("Next"));
     }
+
+    // A long body on a wide window wraps within its narrower column and shows every line.
+    void aLongBodyIsNotCutOff()
+    {
+        MotionSetting still(true);
+        const QString body = QString("Manage your classes, exams, and student progress from the web dashboard. ").repeated(4);
+        TourCarousel carousel({{QIcon(":/shell/presenter.svg"), "Welcome", body}}, [] {}, "Get started");
+        carousel.resize(1280, 720);
+        carousel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&carousel));
+        auto *label = carousel.pageWidget(0)->findChild<QLabel *>("tourPageBody");
+        QVERIFY(label->width() <= label->maximumWidth());
+        QVERIFY(label->width() > label->maximumWidth() / 2);
+        QVERIFY(label->heightForWidth(label->width()) > 3 * label->fontMetrics().lineSpacing());
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+    }
 };
 
 QTEST_MAIN(TestTourCarousel)
