@@ -301,6 +301,12 @@ int main(int argc, char **argv)
         seedStudent(name);
         showHub(*student.window, name);
         ok &= save(*student.window, out.filePath(QStringLiteral("hub_%1.png").arg(look)));
+        if (auto *hub = qobject_cast<SubjectSelectionScreen *>(student.window->navigator()->currentPage())) {
+            QScrollBar *bar = hub->scrollArea()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            ok &= save(*student.window, out.filePath(QStringLiteral("hub_subjects_%1.png").arg(look)));
+            bar->setValue(0);
+        }
         student.window->resize(480, 900);
         ok &= save(*student.window, out.filePath(QStringLiteral("hub_narrow_%1.png").arg(look)));
         student.window->resize(1280, 720);

@@ -12,8 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
-
-#include <algorithm>
 #include <QVariantAnimation>
 
 namespace {
@@ -75,22 +73,28 @@ private:
     QVariantAnimation *m_animation = nullptr;
 };
 
-// A wrapped label narrower than its column: the column must ask its height at the width it really gets,
-// or the text is cut off.
-class CappedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    int heightForWidth(int width) const override { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
-};
+constexpr int kColumnMaxWidth = 560;
 
 QWidget *makePage(const TourPage &page, QWidget *parent)
 {
     auto *w = new QWidget(parent);
-    auto *layout = new QVBoxLayout(w);
-    layout->setContentsMargins(32, 16, 32, 16);
+    auto *outer = new QVBoxLayout(w);
+    outer->setContentsMargins(32, 16, 32, 16);
+    outer->addStretch(1);
+    // The texts wrap in a centred column of limited width; inside it every line gets the column's
+    // width, so their heights are asked at the width they really get.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    auto *column = new QWidget(w);
+    column->setMaximumWidth(kColumnMaxWidth);
+    row->addWidget(column, 100);
+    row->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(20);
-    layout->addStretch(1);
-    auto *icon = new QLabel(w);
+    auto *icon = new QLabel(column);
     constexpr int kCircle = 140, kIcon = 68;
     QPixmap disc(kCircle, kCircle);
     disc.fill(Qt::transparent);
@@ -104,27 +108,23 @@ QWidget *makePage(const TourPage &page, QWidget *parent)
     }
     icon->setPixmap(disc);
     icon->setAlignment(Qt::AlignCenter);
-    auto *title = new QLabel(page.title, w);
+    auto *title = new QLabel(page.title, column);
     title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("tourPageTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     Typography::setStyle(title, TextStyle::HeadlineMedium);
     title->setStyleSheet(QStringLiteral("color: white; font-weight: 800;"));
-    auto *body = new CappedLabel(page.body, w);
+    auto *body = new QLabel(page.body, column);
     body->setTextFormat(Qt::PlainText);
     body->setObjectName(QStringLiteral("tourPageBody"));
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
-    body->setMaximumWidth(560);
     Typography::setStyle(body, TextStyle::BodyLarge);
     body->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 220);"));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addWidget(title);
-    // Ignored: the text takes the whole column up to its maximum width, not the label's narrow hint.
-    body->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    layout->addWidget(body, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
+    layout->addWidget(body);
     return w;
 }
 

@@ -109,8 +109,8 @@ private slots:
         carousel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&carousel));
         auto *label = carousel.pageWidget(0)->findChild<QLabel *>("tourPageBody");
-        QVERIFY(label->width() <= label->maximumWidth());
-        QVERIFY(label->width() > label->maximumWidth() / 2);
+        // The column is at most 560 wide, and the text takes all of it.
+        QVERIFY2(label->width() > 500 && label->width() <= 560, qPrintable(QString::number(label->width())));
         QVERIFY(label->heightForWidth(label->width()) > 3 * label->fontMetrics().lineSpacing());
         QVERIFY(label->height() >= label->heightForWidth(label->width()));
     }
