@@ -9,6 +9,8 @@
 #include "screens/teacher_welcome_tour_screen.h"
 #include "screens/teacher_landing_screen.h"
 #include "screens/home_shell_screen.h"
+#include "services/tour_service.h"
+#include "widgets/spotlight_tour.h"
 #include "screens/subject_hub_screen.h"
 #include "services/lucky_dip_service.h"
 #include "services/review_service.h"
@@ -231,6 +233,8 @@ bool showHomeShell(KorvaniApp &app, const QDir &out, const QString &look)
 {
     Store::put(ReviewService::statsKey(QStringLiteral("Ama Mensah")), Value(ValueMap{{"points", 140}, {"answers", 8}, {"correct", 7},
                                                                       {"currentStreak", 2}, {"bestStreak", 5}}));
+    // The tabs without the first-run tour over them; the tour has a picture of its own below.
+    TourService::markWelcomeTourSeen();
     auto *shell = new HomeShellScreen(QStringLiteral("Ama Mensah"));
     app.navigator()->pushAndRemoveUntil(shell, nullptr);
     app.navigator()->finishTransitions();
@@ -253,6 +257,13 @@ bool showHomeShell(KorvaniApp &app, const QDir &out, const QString &look)
     QTest::qWait(100);
     ok &= save(app, out.filePath(QStringLiteral("home_shell_narrow_%1.png").arg(look)));
     app.resize(1280, 720);
+
+    TourService::resetWelcomeTour();
+    auto *touring = new HomeShellScreen(QStringLiteral("Ama Mensah"));
+    app.navigator()->pushAndRemoveUntil(touring, nullptr);
+    app.navigator()->finishTransitions();
+    QTest::qWaitFor([&] { return touring->tour() && touring->tour()->isReady(); }, 10000);
+    ok &= save(app, out.filePath(QStringLiteral("home_tour_%1.png").arg(look)));
     return ok;
 }
 

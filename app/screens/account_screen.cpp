@@ -197,8 +197,8 @@ QWidget *AccountScreen::identityCard()
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    QLabel *mark = user ? iconLabel(QStringLiteral(":/shell/verified.svg"), 24, QColor::fromRgba(kVerifiedGreen), card)
-                        : iconLabel(QStringLiteral(":/shell/person.svg"), 24, scheme().onSurfaceVariant, card);
+    QLabel *mark = user ? iconLabel(QStringLiteral(":/icons/verified.svg"), 24, QColor::fromRgba(kVerifiedGreen), card)
+                        : iconLabel(QStringLiteral(":/icons/person.svg"), 24, scheme().onSurfaceVariant, card);
     mark->setObjectName(user ? QStringLiteral("verifiedMark") : QStringLiteral("personMark"));
     row->addWidget(mark);
     return card;
@@ -215,7 +215,7 @@ QWidget *AccountScreen::dangerZone()
     layout->setSpacing(8);
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(iconLabel(QStringLiteral(":/shell/warning.svg"), 20, QColor::fromRgba(kDangerRed), box));
+    heading->addWidget(iconLabel(QStringLiteral(":/icons/warning.svg"), 20, QColor::fromRgba(kDangerRed), box));
     QLabel *title = textLabel(tr("Danger zone"), TextStyle::TitleSmall, box);
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(QColor::fromRgba(kDarkRed).name()));
     heading->addWidget(title, 1);
@@ -246,7 +246,7 @@ QWidget *AccountScreen::switchRoleCard()
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(14);
-    row->addWidget(iconLabel(QStringLiteral(":/shell/swap.svg"), 24, scheme().primary, card));
+    row->addWidget(iconLabel(QStringLiteral(":/icons/swap.svg"), 24, scheme().primary, card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *title = textLabel(tr("Switch role"), TextStyle::TitleSmall, card);
@@ -256,7 +256,7 @@ QWidget *AccountScreen::switchRoleCard()
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(scheme().onSurfaceVariant.name()));
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    row->addWidget(iconLabel(QStringLiteral(":/shell/chevron_right.svg"), 24, scheme().onSurfaceVariant, card));
+    row->addWidget(iconLabel(QStringLiteral(":/icons/chevron_right.svg"), 24, scheme().onSurfaceVariant, card));
     for (QWidget *child : card->findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(card, &QPushButton::clicked, this, &AccountScreen::switchRole);
     return card;

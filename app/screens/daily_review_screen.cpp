@@ -336,7 +336,7 @@ QWidget *DailyReviewScreen::loadingView()
 QWidget *DailyReviewScreen::failedView()
 {
     QPointer<DailyReviewScreen> self(this);
-    QWidget *view = stateView(QStringLiteral(":/hub/thinking_head.svg"), kIndigo, tr("Could not prepare your review"),
+    QWidget *view = stateView(QStringLiteral(":/icons/thinking_head.svg"), kIndigo, tr("Could not prepare your review"),
                               {tr("Something went wrong while loading your review questions.")}, tr("Try again"), [self] {
                                   if (!self) return;
                                   self->m_loading = true;
@@ -350,7 +350,7 @@ QWidget *DailyReviewScreen::failedView()
 
 QWidget *DailyReviewScreen::caughtUpView()
 {
-    QWidget *view = stateView(QStringLiteral(":/hub/task_done.svg"), kCaughtUpGreen, tr("You are caught up!"),
+    QWidget *view = stateView(QStringLiteral(":/icons/task_done.svg"), kCaughtUpGreen, tr("You are caught up!"),
                               {tr("No concepts are due right now. Return when the dashboard shows a new review.")},
                               tr("Back to progress"), [this] { closeWithResult(); });
     view->setParent(this);
@@ -359,7 +359,7 @@ QWidget *DailyReviewScreen::caughtUpView()
 
 QWidget *DailyReviewScreen::completeView()
 {
-    QWidget *view = stateView(QStringLiteral(":/hub/thinking_head.svg"), kIndigo, tr("Review complete"),
+    QWidget *view = stateView(QStringLiteral(":/icons/thinking_head.svg"), kIndigo, tr("Review complete"),
                               {tr("%1 of %2 correct").arg(m_right).arg(m_session.size()),
                                tr("+%1 points today · %2 total review points").arg(m_points).arg(m_totals.points),
                                tr("Correct concepts have moved to a longer interval. Missed concepts will return sooner.")},
@@ -417,7 +417,7 @@ QWidget *DailyReviewScreen::reviewBody()
 
     auto *hints = new QHBoxLayout;
     const QColor muted = scheme().onSurfaceVariant;
-    hints->addWidget(iconLabel(QStringLiteral(":/hub/swipe_left.svg"), muted, 18, column));
+    hints->addWidget(iconLabel(QStringLiteral(":/icons/swipe_left.svg"), muted, 18, column));
     auto *leftHint = plainLabel(tr("Swipe left = missed"), column, TextStyle::BodySmall);
     leftHint->setWordWrap(false);
     hints->addWidget(leftHint);
@@ -426,7 +426,7 @@ QWidget *DailyReviewScreen::reviewBody()
     rightHint->setWordWrap(false);
     rightHint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     hints->addWidget(rightHint);
-    hints->addWidget(iconLabel(QStringLiteral(":/hub/swipe_right.svg"), muted, 18, column));
+    hints->addWidget(iconLabel(QStringLiteral(":/icons/swipe_right.svg"), muted, 18, column));
     layout->addLayout(hints);
 
     for (const QString &option : std::as_const(m_shownOptions)) {

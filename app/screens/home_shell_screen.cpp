@@ -204,8 +204,8 @@ public:
         const qsizetype due = data.queue.due.size();
         const bool caughtUp = due == 0;
         auto *illustration = caughtUp
-            ? new LearningStateIllustration(QIcon(QStringLiteral(":/shell/task_done.svg")), QColor::fromRgba(kCaughtUpGreen), content)
-            : new LearningStateIllustration(QIcon(QStringLiteral(":/shell/review.svg")), QColor::fromRgba(kBrand), content);
+            ? new LearningStateIllustration(QIcon(QStringLiteral(":/icons/task_done.svg")), QColor::fromRgba(kCaughtUpGreen), content)
+            : new LearningStateIllustration(QIcon(QStringLiteral(":/icons/review.svg")), QColor::fromRgba(kBrand), content);
         m_list->addWidget(illustration, 0, Qt::AlignHCenter);
         QLabel *heading = textLabel(caughtUp ? tr("You are caught up!") : QString::number(due) + tr(" concepts due today"),
                                     TextStyle::HeadlineSmall, content, QStringLiteral("reviewHeading"));
@@ -226,7 +226,7 @@ public:
         if (!caughtUp) {
             auto *start = new FilledButton(tr("Start review"), content);
             start->setObjectName(QStringLiteral("startReview"));
-            start->setIcon(QIcon(QPixmap(tintedIcon(QIcon(QStringLiteral(":/shell/play.svg")), 20, Qt::white))));
+            start->setIcon(QIcon(QPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/play.svg")), 20, Qt::white))));
             connect(start, &QPushButton::clicked, this, [this, data] { m_start(data); });
             m_list->addWidget(start, 0, Qt::AlignHCenter);
         }
@@ -395,7 +395,7 @@ QWidget *ProgressTab::levelCard()
     layout->setSpacing(10);
     auto *top = new QHBoxLayout;
     top->setSpacing(14);
-    top->addWidget(iconLabel(QStringLiteral(":/shell/medal.svg"), 40, QColor::fromRgba(kAmber), card));
+    top->addWidget(iconLabel(QStringLiteral(":/icons/medal.svg"), 40, QColor::fromRgba(kAmber), card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *level = textLabel(tr("Level ") + QString::number(info.level) + QStringLiteral(" · ") + info.rank, TextStyle::TitleLarge,
@@ -413,7 +413,7 @@ QWidget *ProgressTab::levelCard()
     auto *streakRow = new QHBoxLayout;
     streakRow->setSpacing(6);
     const bool onStreak = streak.current >= 1;
-    streakRow->addWidget(iconLabel(QStringLiteral(":/shell/flame.svg"), 18, onStreak ? QColor::fromRgba(kAmber) : QColor(255, 255, 255, 110), card));
+    streakRow->addWidget(iconLabel(QStringLiteral(":/icons/flame.svg"), 18, onStreak ? QColor::fromRgba(kAmber) : QColor(255, 255, 255, 110), card));
     QString line = onStreak ? QString::number(streak.current) + tr("-day streak") : tr("No streak yet — open a lesson today");
     if (onStreak && !streak.activeToday) line += tr(" · learn today to keep it");
     QLabel *streakText = textLabel(line, TextStyle::BodyMedium, card, QStringLiteral("streakLine"));
@@ -636,10 +636,10 @@ HomeShellScreen::HomeShellScreen(const QString &studentName, QWidget *parent)
     m_pages->addWidget(m_progressTab);
     m_pages->addWidget(new AccountScreen(m_pages));
 
-    m_bar = new NavigationBar({{QStringLiteral(":/shell/home.svg"), QStringLiteral(":/shell/home_filled.svg"), tr("Home")},
-                               {QStringLiteral(":/shell/review.svg"), QStringLiteral(":/shell/review_filled.svg"), tr("Review")},
-                               {QStringLiteral(":/shell/insights.svg"), QStringLiteral(":/shell/insights_filled.svg"), tr("Progress")},
-                               {QStringLiteral(":/shell/person.svg"), QStringLiteral(":/shell/person_filled.svg"), tr("Account")}},
+    m_bar = new NavigationBar({{QStringLiteral(":/icons/home.svg"), QStringLiteral(":/icons/home_filled.svg"), tr("Home")},
+                               {QStringLiteral(":/icons/review.svg"), QStringLiteral(":/icons/review_filled.svg"), tr("Review")},
+                               {QStringLiteral(":/icons/insights.svg"), QStringLiteral(":/icons/insights_filled.svg"), tr("Progress")},
+                               {QStringLiteral(":/icons/person.svg"), QStringLiteral(":/icons/person_filled.svg"), tr("Account")}},
                               this);
     connect(m_bar, &NavigationBar::destinationSelected, this, &HomeShellScreen::selectDestination);
     m_divider = new QWidget(this);

@@ -65,7 +65,7 @@ QColor towardsBlack(const QColor &colour, double amount)
 
 QPixmap icon(const QString &name, int size, const QColor &colour)
 {
-    return tintedIcon(QIcon(QStringLiteral(":/topic_path/%1.svg").arg(name)), size, colour);
+    return tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), size, colour);
 }
 
 QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent)

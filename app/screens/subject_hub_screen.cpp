@@ -119,7 +119,7 @@ public:
         top->addWidget(new SubjectIcon(subject, 48, this));
         top->addStretch(1);
         auto *arrow = new QLabel(this);
-        arrow->setPixmap(tintedIcon(QIcon(QStringLiteral(":/hub/swipe_right.svg")), 20, theme.scheme().onSurfaceVariant,
+        arrow->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/swipe_right.svg")), 20, theme.scheme().onSurfaceVariant,
                                     devicePixelRatioF()));
         top->addWidget(arrow, 0, Qt::AlignTop);
         layout->addLayout(top);
@@ -310,7 +310,7 @@ public:
         row->addLayout(texts, 1);
         if (arrow) {
             auto *arrowLabel = new QLabel(this);
-            arrowLabel->setPixmap(tintedIcon(QIcon(QStringLiteral(":/hub/swipe_right.svg")), 22, Qt::white, devicePixelRatioF()));
+            arrowLabel->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/swipe_right.svg")), 22, Qt::white, devicePixelRatioF()));
             row->addWidget(arrowLabel);
         }
     }
@@ -399,7 +399,7 @@ protected:
         p.setBrush(QColor(255, 179, 0, 50));
         p.drawEllipse(QPointF(0, 0), kSide / 2.0, kSide / 2.0);
         const int icon = 48;
-        p.drawPixmap(-icon / 2, -icon / 2, tintedIcon(QIcon(QStringLiteral(":/hub/gift.svg")), icon, QColor(0xFFE65100),
+        p.drawPixmap(-icon / 2, -icon / 2, tintedIcon(QIcon(QStringLiteral(":/icons/gift.svg")), icon, QColor(0xFFE65100),
                                                       devicePixelRatioF()));
     }
 
@@ -531,7 +531,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
         if (subject.featured) m_featuredGrid->addTile(subjectTile(subject.name, step++));
     m_column->addWidget(m_featuredGrid);
 
-    auto *examCentre = new GradientBanner(QColor(0xFF616161), QColor(0xFF9E9E9E), QStringLiteral(":/hub/clipboard.svg"),
+    auto *examCentre = new GradientBanner(QColor(0xFF616161), QColor(0xFF9E9E9E), QStringLiteral(":/icons/clipboard.svg"),
                                           tr("Exam Center"), tr("COMING SOON"), tr("Mock WASSCE papers, marked with feedback."),
                                           false, column);
     examCentre->setObjectName(QStringLiteral("examCentreBanner"));
@@ -558,7 +558,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     m_titleBar = new TitleBar(this);
     m_continueButton = new FilledButton(tr("Continue learning"), this);
     m_continueButton->setObjectName(QStringLiteral("continueLearningButton"));
-    m_continueButton->setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/hub/play.svg")), 20, Qt::white, devicePixelRatioF())));
+    m_continueButton->setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/play.svg")), 20, Qt::white, devicePixelRatioF())));
     m_continueButton->setCursor(Qt::PointingHandCursor);
     m_continueButton->hide();
     connect(m_continueButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(continueLearning()); });

@@ -12,16 +12,16 @@ namespace {
 QList<TourPage> teacherPages()
 {
     return {
-        {QIcon(QStringLiteral(":/shell/presenter.svg")), QObject::tr("Welcome, teacher"),
+        {QIcon(QStringLiteral(":/icons/presenter.svg")), QObject::tr("Welcome, teacher"),
          QObject::tr("Manage your classes, exams, and student progress from the web dashboard — built for a bigger screen, "
                      "so rosters and results are easier to work with there.")},
-        {QIcon(QStringLiteral(":/shell/open_in_new.svg")), QObject::tr("Your dashboard, in the browser"),
+        {QIcon(QStringLiteral(":/icons/open_in_new.svg")), QObject::tr("Your dashboard, in the browser"),
          QObject::tr("Tap \"Open teacher dashboard\" any time. First visit, register and wait for an administrator to approve "
                      "you — after that you can sign in, set exams, and follow every class.")},
-        {QIcon(QStringLiteral(":/shell/antenna.svg")), QObject::tr("No internet? Host an exam anyway"),
+        {QIcon(QStringLiteral(":/icons/antenna.svg")), QObject::tr("No internet? Host an exam anyway"),
          QObject::tr("\"Host an exam\" runs entirely over your school's local WiFi — students join and submit with no internet "
                      "connection at all. Upload the results once you're back online.")},
-        {QIcon(QStringLiteral(":/shell/draw.svg")), QObject::tr("Whiteboard for online classes"),
+        {QIcon(QStringLiteral(":/icons/draw.svg")), QObject::tr("Whiteboard for online classes"),
          QObject::tr("A simple drawing whiteboard you can share on screen during a Zoom or Google Meet lesson.")},
     };
 }

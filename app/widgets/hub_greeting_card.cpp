@@ -67,7 +67,7 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
 
     auto *first = new QHBoxLayout;
     first->setSpacing(12);
-    first->addWidget(roundIcon(QStringLiteral(":/hub/waving_hand.svg"), QColor::fromRgba(kAmber), 48, 26, column));
+    first->addWidget(roundIcon(QStringLiteral(":/icons/waving_hand.svg"), QColor::fromRgba(kAmber), 48, 26, column));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_name = whiteLabel(m_greeting, column, TextStyle::TitleLarge);
@@ -88,7 +88,7 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
     second->setContentsMargins(14, 12, 14, 12);
     second->setSpacing(10);
     auto *medal = new QLabel(panel);
-    medal->setPixmap(tintedIcon(QIcon(QStringLiteral(":/hub/medal.svg")), 22, QColor::fromRgba(kAmber), devicePixelRatioF()));
+    medal->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/medal.svg")), 22, QColor::fromRgba(kAmber), devicePixelRatioF()));
     second->addWidget(medal);
     auto *levelColumn = new QVBoxLayout;
     levelColumn->setSpacing(6);

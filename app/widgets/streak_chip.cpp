@@ -64,7 +64,7 @@ void StreakChip::refresh()
     if (info.current < 1) return;
     const bool active = info.activeToday;
     const QColor colour = active ? QColor::fromRgba(kAmber) : QColor(255, 255, 255, 170);
-    m_icon->setPixmap(tintedIcon(QIcon(active ? QStringLiteral(":/hub/flame.svg") : QStringLiteral(":/hub/snowflake.svg")), 18,
+    m_icon->setPixmap(tintedIcon(QIcon(active ? QStringLiteral(":/icons/flame.svg") : QStringLiteral(":/icons/snowflake.svg")), 18,
                                  colour, devicePixelRatioF()));
     m_count->setText(QString::number(info.current));
     setCursor(m_offersFreeze ? Qt::PointingHandCursor : Qt::ArrowCursor);

@@ -11,9 +11,9 @@
 namespace {
 QList<TourPage> threePages()
 {
-    return {{QIcon(":/shell/presenter.svg"), "One", "First page"},
-            {QIcon(":/shell/antenna.svg"), "Two", "Second page"},
-            {QIcon(":/shell/draw.svg"), "Three", "Third page"}};
+    return {{QIcon(":/icons/presenter.svg"), "One", "First page"},
+            {QIcon(":/icons/antenna.svg"), "Two", "Second page"},
+            {QIcon(":/icons/draw.svg"), "Three", "Third page"}};
 }
 
 void drag(QWidget *page, int dx)
@@ -104,7 +104,7 @@ private slots:
     {
         MotionSetting still(true);
         const QString body = QString("Manage your classes, exams, and student progress from the web dashboard. ").repeated(4);
-        TourCarousel carousel({{QIcon(":/shell/presenter.svg"), "Welcome", body}}, [] {}, "Get started");
+        TourCarousel carousel({{QIcon(":/icons/presenter.svg"), "Welcome", body}}, [] {}, "Get started");
         carousel.resize(1280, 720);
         carousel.show();
         QVERIFY(QTest::qWaitForWindowExposed(&carousel));
