@@ -4,7 +4,8 @@
 #include "helpers/subject_catalog.h"
 #include "main.h"
 #include "screens/class_selection_screen.h"
-#include "screens/lesson_screen.h"
+#include "screens/strand_selection_cards.h"
+#include "screens/strand_selection_pages.h"
 #include "screens/simulation_screen.h"
 #include "services/certificate_service.h"
 #include "services/lucky_dip_service.h"
@@ -180,55 +181,67 @@ void paintGradientCard(QPainter &p, const QRect &rect, const QColor &from, const
     p.fillRect(rect, gradient);
 }
 
-// An extra card's icon: one small wiggle when it first shows, unless motion is reduced.
+// An extra card's icon: one small wiggle the first time it is drawn (it may enter the page faded out,
+// and a wiggle nobody sees is no wiggle), unless motion is reduced.
 class WigglingIcon : public QWidget {
 public:
     static constexpr int kWiggleMs = 650;
+    static constexpr double kGrowth = 0.08;
 
-    WigglingIcon(const QString &icon, int side, QWidget *parent) : QWidget(parent), m_icon(icon)
+    WigglingIcon(const QString &icon, int side, QWidget *parent) : QWidget(parent), m_side(side)
     {
-        setFixedSize(side, side);
+        // Room for the wiggle's growth: the circle must not be cut at the widget's edges.
+        const int room = int(std::ceil(side * (1 + kGrowth)));
+        setFixedSize(room, room);
+        m_glyph = tintedIcon(QIcon(icon), side * 26 / 48, Qt::white, devicePixelRatioF());
     }
+    bool isWiggling() const { return m_wiggle != nullptr; }
 
 protected:
-    void showEvent(QShowEvent *event) override
-    {
-        QWidget::showEvent(event);
-        if (m_played || ReducedMotion::animationsDisabled()) return;
-        m_played = true;
-        auto *wiggle = new QVariantAnimation(this);
-        wiggle->setDuration(kWiggleMs);
-        wiggle->setStartValue(0.0);
-        wiggle->setEndValue(1.0);
-        wiggle->setEasingCurve(QEasingCurve::InOutCubic);
-        connect(wiggle, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            m_t = v.toDouble();
-            update();
-        });
-        connect(wiggle, &QVariantAnimation::finished, this, [this] {
-            m_t = 0;
-            update();
-        });
-        wiggle->start(QAbstractAnimation::DeleteWhenStopped);
-    }
     void paintEvent(QPaintEvent *) override
     {
+        if (!m_played) startWiggle();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.translate(width() / 2.0, height() / 2.0);
-        const double scale = 1 + 0.08 * std::sin(std::numbers::pi * m_t);
+        const double scale = 1 + kGrowth * std::sin(std::numbers::pi * m_t);
         p.scale(scale, scale);
         p.rotate(qRadiansToDegrees(0.06 * std::sin(2 * std::numbers::pi * m_t)));
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 56));
-        p.drawEllipse(QPointF(0, 0), width() / 2.0, height() / 2.0);
-        const int icon = width() * 26 / 48;
-        p.drawPixmap(-icon / 2, -icon / 2, tintedIcon(QIcon(m_icon), icon, Qt::white, devicePixelRatioF()));
+        p.drawEllipse(QPointF(0, 0), m_side / 2.0, m_side / 2.0);
+        const QSizeF glyph = m_glyph.deviceIndependentSize();
+        p.drawPixmap(QPointF(-glyph.width() / 2, -glyph.height() / 2), m_glyph);
     }
 
 private:
-    QString m_icon;
+    void startWiggle()
+    {
+        m_played = true;
+        if (ReducedMotion::animationsDisabled()) return;
+        m_wiggle = new QVariantAnimation(this);
+        m_wiggle->setDuration(kWiggleMs);
+        m_wiggle->setStartValue(0.0);
+        m_wiggle->setEndValue(1.0);
+        QEasingCurve curve;
+        curve.setCustomType([](qreal t) -> qreal { return curves::easeInOut(t); });
+        m_wiggle->setEasingCurve(curve);
+        connect(m_wiggle, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_t = v.toDouble();
+            update();
+        });
+        connect(m_wiggle, &QVariantAnimation::finished, this, [this] {
+            m_t = 0;
+            m_wiggle = nullptr;
+            update();
+        });
+        m_wiggle->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+    int m_side;
+    QPixmap m_glyph;
+    QVariantAnimation *m_wiggle = nullptr;
     bool m_played = false;
     double m_t = 0;
 };
@@ -241,14 +254,16 @@ public:
     {
         setObjectName(QStringLiteral("extraSubjectCard"));
         setProperty("subject", subject.name);
-        m_to = QColor::fromRgbF(m_from.redF() * 0.72, m_from.greenF() * 0.72, m_from.blueF() * 0.72);
+        m_to = topicpath::towardsBlack(m_from, 0.28);
         setStyleSheet(QStringLiteral("QLabel { color: white; } #flagshipBadge { background: rgba(255,255,255,56);"
                                      " border-radius: 8px; padding: 1px 7px; }"));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 16, 16, 16);
         layout->setSpacing(6);
         auto *top = new QHBoxLayout;
-        top->addWidget(new WigglingIcon(subject.icon, 48, this));
+        auto *icon = new WigglingIcon(subject.icon, 48, this);
+        icon->setObjectName(QStringLiteral("extraCardIcon"));
+        top->addWidget(icon);
         top->addStretch(1);
         if (subject.featured) {
             auto *badge = plainLabel(tr("FLAGSHIP"), this, TextStyle::LabelSmall, false);
@@ -600,7 +615,7 @@ QCoro::Task<> SubjectSelectionScreen::continueLearning()
     Navigator *navigator = Navigator::of(this);
     if (!navigator) co_return;
     QPointer<SubjectSelectionScreen> self(this);
-    co_await navigator->push(new LessonScreen(m_resume->asset));
+    co_await navigator->push(TopicPathPages::lesson(m_resume->asset, m_resume->title));
     if (!self) co_return;
     afterReturning();
 }

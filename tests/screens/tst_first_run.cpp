@@ -191,11 +191,15 @@ private slots:
         QVERIFY(!TourService::hasSeenTeacherTour());
         QCOMPARE(int(RoleGate::decide()), int(RoleGate::Destination::TeacherTour));
 
+        QWidget *firstLanding = host.navigator()->routes().first()->widget();
         QTest::mouseClick(tour->carousel()->skipButton(), Qt::LeftButton);
         host.settle();
         QVERIFY(TourService::hasSeenTeacherTour());
-        QVERIFY(host.current<TeacherLandingScreen>());
-        QVERIFY(!host.current<TeacherWelcomeTourScreen>());
+        // The tour's place goes to a new landing page; the one beneath stays as it was.
+        QCOMPARE(host.navigator()->routes().size(), 2);
+        auto *landing = host.current<TeacherLandingScreen>();
+        QVERIFY(landing);
+        QVERIFY(landing != firstLanding && !firstLanding->isAncestorOf(landing));
     }
 
     void returningStudentIsGreetedByName_data()

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVariantAnimation>
 #include <QtTest>
 
 namespace {
@@ -616,8 +617,41 @@ private slots:
         host.navigator.finishTransitions();
         QTRY_COMPARE(lineOf(host.hub, "ICT"), QStringLiteral("8% · 1/12 lessons"));
         QTRY_COMPARE(host.hub->continueCard()->resume()->asset, QStringLiteral("assets/content/i3.json"));
+        QVERIFY(host.hub->continueButton()->isVisible());
         QTest::mouseClick(host.hub->continueButton(), Qt::LeftButton);
-        QCOMPARE(qobject_cast<LessonScreen *>(host.navigator.currentPage())->assetPath(), QStringLiteral("assets/content/i3.json"));
+        lesson = qobject_cast<LessonScreen *>(host.navigator.currentPage());
+        QVERIFY(lesson);
+        QCOMPARE(lesson->assetPath(), QStringLiteral("assets/content/i3.json"));
+    }
+
+    // The playground's icon wiggles once, when it is first drawn (not while it is out of sight), and
+    // stands still when motion is reduced.
+    void theExtraCardIconWigglesOnceWhenFirstDrawn()
+    {
+        TempStore store;
+        claimLuckyDipToday();
+        for (const bool reduced : {false, true}) {
+            m_still.set(reduced);
+            Host host(1000);
+            QWidget *icon = host.hub->codePlaygroundCard()->findChild<QWidget *>("extraCardIcon");
+            QVERIFY(icon);
+            // Far down the page at first: not drawn, so not wiggling yet.
+            QVERIFY(icon->visibleRegion().isEmpty());
+            QVERIFY(!icon->findChild<QVariantAnimation *>());
+            QScrollBar *bar = host.hub->scrollArea()->verticalScrollBar();
+            QTRY_VERIFY(bar->maximum() > 0);
+            bar->setValue(bar->maximum());
+            if (reduced) {
+                icon->grab();
+                QVERIFY(!icon->findChild<QVariantAnimation *>());
+                continue;
+            }
+            QTRY_VERIFY(icon->findChild<QVariantAnimation *>());
+            QTRY_VERIFY(!icon->findChild<QVariantAnimation *>());
+            icon->grab();
+            QVERIFY(!icon->findChild<QVariantAnimation *>());   // once only
+        }
+        m_still.set(true);
     }
 };
 
