@@ -432,18 +432,7 @@ QWidget *ProgressTab::subjectTile(const SubjectInfo &subject, const std::optiona
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(14);
     auto *badge = new QLabel(tile);
-    constexpr int kBadge = 44, kIcon = 24;
-    QPixmap disc(kBadge, kBadge);
-    disc.fill(Qt::transparent);
-    {
-        QPainter p(&disc);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(subject.lightColor);
-        p.drawEllipse(disc.rect());
-        p.drawPixmap((kBadge - kIcon) / 2, (kBadge - kIcon) / 2, tintedIcon(QIcon(subject.icon), kIcon, subject.color));
-    }
-    badge->setPixmap(disc);
+    badge->setPixmap(iconOnDisc(QIcon(subject.icon), 44, 24, subject.lightColor, subject.color));
     layout->addWidget(badge);
 
     const int available = progress ? progress->available : 0;

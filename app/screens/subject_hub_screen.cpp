@@ -76,30 +76,14 @@ void limitLines(QLabel *label, int lines)
 }
 
 // The subject's icon in its colour on a circle of its light colour.
-class SubjectIcon : public QWidget {
-public:
-    SubjectIcon(const SubjectInfo &subject, int side, QWidget *parent) : QWidget(parent), m_subject(subject)
-    {
-        setFixedSize(side, side);
-        setObjectName(QStringLiteral("subject-") + subject.name);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_subject.lightColor);
-        p.drawEllipse(rect());
-        const int icon = width() * 26 / 48;
-        p.drawPixmap((width() - icon) / 2, (height() - icon) / 2,
-                     tintedIcon(QIcon(m_subject.icon), icon, m_subject.color, devicePixelRatioF()));
-    }
-
-private:
-    SubjectInfo m_subject;
-};
+QLabel *subjectIcon(const SubjectInfo &subject, int side, QWidget *parent)
+{
+    auto *icon = new QLabel(parent);
+    icon->setObjectName(QStringLiteral("subject-") + subject.name);
+    icon->setFixedSize(side, side);
+    icon->setPixmap(iconOnDisc(QIcon(subject.icon), side, side * 26 / 48, subject.lightColor, subject.color, parent->devicePixelRatioF()));
+    return icon;
+}
 
 // A card of one catalogue subject with its progress once known.
 class ModernSubjectCard : public QFrame {
@@ -117,7 +101,7 @@ public:
         layout->setContentsMargins(16, 16, 16, 16);
         layout->setSpacing(6);
         auto *top = new QHBoxLayout;
-        top->addWidget(new SubjectIcon(subject, 48, this));
+        top->addWidget(subjectIcon(subject, 48, this));
         top->addStretch(1);
         auto *arrow = new QLabel(this);
         arrow->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/swipe_right.svg")), 20, theme.scheme().onSurfaceVariant,

@@ -11,3 +11,18 @@ QPixmap tintedIcon(const QIcon &icon, int size, const QColor &colour, qreal devi
     painter.fillRect(QRect(QPoint(0, 0), pixmap.size()), colour);
     return pixmap;
 }
+
+QPixmap iconOnDisc(const QIcon &icon, int diameter, int iconSize, const QColor &disc, const QColor &colour, qreal devicePixelRatio)
+{
+    QPixmap canvas(QSize(diameter, diameter) * devicePixelRatio);
+    canvas.setDevicePixelRatio(devicePixelRatio);
+    canvas.fill(Qt::transparent);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(disc);
+    p.drawEllipse(QRectF(0, 0, diameter, diameter));
+    const double offset = (diameter - iconSize) / 2.0;
+    p.drawPixmap(QPointF(offset, offset), tintedIcon(icon, iconSize, colour, devicePixelRatio));
+    return canvas;
+}

@@ -29,19 +29,8 @@ QLabel *whiteLabel(const QString &text, QWidget *parent, TextStyle style)
 // An icon in a translucent white circle.
 QLabel *roundIcon(const QString &resource, const QColor &colour, int side, int iconSize, QWidget *parent)
 {
-    QPixmap canvas(side * 2, side * 2);
-    canvas.setDevicePixelRatio(2);
-    canvas.fill(Qt::transparent);
-    QPainter p(&canvas);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 46));
-    p.drawEllipse(QRectF(0, 0, side, side));
-    const QPixmap icon = tintedIcon(QIcon(resource), iconSize, colour, 2);
-    p.drawPixmap(QPointF((side - iconSize) / 2.0, (side - iconSize) / 2.0), icon);
-    p.end();
     auto *label = new QLabel(parent);
-    label->setPixmap(canvas);
+    label->setPixmap(iconOnDisc(QIcon(resource), side, iconSize, QColor(255, 255, 255, 46), colour, 2));
     label->setFixedSize(side, side);
     return label;
 }

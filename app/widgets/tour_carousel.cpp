@@ -95,18 +95,7 @@ QWidget *makePage(const TourPage &page, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(20);
     auto *icon = new QLabel(column);
-    constexpr int kCircle = 140, kIcon = 68;
-    QPixmap disc(kCircle, kCircle);
-    disc.fill(Qt::transparent);
-    {
-        QPainter p(&disc);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 38));
-        p.drawEllipse(disc.rect());
-        p.drawPixmap((kCircle - kIcon) / 2, (kCircle - kIcon) / 2, tintedIcon(page.icon, kIcon, Qt::white));
-    }
-    icon->setPixmap(disc);
+    icon->setPixmap(iconOnDisc(page.icon, 140, 68, QColor(255, 255, 255, 38), Qt::white));
     icon->setAlignment(Qt::AlignCenter);
     auto *title = new QLabel(page.title, column);
     title->setTextFormat(Qt::PlainText);
