@@ -57,7 +57,7 @@ QCoro::Task<> showSignedOutDialog(QString text)
     Navigator *navigator = Navigator::root();
     if (!navigator) co_return;
     auto *content = new DialogContent(QObject::tr("Signed out"), text);
-    const AppTheme theme = KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light();
+    const AppTheme &theme = KorvaniApp::viewTheme();
     content->setIcon(phoneLinkEraseIcon(), theme.scheme().secondary);
     content->addAction(QObject::tr("OK"), DialogContent::ButtonKind::Filled, {});
     auto closed = navigator->showDialog(content);
@@ -97,6 +97,18 @@ KorvaniApp::~KorvaniApp()
     DeviceEviction::setDialogPresenter(nullptr);
     RootReset::setToRoleGate(nullptr);
     RootReset::setToWelcome(nullptr);
+}
+
+const AppTheme &KorvaniApp::viewTheme()
+{
+    static const AppTheme light = AppTheme::light();
+    static const AppTheme dark = AppTheme::dark();
+    return viewIsDark() ? dark : light;
+}
+
+const ColorScheme &viewScheme()
+{
+    return KorvaniApp::viewTheme().scheme();
 }
 
 bool KorvaniApp::viewIsDark()

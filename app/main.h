@@ -21,6 +21,12 @@ int korvaniMain(int argc, char **argv, const HostHooks &hooks = {});
 
 // The root view wrapping every page: the theme (light or dark, following the theme-mode notifier), the
 // effective text scale, and the root navigator with the first page.
+class AppTheme;
+struct ColorScheme;
+
+// The colour scheme of the look shown now.
+const ColorScheme &viewScheme();
+
 class KorvaniApp : public QMainWindow {
     Q_OBJECT
 public:
@@ -32,6 +38,8 @@ public:
     LayerStack *layers() const { return m_layers; }
     // The light look unless the mode is dark (or follows a dark platform).
     static bool viewIsDark();
+    // The look shown now; both looks are built once (a colour scheme takes many tone solves to make).
+    static const AppTheme &viewTheme();
 
 private:
     void applyLook(bool animate);

@@ -169,8 +169,13 @@ QCoro::Task<QVariant> WebView::runJavaScript(const QString &script)
 {
     auto shot = std::make_shared<OneShot>();
     QWebEnginePage *page = m_view->page();
-    connect(page, &QObject::destroyed, qApp, [shot] { completeLater(shot, {}); });
-    page->runJavaScript(script, QWebEngineScript::MainWorld, [shot](const QVariant &value) { completeLater(shot, value); });
+    // A page that goes first answers nothing; the connection goes with the answer so reloads do not pile them up.
+    auto gone = std::make_shared<QMetaObject::Connection>();
+    *gone = connect(page, &QObject::destroyed, qApp, [shot] { completeLater(shot, {}); });
+    page->runJavaScript(script, QWebEngineScript::MainWorld, [shot, gone](const QVariant &value) {
+        QObject::disconnect(*gone);
+        completeLater(shot, value);
+    });
     const QVariant value = co_await *shot;
     co_return value;
 }

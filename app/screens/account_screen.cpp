@@ -35,7 +35,6 @@ constexpr QRgb kDarkRed = 0xFFB71C1C;
 constexpr QRgb kVerifiedGreen = 0xFF2E7D32;
 const char kRedButton[] = "FilledButton { background: #C62828; color: white; } FilledButton:hover { background: #B71C1C; }";
 
-ColorScheme scheme() { return (KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light()).scheme(); }
 
 QLabel *textLabel(const QString &text, TextStyle style, QWidget *parent)
 {
@@ -51,7 +50,7 @@ QLabel *note(const QString &text, QWidget *parent)
     QLabel *label = textLabel(text, TextStyle::BodySmall, parent);
     label->setObjectName(QStringLiteral("accountNote"));
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
-                             .arg(scheme().onSurfaceVariant.name())
+                             .arg(viewScheme().onSurfaceVariant.name())
                              .arg(Typography::scaledPx(12)));
     return label;
 }
@@ -66,7 +65,7 @@ QLabel *iconLabel(const QString &resource, int size, const QColor &colour, QWidg
 QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
     QLabel *label = textLabel(text, TextStyle::TitleMedium, parent);
-    const QColor indigo = KorvaniApp::viewIsDark() ? scheme().primary : QColor::fromRgba(0xFF1A237E);
+    const QColor indigo = KorvaniApp::viewIsDark() ? viewScheme().primary : QColor::fromRgba(0xFF1A237E);
     label->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(indigo.name()));
     return label;
 }
@@ -193,12 +192,12 @@ QWidget *AccountScreen::identityCard()
     title->setStyleSheet(QStringLiteral("font-weight: 800;"));
     QLabel *subtitle = textLabel(user ? tr("Signed in as ") + user->email : tr("Local student profile"), TextStyle::BodyMedium, card);
     subtitle->setObjectName(QStringLiteral("identitySubtitle"));
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(scheme().onSurfaceVariant.name()));
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     QLabel *mark = user ? iconLabel(QStringLiteral(":/icons/verified.svg"), 24, QColor::fromRgba(kVerifiedGreen), card)
-                        : iconLabel(QStringLiteral(":/icons/person.svg"), 24, scheme().onSurfaceVariant, card);
+                        : iconLabel(QStringLiteral(":/icons/person.svg"), 24, viewScheme().onSurfaceVariant, card);
     mark->setObjectName(user ? QStringLiteral("verifiedMark") : QStringLiteral("personMark"));
     row->addWidget(mark);
     return card;
@@ -232,7 +231,7 @@ QWidget *AccountScreen::dangerZone()
 QWidget *AccountScreen::switchRoleCard()
 {
     // The whole tile is one button; its pieces let the clicks through.
-    const AppTheme theme = KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light();
+    const AppTheme &theme = KorvaniApp::viewTheme();
     auto *card = new QPushButton(m_content);
     card->setObjectName(QStringLiteral("switchRoleCard"));
     card->setAccessibleName(tr("Switch role"));
@@ -242,21 +241,21 @@ QWidget *AccountScreen::switchRoleCard()
                                        "QPushButton#switchRoleCard:hover { border-color: %4; }")
                             .arg(theme.cardColour().name(), theme.borderColour().name())
                             .arg(AppTheme::kCardRadius)
-                            .arg(scheme().primary.name()));
+                            .arg(viewScheme().primary.name()));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(14);
-    row->addWidget(iconLabel(QStringLiteral(":/icons/swap.svg"), 24, scheme().primary, card));
+    row->addWidget(iconLabel(QStringLiteral(":/icons/swap.svg"), 24, viewScheme().primary, card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *title = textLabel(tr("Switch role"), TextStyle::TitleSmall, card);
     title->setStyleSheet(QStringLiteral("font-weight: 700;"));
     texts->addWidget(title);
     QLabel *subtitle = textLabel(tr("Change between student and teacher."), TextStyle::BodySmall, card);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(scheme().onSurfaceVariant.name()));
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    row->addWidget(iconLabel(QStringLiteral(":/icons/chevron_right.svg"), 24, scheme().onSurfaceVariant, card));
+    row->addWidget(iconLabel(QStringLiteral(":/icons/chevron_right.svg"), 24, viewScheme().onSurfaceVariant, card));
     for (QWidget *child : card->findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(card, &QPushButton::clicked, this, &AccountScreen::switchRole);
     return card;

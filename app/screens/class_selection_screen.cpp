@@ -113,13 +113,13 @@ void styleYearFrame(Surface *card, const SubjectInfo &info, const QString &name)
 {
     card->setObjectName(name);
     card->setRadius(16);
-    card->setFill(currentScheme().surface);
+    card->setFill(viewScheme().surface);
     card->setBorder(withAlpha(info.color, 0.25), 1);
 }
 
 QWidget *yearHeading(int year, QWidget *parent)
 {
-    const ColorScheme &s = currentScheme();
+    const ColorScheme &s = viewScheme();
     auto *heading = new QWidget(parent);
     auto *row = new QHBoxLayout(heading);
     row->setContentsMargins(0, 0, 0, 0);
@@ -137,7 +137,7 @@ public:
 
 YearCard::YearCard(int year, const SubjectInfo &info, const std::optional<SubjectProgress> &progress, std::function<void()> onTap)
 {
-    const ColorScheme &s = currentScheme();
+    const ColorScheme &s = viewScheme();
     styleYearFrame(this, info, QStringLiteral("yearCard%1").arg(year));
     setTapAction(std::move(onTap));
     auto *row = new QHBoxLayout(this);
@@ -167,7 +167,7 @@ YearCard::YearCard(int year, const SubjectInfo &info, const std::optional<Subjec
 
 QWidget *yearError(int year, const SubjectInfo &info, std::function<void()> retry)
 {
-    const ColorScheme &s = currentScheme();
+    const ColorScheme &s = viewScheme();
     auto *card = new Surface;
     styleYearFrame(card, info, QStringLiteral("yearError%1").arg(year));
     auto *row = new QHBoxLayout(card);
@@ -189,7 +189,7 @@ QWidget *yearError(int year, const SubjectInfo &info, std::function<void()> retr
 // A grey block of the skeleton card; no width stretches it.
 FilledShape *block(int width, int height, bool round, QWidget *parent)
 {
-    auto *shape = new FilledShape(currentScheme().surfaceContainerHighest, round ? height / 2.0 : 4.0, nullptr, parent);
+    auto *shape = new FilledShape(viewScheme().surfaceContainerHighest, round ? height / 2.0 : 4.0, nullptr, parent);
     if (width > 0) shape->setFixedWidth(width);
     shape->setFixedHeight(height);
     return shape;
@@ -204,8 +204,8 @@ YearCardSkeleton::YearCardSkeleton(int year)
 {
     setObjectName(QStringLiteral("yearSkeleton%1").arg(year));
     setRadius(AppTheme::kCardRadius);
-    setFill(currentScheme().surface);
-    setBorder(currentScheme().outlineVariant, 1);
+    setFill(viewScheme().surface);
+    setBorder(viewScheme().outlineVariant, 1);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(18, 20, 18, 20);
     row->setSpacing(14);

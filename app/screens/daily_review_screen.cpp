@@ -32,10 +32,6 @@ constexpr QRgb kCaughtUpGreen = 0xFF4CAF50;
 constexpr QRgb kIndigo = 0xFF1A237E;
 constexpr int kMaxContentWidth = 720;
 
-ColorScheme scheme()
-{
-    return (KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light()).scheme();
-}
 
 QLabel *plainLabel(const QString &text, QWidget *parent, TextStyle style = TextStyle::BodyLarge)
 {
@@ -126,7 +122,7 @@ public:
         layout->setContentsMargins(16, 14, 16, 14);
         layout->addWidget(plainLabel(text, this), 1);
 
-        const ColorScheme colours = scheme();
+        const ColorScheme colours = viewScheme();
         QColor border = colours.outlineVariant;
         QColor fill = colours.surfaceContainerLow;
         if (right) {
@@ -406,17 +402,17 @@ QWidget *DailyReviewScreen::reviewBody()
     layout->addLayout(header);
 
     auto *lessonTitle = plainLabel(entry.lessonTitle, column, TextStyle::BodySmall);
-    lessonTitle->setStyleSheet(QStringLiteral("color: %1;").arg(scheme().onSurfaceVariant.name()));
+    lessonTitle->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
     layout->addWidget(lessonTitle);
 
     auto *card = new QuestionCard(entry.question.question, column);
     card->setStyleSheet(QStringLiteral("#reviewQuestionCard { background: %1; border-radius: %2px; }")
-                            .arg(scheme().primaryContainer.name(), QString::number(AppTheme::kCardRadius)));
+                            .arg(viewScheme().primaryContainer.name(), QString::number(AppTheme::kCardRadius)));
     connect(card, &QuestionCard::swiped, this, &DailyReviewScreen::swipeAnswer);
     layout->addWidget(card);
 
     auto *hints = new QHBoxLayout;
-    const QColor muted = scheme().onSurfaceVariant;
+    const QColor muted = viewScheme().onSurfaceVariant;
     hints->addWidget(iconLabel(QStringLiteral(":/icons/swipe_left.svg"), muted, 18, column));
     auto *leftHint = plainLabel(tr("Swipe left = missed"), column, TextStyle::BodySmall);
     leftHint->setWordWrap(false);
@@ -459,7 +455,7 @@ QWidget *DailyReviewScreen::feedbackBox(const ReviewQuestionEntry &entry, bool r
     parts << (right ? tr("This concept will return after a longer interval.")
                     : tr("This concept will return tomorrow for reinforcement."));
 
-    const ColorScheme colours = scheme();
+    const ColorScheme colours = viewScheme();
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("reviewFeedback"));
     box->setAttribute(Qt::WA_StyledBackground);

@@ -45,7 +45,6 @@ constexpr QRgb kBrandLight = 0xFF3949AB;
 constexpr QRgb kAmber = 0xFFFFB300;
 constexpr QRgb kCaughtUpGreen = 0xFF4CAF50;
 
-ColorScheme scheme() { return (KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light()).scheme(); }
 
 QLabel *textLabel(const QString &text, TextStyle style, QWidget *parent, const QString &objectName = {})
 {
@@ -164,7 +163,7 @@ public:
         v->setAlignment(Qt::AlignCenter);
         QLabel *l = textLabel(label, TextStyle::LabelSmall, this, QStringLiteral("reviewStatLabel"));
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(scheme().onSurfaceVariant.name()));
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
         layout->addWidget(v);
         layout->addWidget(l);
     }
@@ -221,7 +220,7 @@ public:
             explanation = tr("Finish some lessons and their concepts will return here for spaced review.");
         QLabel *text = textLabel(explanation, TextStyle::BodyMedium, content, QStringLiteral("reviewExplanation"));
         text->setAlignment(Qt::AlignCenter);
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(scheme().onSurfaceVariant.name()));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
         m_list->addWidget(text);
         if (!caughtUp) {
             auto *start = new FilledButton(tr("Start review"), content);
@@ -462,7 +461,7 @@ QWidget *ProgressTab::subjectTile(const SubjectInfo &subject, const std::optiona
         caption = QStringLiteral("%1/%2").arg(completed).arg(available) + tr(" lessons · ") + QString::number(progress->mastered)
                   + tr(" mastered");
     QLabel *captionLabel = textLabel(caption, TextStyle::BodySmall, tile, QStringLiteral("subjectCaption"));
-    captionLabel->setStyleSheet(QStringLiteral("color: %1;").arg(scheme().onSurfaceVariant.name()));
+    captionLabel->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
     column->addWidget(captionLabel);
     layout->addLayout(column, 1);
     return tile;
@@ -499,7 +498,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const ColorScheme s = scheme();
+        const ColorScheme s = viewScheme();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         constexpr int kIcon = 24, kPillW = 56, kPillH = 32;
@@ -599,7 +598,7 @@ void NavigationBar::setBadge(int index, std::optional<int> count)
 void NavigationBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), scheme().surfaceContainer);
+    p.fillRect(rect(), viewScheme().surfaceContainer);
 }
 
 HomeShellScreen::HomeShellScreen(const QString &studentName, QWidget *parent)
@@ -635,7 +634,7 @@ HomeShellScreen::HomeShellScreen(const QString &studentName, QWidget *parent)
     m_divider->setObjectName(QStringLiteral("railDivider"));
     m_divider->setAutoFillBackground(true);
     QPalette dividerPalette = m_divider->palette();
-    dividerPalette.setColor(QPalette::Window, scheme().outlineVariant);
+    dividerPalette.setColor(QPalette::Window, viewScheme().outlineVariant);
     m_divider->setPalette(dividerPalette);
 
     if (!TourService::hasSeenWelcomeTour()) {
@@ -758,7 +757,7 @@ void HomeShellScreen::resizeEvent(QResizeEvent *event)
 void HomeShellScreen::layoutChrome()
 {
     const bool rail = isRailShown();
-    m_bar->setVertical(rail);
+    if (m_bar->isVertical() != rail) m_bar->setVertical(rail);
     m_divider->setVisible(rail);
     if (rail) {
         m_bar->setGeometry(0, 0, NavigationBar::kRailWidth, height());

@@ -1,4 +1,5 @@
 #include "screens/lesson_screen.h"
+#include "main.h"
 
 #include "helpers/asset_bundle.h"
 #include "helpers/student_identity.h"
@@ -69,7 +70,7 @@ public:
     explicit LessonHeader(const LessonContent &lesson, QWidget *parent) : QFrame(parent)
     {
         setObjectName(QStringLiteral("lessonHeader"));
-        const ColorScheme &c = lessonColours();
+        const ColorScheme &c = viewScheme();
         setStyleSheet(QStringLiteral("#lessonHeader { background: %1; border-radius: 12px; }").arg(c.primaryContainer.name()));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -214,7 +215,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ColorScheme &c = lessonColours();
+        const ColorScheme &c = viewScheme();
         for (int i = 0; i < LessonScreen::kStepCount; ++i) {
             const QRect cell = cellRect(i);
             p.setPen(Qt::NoPen);
@@ -248,7 +249,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const ColorScheme &c = lessonColours();
+        const ColorScheme &c = viewScheme();
         for (int i = 0; i < LessonScreen::kStepCount; ++i) {
             const QRect r = cellRect(i);
             const bool current = i == m_current;
@@ -270,7 +271,7 @@ public:
     LessonBottomNav(std::function<void(int)> move, std::function<void(int)> goTo, QWidget *parent) : QFrame(parent)
     {
         setObjectName(QStringLiteral("lessonBottomNav"));
-        const ColorScheme &c = lessonColours();
+        const ColorScheme &c = viewScheme();
         setStyleSheet(QStringLiteral("#lessonBottomNav { background: %1; }").arg(c.surface.name()));
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setColor(QColor(0, 0, 0, 31));
@@ -321,7 +322,7 @@ private:
     }
     static void styleButton(QPushButton *button, bool enabled, bool labels)
     {
-        const ColorScheme &c = lessonColours();
+        const ColorScheme &c = viewScheme();
         button->setEnabled(enabled);
         button->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
         button->setFont(Typography::font(labels ? 13 : 18, 700));
@@ -344,7 +345,7 @@ public:
         : QWidget(parent), m_goals(goalsOf(lesson)), m_lessonId(lesson.id), m_dismiss(std::move(dismiss))
     {
         setObjectName(QStringLiteral("lessonGoalSheet"));
-        const ColorScheme &c = lessonColours();
+        const ColorScheme &c = viewScheme();
         m_card = new QFrame(this);
         m_card->setObjectName(QStringLiteral("lessonGoalCard"));
         m_card->setAccessibleName(QStringLiteral("Lesson goal"));
@@ -430,7 +431,7 @@ private:
             delete item->widget();
             delete item;
         }
-        const ColorScheme &c = lessonColours();
+        const ColorScheme &c = viewScheme();
         const int shown = m_showAll ? int(m_goals.size()) : std::min<int>(1, int(m_goals.size()));
         for (int i = 0; i < shown; ++i) {
             auto *row = new QWidget(m_goalList);

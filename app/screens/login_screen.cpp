@@ -1,4 +1,5 @@
 #include "screens/login_screen.h"
+#include "main.h"
 
 #include "helpers/student_identity.h"
 #include "platform/hosted_auth_client.h"
@@ -31,7 +32,6 @@
 
 namespace {
 
-using authkit::scheme;
 
 bool looksLikeEmail(const QString &trimmedEmail)
 {
@@ -207,13 +207,13 @@ private:
         layout->addWidget(m_email);
         m_error = authkit::plainLabel(QString(), form);
         m_error->setObjectName(QStringLiteral("resetError"));
-        m_error->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(scheme().error.name()).arg(Typography::scaledPx(12.5)));
+        m_error->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(viewScheme().error.name()).arg(Typography::scaledPx(12.5)));
         m_error->hide();
         layout->addWidget(m_error);
         m_send = new FilledButton(QStringLiteral("Send reset link"), form);
         m_send->setObjectName(QStringLiteral("sendResetButton"));
         m_ring = new BusyRing(m_send);
-        authkit::setFill(m_send, scheme().primary.rgba());
+        authkit::setFill(m_send, viewScheme().primary.rgba());
         connect(m_send, &QPushButton::clicked, this, [this] { runWithoutWaiting(send()); });
         layout->addWidget(m_send);
         return form;
@@ -226,7 +226,7 @@ private:
         auto *layout = authkit::column(sent, 12);
         auto *icon = new QLabel(sent);
         icon->setAlignment(Qt::AlignHCenter);
-        icon->setPixmap(authkit::icon(QStringLiteral("mark_email_read"), scheme().primary, 48).pixmap(48, 48));
+        icon->setPixmap(authkit::icon(QStringLiteral("mark_email_read"), viewScheme().primary, 48).pixmap(48, 48));
         layout->addWidget(icon);
         auto *title = authkit::plainLabel(QStringLiteral("Check your email"), sent);
         title->setAlignment(Qt::AlignHCenter);
@@ -346,7 +346,7 @@ QWidget *LoginScreen::buildForm(const QString &message)
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("loginForm"));
     auto *column = authkit::column(form, 12);
-    const ColorScheme colours = scheme();
+    const ColorScheme colours = viewScheme();
 
     m_title = authkit::plainLabel(QString(), form);
     m_title->setObjectName(QStringLiteral("loginTitle"));

@@ -108,7 +108,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const AppTheme theme = KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light();
+        const AppTheme &theme = KorvaniApp::viewTheme();
         QColor fill = theme.scheme().primary;
         fill.setAlphaF(isDown() ? 0.12 : (underMouse() || hasFocus()) ? 0.06 : 0.0);
         painter.setBrush(fill);

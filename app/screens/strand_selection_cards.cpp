@@ -43,12 +43,6 @@ QString rgba(const QColor &c)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-const ColorScheme &currentScheme()
-{
-    static const AppTheme light = AppTheme::light();
-    static const AppTheme dark = AppTheme::dark();
-    return (KorvaniApp::viewIsDark() ? dark : light).scheme();
-}
 
 QColor withAlpha(QColor colour, double alpha)
 {
@@ -192,7 +186,7 @@ CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, Q
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("curriculumPathCard"));
-    const ColorScheme &s = currentScheme();
+    const ColorScheme &s = viewScheme();
     setStyleSheet(QStringLiteral("QFrame#curriculumPathCard { background: %1; border-radius: %2px; }")
                       .arg(rgba(s.primaryContainer))
                       .arg(AppTheme::kCardRadius));
@@ -511,6 +505,7 @@ StateCircle::StateCircle(const Look &look, QWidget *parent)
 {
     setFixedSize(diameter(), diameter());
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (!m_look.icon.isEmpty()) m_icon = icon(m_look.icon, m_look.iconSize, m_look.content);
 }
 
 void StateCircle::switchIn()
@@ -554,8 +549,7 @@ void StateCircle::paintEvent(QPaintEvent *)
         p.drawEllipse(c, 4.5, 4.5);
         return;
     }
-    const QPixmap pixmap = icon(m_look.icon, m_look.iconSize, m_look.content);
-    p.drawPixmap(QPointF(c.x() - m_look.iconSize / 2.0, c.y() - m_look.iconSize / 2.0), pixmap);
+    p.drawPixmap(QPointF(c.x() - m_look.iconSize / 2.0, c.y() - m_look.iconSize / 2.0), m_icon);
 }
 
 // --- PulsingGlow

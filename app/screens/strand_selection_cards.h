@@ -40,7 +40,6 @@ QColor withAlpha(QColor colour, double alpha);
 // The colour as a style-sheet value.
 QString rgba(const QColor &colour);
 // The colour scheme of the look the app shows now.
-const ColorScheme &currentScheme();
 // The colour moved this far (0..1) towards black.
 QColor towardsBlack(const QColor &colour, double amount);
 // One of the path's icons, filled with a colour.
@@ -233,6 +232,8 @@ protected:
 
 private:
     Look m_look;
+    // Drawn once: the circle repaints every frame while its glow pulses.
+    QPixmap m_icon;
     QVariantAnimation *m_switch = nullptr;
     double m_t = 1.0;
 };

@@ -148,14 +148,7 @@ StrandSelectionScreen::~StrandSelectionScreen() = default;
 
 QString StrandSelectionScreen::curriculumAssetFor(const QString &subject)
 {
-    static const QHash<QString, QString> files{
-        {QStringLiteral("Computing"), QStringLiteral("computing")},
-        {QStringLiteral("General Science"), QStringLiteral("general_science")},
-        {QStringLiteral("Social Studies"), QStringLiteral("social_studies")},
-        {QStringLiteral("English Language"), QStringLiteral("english_language")},
-        {QStringLiteral("Mathematics"), QStringLiteral("mathematics")},
-    };
-    return QStringLiteral("assets/curriculum/") + files.value(subject, QStringLiteral("ict")) + QStringLiteral("_curriculum.json");
+    return subjectInfoFor(subject).outlineAsset;
 }
 
 QList<StrandSelectionScreen::PathItem> StrandSelectionScreen::flatten(const CurriculumYear &year, const QString &subject, const QString &yearText)

@@ -53,10 +53,6 @@ namespace {
 constexpr QRgb kIndigo = 0xFF1A237E;
 constexpr int kCardRadius = 16;
 
-ColorScheme scheme()
-{
-    return (KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light()).scheme();
-}
 
 QLabel *plainLabel(const QString &text, QWidget *parent, TextStyle style, bool wrap = true)
 {
@@ -93,7 +89,7 @@ public:
         setObjectName(QStringLiteral("subjectCard"));
         setProperty("subject", subject.name);
         setAttribute(Qt::WA_StyledBackground);
-        const AppTheme theme = KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light();
+        const AppTheme &theme = KorvaniApp::viewTheme();
         setStyleSheet(QStringLiteral("#subjectCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
                           .arg(theme.cardColour().name(QColor::HexArgb), theme.borderColour().name(QColor::HexArgb))
                           .arg(kCardRadius));
@@ -139,7 +135,7 @@ public:
         m_line->setVisible(progress.has_value());
         m_bar->setVisible(progress.has_value());
         if (!progress) return;
-        const QColor muted = scheme().onSurfaceVariant;
+        const QColor muted = viewScheme().onSurfaceVariant;
         m_line->setText(SubjectSelectionScreen::progressLine(*progress));
         m_line->setStyleSheet(QStringLiteral("color: %1;").arg((progress->completed == 0 ? muted : m_subject.color).name()));
         const double ratio = progress->available == 0 ? 0.0 : double(progress->completed) / double(progress->available);
@@ -179,7 +175,6 @@ public:
         setFixedSize(room, room);
         m_glyph = tintedIcon(QIcon(icon), side * 26 / 48, Qt::white, devicePixelRatioF());
     }
-    bool isWiggling() const { return m_wiggle != nullptr; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -374,6 +369,9 @@ public:
     explicit GiftIcon(QWidget *parent) : QWidget(parent)
     {
         setFixedSize(kSide, kSide);
+        // Drawn once; the spring only scales it.
+        m_picture = iconOnDisc(QIcon(QStringLiteral(":/icons/gift.svg")), kSide, 48, QColor(255, 179, 0, 50), QColor(0xFFE65100),
+                               devicePixelRatioF());
         if (ReducedMotion::animationsDisabled()) return;
         m_scale = 0.3;
         auto *spring = new QVariantAnimation(this);
@@ -394,15 +392,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(width() / 2.0, height() / 2.0);
         p.scale(m_scale, m_scale);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 179, 0, 50));
-        p.drawEllipse(QPointF(0, 0), kSide / 2.0, kSide / 2.0);
-        const int icon = 48;
-        p.drawPixmap(-icon / 2, -icon / 2, tintedIcon(QIcon(QStringLiteral(":/icons/gift.svg")), icon, QColor(0xFFE65100),
-                                                      devicePixelRatioF()));
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(QPointF(-kSide / 2.0, -kSide / 2.0), m_picture);
     }
 
 private:
+    QPixmap m_picture;
     double m_scale = 1.0;
 };
 
@@ -434,7 +429,7 @@ QWidget *heading(const QString &text, QWidget *parent)
 QWidget *subline(const QString &text, QWidget *parent)
 {
     auto *label = plainLabel(text, parent, TextStyle::BodyMedium);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(scheme().onSurfaceVariant.name()));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
     return label;
 }
 

@@ -74,7 +74,6 @@ public:
     ContinueLearningCard *continueCard() const { return m_continueCard; }
     // Shown while there is a lesson to resume and the continue card has scrolled up under the title bar.
     QPushButton *continueButton() const { return m_continueButton; }
-    bool continueButtonWanted() const { return m_continueButtonVisible; }
     QWidget *codePlaygroundCard() const { return m_codePlaygroundCard; }
     bool progressLoaded() const { return m_progressLoaded; }
     // The title bar's height now: 252 at the top, shrinking as the header scrolls away, never below 56.

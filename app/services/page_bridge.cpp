@@ -168,7 +168,7 @@ void PageBridge::registerLabCompletionBridge(WebBridge *bridge, QWidget *host, c
             if (!written) throw std::runtime_error("The lab's completion could not be saved");
             XpService::add(label, kLabXp);
         }
-        showSnack(owner, first ? u"Lab complete! +8 XP"_s : u"Lab complete again — nice practice! (XP already earned)"_s);
+        showSnack(owner, first ? u"Lab complete! +%1 XP"_s.arg(kLabXp) : u"Lab complete again — nice practice! (XP already earned)"_s);
         co_return Value(ValueMap{{u"rewarded"_s, Value(first)}});
     });
 }

@@ -17,7 +17,6 @@
 
 namespace authkit {
 
-ColorScheme scheme() { return (KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light()).scheme(); }
 
 QIcon icon(const QString &name, const QColor &colour, int size)
 {
@@ -92,7 +91,7 @@ AuthFormField::AuthFormField(const QString &label, QWidget *parent)
     m_error = authkit::plainLabel(QString(), this);
     m_error->setObjectName(QStringLiteral("fieldError"));
     Typography::setStyle(m_error, TextStyle::BodySmall);
-    m_error->setStyleSheet(QStringLiteral("color: %1; padding-left: 16px;").arg(authkit::scheme().error.name()));
+    m_error->setStyleSheet(QStringLiteral("color: %1; padding-left: 16px;").arg(viewScheme().error.name()));
     m_error->hide();
     layout->addWidget(m_error);
 }

@@ -19,7 +19,6 @@ inline constexpr QRgb kBrandBlue = 0xFF1A237E;
 inline constexpr QRgb kAmber = 0xFFFFB300;
 
 // The colour roles of the look in use, light or dark.
-ColorScheme scheme();
 // An icon of the app's set (":/icons/<name>.svg") in one colour.
 QIcon icon(const QString &name, const QColor &colour, int size = 24);
 // Gives a filled button its own fill colour (white label and icon).

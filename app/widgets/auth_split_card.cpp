@@ -1,4 +1,5 @@
 #include "widgets/auth_split_card.h"
+#include "main.h"
 
 #include "theme/app_theme.h"
 #include "ui/tinted_icon.h"
@@ -15,7 +16,6 @@
 #include <cmath>
 
 namespace {
-using authkit::scheme;
 
 int heightFor(QWidget *widget, int width)
 {
@@ -186,7 +186,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const double r = AuthSplitCard::kCornerRadius;
         painter.setPen(QPen(QColor(255, 255, 255, 36), 1));
-        painter.setBrush(scheme().surface);
+        painter.setBrush(viewScheme().surface);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
     }
 

@@ -146,7 +146,7 @@ void ContinueLearningCard::rebuild()
     }
 
     const SubjectInfo &info = subjectInfoFor(m_resume->subject);
-    const AppTheme theme = KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light();
+    const AppTheme &theme = KorvaniApp::viewTheme();
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("continueLearningBox"));
     box->setStyleSheet(QStringLiteral("QFrame#continueLearningBox { background: %1; border: 1px solid %2; border-radius: 16px; }")

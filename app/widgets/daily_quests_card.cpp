@@ -16,10 +16,6 @@ namespace {
 
 constexpr QRgb kGreen = 0xFF43A047;
 
-ColorScheme scheme()
-{
-    return (KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light()).scheme();
-}
 
 int claimedCount(const QuestState &state)
 {
@@ -120,7 +116,7 @@ void DailyQuestsCard::rebuild()
     const int count = int(DailyQuestService::definitions().size());
     const int k = claimedCount(state);
     const bool allDone = k == count;
-    const ColorScheme colours = scheme();
+    const ColorScheme colours = viewScheme();
     const QColor background = allDone ? colours.tertiaryContainer : colours.secondaryContainer;
     const QColor foreground = allDone ? colours.onTertiaryContainer : colours.onSecondaryContainer;
     const QColor bar = allDone ? QColor::fromRgba(kGreen) : colours.primary;

@@ -1,4 +1,5 @@
 #include "widgets/learn_step.h"
+#include "main.h"
 
 #include "helpers/student_identity.h"
 #include "services/glossary_service.h"
@@ -28,7 +29,7 @@ QWidget *keyPointTile(const LessonPoint &point)
 {
     auto *tile = new QFrame;
     tile->setObjectName(QStringLiteral("pointTile"));
-    const ColorScheme &c = lessonColours();
+    const ColorScheme &c = viewScheme();
     tile->setStyleSheet(QStringLiteral("#pointTile { background: %1; border: 1px solid %2; border-radius: 8px; }")
                             .arg(c.surface.name(), c.outlineVariant.name()));
     auto *layout = new QVBoxLayout(tile);
@@ -43,7 +44,7 @@ QWidget *toolGroupTile(const ToolGroup &group)
 {
     auto *tile = new QFrame;
     tile->setObjectName(QStringLiteral("toolTile"));
-    const ColorScheme &c = lessonColours();
+    const ColorScheme &c = viewScheme();
     QColor fill = c.primaryContainer;
     fill.setAlphaF(0.32);
     tile->setStyleSheet(QStringLiteral("#toolTile { background: %1; border: 1px solid %2; border-radius: 8px; }")
@@ -164,7 +165,7 @@ QWidget *LearnStep::vocabularyHelper()
 QList<QWidget *> LearnStep::sideSections()
 {
     QList<QWidget *> side;
-    const ColorScheme &c = lessonColours();
+    const ColorScheme &c = viewScheme();
     if (!m_in.lesson.keyPoints.isEmpty()) {
         QList<QWidget *> tiles;
         for (const LessonPoint &point : m_in.lesson.keyPoints) tiles.append(keyPointTile(point));

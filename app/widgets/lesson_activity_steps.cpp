@@ -1,4 +1,5 @@
 #include "widgets/lesson_activity_steps.h"
+#include "main.h"
 
 #include "widgets/simulation_view.h"
 
@@ -100,6 +101,11 @@ TryItSection::TryItSection(const LessonContent &lesson, const QString &subjectLa
 
 void TryItSection::choose(int index)
 {
+    // The chip of the activity already running must not reload it and lose the learner's work.
+    if (index == m_index) {
+        for (int i = 0; i < m_chips.size(); ++i) m_chips[i]->setChecked(i == m_index);
+        return;
+    }
     m_index = index;
     showChosen();
 }
@@ -157,7 +163,7 @@ QWidget *realLifeExamplesSection(const QStringList &examples)
     if (examples.isEmpty()) return nullptr;
     auto *panel = new LessonPanel(glyph::placeMarker, QStringLiteral("Where you'll use this"));
     panel->setObjectName(QStringLiteral("realLifeExamples"));
-    panel->body()->addWidget(iconList(glyph::checkCircle, lessonColours().primary, examples, panel));
+    panel->body()->addWidget(iconList(glyph::checkCircle, viewScheme().primary, examples, panel));
     return panel;
 }
 

@@ -17,12 +17,6 @@
 
 namespace lessonkit {
 
-const ColorScheme &lessonColours()
-{
-    static AppTheme light = AppTheme::light();
-    static AppTheme dark = AppTheme::dark();
-    return (KorvaniApp::viewIsDark() ? dark : light).scheme();
-}
 
 QLabel *plainText(const QString &text, QWidget *parent, bool wrap)
 {
@@ -58,7 +52,7 @@ QLabel *glyphIcon(const QString &symbol, int size, const QColor &colour, QWidget
 
 LessonPanel::LessonPanel(const QString &icon, const QString &title, QWidget *parent) : QFrame(parent)
 {
-    const ColorScheme &c = lessonColours();
+    const ColorScheme &c = viewScheme();
     setStyleSheet(QStringLiteral("lessonkit--LessonPanel { background: %1; border: 1px solid %2; border-radius: 8px; }")
                       .arg(c.surface.name(), c.outlineVariant.name()));
     auto *layout = new QVBoxLayout(this);

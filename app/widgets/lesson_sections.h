@@ -65,7 +65,6 @@ inline const QString more = QStringLiteral("⋮");
 } // namespace glyph
 
 // The current look's colour roles.
-const ColorScheme &lessonColours();
 
 // A label of plain text (content never reaches the rich-text engine), wrapping unless told otherwise.
 QLabel *plainText(const QString &text, QWidget *parent = nullptr, bool wrap = true);

@@ -1,4 +1,5 @@
 #include "widgets/quiz_step.h"
+#include "main.h"
 
 #include "services/lesson_progress.h"
 #include "theme/color_scheme.h"
@@ -55,7 +56,7 @@ QuizQuestionCard::QuizQuestionCard(int number, const QuizQuestion &question, con
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("quizQuestionCard"));
-    const ColorScheme &c = lessonColours();
+    const ColorScheme &c = viewScheme();
     setStyleSheet(QStringLiteral("#quizQuestionCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
                       .arg(c.surfaceContainerLow.name(), c.outlineVariant.name()));
     auto *layout = new QVBoxLayout(this);
@@ -151,7 +152,7 @@ void QuizStep::build()
     m_counter = styledText(QString(), Typography::spec(TextStyle::BodyMedium).size, 800, {}, m_panel);
     m_counter->setObjectName(QStringLiteral("quizCounter"));
     counterColumn->addWidget(m_counter);
-    m_sampled = styledText(QString(), Typography::spec(TextStyle::BodySmall).size, 400, lessonColours().onSurfaceVariant, m_panel);
+    m_sampled = styledText(QString(), Typography::spec(TextStyle::BodySmall).size, 400, viewScheme().onSurfaceVariant, m_panel);
     m_sampled->setObjectName(QStringLiteral("quizSampled"));
     counterColumn->addWidget(m_sampled);
     counterRow->addLayout(counterColumn, 1);
@@ -171,7 +172,7 @@ void QuizStep::build()
     m_progress->setFixedHeight(7);
     m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                                              "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                                  .arg(lessonColours().surfaceContainerHighest.name(), lessonColours().primary.name()));
+                                  .arg(viewScheme().surfaceContainerHighest.name(), viewScheme().primary.name()));
     body->addWidget(m_progress);
     body->addSpacing(14);
 
@@ -348,7 +349,7 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     stats->setStyleSheet(QStringLiteral("#resultStats { background: %1; border-radius: 10px; }").arg(hex(0xFFF3F4F6)));
     auto *statsRow = new QHBoxLayout(stats);
     statsRow->setContentsMargins(12, 10, 12, 10);
-    statsRow->addWidget(summaryStat(glyph::bolt, 0xFFFF8F00, QStringLiteral("+%1 XP").arg(5 * result.correct), stats));
+    statsRow->addWidget(summaryStat(glyph::bolt, 0xFFFF8F00, QStringLiteral("+%1 XP").arg(QuizSession::kXpPerCorrect * result.correct), stats));
     statsRow->addWidget(summaryStat(glyph::flame, 0xFFEF6C00, QStringLiteral("%1-day streak").arg(streakDays), stats));
     layout->addWidget(stats);
 

@@ -62,7 +62,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void startLocating();
     void locate();
     QCoro::Task<> scrollIntoView(QPointer<QWidget> target, int generation);
     bool isOnScreen(const QWidget *target) const;

@@ -95,7 +95,7 @@ void StudentInitialsAvatar::followMotionSetting()
 
 void StudentInitialsAvatar::paintEvent(QPaintEvent *)
 {
-    const ColorScheme scheme = (KorvaniApp::viewIsDark() ? AppTheme::dark() : AppTheme::light()).scheme();
+    const ColorScheme &scheme = viewScheme();
     const QColor background = m_background.value_or(scheme.primaryContainer.isValid() ? scheme.primaryContainer : scheme.primary);
     const QColor foreground =
         m_foreground.value_or(scheme.onPrimaryContainer.isValid() ? scheme.onPrimaryContainer : scheme.onPrimary);

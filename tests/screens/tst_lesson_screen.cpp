@@ -472,6 +472,13 @@ private slots:
         const auto views = section->findChildren<SimulationView *>();
         QCOMPARE(views.size(), 1);
         QCOMPARE(views.first()->title(), titles[2]);
+        // Its own chip again keeps the running page (and what the learner did in it) and stays chosen.
+        const QPointer<SimulationView> running = views.first();
+        QTest::mouseClick(chips[2], Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(running);
+        QCOMPARE(section->findChild<SimulationView *>(), running.data());
+        QVERIFY(chips[2]->isChecked());
         screen->goToStep(LessonScreen::Practice);
         screen->goToStep(LessonScreen::TryIt);
         section = screen->currentStep()->findChild<TryItSection *>();
