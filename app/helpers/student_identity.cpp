@@ -77,7 +77,12 @@ QString displayStudentName(const QString &name)
 
 QString quizProgressKey(const QString &lessonId)
 {
-    return QStringLiteral("quiz_") + currentStudentKey() + QLatin1Char('_') + lessonId;
+    return quizProgressKeyOf(currentStudentKey(), lessonId);
+}
+
+QString quizProgressKeyOf(const QString &studentKey, const QString &lessonId)
+{
+    return QStringLiteral("quiz_") + studentKey + QLatin1Char('_') + lessonId;
 }
 
 QString lastOpenedKey()

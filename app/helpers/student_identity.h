@@ -18,6 +18,8 @@ QString currentStudentKey();
 QString displayStudentName(const QString &name);
 
 QString quizProgressKey(const QString &lessonId);
+// The same key for a student given by the key form of their name.
+QString quizProgressKeyOf(const QString &studentKey, const QString &lessonId);
 QString lastOpenedKey();
 QString labCompletionKey(const QString &lessonId, const QString &labPath);
 

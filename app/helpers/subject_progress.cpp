@@ -66,7 +66,7 @@ QCoro::Task<SubjectProgress> SubjectProgressLoader::load(QString subject, QStrin
         for (const OutlineLearningIndicator &indicator : y.indicators()) {
             if (!isAvailable(indicator)) continue;
             lessonIds.insert(indicator.id);
-            const Value record = Store::get(QStringLiteral("quiz_") + studentKey + QLatin1Char('_') + indicator.id);
+            const Value record = Store::get(quizProgressKeyOf(studentKey, indicator.id));
             if (record.isMap()) {
                 const ValueMap map = record.toMap();
                 if (isTrue(map.value(QStringLiteral("completed")))) ++progress.completed;
@@ -122,4 +122,15 @@ std::optional<ResumeInfo> lastOpenedLesson()
     const ResumeInfo info = ResumeInfo::fromMap(record.toMap());
     if (!info.isValid()) return std::nullopt;
     return info;
+}
+
+QHash<QString, ValueMap> SubjectProgressLoader::lessonRecords(const QList<OutlineLearningIndicator> &lessons, const QString &studentName)
+{
+    const QString studentKey = studentKeyFor(studentName);
+    QHash<QString, ValueMap> records;
+    for (const OutlineLearningIndicator &lesson : lessons) {
+        const Value record = Store::get(quizProgressKeyOf(studentKey, lesson.id));
+        if (record.isMap()) records.insert(lesson.id, record.toMap());
+    }
+    return records;
 }

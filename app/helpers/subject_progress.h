@@ -7,6 +7,7 @@
 #include "store/value.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSet>
@@ -38,6 +39,9 @@ public:
 
     // A lesson exists when the outline names its file and the asset manifest lists that file.
     static bool isAvailable(const OutlineLearningIndicator &indicator);
+
+    // The student's stored records of those lessons that have one, by lesson id.
+    static QHash<QString, ValueMap> lessonRecords(const QList<OutlineLearningIndicator> &lessons, const QString &studentName);
 
     // Forgets the outlines read so far.
     static void resetForTesting();

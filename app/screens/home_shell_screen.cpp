@@ -714,11 +714,7 @@ QCoro::Task<ReviewData> HomeShellScreen::loadReviewData(QString studentName)
             data.lessons.append(lessons);
         }
     }
-    const QString student = studentKeyFor(studentName);
-    for (const OutlineLearningIndicator &lesson : data.lessons) {
-        const Value record = Store::get(QStringLiteral("quiz_") + student + u'_' + lesson.id);
-        if (record.isMap()) data.progressByLesson.insert(lesson.id, record.toMap());
-    }
+    data.progressByLesson = SubjectProgressLoader::lessonRecords(data.lessons, studentName);
     data.queue = co_await ReviewService::prepare(data.lessons, data.progressByLesson, studentName);
     co_return data;
 }

@@ -9,7 +9,6 @@ namespace {
 struct Makers {
     TopicPathPages::AssessmentMaker assessment;
     TopicPathPages::GameMaker game;
-    TopicPathPages::DashboardMaker dashboard;
     TopicPathPages::ReviewMaker dailyReview;
 };
 
@@ -43,7 +42,6 @@ QWidget *TopicPathPages::lesson(const QString &asset, const QString &title)
 
 TopicPathPages::AssessmentMaker &TopicPathPages::assessment() { return makers().assessment; }
 TopicPathPages::GameMaker &TopicPathPages::game() { return makers().game; }
-TopicPathPages::DashboardMaker &TopicPathPages::dashboard() { return makers().dashboard; }
 TopicPathPages::ReviewMaker &TopicPathPages::dailyReview() { return makers().dailyReview; }
 
 void TopicPathPages::resetForTesting()

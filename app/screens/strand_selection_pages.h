@@ -18,8 +18,6 @@ class TopicPathPages {
 public:
     using AssessmentMaker = std::function<QWidget *(const QString &asset)>;
     using GameMaker = std::function<QWidget *(const SubStrandGame &game, const QString &studentName, const QString &subject)>;
-    using DashboardMaker = std::function<QWidget *(const QString &studentName, const QString &subject, const QMap<QString, ValueMap> &records,
-                                                   const std::optional<CurriculumYear> &year, const QSet<QString> &assetPaths)>;
     using ReviewMaker = std::function<QWidget *(const QString &studentName, const QList<OutlineLearningIndicator> &lessons,
                                                 const QHash<QString, ValueMap> &progressByLesson, const QString &subjectLabel)>;
 
@@ -28,7 +26,6 @@ public:
 
     static AssessmentMaker &assessment();
     static GameMaker &game();
-    static DashboardMaker &dashboard();
     static ReviewMaker &dailyReview();
 
     // Back to the makers the app ships with.

@@ -1,6 +1,7 @@
 #include "screens/strand_selection_screen.h"
 
 #include "helpers/asset_bundle.h"
+#include "helpers/subject_progress.h"
 #include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
 #include "models/json_fields.h"
@@ -25,7 +26,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -94,21 +94,6 @@ StrandSelectionScreen::StrandSelectionScreen(const QString &subject, const QStri
     auto *gap = new QWidget(m_appBar);
     gap->setFixedWidth(4);
     m_appBar->addAction(gap);
-    if (TopicPathPages::dashboard()) {
-        auto *progress = new QToolButton(m_appBar);
-        progress->setObjectName(QStringLiteral("myProgressButton"));
-        progress->setToolTip(QStringLiteral("My progress"));
-        progress->setIcon(QIcon(topicpath::icon(QStringLiteral("bar_chart"), 24, Qt::white)));
-        progress->setIconSize(QSize(24, 24));
-        progress->setCursor(Qt::PointingHandCursor);
-        connect(progress, &QToolButton::clicked, this, [this] {
-            Navigator *navigator = Navigator::of(this);
-            if (!navigator) return;
-            const std::optional<CurriculumYear> year = m_outline ? m_outline->yearNamed(m_year) : std::nullopt;
-            runWithoutWaiting(navigator->push(TopicPathPages::dashboard()(m_studentName, m_subject, m_records, year, m_assetPaths)));
-        });
-        m_appBar->addAction(progress);
-    }
     layout->addWidget(m_appBar);
 
     auto *body = new QWidget(this);
@@ -176,10 +161,7 @@ QCoro::Task<> StrandSelectionScreen::loadOutline()
     QPointer<StrandSelectionScreen> self(this);
     std::optional<CurriculumOutline> outline;
     std::optional<QString> error;
-    QSet<QString> paths;
     try {
-        const QStringList &manifest = AssetBundle::manifest();
-        paths = QSet<QString>(manifest.cbegin(), manifest.cend());
         const QString asset = curriculumAssetFor(m_subject);
         const QString text = co_await loadJsonAssetString(asset);
         outline = CurriculumOutline::fromJson(fields::parseJsonObject(text, asset));
@@ -189,7 +171,6 @@ QCoro::Task<> StrandSelectionScreen::loadOutline()
         error = QString::fromUtf8(e.what());
     }
     if (!self) co_return;
-    m_assetPaths = paths;
     m_outline = outline;
     m_outlineError = error;
     m_outlineDone = true;
@@ -411,8 +392,7 @@ RailRow *StrandSelectionScreen::rowFor(const QString &id) const
 
 bool StrandSelectionScreen::isAvailable(const OutlineLearningIndicator &indicator) const
 {
-    if (!indicator.asset || indicator.asset->isEmpty()) return false;
-    return m_assetPaths.isEmpty() || m_assetPaths.contains(*indicator.asset);
+    return indicator.asset && !indicator.asset->isEmpty() && SubjectProgressLoader::isAvailable(indicator);
 }
 
 const ValueMap *StrandSelectionScreen::progressFor(const QString &lessonId) const

@@ -108,7 +108,6 @@ private:
     std::optional<CurriculumOutline> m_outline;
     std::optional<QString> m_outlineError;
     bool m_outlineDone = false;
-    QSet<QString> m_assetPaths;
     QMap<QString, ValueMap> m_records;   // full store key -> record
     std::optional<QString> m_lastVisited;
     std::optional<QString> m_next;

@@ -64,7 +64,7 @@ bool ownsLessonKey(const Value &record, const QString &lessonId, const QString &
 {
     const Value named = record["lessonId"];
     if (!named.isNull() && named.toText() != lessonId) return false;
-    const Value existing = Store::get(QStringLiteral("quiz_") + student + u'_' + lessonId);
+    const Value existing = Store::get(quizProgressKeyOf(student, lessonId));
     return !existing.isMap() || existing["lessonId"].isNull() || existing["lessonId"].toText() == lessonId;
 }
 
@@ -151,7 +151,7 @@ QCoro::Task<bool> ProgressSyncService::downloadAndApply()
     for (const auto &[lesson, record] : data.value("quizzes").toMap().entries()) {
         const QString lessonId = lesson.toText();
         if (!isSafeKeyPart(lessonId) || !record.isMap() || !ownsLessonKey(record, lessonId, student)) continue;
-        if (!write(QStringLiteral("quiz_") + student + u'_' + lessonId, record)) co_return wrote;
+        if (!write(quizProgressKeyOf(student, lessonId), record)) co_return wrote;
     }
     if (const Value streak = data.value("streak"); streak.isMap())
         if (!write(StreakService::keyFor(), streak)) co_return wrote;

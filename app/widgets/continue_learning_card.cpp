@@ -103,14 +103,9 @@ QCoro::Task<> ContinueLearningCard::reload()
     try {
         const QList<OutlineLearningIndicator> indicators = co_await SubjectProgressLoader::indicatorsFor(resume->subject, resume->year);
         if (!self) co_return;
-        const QString studentKey = studentKeyFor(m_studentName);
-        QHash<QString, ValueMap> progress;
+        const QHash<QString, ValueMap> progress = SubjectProgressLoader::lessonRecords(indicators, m_studentName);
         QSet<QString> lessonIds;
-        for (const OutlineLearningIndicator &indicator : indicators) {
-            lessonIds.insert(indicator.id);
-            const Value record = Store::get(QStringLiteral("quiz_") + studentKey + QLatin1Char('_') + indicator.id);
-            if (record.isMap()) progress.insert(indicator.id, record.toMap());
-        }
+        for (const OutlineLearningIndicator &indicator : indicators) lessonIds.insert(indicator.id);
         const ReviewQueueSnapshot snapshot = co_await ReviewService::prepare(indicators, progress, m_studentName);
         if (!self) co_return;
         // The schedule also holds missed questions of other subjects and years; only this year's count here.
