@@ -27,7 +27,6 @@ public:
     explicit WebBridge(QObject *parent = nullptr);
 
     void addHandler(const QString &name, Handler handler);
-    bool hasHandler(const QString &name) const { return m_handlers.contains(name); }
     bool isCurrent(const QString &document) const { return !document.isEmpty() && document == m_document; }
     QString currentDocument() const { return m_document; }
     // The shown document is going away: nothing it sends or awaits counts any more.

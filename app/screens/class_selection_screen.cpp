@@ -292,11 +292,6 @@ bool ClassSelectionScreen::allMastered(const std::optional<SubjectProgress> &pro
     return progress && progress->available >= 1 && progress->mastered >= progress->available;
 }
 
-QWidget *ClassSelectionScreen::yearView(int year) const
-{
-    return m_views.value(year);
-}
-
 QCoro::Task<ClassSelectionScreen::YearResult> ClassSelectionScreen::loadYear(int year)
 {
     YearResult result;

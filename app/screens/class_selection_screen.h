@@ -30,7 +30,6 @@ public:
     bool isLoading() const { return m_loading; }
     AppBar *appBar() const { return m_appBar; }
     // What the year's place shows now: a skeleton, the year card or the year's error card.
-    QWidget *yearView(int year) const;
 
 signals:
     // Every year was tried once.

@@ -620,8 +620,7 @@ HomeShellScreen::HomeShellScreen(const QString &studentName, QWidget *parent)
         studentName, [this]() -> QCoro::Task<> { return refreshReview(); },
         [this](const ReviewData &data) { runWithoutWaiting(startReview(data)); }, m_scrollControllers[Review], m_pages);
     m_pages->addWidget(m_reviewTab);
-    m_progressTab = new ProgressTab(studentName, m_scrollControllers[Progress], m_pages);
-    m_pages->addWidget(m_progressTab);
+    m_pages->addWidget(new ProgressTab(studentName, m_scrollControllers[Progress], m_pages));
     m_pages->addWidget(new AccountScreen(m_pages));
 
     m_bar = new NavigationBar({{QStringLiteral(":/icons/home.svg"), QStringLiteral(":/icons/home_filled.svg"), tr("Home")},

@@ -38,7 +38,6 @@ public:
     explicit HomeShellScreen(const QString &studentName, QWidget *parent = nullptr);
     ~HomeShellScreen() override;
 
-    QString studentName() const { return m_studentName; }
     int selectedIndex() const { return m_selected; }
     // The tab bar's and the rail's selection action.
     void selectDestination(int index);
@@ -54,9 +53,6 @@ public:
     ScrollController *scrollController(int index) const { return m_scrollControllers.value(index); }
     // The welcome tour while it shows; null before and after.
     SpotlightTour *tour() const { return m_tour; }
-    // The tour's targets inside the hub, in the hub's order: guided-learning banner, profile button,
-    // "Featured technology" heading, "All subjects" heading, Code Playground card.
-    WidgetKey *tourKey(int index) { return &m_tourKeys[index]; }
     QCoro::Task<> startReview(ReviewData data);
 
 protected:
@@ -76,7 +72,8 @@ private:
     NavigationBar *m_bar = nullptr;
     QWidget *m_divider = nullptr;
     QWidget *m_reviewTab = nullptr;
-    QWidget *m_progressTab = nullptr;
+    // The tour's targets inside the hub, in the hub's order: guided-learning banner, profile button,
+    // "Featured technology" heading, "All subjects" heading, Code Playground card.
     WidgetKey m_tourKeys[5];
     QWidget *m_tourHost = nullptr;
     QPointer<SpotlightTour> m_tour;

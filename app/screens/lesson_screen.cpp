@@ -403,7 +403,6 @@ public:
         layout->addWidget(start);
         showGoals();
     }
-    QPushButton *toggle() const { return m_toggle; }
 
 protected:
     void paintEvent(QPaintEvent *) override

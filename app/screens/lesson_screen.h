@@ -53,14 +53,12 @@ public:
     bool navVisible() const { return m_navVisible; }
     QWidget *bottomNav() const { return m_nav; }
     QWidget *stepStrip() const { return m_strip; }
-    QWidget *header() const { return m_header; }
     QWidget *stepBody() const { return m_stepBody; }
     QWidget *currentStep() const { return m_step; }
     QScrollArea *scrollArea() const { return m_scroll; }
     RewardBurst *rewardBurst() const { return m_burst; }
     AppBar *appBar() const { return m_appBar; }
     QToolButton *moreOptions() const { return m_more; }
-    bool teacherNotesShown() const { return m_showTeacherNotes; }
     const QuizSession &quizSession() const { return m_session; }
 
     void goToStep(int index);

@@ -20,11 +20,6 @@ ProgressSpinner::ProgressSpinner(QWidget *parent)
     });
 }
 
-bool ProgressSpinner::isTurning() const
-{
-    return m_turn->state() == QAbstractAnimation::Running;
-}
-
 void ProgressSpinner::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

@@ -14,7 +14,6 @@ public:
 
     explicit ProgressSpinner(QWidget *parent = nullptr);
     QSize sizeHint() const override { return {kSide, kSide}; }
-    bool isTurning() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

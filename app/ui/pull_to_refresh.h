@@ -23,7 +23,6 @@ public:
     void refresh();
     bool isRefreshing() const { return m_refreshing; }
     // How far the content is pulled down now, in pixels.
-    int pullDistance() const { return m_pull; }
 
 signals:
     void refreshed();

@@ -36,7 +36,6 @@ public:
         setToolTip(text);
         setText(text);
     }
-    QString fullText() const { return m_full; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override

@@ -31,7 +31,6 @@ inline const QString construction = QStringLiteral("⚒");
 inline const QString storageBox = QStringLiteral("▣");
 inline const QString speakingPerson = QStringLiteral("☊");
 inline const QString speechBubble = QStringLiteral("❝");
-inline const QString pen = QStringLiteral("✎");
 inline const QString eye = QStringLiteral("◉");
 inline const QString emptyBox = QStringLiteral("☐");
 inline const QString arrowRight = QStringLiteral("→");
@@ -44,7 +43,6 @@ inline const QString desktop = QStringLiteral("▭");
 inline const QString clipboard = QStringLiteral("▤");
 inline const QString school = QStringLiteral("⌂");
 inline const QString crossedEye = QStringLiteral("⊘");
-inline const QString sparkle = QStringLiteral("✦");
 inline const QString speaker = QStringLiteral("♫");
 inline const QString play = QStringLiteral("▶");
 inline const QString back = QStringLiteral("←");
@@ -59,8 +57,6 @@ inline const QString flame = QStringLiteral("♨");
 inline const QString trendUp = QStringLiteral("↗");
 inline const QString textDecrease = QStringLiteral("A−");
 inline const QString textIncrease = QStringLiteral("A+");
-inline const QString glossary = QStringLiteral("Aa");
-inline const QString tutor = QStringLiteral("?");
 inline const QString more = QStringLiteral("⋮");
 } // namespace glyph
 
@@ -79,7 +75,6 @@ public:
     LessonPanel(const QString &icon, const QString &title, QWidget *parent = nullptr);
     QString title() const;
     void setTitle(const QString &title);
-    void setTrailing(QWidget *action);
     QVBoxLayout *body() const { return m_body; }
 
 private:

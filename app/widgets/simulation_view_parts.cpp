@@ -99,11 +99,6 @@ void NarratorCaptionBar::setCaption(const QString &caption)
     QAccessible::updateAccessibility(&event);
 }
 
-QString NarratorCaptionBar::shownCaption() const
-{
-    return m_text->text();
-}
-
 void NarratorCaptionBar::setCollapsed(bool collapsed)
 {
     if (collapsed == m_collapsed) return;

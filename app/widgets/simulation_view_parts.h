@@ -33,7 +33,6 @@ public:
     QToolButton *stopButton() const { return m_stop; }
     QToolButton *toggleButton() const { return m_toggle; }
     // The caption as drawn: at most four lines, cut with an ellipsis.
-    QString shownCaption() const;
 
 signals:
     void stopRequested();
@@ -77,7 +76,6 @@ public:
 
     WebView *webView() const { return m_view; }
     NarratorCaptionBar *captionBar() const { return m_captionBar; }
-    bool isCaptionHidden() const { return m_captionHidden; }
     QString caption() const { return m_caption; }
     const SimulationPaneOptions &options() const { return m_options; }
     // Finished load-stop injections (each load adds one when its scripts are all in).
