@@ -13,6 +13,7 @@
 #include "support/fake_sound_player.h"
 #include "support/fake_speech_engine.h"
 #include "support/motion.h"
+#include "support/quiz_records.h"
 #include "support/temp_store.h"
 #include "ui/app_bar.h"
 #include "ui/clock.h"
@@ -91,13 +92,6 @@ QStringList visiblePanelTitles(QWidget *root)
     for (auto *panel : root->findChildren<LessonPanel *>())
         if (panel->isVisibleTo(root)) titles.append(panel->title());
     return titles;
-}
-
-QAbstractButton *optionButton(QuizStep *quiz, const QString &text)
-{
-    for (QAbstractButton *b : quiz->card()->optionButtons())
-        if (b->text() == text) return b;
-    return nullptr;
 }
 
 QLabel *label(QWidget *root, const char *name) { return root->findChild<QLabel *>(name); }
@@ -580,9 +574,7 @@ private slots:
         QCOMPARE(label(quiz, "comboChip")->text(), QString("🔥 2 in a row"));
         QVERIFY(!quiz->findChild<QPushButton *>("nextQuestion")->isVisible());
         // The completed lesson also completes today's lesson quest, which brings its own points.
-        qint64 questXp = 0;
-        for (const QuestDef &def : DailyQuestService::definitions())
-            if (def.type == QuestType::completeLesson) questXp = def.xpReward;
+        const qint64 questXp = 10;
         QCOMPARE(XpService::notifierFor("ICT")->value(), 15 + questXp);
     }
 

@@ -192,6 +192,15 @@ private Q_SLOTS:
         QVERIFY(map.value(u"sessionId"_s).toText().contains(u'-'));
         map.remove(u"sessionId"_s);
         QCOMPARE(store::toJsonText(Value(map)), expected);
+
+        // More changes while the end screen shows send nothing more; the page's own timer marks when a
+        // second send would have gone.
+        pageValue(pane->webView(), u"document.getElementById('endScreen').classList.add('again'); window.settled = false;"
+                                   u" setTimeout(function () { window.settled = true; }, 400); true"_s);
+        QVERIFY(waitForPage(pane->webView(), u"window.settled === true"_s));
+        const auto results = std::count_if(calls.cbegin(), calls.cend(),
+                                           [](const QList<QVariant> &call) { return call.at(0).toString() == u"KorvaniGameResult"_s; });
+        QCOMPARE(results, 1);
     }
 
     // A page with its own 'Play again' gets no injected restart; once that button goes, ours appears.
