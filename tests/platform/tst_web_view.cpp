@@ -3,6 +3,7 @@
 #include "platform/web_view.h"
 #include "store/json_codec.h"
 #include "support/fake_backend.h"
+#include "support/temp_assets.h"
 #include "support/web_fixture.h"
 #include "ui/async.h"
 
@@ -34,15 +35,15 @@ const QByteArray kSlowPage = R"(<!doctype html><html><body><script>
 
 class TestWebView : public QObject {
     Q_OBJECT
-    std::unique_ptr<FixtureAssets> m_assets;
+    std::unique_ptr<TempAssets> m_assets;
     QList<QUrl> m_opened;
 
 private Q_SLOTS:
     void init()
     {
-        m_assets = std::make_unique<FixtureAssets>();
-        m_assets->write(u"simulations/calls.html"_s, kCallsPage);
-        m_assets->write(u"simulations/slow.html"_s, kSlowPage);
+        m_assets = std::make_unique<TempAssets>();
+        m_assets->write(u"assets/simulations/calls.html"_s, kCallsPage);
+        m_assets->write(u"assets/simulations/slow.html"_s, kSlowPage);
         m_opened.clear();
         ExternalUrl::setOpenerForTesting([this](const QUrl &url) {
             m_opened.append(url);

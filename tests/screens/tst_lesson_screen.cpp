@@ -1,6 +1,7 @@
 #include "helpers/asset_bundle.h"
 #include "helpers/student_identity.h"
 #include "screens/lesson_screen.h"
+#include "support/narration_fixture.h"
 #include "widgets/simulation_view.h"
 #include "services/daily_quest_service.h"
 #include "services/glossary_service.h"
@@ -11,12 +12,9 @@
 #include "store/json_codec.h"
 #include "store/store.h"
 #include "support/fake_sound_player.h"
-#include "support/fake_speech_engine.h"
 #include "support/motion.h"
 #include "support/quiz_records.h"
-#include "support/temp_store.h"
 #include "ui/app_bar.h"
-#include "ui/clock.h"
 #include "ui/navigator.h"
 #include "widgets/learn_step.h"
 #include "widgets/lesson_activity_steps.h"
@@ -100,7 +98,7 @@ QLabel *label(QWidget *root, const char *name) { return root->findChild<QLabel *
 
 class TestLessonScreen : public QObject {
     Q_OBJECT
-    std::unique_ptr<TempStore> m_store;
+    std::unique_ptr<NarrationFixture> m_narration;
     std::unique_ptr<Assets> m_assets;
     std::unique_ptr<Navigator> m_nav;
     std::unique_ptr<MotionSetting> m_motion;
@@ -138,10 +136,9 @@ class TestLessonScreen : public QObject {
 private slots:
     void init()
     {
-        m_store = std::make_unique<TempStore>();
+        m_narration = std::make_unique<NarrationFixture>();
         Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), kStudent);
-        Clock::setNowForTesting(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
-        m_engine = FakeSpeechEngine::install();
+        m_engine = m_narration->engine();
         m_motion = std::make_unique<MotionSetting>(true);
         FakeSoundPlayer::made().clear();
         SoundService::setPlayerFactoryForTesting([] { return new FakeSoundPlayer; });
@@ -151,7 +148,6 @@ private slots:
     void cleanup()
     {
         m_nav.reset();
-        NarrationService::resetForTesting();
         QuizSession::setSeedForTesting(std::nullopt);
         XpService::resetForTesting();
         DailyQuestService::resetForTesting();
@@ -162,8 +158,7 @@ private slots:
         m_assets.reset();
         AssetBundle::resetForTesting();
         m_motion.reset();
-        Clock::resetForTesting();
-        m_store.reset();
+        m_narration.reset();
     }
 
     void subjectLabels_data()
