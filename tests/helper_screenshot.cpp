@@ -23,6 +23,7 @@
 #include "screens/lesson_screen.h"
 #include "support/fake_secure_storage.h"
 #include "support/motion.h"
+#include "support/quiz_records.h"
 #include "support/temp_store.h"
 #include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
@@ -35,7 +36,6 @@
 #include "ui/text_field.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QScrollArea>
@@ -177,28 +177,15 @@ bool showLessonSteps(KorvaniApp &app, const QDir &out, const QString &look)
     return ok;
 }
 
-bool waitUntil(const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
-
-void putRecord(const QString &lessonId, const ValueMap &fields)
-{
-    ValueMap record{{QStringLiteral("lessonId"), lessonId}};
-    for (const auto &[k, v] : fields.entries()) record.insertEntry(k, v);
-    Store::put(quizProgressKey(lessonId), record);
-}
-
 // The year picker, then an ICT Year 1 path with every kind of row and lesson state.
 bool showTopicPath(KorvaniApp &app, const QDir &out, const QString &look)
 {
-    Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), QStringLiteral("Ama"));
-    putRecord(QStringLiteral("1.1.1.LI.1"), {{"completed", true}, {"mastered", true}, {"bestScore", 5}, {"total", 5}});
-    putRecord(QStringLiteral("1.1.1.LI.2"), {{"completed", true}, {"bestScore", 4}, {"total", 5}});
-    putRecord(QStringLiteral("1.1.2.LI.2"), {{"opened", true}, {"bestScore", 2}, {"total", 5}});
-    putRecord(QStringLiteral("1.2.1.LI.1"), {{"opened", true}});
+    const QString ama = QStringLiteral("Ama");
+    Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), ama);
+    putQuizRecord(ama, QStringLiteral("1.1.1.LI.1"), {{"completed", true}, {"mastered", true}, {"bestScore", 5}, {"total", 5}});
+    putQuizRecord(ama, QStringLiteral("1.1.1.LI.2"), {{"completed", true}, {"bestScore", 4}, {"total", 5}});
+    putQuizRecord(ama, QStringLiteral("1.1.2.LI.2"), {{"opened", true}, {"bestScore", 2}, {"total", 5}});
+    putQuizRecord(ama, QStringLiteral("1.2.1.LI.1"), {{"opened", true}});
     Store::put(lastOpenedKey(), ValueMap{{"subject", "ICT"}, {"year", "Year 1"}, {"lessonId", "1.1.2.LI.2"}, {"title", ""}, {"asset", ""}});
     // The pages behind assessments and games are not part of this picture.
     TopicPathPages::assessment() = [](const QString &) { return new QWidget; };
@@ -207,13 +194,13 @@ bool showTopicPath(KorvaniApp &app, const QDir &out, const QString &look)
     bool ok = true;
     auto *years = new ClassSelectionScreen(QStringLiteral("ICT"), QStringLiteral("Ama"));
     app.navigator()->push(years);
-    ok &= waitUntil([years] { return !years->isLoading(); });
+    ok &= QTest::qWaitFor([years] { return !years->isLoading(); }, 10000);
     app.navigator()->finishTransitions();
     ok &= save(app, out.filePath(QStringLiteral("year_picker_%1.png").arg(look)));
 
     auto *path = new StrandSelectionScreen(QStringLiteral("ICT"), QStringLiteral("Year 1"), QStringLiteral("Ama"));
     app.navigator()->push(path);
-    ok &= waitUntil([path] { return path->isOutlineLoaded(); });
+    ok &= QTest::qWaitFor([path] { return path->isOutlineLoaded(); }, 10000);
     app.navigator()->finishTransitions();
     ok &= save(app, out.filePath(QStringLiteral("topic_path_%1.png").arg(look)));
     QScrollBar *bar = path->scrollArea()->verticalScrollBar();

@@ -2,6 +2,8 @@
 #include "platform/web_scheme.h"
 #include "platform/web_view.h"
 #include "store/json_codec.h"
+#include "support/fake_backend.h"
+#include "support/temp_assets.h"
 #include "support/web_fixture.h"
 #include "ui/async.h"
 
@@ -33,15 +35,15 @@ const QByteArray kSlowPage = R"(<!doctype html><html><body><script>
 
 class TestWebView : public QObject {
     Q_OBJECT
-    std::unique_ptr<FixtureAssets> m_assets;
+    std::unique_ptr<TempAssets> m_assets;
     QList<QUrl> m_opened;
 
 private Q_SLOTS:
     void init()
     {
-        m_assets = std::make_unique<FixtureAssets>();
-        m_assets->write(u"simulations/calls.html"_s, kCallsPage);
-        m_assets->write(u"simulations/slow.html"_s, kSlowPage);
+        m_assets = std::make_unique<TempAssets>();
+        m_assets->write(u"assets/simulations/calls.html"_s, kCallsPage);
+        m_assets->write(u"assets/simulations/slow.html"_s, kSlowPage);
         m_opened.clear();
         ExternalUrl::setOpenerForTesting([this](const QUrl &url) {
             m_opened.append(url);
@@ -135,22 +137,28 @@ private Q_SLOTS:
         QCOMPARE(m_opened.first(), QUrl(u"https://example.invalid/help"_s));
         QCOMPARE(view.page()->url(), WebScheme::urlFor(u"assets/simulations/calls.html"_s));
 
+        // A live server on loopback, so a refusal shows as no request reaching it rather than a dead port.
+        FakeBackend outside;
+        outside.on("GET", u"/x"_s, FakeBackend::json(200, "{}"));
+        const QString outsideUrl = outside.baseUrl() + u"/x"_s;
         pageValue(&view, u"window.fetched = {};"
                          u"['korvani://assets/simulations/slow.html', 'korvani://assets/simulations/nothing.html',"
-                         u" 'http://127.0.0.1:9/x'].forEach(function (u) {"
+                         u" '%1'].forEach(function (u) {"
                          u"  var x = new XMLHttpRequest(); x.open('GET', u);"
                          u"  x.onload = function () { window.fetched[u] = x.status === 200 || x.status === 0 && x.responseText.length > 0; };"
                          u"  x.onerror = function () { window.fetched[u] = 'failed'; }; x.send();"
-                         u"}); true"_s);
+                         u"}); true"_s.arg(outsideUrl));
         QVERIFY(waitForPage(&view, u"Object.keys(window.fetched).length === 3"_s));
         QCOMPARE(pageValue(&view, u"String(window.fetched['korvani://assets/simulations/slow.html'])"_s).toString(), u"true"_s);
         QCOMPARE(pageValue(&view, u"String(window.fetched['korvani://assets/simulations/nothing.html'])"_s).toString(), u"failed"_s);
-        QCOMPARE(pageValue(&view, u"String(window.fetched['http://127.0.0.1:9/x'])"_s).toString(), u"failed"_s);
+        QCOMPARE(pageValue(&view, u"String(window.fetched['%1'])"_s.arg(outsideUrl)).toString(), u"failed"_s);
 
         QSignalSpy refused(&view, &WebView::navigationRefused);
-        pageValue(&view, u"window.location.href = 'http://127.0.0.1:9/elsewhere'; true"_s);
+        const QString elsewhere = outside.baseUrl() + u"/elsewhere"_s;
+        pageValue(&view, u"window.location.href = '%1'; true"_s.arg(elsewhere));
         QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, 30000);
-        QCOMPARE(refused.first().first().toUrl(), QUrl(u"http://127.0.0.1:9/elsewhere"_s));
+        QCOMPARE(refused.first().first().toUrl(), QUrl(elsewhere));
+        QCOMPARE(outside.requests().size(), 0);
         QCOMPARE(view.page()->url(), WebScheme::urlFor(u"assets/simulations/calls.html"_s));
     }
 };

@@ -5,6 +5,9 @@
 #include "services/progress_sync_service.h"
 #include "services/root_reset.h"
 #include "support/backend_fixture.h"
+#include "support/fake_hosted_auth.h"
+#include "support/popups.h"
+#include "support/widget_finders.h"
 #include "ui/dialog_content.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -15,25 +18,8 @@
 #include <QtTest>
 
 namespace {
-const QString kPasswordPath = QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword");
-const QString kDeletePath = QStringLiteral("/identitytoolkit.googleapis.com/v1/accounts:delete");
-
-// The hosted sign-in service answered by the same loopback fake as the backend.
-void useFakeAuthService(BackendFixture &f)
-{
-    HostedAuthOptions options;
-    options.apiKey = QStringLiteral("test-key");
-    options.emulatorHost = f.backend.baseUrl().mid(QStringLiteral("http://").size());
-    QCoro::waitFor(HostedAuthClient::initialize(options));
-    f.signIn();
-}
-
-QAbstractButton *buttonNamed(const QWidget *root, const QString &text)
-{
-    for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
-        if (b->text() == text && b->isVisibleTo(root)) return b;
-    return nullptr;
-}
+const QString kPasswordPath = FakeHostedAuth::path(QStringLiteral("signInWithPassword"));
+const QString kDeletePath = FakeHostedAuth::path(QStringLiteral("delete"));
 
 // An account page on a navigator, with a welcome page that signing out and deleting end on.
 struct Page {
@@ -52,16 +38,12 @@ struct Page {
             navigator.pushAndRemoveUntil(welcome, nullptr);
         });
     }
-    QWidget *dialog() const
-    {
-        const Route *top = navigator.currentRoute();
-        return top && top->kind() == Route::Kind::Dialog ? top->widget() : nullptr;
-    }
+    QWidget *dialog() const { return topPopupContent(navigator, Route::Kind::Dialog); }
     bool onlyWelcome() const { return navigator.routes().size() == 1 && navigator.currentPage()->objectName() == "welcome"; }
     void answer(const QString &button)
     {
         QTRY_VERIFY(dialog());
-        QAbstractButton *b = buttonNamed(dialog(), button);
+        QAbstractButton *b = buttonWithText(dialog(), button);
         QVERIFY2(b, qPrintable(button));
         b->click();
     }
@@ -91,7 +73,7 @@ private slots:
         QVERIFY(hasVisible(p.screen, "personMark"));
         QVERIFY(!hasVisible(p.screen, "dangerZone"));
         QVERIFY(!hasVisible(p.screen, "signOutButton"));
-        QVERIFY(!buttonNamed(p.screen, "Join a class"));
+        QVERIFY(!buttonWithText(p.screen, "Join a class"));
         QVERIFY(f.backend.requests().isEmpty());
         QVERIFY(hasVisible(p.screen, "signInButton"));
         p.screen->findChild<QAbstractButton *>("signInButton")->click();
@@ -162,12 +144,12 @@ private slots:
     void deletingAskedForPasswordInOrder()
     {
         BackendFixture f(false);
-        useFakeAuthService(f);
+        FakeHostedAuth auth(f.backend);
+        f.signIn();
         Store::put(StoreKeys::kCurrentStudentName, "Ama");
-        f.backend.on("POST", kPasswordPath,
-                     FakeBackend::json(200, R"({"localId":"uid-1","email":"ama@example.com","idToken":"token-2","refreshToken":"r2","expiresIn":"3600"})"));
+        auth.acceptPasswordSignIn(QStringLiteral("uid-1"), QStringLiteral("ama@example.com"));
         f.backend.on("DELETE", "/api/me/account", FakeBackend::json(200, "{}"));
-        f.backend.on("POST", kDeletePath, FakeBackend::json(200, "{}"));
+        auth.accept(QStringLiteral("delete"));
         Page p;
         p.screen->findChild<QAbstractButton *>("deleteAccountButton")->click();
         p.answer("Continue");
@@ -182,7 +164,7 @@ private slots:
         for (const auto &r : f.backend.requests()) order.append(QString::fromLatin1(r.method) + u' ' + r.path);
         QCOMPARE(order, (QStringList{"POST " + kPasswordPath, "DELETE /api/me/account", "POST " + kDeletePath}));
         QVERIFY(f.backend.requests("POST", kPasswordPath).first().body.contains("\" secret \""));   // not trimmed
-        QCOMPARE(f.backend.requests("DELETE", "/api/me/account").first().header("Authorization"), QByteArray("Bearer token-2"));
+        QCOMPARE(f.backend.requests("DELETE", "/api/me/account").first().header("Authorization"), QByteArray("Bearer id-uid-1"));
         QVERIFY(!AuthService::currentUser());
         QVERIFY(!Store::contains(StoreKeys::kCurrentStudentName));
     }
@@ -203,14 +185,15 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, requests);
         BackendFixture f(false);
-        useFakeAuthService(f);
+        FakeHostedAuth auth(f.backend);
+        f.signIn();
         Store::put(StoreKeys::kCurrentStudentName, "Ama");
-        f.backend.on("POST", kPasswordPath,
-                     passwordStatus == 200
-                         ? FakeBackend::json(200, R"({"localId":"uid-1","idToken":"token-2","refreshToken":"r2","expiresIn":"3600"})")
-                         : FakeBackend::json(400, R"({"error":{"code":400,"message":"INVALID_PASSWORD"}})"));
+        if (passwordStatus == 200)
+            auth.acceptPasswordSignIn(QStringLiteral("uid-1"), QStringLiteral("ama@example.com"));
+        else
+            auth.refuse(QStringLiteral("signInWithPassword"), QStringLiteral("INVALID_PASSWORD"), passwordStatus);
         f.backend.on("DELETE", "/api/me/account", FakeBackend::json(backendStatus, "{}"));
-        f.backend.on("POST", kDeletePath, FakeBackend::json(200, "{}"));
+        auth.accept(QStringLiteral("delete"));
         Page p;
         p.screen->findChild<QAbstractButton *>("deleteAccountButton")->click();
         p.answer("Continue");
@@ -236,7 +219,8 @@ private slots:
     {
         QFETCH(QString, button);
         BackendFixture f(false);
-        useFakeAuthService(f);
+        FakeHostedAuth auth(f.backend);
+        f.signIn();
         Page p;
         p.screen->findChild<QAbstractButton *>("deleteAccountButton")->click();
         p.answer("Continue");

@@ -4,8 +4,10 @@
 #include "screens/class_selection_screen.h"
 #include "screens/strand_selection_screen.h"
 #include "store/store.h"
+#include "support/quiz_records.h"
 #include "support/temp_assets.h"
 #include "support/temp_store.h"
+#include "support/widget_finders.h"
 #include "ui/app_bar.h"
 #include "ui/haptics.h"
 #include "ui/navigator.h"
@@ -16,17 +18,7 @@
 
 namespace {
 
-QStringList texts(const QWidget *w)
-{
-    QStringList out;
-    for (const QLabel *l : w->findChildren<QLabel *>()) out.append(l->text());
-    return out;
-}
-
-void complete(const QString &lessonId)
-{
-    Store::put(QStringLiteral("quiz_Ama_") + lessonId, ValueMap{{"lessonId", lessonId}, {"completed", true}});
-}
+void complete(const QString &lessonId) { putQuizRecord(QStringLiteral("Ama"), lessonId, {{"completed", true}}); }
 
 const QByteArray kOutline = R"({"years":[{"year":"Year 1","strands":[{"title":"S","subStrands":[{"title":"SS","learningOutcomes":[
  {"id":"o","title":"o","contentStandards":[{"id":"c","title":"c","learningIndicators":[
@@ -69,8 +61,9 @@ private slots:
         const SubjectProgress progress{available, completed, mastered, {}};
         QCOMPARE(ClassSelectionScreen::statusLine(progress), line);
         QCOMPARE(ClassSelectionScreen::allMastered(progress), medal);
-        QCOMPARE(ClassSelectionScreen::statusLine(std::nullopt), QStringLiteral("Ready to start"));
     }
+
+    void statusLineWithoutProgress() { QCOMPARE(ClassSelectionScreen::statusLine(std::nullopt), QStringLiteral("Ready to start")); }
 
     void showsEachYearAndOpensItsPath()
     {
@@ -94,10 +87,10 @@ private slots:
         // The sample pack ships seven Year 1 lessons and none for Year 2.
         auto *year1 = screen->findChild<QWidget *>(QStringLiteral("yearCard1"));
         QVERIFY(year1);
-        QVERIFY(texts(year1).contains("43% · 3/7 lessons"));
-        QVERIFY(texts(year1).contains("SHS 1"));
-        QVERIFY(texts(year1).contains("Year 1 curriculum"));
-        QVERIFY(texts(screen->findChild<QWidget *>(QStringLiteral("yearCard2"))).contains("Ready to start"));
+        QVERIFY(labelTexts(year1, Among::All).contains("43% · 3/7 lessons"));
+        QVERIFY(labelTexts(year1, Among::All).contains("SHS 1"));
+        QVERIFY(labelTexts(year1, Among::All).contains("Year 1 curriculum"));
+        QVERIFY(labelTexts(screen->findChild<QWidget *>(QStringLiteral("yearCard2")), Among::All).contains("Ready to start"));
         QVERIFY(screen->findChild<QWidget *>(QStringLiteral("subject-ICT")));
         QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("yearError1")));
 
@@ -114,7 +107,7 @@ private slots:
         navigator.finishTransitions();
         navigator.pop();
         navigator.finishTransitions();
-        QVERIFY(texts(screen->findChild<QWidget *>(QStringLiteral("yearCard1"))).contains("43% · 3/7 lessons"));
+        QVERIFY(labelTexts(screen->findChild<QWidget *>(QStringLiteral("yearCard1")), Among::All).contains("43% · 3/7 lessons"));
     }
 
     void aYearThatFailsToLoadOffersARetry()
@@ -132,7 +125,7 @@ private slots:
         for (int year : ClassSelectionScreen::kYears) {
             auto *error = screen->findChild<QWidget *>(QStringLiteral("yearError%1").arg(year));
             QVERIFY(error);
-            QVERIFY(texts(error).contains("Could not load your progress for this year."));
+            QVERIFY(labelTexts(error, Among::All).contains("Could not load your progress for this year."));
         }
         QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("yearCard1")));
 
@@ -141,7 +134,7 @@ private slots:
         QSignalSpy shown(screen, &ClassSelectionScreen::yearShown);
         screen->findChild<QPushButton *>(QStringLiteral("retryYear1"))->click();
         QTRY_COMPARE(shown.size(), 1);
-        QVERIFY(texts(screen->findChild<QWidget *>(QStringLiteral("yearCard1"))).contains("2 lessons · Ready to start"));
+        QVERIFY(labelTexts(screen->findChild<QWidget *>(QStringLiteral("yearCard1")), Among::All).contains("2 lessons · Ready to start"));
         QVERIFY(screen->findChild<QWidget *>(QStringLiteral("yearError2")));
     }
 
@@ -152,8 +145,8 @@ private slots:
         auto *screen = new ClassSelectionScreen(QStringLiteral("Robotics"), QStringLiteral("Ama"));
         navigator.push(screen);
         QTRY_VERIFY(!screen->isLoading());
-        QVERIFY(texts(screen).contains("Digital skills for everyday life"));
-        QVERIFY(texts(screen).contains("Robotics"));
+        QVERIFY(labelTexts(screen, Among::All).contains("Digital skills for everyday life"));
+        QVERIFY(labelTexts(screen, Among::All).contains("Robotics"));
         QVERIFY(screen->findChild<QWidget *>(QStringLiteral("yearCard1")));
     }
 };

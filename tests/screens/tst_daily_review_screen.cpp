@@ -6,6 +6,7 @@
 #include "store/json_codec.h"
 #include "support/motion.h"
 #include "support/temp_store.h"
+#include "support/widget_finders.h"
 #include "ui/clock.h"
 #include "ui/navigator.h"
 
@@ -39,21 +40,6 @@ void scheduleDue(int n)
     QCoro::waitFor(ReviewService::scheduleQuizMisses(QStringLiteral("L1"), QStringLiteral("Lesson one"), missed, kAma));
 }
 
-QStringList labelTexts(const QWidget *w)
-{
-    QStringList out;
-    for (const QLabel *l : w->findChildren<QLabel *>())
-        if (l->isVisibleTo(w)) out.append(l->text());
-    return out;
-}
-
-QPushButton *buttonNamed(const QWidget *w, const QString &text)
-{
-    for (QPushButton *b : w->findChildren<QPushButton *>())
-        if (b->text() == text && b->isVisibleTo(w)) return b;
-    return nullptr;
-}
-
 QWidget *optionTile(const QWidget *screen, const QString &text)
 {
     for (QWidget *tile : screen->findChildren<QWidget *>(QStringLiteral("reviewOption")))
@@ -77,18 +63,19 @@ bool questClaimed()
 struct Host {
     Navigator navigator;
     DailyReviewScreen *screen = nullptr;
-    std::optional<QVariant> result;
+    // Shared with the coroutine: the navigator may complete the route after this Host is gone.
+    std::shared_ptr<std::optional<QVariant>> result = std::make_shared<std::optional<QVariant>>();
 
     explicit Host(const QList<OutlineLearningIndicator> &lessons = {}, const QHash<QString, ValueMap> &progress = {})
     {
         navigator.resize(700, 900);
         navigator.push(new QWidget);
         screen = new DailyReviewScreen(kAma, lessons, progress, QStringLiteral("General"));
-        auto pushed = [](Host *host, QCoro::Task<QVariant> task) -> QCoro::Task<> {
+        auto pushed = [](std::shared_ptr<std::optional<QVariant>> result, QCoro::Task<QVariant> task) -> QCoro::Task<> {
             QVariant value = co_await task;
-            host->result = value;
+            *result = value;
         };
-        runWithoutWaiting(pushed(this, navigator.push(screen)));
+        runWithoutWaiting(pushed(result, navigator.push(screen)));
         navigator.show();
         navigator.finishTransitions();
     }
@@ -150,9 +137,10 @@ private slots:
 
         for (int i = 1; i <= 5; ++i) {
             QVERIFY(labelTexts(host.screen).contains(QStringLiteral("%1/5").arg(i)));
-            QVERIFY(!buttonNamed(host.screen, "Next question") && !buttonNamed(host.screen, "Finish review"));
+            QVERIFY(!buttonWithText<QPushButton>(host.screen, "Next question"));
+            QVERIFY(!buttonWithText<QPushButton>(host.screen, "Finish review"));
             QTest::mouseClick(optionTile(host.screen, "right"), Qt::LeftButton);
-            QPushButton *next = buttonNamed(host.screen, i < 5 ? "Next question" : "Finish review");
+            QPushButton *next = buttonWithText<QPushButton>(host.screen, i < 5 ? "Next question" : "Finish review");
             QVERIFY2(next, qPrintable(QStringLiteral("question %1").arg(i)));
             if (i < 5) next->click();
         }
@@ -276,7 +264,7 @@ private slots:
         const QStringList answers{"right", "wrong A", "right", "wrong B", "right"};
         for (int i = 0; i < answers.size(); ++i) {
             QTest::mouseClick(optionTile(host.screen, answers[i]), Qt::LeftButton);
-            buttonNamed(host.screen, i < 4 ? "Next question" : "Finish review")->click();
+            buttonWithText<QPushButton>(host.screen, i < 4 ? "Next question" : "Finish review")->click();
         }
         QVERIFY(host.screen->isFinished());
         QTRY_COMPARE(host.screen->totals().answers, 10);
@@ -286,9 +274,9 @@ private slots:
         QVERIFY2(texts.contains("+60 points today · 160 total review points"), qPrintable(texts.join(" | ")));
         QVERIFY(questClaimed());
 
-        buttonNamed(host.screen, "Back to progress")->click();
-        QTRY_VERIFY(host.result.has_value());
-        QCOMPARE(*host.result, QVariant(true));
+        buttonWithText<QPushButton>(host.screen, "Back to progress")->click();
+        QTRY_VERIFY(host.result->has_value());
+        QCOMPARE(**host.result, QVariant(true));
     }
 
     void allWrongStillCompletesTheQuest()
@@ -298,7 +286,7 @@ private slots:
         Host host;
         QTRY_VERIFY(!host.screen->isLoading());
         QTest::mouseClick(optionTile(host.screen, "wrong A"), Qt::LeftButton);
-        buttonNamed(host.screen, "Finish review")->click();
+        buttonWithText<QPushButton>(host.screen, "Finish review")->click();
         QVERIFY(labelTexts(host.screen).contains("0 of 1 correct"));
         QVERIFY(questClaimed());
     }
@@ -311,9 +299,9 @@ private slots:
         QVERIFY(labelTexts(host.screen).contains("You are caught up!"));
         QVERIFY(labelTexts(host.screen).contains("No concepts are due right now. Return when the dashboard shows a new review."));
         QVERIFY(!questClaimed());
-        buttonNamed(host.screen, "Back to progress")->click();
-        QTRY_VERIFY(host.result.has_value());
-        QCOMPARE(*host.result, QVariant(true));
+        buttonWithText<QPushButton>(host.screen, "Back to progress")->click();
+        QTRY_VERIFY(host.result->has_value());
+        QCOMPARE(**host.result, QVariant(true));
     }
 
     // The preparation has to write the new schedule item; when that write fails the page offers a retry
@@ -328,7 +316,7 @@ private slots:
         QTRY_VERIFY(host.screen->loadFailed());
         QVERIFY(labelTexts(host.screen).contains("Could not prepare your review"));
         store.engine()->setWriteHookForTesting({});
-        buttonNamed(host.screen, "Try again")->click();
+        buttonWithText<QPushButton>(host.screen, "Try again")->click();
         QTRY_VERIFY(!host.screen->isLoading() && !host.screen->loadFailed());
         QVERIFY(labelTexts(host.screen).contains("Question 9?"));
         QVERIFY(Store::get(ReviewService::scheduleKey(kAma)).toMap().contains("L9::q9"));
@@ -346,7 +334,7 @@ private slots:
         QCOMPARE(host.screen->points(), 20);
         QCOMPARE(host.screen->totals().points, 40);
         store.engine()->setWriteHookForTesting({});
-        buttonNamed(host.screen, "Next question")->click();
+        buttonWithText<QPushButton>(host.screen, "Next question")->click();
         QVERIFY(labelTexts(host.screen).contains("2/2"));
     }
 };

@@ -15,7 +15,7 @@
 #include "support/fake_secure_storage.h"
 #include "support/page_host.h"
 #include "support/temp_store.h"
-#include "support/visible_buttons.h"
+#include "support/widget_finders.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "widgets/auth_kit.h"

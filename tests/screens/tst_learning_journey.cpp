@@ -24,7 +24,9 @@
 #include "support/fake_sound_player.h"
 #include "support/narration_fixture.h"
 #include "support/page_host.h"
-#include "support/visible_buttons.h"
+#include "support/popups.h"
+#include "support/quiz_records.h"
+#include "support/widget_finders.h"
 #include "ui/async.h"
 #include "ui/clock.h"
 #include "ui/text_field.h"
@@ -52,23 +54,10 @@ void tap(QWidget *w)
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
-const Route *topPopup(const Navigator *navigator)
-{
-    const Route *route = navigator->currentRoute();
-    return route && route->isPopup() ? route : nullptr;
-}
-
 QWidget *subjectTap(const SubjectSelectionScreen *hub, const QString &subject)
 {
     for (QFrame *card : hub->findChildren<QFrame *>(QStringLiteral("subjectCard")))
         if (card->property("subject").toString() == subject) return card->parentWidget();
-    return nullptr;
-}
-
-QAbstractButton *optionButton(const QuizStep *quiz, const QString &text)
-{
-    for (QAbstractButton *b : quiz->card()->optionButtons())
-        if (b->text() == text) return b;
     return nullptr;
 }
 
@@ -135,11 +124,11 @@ private slots:
         QCOMPARE(currentStudentName(), kStudent);
 
         // The day's lucky dip opens over the hub; the first-run tour waits beneath it.
-        QTRY_VERIFY(topPopup(navigator));
-        QWidget *dip = topPopup(navigator)->widget();
+        QTRY_VERIFY(topPopup(*navigator));
+        QWidget *dip = topPopup(*navigator)->widget();
         QCOMPARE(dip->objectName(), QStringLiteral("luckyDipSheet"));
         QVERIFY(clickButton(dip, "Nice!"));
-        QTRY_VERIFY(!topPopup(navigator));
+        QTRY_VERIFY(!topPopup(*navigator));
         QVERIFY(shell->tour());
         QTRY_VERIFY(visibleButton(shell->tour(), "Skip"));
         QVERIFY(clickButton(shell->tour(), "Skip"));
@@ -210,8 +199,8 @@ private slots:
 
         // The result, then back to the topics.
         QTRY_COMPARE(resultShown.size(), 1);
-        QVERIFY(topPopup(navigator));
-        QWidget *result = topPopup(navigator)->widget();
+        QVERIFY(topPopup(*navigator));
+        QWidget *result = topPopup(*navigator)->widget();
         QCOMPARE(result->objectName(), QStringLiteral("quizResultSheet"));
         QCOMPARE(result->findChild<QLabel *>(QStringLiteral("resultScore"))->text(), QStringLiteral("%1 / %2").arg(correct).arg(asked.size()));
         QSignalSpy rebuilt(path, &StrandSelectionScreen::rebuilt);
@@ -219,7 +208,7 @@ private slots:
         QTRY_COMPARE(host.current<StrandSelectionScreen>(), path);
         QTRY_VERIFY(!rebuilt.isEmpty());
         host.settle();
-        QVERIFY(!topPopup(navigator));
+        QVERIFY(!topPopup(*navigator));
 
         // The path shows the lesson done (6 of 8 is short of mastery) and offers the next one.
         row = path->rowFor(kLessonId);
@@ -247,10 +236,8 @@ private slots:
         }
 
         // 5 XP per right answer, and today's lesson quest is done and paid.
-        qint64 questXp = 0;
-        for (const QuestDef &def : DailyQuestService::definitions())
-            if (def.type == QuestType::completeLesson) questXp = def.xpReward;
-        QCOMPARE(ictXp() - xpBefore, correct * QuizSession::kXpPerCorrect + questXp);
+        const qint64 questXp = 10;
+        QCOMPARE(ictXp() - xpBefore, correct * 5 + questXp);
         QCOMPARE(Store::get(XpService::keyFor(kSubject, kStudent)), Value(ictXp()));
         QCOMPARE(lessonQuest(), (QuestProgress{1, true}));
         const ValueMap quests = Store::get(DailyQuestService::keyFor(kStudent, Clock::today())).toMap();

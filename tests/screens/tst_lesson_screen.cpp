@@ -1,6 +1,7 @@
 #include "helpers/asset_bundle.h"
 #include "helpers/student_identity.h"
 #include "screens/lesson_screen.h"
+#include "support/narration_fixture.h"
 #include "widgets/simulation_view.h"
 #include "services/daily_quest_service.h"
 #include "services/glossary_service.h"
@@ -11,11 +12,9 @@
 #include "store/json_codec.h"
 #include "store/store.h"
 #include "support/fake_sound_player.h"
-#include "support/fake_speech_engine.h"
 #include "support/motion.h"
-#include "support/temp_store.h"
+#include "support/quiz_records.h"
 #include "ui/app_bar.h"
-#include "ui/clock.h"
 #include "ui/navigator.h"
 #include "widgets/learn_step.h"
 #include "widgets/lesson_activity_steps.h"
@@ -93,20 +92,13 @@ QStringList visiblePanelTitles(QWidget *root)
     return titles;
 }
 
-QAbstractButton *optionButton(QuizStep *quiz, const QString &text)
-{
-    for (QAbstractButton *b : quiz->card()->optionButtons())
-        if (b->text() == text) return b;
-    return nullptr;
-}
-
 QLabel *label(QWidget *root, const char *name) { return root->findChild<QLabel *>(name); }
 
 } // namespace
 
 class TestLessonScreen : public QObject {
     Q_OBJECT
-    std::unique_ptr<TempStore> m_store;
+    std::unique_ptr<NarrationFixture> m_narration;
     std::unique_ptr<Assets> m_assets;
     std::unique_ptr<Navigator> m_nav;
     std::unique_ptr<MotionSetting> m_motion;
@@ -144,10 +136,9 @@ class TestLessonScreen : public QObject {
 private slots:
     void init()
     {
-        m_store = std::make_unique<TempStore>();
+        m_narration = std::make_unique<NarrationFixture>();
         Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), kStudent);
-        Clock::setNowForTesting(QDateTime(QDate(2026, 3, 2), QTime(9, 0)));
-        m_engine = FakeSpeechEngine::install();
+        m_engine = m_narration->engine();
         m_motion = std::make_unique<MotionSetting>(true);
         FakeSoundPlayer::made().clear();
         SoundService::setPlayerFactoryForTesting([] { return new FakeSoundPlayer; });
@@ -157,7 +148,6 @@ private slots:
     void cleanup()
     {
         m_nav.reset();
-        NarrationService::resetForTesting();
         QuizSession::setSeedForTesting(std::nullopt);
         XpService::resetForTesting();
         DailyQuestService::resetForTesting();
@@ -168,8 +158,7 @@ private slots:
         m_assets.reset();
         AssetBundle::resetForTesting();
         m_motion.reset();
-        Clock::resetForTesting();
-        m_store.reset();
+        m_narration.reset();
     }
 
     void subjectLabels_data()
@@ -587,9 +576,7 @@ private slots:
         QCOMPARE(label(quiz, "comboChip")->text(), QString("🔥 2 in a row"));
         QVERIFY(!quiz->findChild<QPushButton *>("nextQuestion")->isVisible());
         // The completed lesson also completes today's lesson quest, which brings its own points.
-        qint64 questXp = 0;
-        for (const QuestDef &def : DailyQuestService::definitions())
-            if (def.type == QuestType::completeLesson) questXp = def.xpReward;
+        const qint64 questXp = 10;
         QCOMPARE(XpService::notifierFor("ICT")->value(), 15 + questXp);
     }
 

@@ -8,6 +8,8 @@
 #include "support/backend_fixture.h"
 #include "support/fake_hosted_auth.h"
 #include "support/page_host.h"
+#include "support/popups.h"
+#include "support/widget_finders.h"
 #include "ui/dialog_content.h"
 #include "ui/text_field.h"
 #include "widgets/auth_kit.h"
@@ -65,15 +67,10 @@ QByteArray progressReply(const QString &lessonId)
 
 DialogContent *currentDialog(PageHost &host)
 {
-    const Route *route = host.navigator()->currentRoute();
-    return route && route->kind() == Route::Kind::Dialog ? qobject_cast<DialogContent *>(route->widget()) : nullptr;
+    return qobject_cast<DialogContent *>(topPopupContent(*host.navigator(), Route::Kind::Dialog));
 }
 
-QWidget *currentSheet(PageHost &host)
-{
-    const Route *route = host.navigator()->currentRoute();
-    return route && route->kind() == Route::Kind::BottomSheet ? route->widget() : nullptr;
-}
+QWidget *currentSheet(PageHost &host) { return topPopupContent(*host.navigator(), Route::Kind::BottomSheet); }
 } // namespace
 
 class TestLoginScreen : public QObject {
@@ -285,9 +282,7 @@ private slots:
                  QStringLiteral("This account has no name, so its saved progress would replace Kofi's progress on this computer."));
         QVERIFY(o.screen->isBusy());
         QVERIFY(f.backend.requests("GET", kProgress).isEmpty());
-        QPushButton *pick = nullptr;
-        for (QPushButton *b : question->findChildren<QPushButton *>())
-            if (b->text() == choice) pick = b;
+        QPushButton *pick = buttonWithText<QPushButton>(question, choice, Among::All);
         QVERIFY(pick);
         QTest::mouseClick(pick, Qt::LeftButton);
 

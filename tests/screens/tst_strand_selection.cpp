@@ -6,8 +6,10 @@
 #include "store/json_codec.h"
 #include "store/store.h"
 #include "support/motion.h"
+#include "support/quiz_records.h"
 #include "support/temp_assets.h"
 #include "support/temp_store.h"
+#include "support/widget_finders.h"
 #include "ui/app_bar.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -25,6 +27,7 @@ using Kind = StrandSelectionScreen::Kind;
 
 namespace {
 
+const QString kAma = QStringLiteral("Ama");
 const QString kSub1 = QStringLiteral("Sub-Strand 1: Organising, Managing and Presenting Information");
 
 // ICT Year 1 of three sub-strands: the first has three lessons, an assessment whose key has a game and a
@@ -73,21 +76,6 @@ public:
     TempAssets assets;
     Navigator navigator;
 };
-
-void putRecord(const QString &lessonId, ValueMap extra, const QString &student = QStringLiteral("Ama"))
-{
-    ValueMap record{{QStringLiteral("lessonId"), lessonId}};
-    for (const auto &[k, v] : extra.entries()) record.insertEntry(k, v);
-    Store::put(QStringLiteral("quiz_") + studentKeyFor(student) + QLatin1Char('_') + lessonId, record);
-}
-
-QStringList texts(const QWidget *w)
-{
-    QStringList out;
-    for (const QLabel *l : w->findChildren<QLabel *>())
-        if (l->isVisibleTo(w)) out.append(l->text());
-    return out;
-}
 
 void click(QWidget *w)
 {
@@ -181,7 +169,7 @@ private slots:
         QVERIFY(first->rail()->glow());
         QCOMPARE(first->rail()->glow()->controller()->duration(), PulsingGlow::kPeriodMs);
         QCOMPARE(first->rail()->circle()->look().icon, QStringLiteral("play"));
-        QVERIFY(texts(first->card()).contains("CONTINUE"));
+        QVERIFY(labelTexts(first->card()).contains("CONTINUE"));
         QCOMPARE(static_cast<LessonCard *>(first->card())->trailingText(), QStringLiteral("Start"));
         QCOMPARE(circleIcon(screen, "L5"), QStringLiteral("lock"));
         QCOMPARE(static_cast<LessonCard *>(screen->rowFor("L5")->card())->trailingText(), QStringLiteral("Coming soon"));
@@ -194,7 +182,7 @@ private slots:
 
         for (const QString id : {"ict_y1_s1_ss2_assessment", "ict_y1_device_dash", "ict_y1_flip_match_hardware"}) {
             QCOMPARE(circleIcon(screen, id), QStringLiteral("lock"));
-            QVERIFY(texts(screen->rowFor(id)->card()).contains("Locked — open 3 lessons above first"));
+            QVERIFY(labelTexts(screen->rowFor(id)->card()).contains("Locked — open 3 lessons above first"));
         }
         SnackBarHost *snacks = f.navigator.snackBars();
         tapRow(screen, "ict_y1_s1_ss2_assessment");
@@ -203,10 +191,10 @@ private slots:
         QTRY_COMPARE(snacks->currentText(), QStringLiteral("Open all 3 lessons in this sub-strand to unlock this game."));
         QCOMPARE(f.navigator.currentPage(), screen);
 
-        putRecord("L1", {{"opened", true}});
-        putRecord("L2", {{"completed", true}});
+        putQuizRecord(kAma, "L1", {{"opened", true}});
+        putQuizRecord(kAma, "L2", {{"completed", true}});
         openAndLeave(f, screen, "L4");
-        QVERIFY(texts(screen->rowFor("ict_y1_s1_ss2_assessment")->card()).contains("Locked — open the lesson above first"));
+        QVERIFY(labelTexts(screen->rowFor("ict_y1_s1_ss2_assessment")->card()).contains("Locked — open the lesson above first"));
         snacks->clearAll();
         tapRow(screen, "ict_y1_flip_match_hardware");
         QTRY_COMPARE(snacks->currentText(), QStringLiteral("Open the lesson in this sub-strand to unlock this game."));
@@ -233,7 +221,7 @@ private slots:
         f.navigator.pop();
         f.navigator.finishTransitions();
         QTRY_COMPARE(circleIcon(screen, "L2"), QStringLiteral("eye"));
-        QVERIFY(texts(screen->rowFor("L2")->card()).contains("👋 You were just here"));
+        QVERIFY(labelTexts(screen->rowFor("L2")->card()).contains("👋 You were just here"));
         QCOMPARE(screen->rowFor("L2")->rail()->circle()->switchAnimation() != nullptr, !ReducedMotion::animationsDisabled());
 
         // A record keeps its entries and their places; "opened" comes last.
@@ -245,7 +233,20 @@ private slots:
         openAndLeave(f, screen, "L1");
         QCOMPARE(screen->nextLessonId(), std::optional<QString>(QStringLiteral("L1")));
         QCOMPARE(circleIcon(screen, "L1"), QStringLiteral("play"));
-        QVERIFY(!texts(screen->rowFor("L1")->card()).contains("👋 You were just here"));
+        QVERIFY(!labelTexts(screen->rowFor("L1")->card()).contains("👋 You were just here"));
+    }
+
+    void tappingAnUnavailableLessonDoesNothing()
+    {
+        Fixture f;
+        StrandSelectionScreen *screen = f.open();
+        tapRow(screen, "L5");
+        // Nothing to wait for when the tap is ignored: give an opening push time to show.
+        QTest::qWait(200);
+        f.navigator.finishTransitions();
+        QCOMPARE(f.navigator.currentPage(), screen);
+        QVERIFY(!Store::contains(quizProgressKey("L5")));
+        QVERIFY(!Store::contains(lastOpenedKey()));
     }
 
     void aStoredValueThatIsNoRecordDoesNotBlockTheLesson()
@@ -261,20 +262,20 @@ private slots:
     void pathCardCountsEveryRecordOfThisStudentOnly()
     {
         Fixture f;
-        for (int i = 0; i < 10; ++i) putRecord(QStringLiteral("X%1").arg(i), {{"completed", i < 3}});
-        putRecord("M1", {{"mastered", true}});                                         // another subject: counts
-        putRecord("Lee_X1", {{"completed", true}}, QStringLiteral("Ama Lee"));      // another student: does not
+        for (int i = 0; i < 10; ++i) putQuizRecord(kAma, QStringLiteral("X%1").arg(i), {{"completed", i < 3}});
+        putQuizRecord(kAma, "M1", {{"mastered", true}});                             // another subject: counts
+        putQuizRecord(QStringLiteral("Ama Lee"), "Lee_X1", {{"completed", true}});   // another student: does not
         Store::put(quizProgressKey("Lee_X2"), ValueMap{{"lessonId", "X2"}, {"completed", true}});   // not this key's record
         Store::put(quizProgressKey("Y"), Value(3));
         StrandSelectionScreen *screen = f.open();
         QCOMPARE(screen->pathCard()->pillText(), QStringLiteral("3 / 11 done"));
-        QVERIFY(texts(screen->pathCard()).contains("1 mastered (80%+ on first try)"));
+        QVERIFY(labelTexts(screen->pathCard()).contains("1 mastered (80%+ on first try)"));
     }
 
     void finishedSubStrandsAreCelebratedOnePerLoad()
     {
         Fixture f;
-        for (const char *id : {"L1", "L2", "L3", "L4", "L6"}) putRecord(id, {{"completed", true}});
+        for (const char *id : {"L1", "L2", "L3", "L4", "L6"}) putQuizRecord(kAma, id, {{"completed", true}});
         StrandSelectionScreen *screen = f.open();
         // The first records load runs before the outline is there: nothing to celebrate yet.
         QVERIFY(Store::get(StoreKeys::celebratedSubstrands()).isNull());
@@ -296,9 +297,9 @@ private slots:
     {
         Fixture f;
         StrandSelectionScreen *empty = f.open(QStringLiteral("Year 2"));
-        QVERIFY(texts(empty).contains("Topics for this year are coming soon."));
+        QVERIFY(labelTexts(empty).contains("Topics for this year are coming soon."));
         StrandSelectionScreen *missing = f.open(QStringLiteral("Year 3"));
-        QVERIFY(texts(missing).contains("Topics for this year are coming soon."));
+        QVERIFY(labelTexts(missing).contains("Topics for this year are coming soon."));
         StrandSelectionScreen *broken = f.open(QStringLiteral("Year 1"), QStringLiteral("Computing"));
         auto *error = broken->findChild<QLabel *>(QStringLiteral("outlineError"));
         QVERIFY(error);
@@ -351,7 +352,7 @@ private slots:
         MotionSetting still(true);
         f.navigator.resize(520, 420);
         TopicPathPages::game() = [](const SubStrandGame &, const QString &, const QString &) { return new QWidget; };
-        for (const char *id : {"L1", "L2", "L3", "L6"}) putRecord(id, {{"opened", true}});
+        for (const char *id : {"L1", "L2", "L3", "L6"}) putQuizRecord(kAma, id, {{"opened", true}});
         Store::put(lastOpenedKey(), ValueMap{{"subject", "ICT"}, {"year", "Year 2"}, {"lessonId", "L6"}, {"title", "t"}, {"asset", "a"}});
         StrandSelectionScreen *screen = f.open();
         // Leaving a game reloads the records without writing the last-opened record.
@@ -363,7 +364,7 @@ private slots:
         f.navigator.finishTransitions();
         QTRY_VERIFY(rebuilt.size() > 0);
         QCOMPARE(circleIcon(screen, "L6"), QStringLiteral("eye"));
-        QVERIFY(!texts(screen->rowFor("L6")->card()).contains("👋 You were just here"));
+        QVERIFY(!labelTexts(screen->rowFor("L6")->card()).contains("👋 You were just here"));
         QCoreApplication::processEvents();
         QCOMPARE(screen->scrollArea()->verticalScrollBar()->value(), 0);
     }
@@ -376,13 +377,13 @@ private slots:
             seen = game.id + '|' + student + '|' + subject;
             return new QWidget;
         };
-        for (const char *id : {"L1", "L2", "L3"}) putRecord(id, {{"opened", true}});
+        for (const char *id : {"L1", "L2", "L3"}) putQuizRecord(kAma, id, {{"opened", true}});
         StrandSelectionScreen *screen = f.open();
         QCOMPARE(circleIcon(screen, "ict_y1_device_dash"), QStringLiteral("gamepad"));
-        QVERIFY(texts(screen->rowFor("ict_y1_device_dash")->card()).contains("Correct decisions earn points · mistakes deduct points"));
+        QVERIFY(labelTexts(screen->rowFor("ict_y1_device_dash")->card()).contains("Correct decisions earn points · mistakes deduct points"));
         tapRow(screen, "ict_y1_device_dash");
         QTRY_COMPARE(seen, QStringLiteral("ict_y1_device_dash|Ama|ICT"));
-        putRecord("L1", {{"completed", true}, {"mastered", true}, {"bestScore", 5}, {"total", 5}});
+        putQuizRecord(kAma, "L1", {{"completed", true}, {"mastered", true}, {"bestScore", 5}, {"total", 5}});
         f.navigator.finishTransitions();
         f.navigator.pop();
         f.navigator.finishTransitions();

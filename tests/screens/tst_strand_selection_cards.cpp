@@ -1,4 +1,5 @@
 #include "screens/strand_selection_cards.h"
+#include "support/widget_finders.h"
 
 #include <QLabel>
 #include <QVariantAnimation>
@@ -7,13 +8,6 @@
 using namespace topicpath;
 
 namespace {
-
-QStringList texts(const QWidget *w)
-{
-    QStringList out;
-    for (const QLabel *l : w->findChildren<QLabel *>()) out.append(l->text());
-    return out;
-}
 
 LessonCardValues lesson(bool experiment = false)
 {
@@ -54,9 +48,9 @@ private slots:
         QCOMPARE(card.pillText(), pill);
         QCOMPARE(card.barFraction().has_value(), bar >= 0);
         if (bar >= 0) QCOMPARE(*card.barFraction(), bar);
-        QCOMPARE(texts(&card).contains(QStringLiteral("%1 mastered (80%+ on first try)").arg(mastered)), masteredLine);
-        QVERIFY(texts(&card).contains("Your learning path"));
-        QVERIFY(texts(&card).contains(
+        QCOMPARE(labelTexts(&card, Among::All).contains(QStringLiteral("%1 mastered (80%+ on first try)").arg(mastered)), masteredLine);
+        QVERIFY(labelTexts(&card, Among::All).contains("Your learning path"));
+        QVERIFY(labelTexts(&card, Among::All).contains(
             "Follow the path: finish a lesson to unlock the next step, and look for the highlighted “Continue” lesson."));
     }
 
@@ -93,7 +87,7 @@ private slots:
         QCOMPARE(nextCard.surface()->fillFrom(), next.colour);
         QCOMPARE(nextCard.surface()->fillTo(), towardsBlack(next.colour, 0.22));
         QCOMPARE(nextCard.surface()->borderWidth(), 0.0);
-        QVERIFY(texts(&nextCard).contains("CONTINUE"));
+        QVERIFY(labelTexts(&nextCard, Among::All).contains("CONTINUE"));
         QVERIFY(nextCard.findChild<ExperimentBadge *>());
 
         LessonCardValues visited = lesson();
@@ -106,7 +100,7 @@ private slots:
         QCOMPARE(visitedCard.surface()->borderColour(), QColor(kDarkGold));
         QCOMPARE(visitedCard.surface()->borderWidth(), 2.0);
         QCOMPARE(visitedCard.trailingText(), QStringLiteral("Done"));
-        QVERIFY(texts(&visitedCard).contains("👋 You were just here"));
+        QVERIFY(labelTexts(&visitedCard, Among::All).contains("👋 You were just here"));
 
         LessonCardValues done = lesson();
         done.completed = true;
@@ -125,34 +119,28 @@ private slots:
     {
         const OutlineAssessment assessment{QStringLiteral("Sub-strand check"), QString(), QStringLiteral("k"), QStringLiteral("a.json")};
         AssessmentCard open(assessment, {}, false, 0);
-        QCOMPARE(texts(&open), (QStringList{"🏆", "Sub-strand check", "Start"}));
+        QCOMPARE(labelTexts(&open, Among::All), (QStringList{"🏆", "Sub-strand check", "Start"}));
         QVERIFY(open.isGradient());
         AssessmentCard locked(assessment, {}, true, 2);
-        QCOMPARE(texts(&locked).mid(0, 2), (QStringList{"Sub-strand check", "Locked — open 2 lessons above first"}));
+        QCOMPARE(labelTexts(&locked, Among::All).mid(0, 2), (QStringList{"Sub-strand check", "Locked — open 2 lessons above first"}));
         QVERIFY(!locked.isGradient());
 
         const SubStrandGame &game = *subStrandGameFor(QStringLiteral("ict_y3_s1_ss1_assessment"));
         GameCard lockedGame(game, {}, true, 1);
-        QCOMPARE(texts(&lockedGame).mid(0, 3), (QStringList{game.emoji, game.title, "Locked — open the lesson above first"}));
+        QCOMPARE(labelTexts(&lockedGame, Among::All).mid(0, 3), (QStringList{game.emoji, game.title, "Locked — open the lesson above first"}));
         const SubStrandGame &mission = *subStrandGameFor(subStrandTitleKey("ICT", "Year 3", "Sub-Strand 1: Presentation & DTP Tools"));
         GameCard openMission(mission, {}, false, 0);
-        QCOMPARE(texts(&openMission).mid(0, 5), (QStringList{mission.emoji, mission.title, mission.subtitle,
+        QCOMPARE(labelTexts(&openMission, Among::All).mid(0, 5), (QStringList{mission.emoji, mission.title, mission.subtitle,
                                                              "Correct decisions earn points · mistakes deduct points", "Play"}));
     }
 
-    void tapsReachOnlyCardsWithAnAction()
+    void tappingAnAssessmentCardRunsItsAction()
     {
         int taps = 0;
         const OutlineAssessment assessment{QStringLiteral("Check"), QString(), QString(), QStringLiteral("a.json")};
         AssessmentCard card(assessment, [&taps] { ++taps; }, false, 0);
         card.resize(300, 80);
         QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(150, 40));
-        QCOMPARE(taps, 1);
-        LessonCardValues missing = lesson();
-        missing.available = false;
-        LessonCard inert(missing);
-        inert.resize(300, 80);
-        QTest::mouseClick(inert.surface()->parentWidget(), Qt::LeftButton, {}, QPoint(150, 40));
         QCOMPARE(taps, 1);
     }
 

@@ -15,7 +15,10 @@
 #include "services/xp_service.h"
 #include "support/fake_sound_player.h"
 #include "support/motion.h"
+#include "support/popups.h"
+#include "support/quiz_records.h"
 #include "support/temp_store.h"
+#include "support/widget_finders.h"
 #include "ui/clock.h"
 #include "ui/navigator.h"
 #include "ui/pull_to_refresh.h"
@@ -61,20 +64,12 @@ QByteArray outline(const QString &assets, const QString &prefix, int lessons)
 
 void complete(const QString &lessonId, bool mastered = false)
 {
-    Store::put("quiz_" + studentKeyFor(kAma) + "_" + lessonId, ValueMap{{"lessonId", lessonId}, {"completed", true}, {"mastered", mastered}});
+    putQuizRecord(kAma, lessonId, ValueMap{{"completed", true}, {"mastered", mastered}});
 }
 
 void claimLuckyDipToday()
 {
     Store::put(LuckyDipService::claimedKey(kAma, Clock::today()), true);
-}
-
-QStringList labelTexts(const QWidget *w)
-{
-    QStringList out;
-    for (const QLabel *l : w->findChildren<QLabel *>())
-        if (l->isVisibleTo(w)) out.append(l->text());
-    return out;
 }
 
 QFrame *card(const SubjectSelectionScreen *hub, const QString &subject)
@@ -90,19 +85,8 @@ QString lineOf(const SubjectSelectionScreen *hub, const QString &subject)
     return line->isVisibleTo(card(hub, subject)) ? line->text() : QString();
 }
 
-QPushButton *buttonNamed(const QWidget *w, const QString &text)
-{
-    if (!w) return nullptr;
-    for (QPushButton *b : w->findChildren<QPushButton *>())
-        if (b->text() == text) return b;
-    return nullptr;
-}
-
-const Route *topPopup(const Navigator &navigator)
-{
-    const Route *route = navigator.currentRoute();
-    return route && route->isPopup() ? route : nullptr;
-}
+// Among all push buttons, shown or not.
+QPushButton *buttonNamed(const QWidget *w, const QString &text) { return buttonWithText<QPushButton>(w, text, Among::All); }
 
 struct Host {
     Navigator navigator;

@@ -54,9 +54,10 @@ class TestPageBridge : public QObject {
                                   [&reply, id](const QString &, int callId, bool ok, const QString &json) {
                                       if (callId == id) reply = ok ? store::parseJson(json).value_or(Value()) : Value(u"failed"_s);
                                   });
+        // The slot writes to `reply` on this frame: it must not outlive the call, whatever the way out.
+        const auto disconnectOnExit = qScopeGuard([connection] { disconnect(connection); });
         m_bridge->call(kDocument, id, name, argsJson);
         if (!QTest::qWaitFor([&reply] { return reply.has_value(); }, 5000)) return Value(u"no reply"_s);
-        disconnect(connection);
         return reply.value_or(Value(u"no reply"_s));
     }
 
@@ -124,11 +125,12 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("correct");
         QTest::addColumn<qint64>("total");
         QTest::addColumn<qint64>("xp");
-        QTest::newRow("7 of 10") << qint64(7) << qint64(10) << qint64(6);
-        QTest::newRow("8 of 10") << qint64(8) << qint64(10) << qint64(10);
-        QTest::newRow("total 0") << qint64(0) << qint64(0) << qint64(3);
-        QTest::newRow("1 of 2") << qint64(1) << qint64(2) << qint64(6);
-        QTest::newRow("4 of 10") << qint64(4) << qint64(10) << qint64(3);
+        QTest::addColumn<qint64>("questXp");   // a good score also completes the day's game quest
+        QTest::newRow("7 of 10") << qint64(7) << qint64(10) << qint64(6) << qint64(0);
+        QTest::newRow("8 of 10") << qint64(8) << qint64(10) << qint64(10) << qint64(10);
+        QTest::newRow("total 0") << qint64(0) << qint64(0) << qint64(3) << qint64(0);
+        QTest::newRow("1 of 2") << qint64(1) << qint64(2) << qint64(6) << qint64(0);
+        QTest::newRow("4 of 10") << qint64(4) << qint64(10) << qint64(3) << qint64(0);
     }
     // A saved play earns XP by accuracy, goes into the game progress and tells the student the net points.
     void gameXp()
@@ -136,14 +138,14 @@ private Q_SLOTS:
         QFETCH(qint64, correct);
         QFETCH(qint64, total);
         QFETCH(qint64, xp);
+        QFETCH(qint64, questXp);
         PageBridge::registerGameResultBridge(m_bridge.get(), m_host, sortGame(), kAma, u"Computing"_s);
         const Value reply = call(u"KorvaniGameResult"_s, resultJson(u"1700000000000-abc"_s, correct, total));
         QCOMPARE(reply[u"saved"_s], Value(true));
         QCOMPARE(reply[u"balance"_s], Value(GameProgressService::read(kAma).pointsBalance));
-        // A good score may also complete the day's game quest, whose XP comes on top.
-        const QRegularExpressionMatch quest = QRegularExpression(u"Daily quest complete: \\+(\\d+) XP!"_s).match(snacks()->currentText());
-        QCOMPARE(this->xp(u"Computing"_s), xp + (quest.hasMatch() ? quest.captured(1).toLongLong() : 0));
-        QCOMPARE(quest.hasMatch(), correct * 10 >= total * 8 && total > 0);
+        QCOMPARE(this->xp(u"Computing"_s), xp + questXp);
+        QCOMPARE(snacks()->currentText().contains(u"Daily quest complete"_s), questXp > 0);
+        if (questXp > 0) QVERIFY(snacks()->currentText().endsWith(u"Daily quest complete: +%1 XP!"_s.arg(questXp)));
         QCOMPARE(GameProgressService::read(kAma).plays, qint64(1));
         QVERIFY(snacks()->currentText().startsWith(u"+20 net game points saved. Balance: 20."_s));
     }

@@ -1,8 +1,8 @@
 #include "platform/web_view.h"
 #include "services/narration_service.h"
 #include "store/json_codec.h"
-#include "support/fake_speech_engine.h"
-#include "support/temp_store.h"
+#include "support/narration_fixture.h"
+#include "support/temp_assets.h"
 #include "support/web_fixture.h"
 #include "widgets/simulation_view_parts.h"
 
@@ -59,8 +59,8 @@ SimulationPaneOptions optionsFor(const QString &file)
 
 class TestPageScripts : public QObject {
     Q_OBJECT
-    std::unique_ptr<TempStore> m_store;
-    std::unique_ptr<FixtureAssets> m_assets;
+    std::unique_ptr<NarrationFixture> m_narration;
+    std::unique_ptr<TempAssets> m_assets;
     FakeSpeechEngine *m_engine = nullptr;
 
     std::unique_ptr<SimulationPane> open(SimulationPaneOptions options)
@@ -79,21 +79,19 @@ class TestPageScripts : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_store = std::make_unique<TempStore>();
-        m_engine = FakeSpeechEngine::install();
-        m_assets = std::make_unique<FixtureAssets>();
-        m_assets->write(u"simulations/order.html"_s, kOrderPage);
-        m_assets->write(u"simulations/speech.html"_s, kSpeechPage);
-        m_assets->write(u"simulations/game.html"_s, kGamePage);
-        m_assets->write(u"simulations/play_again.html"_s, kPlayAgainPage);
-        m_assets->write(u"simulations/plain.html"_s, kPlainPage);
+        m_narration = std::make_unique<NarrationFixture>();
+        m_engine = m_narration->engine();
+        m_assets = std::make_unique<TempAssets>();
+        m_assets->write(u"assets/simulations/order.html"_s, kOrderPage);
+        m_assets->write(u"assets/simulations/speech.html"_s, kSpeechPage);
+        m_assets->write(u"assets/simulations/game.html"_s, kGamePage);
+        m_assets->write(u"assets/simulations/play_again.html"_s, kPlayAgainPage);
+        m_assets->write(u"assets/simulations/plain.html"_s, kPlainPage);
     }
     void cleanup()
     {
-        NarrationService::stop();
-        NarrationService::resetForTesting();
         m_assets.reset();
-        m_store.reset();
+        m_narration.reset();
     }
 
     // The speech polyfill is there before the page's first script; the load-stop scripts after loading.
@@ -192,6 +190,15 @@ private Q_SLOTS:
         QVERIFY(map.value(u"sessionId"_s).toText().contains(u'-'));
         map.remove(u"sessionId"_s);
         QCOMPARE(store::toJsonText(Value(map)), expected);
+
+        // More changes while the end screen shows send nothing more; the page's own timer marks when a
+        // second send would have gone.
+        pageValue(pane->webView(), u"document.getElementById('endScreen').classList.add('again'); window.settled = false;"
+                                   u" setTimeout(function () { window.settled = true; }, 400); true"_s);
+        QVERIFY(waitForPage(pane->webView(), u"window.settled === true"_s));
+        const auto results = std::count_if(calls.cbegin(), calls.cend(),
+                                           [](const QList<QVariant> &call) { return call.at(0).toString() == u"KorvaniGameResult"_s; });
+        QCOMPARE(results, 1);
     }
 
     // A page with its own 'Play again' gets no injected restart; once that button goes, ours appears.

@@ -111,6 +111,13 @@ private slots:
         b.start(lessonWith(20), QStringLiteral("ICT"));
         QCOMPARE(a.questions(), b.questions());
         QCOMPARE(a.options(), b.options());
+
+        // Equal seeds alone would pass with no shuffle at all: another seed must give another draw.
+        QuizSession::setSeedForTesting(8);
+        QuizSession c;
+        c.start(lessonWith(20), QStringLiteral("ICT"));
+        QVERIFY(c.questions() != a.questions());
+        QVERIFY(c.options() != a.options());
     }
 
     void aRetakeAsksTheMissedQuestionsFirst()

@@ -1,34 +1,10 @@
 #include "support/web_fixture.h"
 
-#include "helpers/asset_bundle.h"
 #include "platform/web_view.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QTest>
-
-FixtureAssets::FixtureAssets()
-{
-    AssetBundle::setDirectoryForTesting(m_dir.path());
-}
-
-FixtureAssets::~FixtureAssets()
-{
-    AssetBundle::resetForTesting();
-}
-
-void FixtureAssets::write(const QString &path, const QByteArray &content)
-{
-    const QString file = QDir(m_dir.path()).filePath(path);
-    QDir().mkpath(QFileInfo(file).path());
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write fixture %s", qPrintable(file));
-    f.write(content);
-    f.close();
-    AssetBundle::setDirectoryForTesting(m_dir.path());
-}
 
 QVariant pageValue(WebView *view, const QString &script)
 {

@@ -1,23 +1,10 @@
 #pragma once
-// Small pages for web view tests: an asset folder of the test's own, and ways to wait on and ask a page.
+// Ways to wait on and ask a page in web view tests.
 
 #include <QString>
-#include <QTemporaryDir>
 #include <QVariant>
 
 class WebView;
-
-class FixtureAssets {
-public:
-    // The bundle's folder becomes a fresh temp folder; the sample pack comes back afterwards.
-    FixtureAssets();
-    ~FixtureAssets();
-    // path relative to the asset folder ("simulations/page.html"). Call before any view loads.
-    void write(const QString &path, const QByteArray &content);
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // The script's value in the page (waits for it).
 QVariant pageValue(WebView *view, const QString &script);

@@ -4,6 +4,7 @@
 #include "services/review_service.h"
 #include "store/json_codec.h"
 #include "store/store.h"
+#include "support/quiz_records.h"
 #include "support/temp_store.h"
 #include "ui/clock.h"
 #include "ui/navigator.h"
@@ -17,10 +18,7 @@ namespace {
 
 const QString kAma = QStringLiteral("Ama");
 
-void complete(const QString &lessonId)
-{
-    Store::put(QStringLiteral("quiz_Ama_") + lessonId, ValueMap{{"lessonId", lessonId}, {"completed", true}, {"total", 5}});
-}
+void complete(const QString &lessonId) { putQuizRecord(kAma, lessonId, {{"completed", true}, {"total", 5}}); }
 
 void lastOpened(const QString &subject, const QString &year, const QString &asset)
 {

@@ -1,6 +1,7 @@
 #include "services/daily_quest_service.h"
 #include "services/xp_service.h"
 #include "support/temp_store.h"
+#include "support/widget_finders.h"
 #include "ui/clock.h"
 #include "ui/navigator.h"
 #include "widgets/daily_quests_card.h"
@@ -10,13 +11,6 @@
 
 namespace {
 const QString kAma = QStringLiteral("Ama");
-
-QStringList labelsOf(const QWidget *w)
-{
-    QStringList out;
-    for (const QLabel *l : w->findChildren<QLabel *>()) out.append(l->text());
-    return out;
-}
 }
 
 class TestDailyQuestsCard : public QObject {
@@ -63,7 +57,7 @@ private slots:
         QTest::mouseClick(card, Qt::LeftButton);
         QTRY_VERIFY(navigator.currentRoute() && navigator.currentRoute()->kind() == Route::Kind::BottomSheet);
         const QWidget *sheet = navigator.currentRoute()->widget();
-        const QStringList texts = labelsOf(sheet);
+        const QStringList texts = labelTexts(sheet, Among::All);
         QCOMPARE(texts.mid(0, 2), (QStringList{"Today’s learning goals", "Small daily goals make learning easier to remember."}));
         QCOMPARE(texts.mid(2), (QStringList{"Complete 1 lesson", "0/1", "+10 XP", "Score 80%+ in a game", "0/1", "+10 XP",
                                            "Do your daily review", "Completed", "+10 XP"}));

@@ -1,6 +1,7 @@
 #include "helpers/student_identity.h"
 #include "services/narration_service.h"
 #include "support/narration_fixture.h"
+#include "support/popups.h"
 #include "ui/async.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -59,8 +60,7 @@ class TestNarratedText : public QObject {
         if (!button) return nullptr;
         QTest::mouseClick(button, Qt::LeftButton);
         m_window->finishTransitions();
-        const Route *top = m_window->currentRoute();
-        return top->kind() == Route::Kind::BottomSheet ? top->widget() : nullptr;
+        return topPopupContent(*m_window, Route::Kind::BottomSheet);
     }
 
 private Q_SLOTS:

@@ -5,9 +5,8 @@
 #include "services/game_progress_service.h"
 #include "services/narration_service.h"
 #include "services/xp_service.h"
-#include "support/fake_speech_engine.h"
 #include "support/motion.h"
-#include "support/temp_store.h"
+#include "support/narration_fixture.h"
 #include "support/web_fixture.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -23,7 +22,7 @@ using namespace Qt::StringLiterals;
 
 class TestSimulationView : public QObject {
     Q_OBJECT
-    std::unique_ptr<TempStore> m_store;
+    std::unique_ptr<NarrationFixture> m_narration;
     std::unique_ptr<MotionSetting> m_motion;
     std::unique_ptr<Navigator> m_nav;
 
@@ -44,9 +43,8 @@ class TestSimulationView : public QObject {
 private Q_SLOTS:
     void init()
     {
-        m_store = std::make_unique<TempStore>();
+        m_narration = std::make_unique<NarrationFixture>();
         Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), Value(u"Ama"_s));
-        FakeSpeechEngine::install();
         m_motion = std::make_unique<MotionSetting>(true);
         m_nav = std::make_unique<Navigator>();
         m_nav->setKey(&Navigator::rootKey());
@@ -57,11 +55,9 @@ private Q_SLOTS:
     {
         m_nav.reset();
         m_motion.reset();
-        NarrationService::stop();
-        NarrationService::resetForTesting();
         XpService::resetForTesting();
         SystemUi::resetForTesting();
-        m_store.reset();
+        m_narration.reset();
     }
 
     void frameHeight_data()

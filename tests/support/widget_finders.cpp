@@ -1,6 +1,6 @@
-#include "support/visible_buttons.h"
+#include "support/widget_finders.h"
 
-#include <QAbstractButton>
+#include <QLabel>
 #include <QtTest>
 
 QAbstractButton *visibleButton(const QWidget *root, const QString &text)
@@ -17,4 +17,12 @@ bool clickButton(const QWidget *root, const QString &text)
     if (!button) return false;
     QTest::mouseClick(button, Qt::LeftButton);
     return true;
+}
+
+QStringList labelTexts(const QWidget *root, Among among)
+{
+    QStringList out;
+    for (const QLabel *l : root->findChildren<QLabel *>())
+        if (among == Among::All || l->isVisibleTo(root)) out.append(l->text());
+    return out;
 }

@@ -1,0 +1,28 @@
+#pragma once
+// Finding buttons and labels the way a user sees them: by their text, among those that show.
+
+#include <QAbstractButton>
+#include <QStringList>
+
+class QWidget;
+
+// Which widgets under a root count: those that show (visible to the root), or all of them.
+enum class Among { Visible, All };
+
+// The first button under `root` that shows and reads `text`, or whose accessible name starts with it.
+QAbstractButton *visibleButton(const QWidget *root, const QString &text);
+// Clicks that button with the mouse; false when none shows.
+[[nodiscard]] bool clickButton(const QWidget *root, const QString &text);
+
+// The first button of type Button under `root` whose text is exactly `text`; null when none (or no root).
+template <class Button = QAbstractButton>
+Button *buttonWithText(const QWidget *root, const QString &text, Among among = Among::Visible)
+{
+    if (!root) return nullptr;
+    for (Button *b : root->findChildren<Button *>())
+        if (b->text() == text && (among == Among::All || b->isVisibleTo(root))) return b;
+    return nullptr;
+}
+
+// The texts of the labels under `root`, in child order.
+QStringList labelTexts(const QWidget *root, Among among = Among::Visible);
