@@ -1,5 +1,7 @@
 #include "screens/class_selection_screen.h"
 
+#include "services/lesson_progress.h"
+
 #include "helpers/subject_catalog.h"
 #include "main.h"
 #include "models/content_error.h"
@@ -281,7 +283,7 @@ QString ClassSelectionScreen::statusLine(const std::optional<SubjectProgress> &p
     const int available = progress->available;
     if (allMastered(progress)) return QStringLiteral("Mastered · %1 lessons").arg(available);
     if (progress->completed > 0) {
-        const long percent = std::lround(100.0 * progress->completed / available);
+        const qint64 percent = LessonProgress::percent(progress->completed, available);
         return QStringLiteral("%1% · %2/%3 lessons").arg(percent).arg(progress->completed).arg(available);
     }
     return QStringLiteral("%1 lessons · Ready to start").arg(available);

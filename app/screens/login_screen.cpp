@@ -11,6 +11,7 @@
 #include "theme/app_theme.h"
 #include "theme/typography.h"
 #include "ui/buttons.h"
+#include "ui/haptics.h"
 #include "ui/dialog_content.h"
 #include "ui/navigator.h"
 #include "ui/reduced_motion.h"
@@ -466,7 +467,7 @@ bool LoginScreen::validate()
 void LoginScreen::toggleRegister()
 {
     if (m_busy) return;
-    authkit::tick();
+    Haptics::selectionClick();
     m_register = !m_register;
     setError({});
     m_confirm->edit()->clear();

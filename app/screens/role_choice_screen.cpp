@@ -7,6 +7,7 @@
 #include "theme/app_theme.h"
 #include "theme/typography.h"
 #include "ui/navigator.h"
+#include "ui/haptics.h"
 #include "widgets/auth_kit.h"
 #include "widgets/auth_split_card.h"
 #include "widgets/circular_logo.h"
@@ -169,7 +170,7 @@ RoleChoiceScreen::RoleChoiceScreen(QWidget *parent)
 
 void RoleChoiceScreen::chooseStudent()
 {
-    authkit::tick();
+    Haptics::selectionClick();
     // The write is synchronous: the role is stored before the next page decides anything.
     AppRole::setStudent();
     replaceWith(new SplashScreen);
@@ -177,7 +178,7 @@ void RoleChoiceScreen::chooseStudent()
 
 void RoleChoiceScreen::chooseTeacher()
 {
-    authkit::tick();
+    Haptics::selectionClick();
     AppRole::setTeacher();
     // Straight to the landing page; the teacher's tour comes at the next start.
     replaceWith(new TeacherLandingScreen);

@@ -8,6 +8,7 @@
 #include "store/store.h"
 #include "theme/typography.h"
 #include "ui/buttons.h"
+#include "ui/haptics.h"
 #include "ui/navigator.h"
 #include "ui/text_field.h"
 #include "widgets/auth_kit.h"
@@ -123,7 +124,7 @@ QWidget *SplashScreen::buildChoosing()
     auto *guest = new OutlinedButton(QStringLiteral("Continue without an account"), w);
     guest->setIcon(authkit::icon(QStringLiteral("play_arrow"), palette().color(QPalette::Highlight)));
     connect(guest, &QPushButton::clicked, this, [this] {
-        authkit::tick();
+        Haptics::selectionClick();
         setMode(Mode::EnteringName);
     });
     layout->addWidget(guest);
@@ -215,7 +216,7 @@ void SplashScreen::switchStudent()
 
 QCoro::Task<> SplashScreen::signIn()
 {
-    authkit::tick();
+    Haptics::selectionClick();
     Navigator *navigator = Navigator::of(this);
     if (!navigator) co_return;
     QPointer<SplashScreen> self(this);

@@ -8,6 +8,7 @@
 #include "screens/strand_selection_pages.h"
 #include "screens/simulation_screen.h"
 #include "services/certificate_service.h"
+#include "services/lesson_progress.h"
 #include "services/lucky_dip_service.h"
 #include "services/progress_sync_service.h"
 #include "services/sound_service.h"
@@ -683,7 +684,7 @@ QString SubjectSelectionScreen::progressLine(const SubjectProgress &progress)
 int SubjectSelectionScreen::progressPercent(const SubjectProgress &progress)
 {
     if (progress.available == 0) return 0;
-    return int(std::lround(double(progress.completed) / double(progress.available) * 100.0));
+    return int(LessonProgress::percent(progress.completed, progress.available));
 }
 
 QCoro::Task<> SubjectSelectionScreen::loadProgress()

@@ -126,7 +126,8 @@ int LessonProgress::stars(qint64 correct, qint64 total)
 
 QString LessonProgress::timestamp(const QDateTime &now)
 {
-    return now.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("000");
+    // Six fractional digits; the clock gives milliseconds.
+    return stored::localIsoText(now) + QStringLiteral("000");
 }
 
 QString LessonProgress::questionId(const QString &lessonId, const QuizQuestion &question, int position)

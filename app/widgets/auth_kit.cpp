@@ -3,7 +3,6 @@
 #include "main.h"
 #include "theme/app_theme.h"
 #include "theme/typography.h"
-#include "ui/haptics.h"
 #include "ui/text_field.h"
 #include "ui/tinted_icon.h"
 #include "widgets/circular_logo.h"
@@ -77,7 +76,6 @@ QVBoxLayout *column(QWidget *widget, int spacing)
     return layout;
 }
 
-void tick() { Haptics::selectionClick(); }
 
 } // namespace authkit
 

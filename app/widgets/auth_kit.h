@@ -29,8 +29,6 @@ QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
 QWidget *compactBrandRow(QWidget *parent = nullptr);
 // A column without margins on the widget, its rows this far apart.
 QVBoxLayout *column(QWidget *widget, int spacing);
-// A selection control's short tick.
-void tick();
 } // namespace authkit
 
 // A labelled field with an optional leading icon and an error line under it (hidden while empty).
