@@ -12,9 +12,9 @@
 #include "theme/typography.h"
 #include "ui/buttons.h"
 #include "ui/haptics.h"
+#include "ui/progress_spinner.h"
 #include "ui/dialog_content.h"
 #include "ui/navigator.h"
-#include "ui/reduced_motion.h"
 #include "ui/text_field.h"
 #include "widgets/auth_kit.h"
 #include "widgets/auth_split_card.h"
@@ -29,7 +29,6 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -40,48 +39,18 @@ bool looksLikeEmail(const QString &trimmedEmail)
 }
 
 // A small white ring turning inside a busy button, in place of its label.
-class BusyRing : public QWidget {
-public:
-    explicit BusyRing(QPushButton *button)
-        : QWidget(button)
-    {
-        setObjectName(QStringLiteral("busyRing"));
-        setFixedSize(20, 20);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *layout = new QHBoxLayout(button);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(this, 0, Qt::AlignCenter);
-        m_turn = new QVariantAnimation(this);
-        m_turn->setStartValue(0.0);
-        m_turn->setEndValue(360.0);
-        m_turn->setDuration(1000);
-        m_turn->setLoopCount(-1);
-        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            m_angle = v.toDouble();
-            update();
-        });
-        hide();
-    }
-
-protected:
-    void showEvent(QShowEvent *) override
-    {
-        if (!ReducedMotion::animationsDisabled()) m_turn->start();
-    }
-    void hideEvent(QHideEvent *) override { m_turn->stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
-        const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
-        painter.drawArc(ring, int(-m_angle * 16), 270 * 16);
-    }
-
-private:
-    QVariantAnimation *m_turn = nullptr;
-    double m_angle = 0;
-};
+ProgressSpinner *busyRing(QPushButton *button)
+{
+    auto *ring = new ProgressSpinner(button);
+    ring->setObjectName(QStringLiteral("busyRing"));
+    ring->setLook(20, 2.2, Qt::white);
+    ring->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *layout = new QHBoxLayout(button);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ring, 0, Qt::AlignCenter);
+    ring->hide();
+    return ring;
+}
 
 // The button shows the ring, not its label, while busy.
 void showBusy(QPushButton *button, QWidget *ring, const QString &label, bool busy)
@@ -213,7 +182,7 @@ private:
         layout->addWidget(m_error);
         m_send = new FilledButton(QStringLiteral("Send reset link"), form);
         m_send->setObjectName(QStringLiteral("sendResetButton"));
-        m_ring = new BusyRing(m_send);
+        m_ring = busyRing(m_send);
         authkit::setFill(m_send, viewScheme().primary.rgba());
         connect(m_send, &QPushButton::clicked, this, [this] { runWithoutWaiting(send()); });
         layout->addWidget(m_send);
@@ -397,7 +366,7 @@ QWidget *LoginScreen::buildForm(const QString &message)
 
     m_submit = new FilledButton(QString(), form);
     m_submit->setObjectName(QStringLiteral("submitButton"));
-    m_submitRing = new BusyRing(m_submit);
+    m_submitRing = busyRing(m_submit);
     authkit::setFill(m_submit, colours.primary.rgba());
     connect(m_submit, &QPushButton::clicked, this, [this] { runWithoutWaiting(submit()); });
     column->addWidget(m_submit);

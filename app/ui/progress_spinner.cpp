@@ -20,6 +20,14 @@ ProgressSpinner::ProgressSpinner(QWidget *parent)
     });
 }
 
+void ProgressSpinner::setLook(int side, double stroke, const QColor &colour)
+{
+    setFixedSize(side, side);
+    m_stroke = stroke;
+    m_colour = colour;
+    update();
+}
+
 void ProgressSpinner::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -37,8 +45,9 @@ void ProgressSpinner::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(5, 5, -5, -5);
-    QPen pen(palette().color(QPalette::Highlight), 4, Qt::SolidLine, Qt::RoundCap);
+    const double inset = width() / 8.0;
+    const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    QPen pen(m_colour.isValid() ? m_colour : palette().color(QPalette::Highlight), m_stroke, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);
     // Qt measures arcs in 1/16 degree, counter-clockwise; turn clockwise.
     p.drawArc(r, int(-m_angle * 16) + 90 * 16, 270 * 16);

@@ -2,6 +2,7 @@
 // An indeterminate progress indicator: a turning arc in the theme's primary colour. It turns only while
 // shown, and stands still as a partial ring when the platform asks for no animations.
 
+#include <QColor>
 #include <QWidget>
 
 class QVariantAnimation;
@@ -13,7 +14,9 @@ public:
     static constexpr int kTurnMs = 1100;
 
     explicit ProgressSpinner(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {kSide, kSide}; }
+    QSize sizeHint() const override { return size(); }
+    // A smaller ring in another colour, e.g. inside a busy button in place of its label.
+    void setLook(int side, double stroke, const QColor &colour);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -23,4 +26,6 @@ protected:
 private:
     QVariantAnimation *m_turn = nullptr;
     double m_angle = 0;
+    double m_stroke = 4;
+    QColor m_colour;   // invalid: the palette's highlight
 };
