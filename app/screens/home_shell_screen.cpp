@@ -599,6 +599,8 @@ void NavigationBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), viewScheme().surfaceContainer);
+    // As a rail, a hairline on its right edge, in the colours of the look shown now.
+    if (m_vertical) p.fillRect(QRect(width() - 1, 0, 1, height()), viewScheme().outlineVariant);
 }
 
 HomeShellScreen::HomeShellScreen(const QString &studentName, QWidget *parent)
@@ -629,12 +631,6 @@ HomeShellScreen::HomeShellScreen(const QString &studentName, QWidget *parent)
                                {QStringLiteral(":/icons/person.svg"), QStringLiteral(":/icons/person_filled.svg"), tr("Account")}},
                               this);
     connect(m_bar, &NavigationBar::destinationSelected, this, &HomeShellScreen::selectDestination);
-    m_divider = new QWidget(this);
-    m_divider->setObjectName(QStringLiteral("railDivider"));
-    m_divider->setAutoFillBackground(true);
-    QPalette dividerPalette = m_divider->palette();
-    dividerPalette.setColor(QPalette::Window, viewScheme().outlineVariant);
-    m_divider->setPalette(dividerPalette);
 
     if (!TourService::hasSeenWelcomeTour()) {
         m_tourHost = new QWidget(this);
@@ -753,10 +749,8 @@ void HomeShellScreen::layoutChrome()
 {
     const bool rail = isRailShown();
     if (m_bar->isVertical() != rail) m_bar->setVertical(rail);
-    m_divider->setVisible(rail);
     if (rail) {
-        m_bar->setGeometry(0, 0, NavigationBar::kRailWidth, height());
-        m_divider->setGeometry(NavigationBar::kRailWidth, 0, 1, height());
+        m_bar->setGeometry(0, 0, NavigationBar::kRailWidth + 1, height());   // its last column is the hairline
         m_pages->setGeometry(NavigationBar::kRailWidth + 1, 0, std::max(0, width() - NavigationBar::kRailWidth - 1), height());
     } else {
         const int pagesHeight = std::max(0, height() - NavigationBar::kBarHeight);

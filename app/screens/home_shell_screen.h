@@ -70,7 +70,6 @@ private:
     QMap<int, ScrollController *> m_scrollControllers;
     QStackedWidget *m_pages = nullptr;
     NavigationBar *m_bar = nullptr;
-    QWidget *m_divider = nullptr;
     QWidget *m_reviewTab = nullptr;
     // The tour's targets inside the hub, in the hub's order: guided-learning banner, profile button,
     // "Featured technology" heading, "All subjects" heading, Code Playground card.
