@@ -54,6 +54,16 @@ QString currentStudentName()
     return ecma::trimmed(Store::get(QString::fromLatin1(StoreKeys::kCurrentStudentName)).toText());
 }
 
+store::WriteResult setCurrentStudentName(const QString &name)
+{
+    return Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), Value(name));
+}
+
+store::WriteResult clearCurrentStudentName()
+{
+    return Store::remove(QString::fromLatin1(StoreKeys::kCurrentStudentName));
+}
+
 QString studentKeyFor(const QString &name)
 {
     const QString t = ecma::trimmed(name);

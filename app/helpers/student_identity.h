@@ -1,6 +1,7 @@
 #pragma once
 // The current student and the store keys built from the student's name.
 
+#include "store/store_engine.h"
 #include "store/value.h"
 
 #include <QString>
@@ -12,6 +13,9 @@ QString trimmed(const QString &text);
 }
 
 QString currentStudentName();
+// Stores or forgets the name the app runs under.
+store::WriteResult setCurrentStudentName(const QString &name);
+store::WriteResult clearCurrentStudentName();
 // The safe form of a name: trimmed, every run of white space replaced by one "_".
 QString studentKeyFor(const QString &name);
 QString currentStudentKey();

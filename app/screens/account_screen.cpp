@@ -97,7 +97,7 @@ QCoro::Task<> confirmAndSignOut(QWidget *context)
     co_await ProgressSyncService::uploadNow();
     const AuthResult signedOut = co_await AuthService::signOut();
     if (!signedOut.ok()) co_return;
-    Store::remove(QString::fromLatin1(StoreKeys::kCurrentStudentName));
+    clearCurrentStudentName();
     if (shown) RootReset::toWelcome();
 }
 
@@ -336,7 +336,7 @@ QCoro::Task<> AccountScreen::deleteAccount()
             const AuthResult deleted = co_await AuthService::deleteUser();
             if (!deleted.ok()) {
                 failure = AuthService::messageFor(*deleted.error);
-            } else if (const store::WriteResult removed = Store::remove(QString::fromLatin1(StoreKeys::kCurrentStudentName));
+            } else if (const store::WriteResult removed = clearCurrentStudentName();
                        !removed.ok) {
                 failure = AuthService::messageFor(AuthError::other());
             }

@@ -475,7 +475,7 @@ QCoro::Task<> LoginScreen::submit()
     const QString local = currentStudentName();
     bool restore = true;
     if (!name.isEmpty()) {
-        const store::WriteResult written = Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), Value(name));
+        const store::WriteResult written = setCurrentStudentName(name);
         if (!written.ok) {
             // Still signed in; the page says so and keeps its fields.
             if (self) {

@@ -231,7 +231,7 @@ void SplashScreen::enterApp(const QString &name)
     QString chosen = ecma::trimmed(name);
     if (chosen.isEmpty()) chosen = QString::fromLatin1(kFallbackName);
     // A failed write does not keep the student out: the next page runs with the name it is given.
-    Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), Value(chosen));
+    setCurrentStudentName(chosen);
     if (Navigator *navigator = Navigator::of(this))
         runWithoutWaiting(navigator->pushReplacement(new HomeShellScreen(chosen)));
 }
