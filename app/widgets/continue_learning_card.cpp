@@ -1,5 +1,7 @@
 #include "widgets/continue_learning_card.h"
 
+#include "ui/text_elide.h"
+
 #include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
 #include "screens/strand_selection_cards.h"
@@ -19,7 +21,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 using namespace topicpath;
@@ -46,28 +47,7 @@ protected:
     }
 
 private:
-    QString elided(int width) const
-    {
-        if (width <= 0) return m_full;
-        QTextLayout layout(m_full, font());
-        layout.beginLayout();
-        QTextLine first = layout.createLine();
-        if (!first.isValid()) {
-            layout.endLayout();
-            return m_full;
-        }
-        first.setLineWidth(width);
-        QTextLine second = layout.createLine();
-        if (!second.isValid()) {
-            layout.endLayout();
-            return m_full;
-        }
-        second.setLineWidth(width);
-        const int secondStart = second.textStart();
-        layout.endLayout();
-        const QString rest = m_full.mid(secondStart);
-        return m_full.left(secondStart) + QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width);
-    }
+    QString elided(int width) const { return elideToLines(m_full, font(), width, 2); }
     QString m_full;
 };
 
