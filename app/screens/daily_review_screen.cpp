@@ -8,6 +8,7 @@
 #include "ui/async.h"
 #include "ui/buttons.h"
 #include "ui/haptics.h"
+#include "ui/velocity_tracker.h"
 #include "ui/navigator.h"
 #include "ui/progress_spinner.h"
 #include "ui/tinted_icon.h"
@@ -72,39 +73,24 @@ protected:
     void mousePressEvent(QMouseEvent *event) override
     {
         if (event->button() != Qt::LeftButton) return;
-        m_samples.clear();
-        m_samples.append({event->timestamp(), event->globalPosition().x()});
+        m_tracker.start(qint64(event->timestamp()), event->globalPosition().x());
         m_dragging = true;
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
         if (!m_dragging) return;
-        m_samples.append({event->timestamp(), event->globalPosition().x()});
-        while (m_samples.size() > 2 && event->timestamp() - m_samples.first().first > kWindowMs) m_samples.removeFirst();
+        m_tracker.add(qint64(event->timestamp()), event->globalPosition().x());
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (!m_dragging || event->button() != Qt::LeftButton) return;
         m_dragging = false;
-        m_samples.append({event->timestamp(), event->globalPosition().x()});
-        emit swiped(velocity());
+        m_tracker.add(qint64(event->timestamp()), event->globalPosition().x());
+        emit swiped(m_tracker.velocity().value_or(0));
     }
 
 private:
-    static constexpr quint64 kWindowMs = 100;
-
-    // Pixels per second over the recent samples; 0 when the drag gives no measurable time.
-    double velocity() const
-    {
-        const quint64 end = m_samples.last().first;
-        qsizetype first = 0;
-        while (first < m_samples.size() - 1 && end - m_samples[first].first > kWindowMs) ++first;
-        const quint64 dt = end - m_samples[first].first;
-        if (dt == 0) return 0;
-        return (m_samples.last().second - m_samples[first].second) * 1000.0 / double(dt);
-    }
-
-    QList<std::pair<quint64, double>> m_samples;
+    VelocityTracker m_tracker;
     bool m_dragging = false;
 };
 

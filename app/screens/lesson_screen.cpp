@@ -48,7 +48,6 @@ using namespace lessonkit;
 namespace {
 
 constexpr int kTouchSlop = 18;
-constexpr int kVelocityWindowMs = 100;
 constexpr QRgb kListenTeal = 0xFF00897B;
 
 const QStringList kStepLabels{QStringLiteral("Learn"), QStringLiteral("Try it"), QStringLiteral("Practice"), QStringLiteral("Quiz")};
@@ -923,27 +922,17 @@ bool LessonScreen::eventFilter(QObject *watched, QEvent *event)
         m_pressed = true;
         m_dragging = false;
         m_pressAt = at;
-        m_samples = {{ms, at.x()}};
+        m_tracker.start(ms, at.x());
     } else if (type == QEvent::MouseMove && m_pressed) {
         const QPointF d = at - m_pressAt;
         if (!m_dragging && std::abs(d.x()) > kTouchSlop && std::abs(d.x()) > std::abs(d.y())) m_dragging = true;
-        m_samples.append({ms, at.x()});
-        while (m_samples.size() > 20) m_samples.removeFirst();
+        m_tracker.add(ms, at.x());
     } else if (type == QEvent::MouseButtonRelease && m_pressed && mouse->button() == Qt::LeftButton) {
         m_pressed = false;
         if (!m_dragging) return false;
         m_dragging = false;
-        m_samples.append({ms, at.x()});
-        const DragSample last = m_samples.last();
-        std::optional<DragSample> first;
-        for (const DragSample &s : m_samples)
-            if (last.ms - s.ms <= kVelocityWindowMs) {
-                first = s;
-                break;
-            }
-        std::optional<double> velocity;
-        if (first && last.ms > first->ms) velocity = (last.x - first->x) * 1000.0 / double(last.ms - first->ms);
-        handleHorizontalDragEnd(velocity);
+        m_tracker.add(ms, at.x());
+        handleHorizontalDragEnd(m_tracker.velocity());
     }
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include "models/lesson_models.h"
 #include "services/quiz_session.h"
+#include "ui/velocity_tracker.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -122,9 +123,8 @@ private:
     QPointer<QVariantAnimation> m_navAnimation;
     QPointer<QVariantAnimation> m_scrollAnimation;
 
-    struct DragSample { qint64 ms; double x; };
     bool m_pressed = false;
     bool m_dragging = false;
     QPointF m_pressAt;
-    QList<DragSample> m_samples;
+    VelocityTracker m_tracker;
 };
