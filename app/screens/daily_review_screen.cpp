@@ -224,16 +224,12 @@ void DailyReviewScreen::shuffleCurrentOptions()
 
 void DailyReviewScreen::choose(const QString &option)
 {
-    if (m_loading || m_finished || m_session.isEmpty() || m_answered) return;
+    if (m_loading || m_finished || m_session.isEmpty() || answered()) return;
     Haptics::selectionClick();
     const ReviewQuestionEntry entry = m_session[m_index];
     const bool right = option == entry.question.correctAnswer;
     m_chosen = option;
-    m_answered = true;
-    if (right) {
-        ++m_right;
-        m_points += kPointsPerRight;
-    }
+    if (right) ++m_right;
     rebuild();
     runWithoutWaiting(recordAnswer(entry, right));
 }
@@ -256,7 +252,7 @@ QCoro::Task<> DailyReviewScreen::recordAnswer(ReviewQuestionEntry entry, bool ri
 
 void DailyReviewScreen::swipeAnswer(double velocity)
 {
-    if (m_loading || m_finished || m_session.isEmpty() || m_answered) return;
+    if (m_loading || m_finished || m_session.isEmpty() || answered()) return;
     const QuizQuestion &question = m_session[m_index].question;
     if (velocity < -kSwipeVelocity) {
         const auto wrong = std::find_if(question.options.cbegin(), question.options.cend(),
@@ -269,11 +265,10 @@ void DailyReviewScreen::swipeAnswer(double velocity)
 
 void DailyReviewScreen::next()
 {
-    if (!m_answered) return;
+    if (!answered()) return;
     if (m_index < m_session.size() - 1) {
         ++m_index;
         m_chosen.reset();
-        m_answered = false;
         shuffleCurrentOptions();
         rebuild();
         return;
@@ -343,7 +338,7 @@ QWidget *DailyReviewScreen::completeView()
 {
     QWidget *view = stateView(QStringLiteral(":/icons/thinking_head.svg"), kIndigo, tr("Review complete"),
                               {tr("%1 of %2 correct").arg(m_right).arg(m_session.size()),
-                               tr("+%1 points today · %2 total review points").arg(m_points).arg(m_totals.points),
+                               tr("+%1 points today · %2 total review points").arg(points()).arg(m_totals.points),
                                tr("Correct concepts have moved to a longer interval. Missed concepts will return sooner.")},
                               tr("Back to progress"), [this] { closeWithResult(); });
     view->setParent(this);
@@ -381,10 +376,10 @@ QWidget *DailyReviewScreen::reviewBody()
     position->setObjectName(QStringLiteral("reviewPosition"));
     position->setWordWrap(false);
     header->addWidget(position);
-    auto *points = plainLabel(tr("+%1 pts").arg(m_points), column, TextStyle::LabelLarge);
-    points->setObjectName(QStringLiteral("reviewPoints"));
-    points->setWordWrap(false);
-    header->addWidget(points);
+    auto *pointsLabel = plainLabel(tr("+%1 pts").arg(points()), column, TextStyle::LabelLarge);
+    pointsLabel->setObjectName(QStringLiteral("reviewPoints"));
+    pointsLabel->setWordWrap(false);
+    header->addWidget(pointsLabel);
     layout->addLayout(header);
 
     auto *lessonTitle = plainLabel(entry.lessonTitle, column, TextStyle::BodySmall);
@@ -413,13 +408,13 @@ QWidget *DailyReviewScreen::reviewBody()
 
     for (const QString &option : std::as_const(m_shownOptions)) {
         const bool chosen = m_chosen && *m_chosen == option;
-        auto *tile = new ReviewOption(option, chosen, m_answered && option == correct, m_answered && chosen && !right,
-                                      m_answered, column);
+        auto *tile = new ReviewOption(option, chosen, answered() && option == correct, answered() && chosen && !right,
+                                      answered(), column);
         connect(tile, &ReviewOption::tapped, this, &DailyReviewScreen::choose);
         layout->addWidget(tile);
     }
 
-    if (m_answered) {
+    if (answered()) {
         layout->addWidget(feedbackBox(entry, right));
         const bool last = m_index == m_session.size() - 1;
         auto *button = new FilledButton(last ? tr("Finish review") : tr("Next question"), column);

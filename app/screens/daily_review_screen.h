@@ -44,7 +44,7 @@ public:
     const QList<ReviewQuestionEntry> &sessionQuestions() const { return m_session; }
     const QStringList &shownOptions() const { return m_shownOptions; }
     int rightAnswers() const { return m_right; }
-    int points() const { return m_points; }
+    int points() const { return m_right * kPointsPerRight; }
     const ReviewStats &totals() const { return m_totals; }
 
 private:
@@ -72,9 +72,8 @@ private:
     QStringList m_shownOptions;
     int m_index = 0;
     int m_right = 0;
-    int m_points = 0;
-    std::optional<QString> m_chosen;
-    bool m_answered = false;
+    std::optional<QString> m_chosen;   // the answer to the question shown, once given
+    bool answered() const { return m_chosen.has_value(); }
     ReviewStats m_totals;
 
     QVBoxLayout *m_bodyLayout = nullptr;
