@@ -340,11 +340,11 @@ QWidget *LoginScreen::buildForm(const QString &message)
     column->addWidget(m_email);
     m_password = new AuthFormField(QStringLiteral("Password"), form);
     m_password->setObjectName(QStringLiteral("passwordField"));
-    addRevealToggle(m_password, &m_hidePassword);
+    addRevealToggle(m_password);
     column->addWidget(m_password);
     m_confirm = new AuthFormField(QStringLiteral("Confirm password"), form);
     m_confirm->setObjectName(QStringLiteral("confirmField"));
-    addRevealToggle(m_confirm, &m_hideConfirm);
+    addRevealToggle(m_confirm);
     column->addWidget(m_confirm);
     for (AuthFormField *field : {m_name, m_email, m_password, m_confirm})
         connect(field->edit(), &QLineEdit::returnPressed, this, [this] { runWithoutWaiting(submit()); });
@@ -377,23 +377,20 @@ QWidget *LoginScreen::buildForm(const QString &message)
     return form;
 }
 
-QAction *LoginScreen::addRevealToggle(AuthFormField *field, bool *hidden)
+void LoginScreen::addRevealToggle(AuthFormField *field)
 {
     QLineEdit *edit = field->edit();
     const QColor colour = palette().color(QPalette::PlaceholderText);
     auto *action = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
     action->setObjectName(QStringLiteral("revealToggle"));
-    auto show = [edit, action, hidden, colour] {
-        edit->setEchoMode(*hidden ? QLineEdit::Password : QLineEdit::Normal);
-        action->setIcon(authkit::icon(*hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), colour));
-        action->setToolTip(*hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
+    // The field's echo mode is the one record of whether the password shows.
+    auto show = [edit, action, colour](bool hidden) {
+        edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+        action->setIcon(authkit::icon(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), colour));
+        action->setToolTip(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
     };
-    connect(action, &QAction::triggered, this, [hidden, show] {
-        *hidden = !*hidden;
-        show();
-    });
-    show();
-    return action;
+    connect(action, &QAction::triggered, this, [edit, show] { show(edit->echoMode() != QLineEdit::Password); });
+    show(true);
 }
 
 void LoginScreen::applyMode()
@@ -495,8 +492,7 @@ QCoro::Task<> LoginScreen::submit()
 
     co_await DeviceApi::registerLogin();
     if (restore) {
-        const bool applied = co_await ProgressSyncService::downloadAndApply();
-        Q_UNUSED(applied);
+        co_await ProgressSyncService::downloadAndApply();
     }
     runWithoutWaiting(SubmissionSyncService::syncPending());
     if (!self) co_return;
@@ -547,9 +543,13 @@ void LoginScreen::setBusy(bool busy)
     m_forgot->setEnabled(!busy);
 }
 
+QString LoginScreen::error() const
+{
+    return m_errorBox->text();
+}
+
 void LoginScreen::setError(const QString &error)
 {
-    m_errorText = error;
     m_errorBox->setText(error);
     m_errorBox->setVisible(!error.isEmpty());
 }

@@ -25,13 +25,13 @@ public:
 
     bool isRegisterMode() const { return m_register; }
     bool isBusy() const { return m_busy; }
-    QString error() const { return m_errorText; }
+    QString error() const;
     AuthSplitCard *card() const { return m_card; }
     static QString resetSenderAddress();
 
 private:
     QWidget *buildForm(const QString &message);
-    QAction *addRevealToggle(AuthFormField *field, bool *hidden);
+    void addRevealToggle(AuthFormField *field);
     void applyMode();
     bool validate();
     QCoro::Task<> submit();
@@ -54,7 +54,4 @@ private:
     QPushButton *m_toggle = nullptr;
     bool m_register = false;
     bool m_busy = false;
-    bool m_hidePassword = true;
-    bool m_hideConfirm = true;
-    QString m_errorText;
 };
