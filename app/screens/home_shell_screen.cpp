@@ -487,6 +487,7 @@ public:
         m_selected = selected;
         update();
     }
+    std::optional<int> badge() const { return m_badge; }
     void setBadge(std::optional<int> count)
     {
         m_badge = count;
@@ -585,13 +586,17 @@ void NavigationBar::setVertical(bool vertical)
 
 void NavigationBar::setSelected(int index)
 {
-    m_selected = index;
     for (int i = 0; i < m_buttons.size(); ++i) static_cast<DestinationButton *>(m_buttons[i])->setSelected(i == index);
+}
+
+std::optional<int> NavigationBar::badge(int index) const
+{
+    auto *button = static_cast<DestinationButton *>(m_buttons.value(index));
+    return button ? button->badge() : std::nullopt;
 }
 
 void NavigationBar::setBadge(int index, std::optional<int> count)
 {
-    m_badges[index] = count;
     if (auto *button = static_cast<DestinationButton *>(m_buttons.value(index))) button->setBadge(count);
 }
 
@@ -682,10 +687,20 @@ QWidget *HomeShellScreen::tabPage(int index) const { return m_pages->widget(inde
 
 bool HomeShellScreen::isRailShown() const { return width() >= kRailMinWidth; }
 
+int HomeShellScreen::selectedIndex() const
+{
+    return m_pages->currentIndex();
+}
+
+std::optional<int> HomeShellScreen::reviewBadge() const
+{
+    return m_bar->badge(Review);
+}
+
 void HomeShellScreen::selectDestination(int index)
 {
     if (index < Home || index > Account) return;
-    if (index == m_selected) {
+    if (index == m_pages->currentIndex()) {
         ScrollController *controller = m_scrollControllers.value(index);
         if (controller && controller->hasClients()) {
             Haptics::selectionClick();
@@ -694,7 +709,6 @@ void HomeShellScreen::selectDestination(int index)
         return;
     }
     Haptics::selectionClick();
-    m_selected = index;
     m_pages->setCurrentIndex(index);
     m_bar->setSelected(index);
     if (index == Review) runWithoutWaiting(refreshReview());
@@ -728,15 +742,15 @@ QCoro::Task<> HomeShellScreen::refreshReview()
     }
     // An older load that settles after a newer one started is ignored.
     if (!self || generation != m_reviewGeneration) co_return;
+    std::optional<int> badge;
     if (!data) {
-        m_badge.reset();
         tab->showFailed();
     } else {
         const int due = int(data->queue.due.size());
-        m_badge = due >= 1 ? std::optional<int>(due) : std::nullopt;
+        if (due >= 1) badge = due;
         tab->showData(*data);
     }
-    m_bar->setBadge(Review, m_badge);
+    m_bar->setBadge(Review, badge);
 }
 
 void HomeShellScreen::resizeEvent(QResizeEvent *event)

@@ -38,7 +38,7 @@ public:
     explicit HomeShellScreen(const QString &studentName, QWidget *parent = nullptr);
     ~HomeShellScreen() override;
 
-    int selectedIndex() const { return m_selected; }
+    int selectedIndex() const;
     // The tab bar's and the rail's selection action.
     void selectDestination(int index);
     // Starts a new review load; the views follow the newest one. Completes when it has settled.
@@ -47,7 +47,7 @@ public:
 
     bool isRailShown() const;
     // The count on the Review icon; none while it shows the plain icon.
-    std::optional<int> reviewBadge() const { return m_badge; }
+    std::optional<int> reviewBadge() const;
     QWidget *tabPage(int index) const;
     NavigationBar *navigationBar() const { return m_bar; }
     ScrollController *scrollController(int index) const { return m_scrollControllers.value(index); }
@@ -64,9 +64,7 @@ private:
     void finishTour();
 
     QString m_studentName;
-    int m_selected = Home;
     int m_reviewGeneration = 0;
-    std::optional<int> m_badge;
     QMap<int, ScrollController *> m_scrollControllers;
     QStackedWidget *m_pages = nullptr;
     NavigationBar *m_bar = nullptr;
@@ -94,10 +92,8 @@ public:
     void setVertical(bool vertical);
     bool isVertical() const { return m_vertical; }
     void setSelected(int index);
-    int selected() const { return m_selected; }
     void setBadge(int index, std::optional<int> count);
-    std::optional<int> badge(int index) const { return m_badges.value(index); }
-    QString label(int index) const { return m_destinations.value(index).label; }
+    std::optional<int> badge(int index) const;
     QAbstractButton *button(int index) const { return m_buttons.value(index); }
 
 signals:
@@ -109,8 +105,6 @@ protected:
 private:
     QList<Destination> m_destinations;
     QList<QAbstractButton *> m_buttons;
-    QMap<int, std::optional<int>> m_badges;
     QBoxLayout *m_layout = nullptr;
-    int m_selected = 0;
     bool m_vertical = false;
 };
