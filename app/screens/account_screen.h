@@ -3,7 +3,6 @@
 // deleting the account, and switching role. The home shell's fourth tab, and a page of its own.
 
 #include <QCoroTask>
-#include <QPointer>
 #include <QWidget>
 
 class QVBoxLayout;

@@ -1,7 +1,6 @@
 #pragma once
 // The teacher's first-run carousel of four pages before the teacher landing page; seen once.
 
-#include <QCoroTask>
 #include <QWidget>
 
 class TourCarousel;
