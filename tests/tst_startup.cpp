@@ -1,5 +1,6 @@
 #include "helpers/student_identity.h"
 #include "main.h"
+#include "theme/current_look.h"
 #include "platform/hosted_auth_client.h"
 #include "screens/role_choice_screen.h"
 #include "screens/role_gate.h"
@@ -18,6 +19,7 @@
 #include "ui/system_ui.h"
 
 #include <QtTest>
+#include <QLabel>
 
 namespace {
 // A credential store whose every read fails outright.
@@ -74,7 +76,7 @@ private slots:
         QCOMPARE(first->geometry(), app.navigator()->rect());
 
         QCOMPARE(themeModeNotifier().value(), ThemeMode::Light);
-        QVERIFY(!KorvaniApp::viewIsDark());
+        QVERIFY(!viewIsDark());
         QCOMPARE(QApplication::palette().color(QPalette::Window), AppTheme::light().pageBackground());
         QCOMPARE(TextScale::effective(), 1.0);
         QCOMPARE(QApplication::font().pixelSize(), 14);

@@ -1,7 +1,7 @@
 #include "screens/account_screen.h"
 
 #include "helpers/student_identity.h"
-#include "main.h"
+#include "theme/current_look.h"
 #include "screens/login_screen.h"
 #include "screens/role_choice_screen.h"
 #include "services/account_api.h"
@@ -65,7 +65,7 @@ QLabel *iconLabel(const QString &resource, int size, const QColor &colour, QWidg
 QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
     QLabel *label = textLabel(text, TextStyle::TitleMedium, parent);
-    const QColor indigo = KorvaniApp::viewIsDark() ? viewScheme().primary : QColor::fromRgba(0xFF1A237E);
+    const QColor indigo = viewIsDark() ? viewScheme().primary : QColor::fromRgba(0xFF1A237E);
     label->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(indigo.name()));
     return label;
 }
@@ -231,7 +231,7 @@ QWidget *AccountScreen::dangerZone()
 QWidget *AccountScreen::switchRoleCard()
 {
     // The whole tile is one button; its pieces let the clicks through.
-    const AppTheme &theme = KorvaniApp::viewTheme();
+    const AppTheme &theme = viewTheme();
     auto *card = new QPushButton(m_content);
     card->setObjectName(QStringLiteral("switchRoleCard"));
     card->setAccessibleName(tr("Switch role"));

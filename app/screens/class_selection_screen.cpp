@@ -3,7 +3,7 @@
 #include "services/lesson_progress.h"
 
 #include "helpers/subject_catalog.h"
-#include "main.h"
+#include "theme/current_look.h"
 #include "models/content_error.h"
 #include "screens/strand_selection_cards.h"
 #include "screens/strand_selection_screen.h"

@@ -1,6 +1,6 @@
 #include "screens/daily_review_screen.h"
 
-#include "main.h"
+#include "theme/current_look.h"
 #include "services/daily_quest_service.h"
 #include "theme/app_theme.h"
 #include "theme/typography.h"

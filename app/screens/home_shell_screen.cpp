@@ -3,7 +3,7 @@
 #include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
 #include "helpers/subject_progress.h"
-#include "main.h"
+#include "theme/current_look.h"
 #include "screens/account_screen.h"
 #include "screens/daily_review_screen.h"
 #include "screens/subject_hub_screen.h"

@@ -1,5 +1,5 @@
 #include "screens/lesson_screen.h"
-#include "main.h"
+#include "theme/current_look.h"
 
 #include "helpers/asset_bundle.h"
 #include "helpers/student_identity.h"

@@ -1,5 +1,5 @@
 #include "screens/login_screen.h"
-#include "main.h"
+#include "theme/current_look.h"
 
 #include "helpers/student_identity.h"
 #include "platform/hosted_auth_client.h"

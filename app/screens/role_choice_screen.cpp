@@ -1,6 +1,6 @@
 #include "screens/role_choice_screen.h"
 
-#include "main.h"
+#include "theme/current_look.h"
 #include "screens/splash_screen.h"
 #include "screens/teacher_landing_screen.h"
 #include "services/app_role.h"
@@ -109,7 +109,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const AppTheme &theme = KorvaniApp::viewTheme();
+        const AppTheme &theme = viewTheme();
         QColor fill = theme.scheme().primary;
         fill.setAlphaF(isDown() ? 0.12 : (underMouse() || hasFocus()) ? 0.06 : 0.0);
         painter.setBrush(fill);

@@ -1,6 +1,6 @@
 #include "screens/strand_selection_cards.h"
 
-#include "main.h"
+#include "theme/current_look.h"
 #include "theme/app_theme.h"
 #include "theme/typography.h"
 #include "ui/curves.h"

@@ -2,7 +2,7 @@
 
 #include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
-#include "main.h"
+#include "theme/current_look.h"
 #include "screens/class_selection_screen.h"
 #include "screens/strand_selection_cards.h"
 #include "screens/strand_selection_pages.h"
@@ -90,7 +90,7 @@ public:
         setObjectName(QStringLiteral("subjectCard"));
         setProperty("subject", subject.name);
         setAttribute(Qt::WA_StyledBackground);
-        const AppTheme &theme = KorvaniApp::viewTheme();
+        const AppTheme &theme = viewTheme();
         setStyleSheet(QStringLiteral("#subjectCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
                           .arg(theme.cardColour().name(QColor::HexArgb), theme.borderColour().name(QColor::HexArgb))
                           .arg(kCardRadius));

@@ -15,6 +15,8 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
+#include <QLocale>
+
 using namespace Qt::StringLiterals;
 
 namespace {

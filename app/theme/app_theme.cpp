@@ -3,6 +3,7 @@
 #include "theme/typography.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QStyleFactory>
 
 namespace {

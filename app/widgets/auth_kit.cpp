@@ -1,6 +1,6 @@
 #include "widgets/auth_kit.h"
 
-#include "main.h"
+#include "theme/current_look.h"
 #include "theme/app_theme.h"
 #include "theme/typography.h"
 #include "ui/text_field.h"

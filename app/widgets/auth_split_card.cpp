@@ -1,5 +1,5 @@
 #include "widgets/auth_split_card.h"
-#include "main.h"
+#include "theme/current_look.h"
 
 #include "theme/app_theme.h"
 #include "ui/tinted_icon.h"

@@ -10,7 +10,7 @@
 #include "store/store.h"
 #include "theme/app_theme.h"
 #include "theme/typography.h"
-#include "main.h"
+#include "theme/current_look.h"
 #include "ui/async.h"
 #include "ui/navigator.h"
 #include "ui/tinted_icon.h"
@@ -120,7 +120,7 @@ void ContinueLearningCard::rebuild()
     }
 
     const SubjectInfo &info = subjectInfoFor(m_resume->subject);
-    const AppTheme &theme = KorvaniApp::viewTheme();
+    const AppTheme &theme = viewTheme();
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("continueLearningBox"));
     box->setStyleSheet(QStringLiteral("QFrame#continueLearningBox { background: %1; border: 1px solid %2; border-radius: 16px; }")

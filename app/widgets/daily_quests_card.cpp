@@ -1,6 +1,6 @@
 #include "widgets/daily_quests_card.h"
 
-#include "main.h"
+#include "theme/current_look.h"
 #include "theme/app_theme.h"
 #include "ui/async.h"
 #include "ui/navigator.h"

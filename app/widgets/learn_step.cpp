@@ -1,5 +1,5 @@
 #include "widgets/learn_step.h"
-#include "main.h"
+#include "theme/current_look.h"
 
 #include "helpers/student_identity.h"
 #include "services/glossary_service.h"

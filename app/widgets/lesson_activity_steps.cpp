@@ -1,5 +1,5 @@
 #include "widgets/lesson_activity_steps.h"
-#include "main.h"
+#include "theme/current_look.h"
 
 #include "widgets/simulation_view.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/lesson_sections.h"
 
-#include "main.h"
+#include "theme/current_look.h"
 #include "theme/app_theme.h"
 #include "theme/typography.h"
 

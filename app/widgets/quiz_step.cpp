@@ -1,5 +1,5 @@
 #include "widgets/quiz_step.h"
-#include "main.h"
+#include "theme/current_look.h"
 
 #include "services/lesson_progress.h"
 #include "theme/color_scheme.h"

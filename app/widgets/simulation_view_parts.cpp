@@ -1,6 +1,6 @@
 #include "widgets/simulation_view_parts.h"
 
-#include "main.h"
+#include "theme/current_look.h"
 #include "platform/web_view.h"
 #include "services/narration_service.h"
 #include "services/page_bridge.h"
@@ -186,7 +186,7 @@ QCoro::Task<> SimulationPane::injectScripts()
     QPointer<SimulationPane> self(this);
     co_await m_view->runJavaScript(PageScripts::accessibilityScript());
     if (!self) co_return;
-    co_await m_view->runJavaScript(PageScripts::tabletPolishScript(KorvaniApp::viewIsDark()));
+    co_await m_view->runJavaScript(PageScripts::tabletPolishScript(viewIsDark()));
     if (!self) co_return;
     if (m_options.game) {
         co_await m_view->runJavaScript(PageScripts::gameBridgeScript(*m_options.game));

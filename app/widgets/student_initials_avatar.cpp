@@ -1,7 +1,7 @@
 #include "widgets/student_initials_avatar.h"
 
 #include "helpers/student_identity.h"
-#include "main.h"
+#include "theme/current_look.h"
 #include "theme/app_theme.h"
 #include "ui/reduced_motion.h"
 

@@ -4,6 +4,7 @@
 #include "ui/reduced_motion.h"
 
 #include <QPainter>
+#include <QEvent>
 #include <QPainterPath>
 #include <QVariantAnimation>
 

@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QtTest>
+#include <QPushButton>
 
 namespace {
 const QString kNameKey = QString::fromLatin1(StoreKeys::kCurrentStudentName);

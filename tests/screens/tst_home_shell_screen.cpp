@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QtTest>
+#include <QPushButton>
 
 namespace {
 const QString kAma = QStringLiteral("Ama");

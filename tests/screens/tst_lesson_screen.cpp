@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
+#include <QPushButton>
 
 Q_DECLARE_METATYPE(store::ValueMap)
 

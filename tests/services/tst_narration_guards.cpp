@@ -1,5 +1,5 @@
 #include "helpers/student_identity.h"
-#include "main.h"
+#include "korvani_app.h"
 #include "services/narration_guards.h"
 #include "services/narration_service.h"
 #include "store/store.h"

@@ -10,6 +10,7 @@
 #include "ui/text_field.h"
 
 #include <QtTest>
+#include <QLabel>
 
 Q_DECLARE_METATYPE(ThemeMode)
 

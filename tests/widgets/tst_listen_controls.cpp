@@ -7,6 +7,8 @@
 #include "widgets/listen_controls.h"
 
 #include <QtTest>
+#include <QVBoxLayout>
+#include <QMenu>
 
 class TestListenControls : public QObject {
     Q_OBJECT

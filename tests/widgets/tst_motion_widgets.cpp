@@ -7,6 +7,7 @@
 #include "widgets/learning_state_illustration.h"
 
 #include <QtTest>
+#include <QGraphicsDropShadowEffect>
 
 namespace {
 QWidget *block(int height = 100)

@@ -8,6 +8,13 @@
 #include "widgets/narrated_text.h"
 
 #include <QtTest>
+#include <QVBoxLayout>
+#include <QTextFormat>
+#include <QTextCharFormat>
+#include <QPushButton>
+#include <QPlainTextEdit>
+#include <QLabel>
+#include <QCheckBox>
 
 namespace {
 const QString kTwoParagraphs = QStringLiteral("A1 A2\n\nB1 B2");

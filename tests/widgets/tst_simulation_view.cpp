@@ -17,6 +17,10 @@
 #include <QtTest>
 
 #include <memory>
+#include <QVBoxLayout>
+#include <QPushButton>
+#include <QLabel>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 

@@ -1,0 +1,128 @@
+#include "korvani_app.h"
+
+#include "screens/role_gate.h"
+#include "screens/splash_screen.h"
+#include "services/device_eviction.h"
+#include "services/narration_guards.h"
+#include "services/root_reset.h"
+#include "theme/app_theme.h"
+#include "theme/current_look.h"
+#include "theme/text_scale.h"
+#include "theme/theme_preferences.h"
+#include "ui/app_lifecycle.h"
+#include "ui/async.h"
+#include "ui/dialog_content.h"
+#include "ui/layer_stack.h"
+#include "ui/navigator.h"
+#include "ui/reduced_motion.h"
+#include "ui/system_ui.h"
+#include "ui/transform_effect.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace {
+// The root navigator's only observer; it lives as long as the process.
+NarrationRouteObserver &narrationRouteObserver()
+{
+    static NarrationRouteObserver observer;
+    return observer;
+}
+
+// A phone with a cross beside it: this device's link was cut.
+QIcon phoneLinkEraseIcon()
+{
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawRoundedRect(QRectF(24, 5, 17, 38), 3, 3);
+    painter.drawLine(QPointF(30, 37), QPointF(35, 37));
+    painter.drawLine(QPointF(5, 17), QPointF(17, 29));
+    painter.drawLine(QPointF(17, 17), QPointF(5, 29));
+    return QIcon(pixmap);
+}
+
+QCoro::Task<> showSignedOutDialog(QString text)
+{
+    Navigator *navigator = Navigator::root();
+    if (!navigator) co_return;
+    auto *content = new DialogContent(QObject::tr("Signed out"), text);
+    const AppTheme &theme = viewTheme();
+    content->setIcon(phoneLinkEraseIcon(), theme.scheme().secondary);
+    content->addAction(QObject::tr("OK"), DialogContent::ButtonKind::Filled, {});
+    auto closed = navigator->showDialog(content);
+    co_await closed;
+}
+} // namespace
+
+KorvaniApp::KorvaniApp()
+{
+    setWindowTitle(QStringLiteral(KORVANI_PRODUCT_NAME));
+    resize(1280, 720);
+    m_layers = new LayerStack;
+    setCentralWidget(new NarrationLifecycleGuard(m_layers, this));
+    m_navigator = new Navigator;
+    m_navigator->setKey(&Navigator::rootKey());
+    m_navigator->addObserver(&narrationRouteObserver());
+    m_layers->addLayer(m_navigator);
+
+    applyLook(false);
+    connect(&themeModeNotifier(), &ThemeModeNotifier::changed, this, [this] { applyLook(true); });
+    connect(&TextScale::instance(), &TextScale::changed, this, [this] { applyLook(false); });
+
+    AppLifecycle::instance().watchWindow(this);
+    runWithoutWaiting(m_navigator->push(new RoleGate));
+
+    DeviceEviction::setDialogPresenter(showSignedOutDialog);
+    RootReset::setToRoleGate([navigator = QPointer<Navigator>(m_navigator)] {
+        if (navigator) runWithoutWaiting(navigator->pushAndRemoveUntil(new RoleGate, nullptr));
+    });
+    RootReset::setToWelcome([navigator = QPointer<Navigator>(m_navigator)] {
+        if (navigator) runWithoutWaiting(navigator->pushAndRemoveUntil(new SplashScreen, nullptr));
+    });
+}
+
+KorvaniApp::~KorvaniApp()
+{
+    DeviceEviction::setDialogPresenter(nullptr);
+    RootReset::setToRoleGate(nullptr);
+    RootReset::setToWelcome(nullptr);
+}
+
+void KorvaniApp::applyLook(bool animate)
+{
+    const bool dark = viewIsDark();
+    if (animate) crossFadeFromCurrentLook();
+    (dark ? AppTheme::dark() : AppTheme::light()).applyToApplication(TextScale::effective());
+    SystemUiOverlayStyle bars;
+    bars.statusBarTransparent = true;
+    bars.statusBarIconsLight = true;
+    bars.navigationBarTransparent = true;
+    bars.navigationBarIconsLight = dark;
+    SystemUi::setOverlayStyle(bars);
+}
+
+void KorvaniApp::crossFadeFromCurrentLook()
+{
+    // The old look, frozen in a picture over the new one, fades away.
+    if (ReducedMotion::animationsDisabled() || !isVisible()) return;
+    auto *picture = new QLabel(this);
+    picture->setPixmap(m_layers->grab());
+    picture->setGeometry(m_layers->geometry());
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *effect = new TransformEffect(picture);
+    picture->setGraphicsEffect(effect);
+    picture->show();
+    picture->raise();
+    auto *fade = new QVariantAnimation(picture);
+    fade->setDuration(AppTheme::kThemeChangeMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QVariantAnimation::valueChanged, effect, [effect](const QVariant &v) { effect->setOpacity(v.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, picture, &QObject::deleteLater);
+    fade->start();
+}
+

@@ -1,0 +1,12 @@
+#pragma once
+// The look shown now (light or dark, following the theme-mode notifier), for every page and widget.
+
+class AppTheme;
+struct ColorScheme;
+
+// The light look unless the mode is dark (or follows a dark platform).
+bool viewIsDark();
+// The look shown now; both looks are built once (a colour scheme takes many tone solves to make).
+const AppTheme &viewTheme();
+// The colour scheme of the look shown now.
+const ColorScheme &viewScheme();
