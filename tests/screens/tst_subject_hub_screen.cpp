@@ -218,8 +218,8 @@ private slots:
         QTRY_COMPARE(host.hub->subjectsGrid()->columns(), 1);
         QCOMPARE(host.hub->featuredGrid()->columns(), 1);
         QCOMPARE(host.hub->subjectsGrid()->tiles()[0]->height(), 210);
-        // Four subjects and the code playground, one per row.
-        QTRY_COMPARE(host.hub->subjectsGrid()->height(), 5 * 210 + 4 * 14);
+        // Four subjects, the basic-school track and the code playground, one per row.
+        QTRY_COMPARE(host.hub->subjectsGrid()->height(), 6 * 210 + 5 * 14);
     }
 
     void aSubjectCardOpensItsYearPickerAndTheHubReloadsAfterwards()
