@@ -189,6 +189,7 @@ bool showLessonSteps(KorvaniApp &app, const QDir &out, const QString &look)
 bool showBasicTrack(KorvaniApp &app, const QDir &out, const QString &look)
 {
     Navigator *navigator = app.navigator();
+    navigator->snackBars()->clearAll();
     auto shot = [&](const QString &name) { return save(app, out.filePath(QStringLiteral("basic_%1_%2.png").arg(name, look))); };
     navigator->push(new BasicComputingHomeScreen);
     navigator->finishTransitions();

@@ -2,6 +2,7 @@
 
 #include "screens/basic_computing_year_screen.h"
 #include "screens/strand_selection_cards.h"
+#include "theme/current_look.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/navigator.h"
@@ -25,7 +26,7 @@ public:
         const QColor accent = level.accent();
         setObjectName(QStringLiteral("levelCard"));
         setRadius(16);
-        setFill(Qt::white);
+        setFill(viewScheme().surfaceContainerLow);
         setBorder(withAlpha(accent, 0.25), 1);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 16, 16, 16);
@@ -35,10 +36,10 @@ public:
         row->addWidget(disc);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = textLabel(QStringLiteral("COMPUTING — ") + level.label, 16, 800, QColor(0x21, 0x21, 0x21), this);
+        auto *title = textLabel(QStringLiteral("COMPUTING — ") + level.label, 16, 800, viewScheme().onSurface, this);
         title->setWordWrap(true);
         texts->addWidget(title);
-        texts->addWidget(textLabel(level.subtitle, 13, 400, QColor::fromRgba(grey::k800), this));
+        texts->addWidget(textLabel(level.subtitle, 13, 400, viewScheme().onSurfaceVariant, this));
         row->addLayout(texts, 1);
         row->addWidget(iconLabel(QStringLiteral("arrow"), 15, accent, this));
     }
@@ -77,7 +78,7 @@ BasicComputingHomeScreen::BasicComputingHomeScreen(QWidget *parent) : QWidget(pa
     QScrollArea *scroll = basictrack::scrollingList(QMargins(20, 20, 20, 20), &list);
     QWidget *content = scroll->widget();
     auto *intro = textLabel(tr("Free Computing lessons for basic schools — built for teachers to read from or present in class."), 13.5,
-                            400, QColor::fromRgba(grey::k600), content);
+                            400, viewScheme().onSurfaceVariant, content);
     intro->setWordWrap(true);
     list->addWidget(intro);
     list->addSpacing(20);

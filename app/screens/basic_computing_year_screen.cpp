@@ -5,6 +5,7 @@
 #include "models/json_fields.h"
 #include "screens/basic_computing_strand_screen.h"
 #include "screens/strand_selection_cards.h"
+#include "theme/current_look.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/navigator.h"
@@ -25,7 +26,7 @@ QWidget *yearCardView(const QString &yearName, int strands, std::function<void()
     auto *card = new Surface;
     card->setObjectName(QStringLiteral("year_") + yearName);
     card->setRadius(14);
-    card->setFill(Qt::white);
+    card->setFill(viewScheme().surfaceContainerLow);
     card->setBorder(strands > 0 ? withAlpha(QColor::fromRgba(basictrack::kIndigo), 0.25) : QColor::fromRgba(grey::k300), 1);
     card->setTapAction(std::move(onTap));
     auto *row = new QHBoxLayout(card);
@@ -33,13 +34,13 @@ QWidget *yearCardView(const QString &yearName, int strands, std::function<void()
     row->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(textLabel(yearName, 16, 800, QColor(0x21, 0x21, 0x21), card));
+    texts->addWidget(textLabel(yearName, 16, 800, viewScheme().onSurface, card));
     const QString line = strands > 0 ? QString::number(strands) + QStringLiteral(" strand(s) available") : QStringLiteral("Content coming soon");
-    auto *status = textLabel(line, 13, 400, QColor::fromRgba(grey::k600), card);
+    auto *status = textLabel(line, 13, 400, viewScheme().onSurfaceVariant, card);
     status->setObjectName(QStringLiteral("yearStatus"));
     texts->addWidget(status);
     row->addLayout(texts, 1);
-    row->addWidget(iconLabel(QStringLiteral("arrow"), 15, QColor::fromRgba(grey::k600), card));
+    row->addWidget(iconLabel(QStringLiteral("arrow"), 15, viewScheme().onSurfaceVariant, card));
     return card;
 }
 

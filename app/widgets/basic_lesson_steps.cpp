@@ -311,11 +311,14 @@ QuizTile::QuizTile(int number, const QuizQuestion &question, QWidget *parent)
     layout->setContentsMargins(16, 16, 16, 16);
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    QLabel *badge = styledText(QString::number(number), 12, 900, QColor::fromRgba(kIndigo), this);
+    // Indigo, which cannot be read on a dark surface: the dark look takes its own primary.
+    QColor ink = viewIsDark() ? c.primary : QColor::fromRgba(kIndigo);
+    QLabel *badge = styledText(QString::number(number), 12, 900, ink, this);
     badge->setObjectName(QStringLiteral("questionNumber"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(26, 26);
-    badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" background: %1; border-radius: 13px;").arg(css(alpha(kIndigo, 0.10))));
+    ink.setAlphaF(0.14f);
+    badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" background: %1; border-radius: 13px;").arg(css(ink)));
     top->addWidget(badge, 0, Qt::AlignTop);
     QLabel *text = styledText(question.question, 15, 900, {}, this);
     text->setObjectName(QStringLiteral("questionText"));
@@ -364,7 +367,7 @@ QWidget *QuizTile::buildOption(const QString &text, const QString &letter, bool 
     box->setStyleSheet(marked ? QStringLiteral("QFrame#quizOption { background: %1; border: 1.4px solid %2; border-radius: 10px; }")
                                     .arg(css(alpha(kGreen, 0.08)), css(alpha(kGreen, 0.5)))
                               : QStringLiteral("QFrame#quizOption { background: transparent; border: 1px solid %1; border-radius: 10px; }")
-                                    .arg(css(QColor::fromRgba(kLightGrey))));
+                                    .arg(css(viewScheme().outlineVariant)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, pill ? 14 : 10, 12, pill ? 14 : 10);
     row->setSpacing(0);
@@ -450,6 +453,8 @@ TheoryTile::TheoryTile(int number, const TheoryQuestion &question, QWidget *pare
     layout->addWidget(m_answer);
     auto *toggle = new TextButton(QString(), this);
     toggle->setObjectName(QStringLiteral("sampleAnswerToggle"));
+    // The card is light in both looks.
+    toggle->setStyleSheet(QStringLiteral("color: %1;").arg(css(QColor::fromRgba(kIndigo))));
     connect(toggle, &QPushButton::clicked, this, [this] {
         m_revealed = !m_revealed;
         refresh();
