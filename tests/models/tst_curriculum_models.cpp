@@ -58,6 +58,26 @@ private slots:
         QCOMPARE(read(json).has_value(), reads);
     }
 
+    // An outline with more lessons than a page can draw fails as a whole, however its lists are split up.
+    void lessonCountIsCapped()
+    {
+        auto outlineOf = [](qsizetype lessons) {
+            QByteArray indicators = "[";
+            for (qsizetype i = 0; i < lessons; ++i) indicators += (i ? "," : "") + QByteArray(R"({"id":"L","title":"t"})");
+            const QByteArray half = subStrand({}, indicators + "]");
+            // The same year twice: each list stays short, the outline holds twice as many lessons.
+            const QByteArray year = half.mid(half.indexOf("{\"year\""), half.lastIndexOf(']') - half.indexOf("{\"year\""));
+            return QByteArray(R"({"years":[)") + year + ',' + year + "]}";
+        };
+        QCOMPARE(read(outlineOf(CurriculumOutline::kMaxLessons / 2)).value().years.size(), 2);
+        try {
+            CurriculumOutline::fromJson(store::parseJson(outlineOf(CurriculumOutline::kMaxLessons / 2 + 1))->toMap());
+            QFAIL("read");
+        } catch (const ContentError &e) {
+            QCOMPARE(e.message(), QStringLiteral("The outline lists more than 1000 lessons"));
+        }
+    }
+
     void emptyOutlinesHaveNoYears()
     {
         QVERIFY(read("{}")->years.isEmpty());

@@ -1,4 +1,5 @@
 #include "models/content_error.h"
+#include "models/json_fields.h"
 #include "models/lesson_models.h"
 #include "store/json_codec.h"
 
@@ -94,6 +95,40 @@ private slots:
         QTest::newRow("practiceSimulationFile a number") << minimalLesson(R"("practiceSimulationFile":1)") << false;
         QTest::newRow("a bad quiz question fails the lesson") << minimalLesson({}, "quizQuestions").replace("\"ignored\":0", R"("quizQuestions":[{"question":"q","options":["a"],"correctAnswer":"a","difficulty":"3"}])") << false;
     }
+    // Texts and lists past what a content file may hold fail the whole lesson; at the limit they read.
+    void lessonLimits_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("error");
+        const QByteArray longest(fields::kMaxTextLength, 'x');
+        auto terms = [](qsizetype n) { return QByteArray(R"("keyTerms":[)") + QByteArray(R"("t",)").repeated(n - 1) + R"("t"])"; };
+        auto feedback = [](qsizetype n) {
+            QByteArray entries;
+            for (qsizetype i = 0; i < n; ++i) entries += (i ? "," : "") + QByteArray(R"("o)") + QByteArray::number(i) + R"(":"f")";
+            return R"("quizQuestions":[{"question":"Q","options":["A"],"correctAnswer":"A","misconceptionFeedback":{)" + entries + "}}]";
+        };
+        QTest::newRow("longest explanation") << minimalLesson({}, "explanationText").replace("\"ignored\":0", "\"explanationText\":\"" + longest + '"') << QString();
+        QTest::newRow("explanation too long") << minimalLesson({}, "explanationText").replace("\"ignored\":0", "\"explanationText\":\"" + longest + "x\"")
+                                              << "\"explanationText\" is longer than 100000 characters";
+        QTest::newRow("longest list") << minimalLesson(terms(fields::kMaxListItems)) << QString();
+        QTest::newRow("list too long") << minimalLesson(terms(fields::kMaxListItems + 1)) << "\"keyTerms\" lists more than 1000 items";
+        QTest::newRow("item text too long") << minimalLesson(R"("keyTerms":[")" + longest + R"(x"])") << "\"keyTerms\" is longer than 100000 characters";
+        QTest::newRow("feedback too long") << minimalLesson({}, "quizQuestions").replace("\"ignored\":0", feedback(fields::kMaxListItems + 1))
+                                           << "\"misconceptionFeedback\" holds more than 1000 entries";
+    }
+    void lessonLimits()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, error);
+        QString thrown;
+        try {
+            LessonContent::fromJson(object(json));
+        } catch (const ContentError &e) {
+            thrown = e.message();
+        }
+        QCOMPARE(thrown, error);
+    }
+
     void lessonKeyKinds()
     {
         QFETCH(QByteArray, json);
