@@ -29,6 +29,27 @@ QByteArray minimalLesson(const QByteArray &extra = {}, const QByteArray &without
     return out + '}';
 }
 
+QByteArray withExplanation(const QByteArray &text)
+{
+    return minimalLesson("\"explanationText\":\"" + text + '"', "explanationText");
+}
+
+QByteArray keyTerms(qsizetype count, const QByteArray &term)
+{
+    QByteArrayList items;
+    for (qsizetype i = 0; i < count; ++i) items.append('"' + term + '"');
+    return "\"keyTerms\":[" + items.join(',') + ']';
+}
+
+// A lesson whose one question has that many wrong-option feedback entries.
+QByteArray withFeedbackEntries(qsizetype count)
+{
+    QByteArrayList entries;
+    for (qsizetype i = 0; i < count; ++i) entries.append("\"o" + QByteArray::number(i) + "\":\"f\"");
+    return minimalLesson("\"quizQuestions\":[{\"question\":\"Q\",\"options\":[\"A\"],\"correctAnswer\":\"A\","
+                         "\"misconceptionFeedback\":{" + entries.join(',') + "}}]", "quizQuestions");
+}
+
 QuizQuestion question(const QByteArray &json)
 {
     return QuizQuestion::fromJson(object(json));
@@ -101,19 +122,15 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("error");
         const QByteArray longest(fields::kMaxTextLength, 'x');
-        auto terms = [](qsizetype n) { return QByteArray(R"("keyTerms":[)") + QByteArray(R"("t",)").repeated(n - 1) + R"("t"])"; };
-        auto feedback = [](qsizetype n) {
-            QByteArray entries;
-            for (qsizetype i = 0; i < n; ++i) entries += (i ? "," : "") + QByteArray(R"("o)") + QByteArray::number(i) + R"(":"f")";
-            return R"("quizQuestions":[{"question":"Q","options":["A"],"correctAnswer":"A","misconceptionFeedback":{)" + entries + "}}]";
-        };
-        QTest::newRow("longest explanation") << minimalLesson({}, "explanationText").replace("\"ignored\":0", "\"explanationText\":\"" + longest + '"') << QString();
-        QTest::newRow("explanation too long") << minimalLesson({}, "explanationText").replace("\"ignored\":0", "\"explanationText\":\"" + longest + "x\"")
+        QTest::newRow("longest explanation") << withExplanation(longest) << QString();
+        QTest::newRow("explanation too long") << withExplanation(longest + 'x')
                                               << "\"explanationText\" is longer than 100000 characters";
-        QTest::newRow("longest list") << minimalLesson(terms(fields::kMaxListItems)) << QString();
-        QTest::newRow("list too long") << minimalLesson(terms(fields::kMaxListItems + 1)) << "\"keyTerms\" lists more than 1000 items";
-        QTest::newRow("item text too long") << minimalLesson(R"("keyTerms":[")" + longest + R"(x"])") << "\"keyTerms\" is longer than 100000 characters";
-        QTest::newRow("feedback too long") << minimalLesson({}, "quizQuestions").replace("\"ignored\":0", feedback(fields::kMaxListItems + 1))
+        QTest::newRow("longest list") << minimalLesson(keyTerms(fields::kMaxListItems, "t")) << QString();
+        QTest::newRow("list too long") << minimalLesson(keyTerms(fields::kMaxListItems + 1, "t"))
+                                       << "\"keyTerms\" lists more than 1000 items";
+        QTest::newRow("item text too long") << minimalLesson(keyTerms(1, longest + 'x'))
+                                            << "\"keyTerms\" is longer than 100000 characters";
+        QTest::newRow("feedback too long") << withFeedbackEntries(fields::kMaxListItems + 1)
                                            << "\"misconceptionFeedback\" holds more than 1000 entries";
     }
     void lessonLimits()
