@@ -37,6 +37,13 @@ QCoro::Task<Startup> startApplication()
     co_return Startup{std::make_unique<KorvaniApp>(), {}};
 }
 
+std::unique_ptr<QMessageBox> startupErrorBox(const QString &error)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral(KORVANI_PRODUCT_NAME), error, QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);
+    return box;
+}
+
 int korvaniMain(int argc, char **argv, const HostHooks &hooks)
 {
     QApplication application(argc, argv);
@@ -46,7 +53,7 @@ int korvaniMain(int argc, char **argv, const HostHooks &hooks)
 
     Startup startup = QCoro::waitFor(startApplication());
     if (!startup.window) {
-        QMessageBox::critical(nullptr, QStringLiteral(KORVANI_PRODUCT_NAME), startup.error);
+        startupErrorBox(startup.error)->exec();
         return 1;
     }
     if (hooks.windowCreated)

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class QMessageBox;
+
 struct HostHooks {
     // Called once with the main window, created but not yet shown. When set, the host places the window
     // and shows it; when unset, the library shows it itself.
@@ -24,3 +26,7 @@ struct Startup {
     QString error;
 };
 QCoro::Task<Startup> startApplication();
+
+// The box that tells why the app cannot start. The text names the user's own folder, so it shows as plain
+// text, whatever that path looks like.
+std::unique_ptr<QMessageBox> startupErrorBox(const QString &error);

@@ -20,6 +20,7 @@
 
 #include <QtTest>
 #include <QLabel>
+#include <QMessageBox>
 
 namespace {
 // A credential store whose every read fails outright.
@@ -167,10 +168,14 @@ private slots:
         QVERIFY(qobject_cast<SplashScreen *>(navigator->currentPage()));
     }
 
+    // The box names the user's own folder as it is, even when the folder's name looks like markup.
     void aStoreThatCannotOpenIsReportedInsteadOfStarting()
     {
         QTemporaryDir dir;
-        QFile blocker(dir.filePath(QStringLiteral("not-a-folder")));
+        // A folder name can hold no "/", so no closing tag.
+        const QString markup = QStringLiteral("<b>x<img src=x.png>");
+        QVERIFY(QDir(dir.path()).mkdir(markup));
+        QFile blocker(dir.filePath(markup + QStringLiteral("/not-a-folder")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         Store::resetForTesting();
@@ -179,8 +184,13 @@ private slots:
         Store::resetForTesting();
         QVERIFY(!startup.window);
         QVERIFY(startup.error.contains(QStringLiteral("cannot open its data file")));
-        QVERIFY(startup.error.contains(QStringLiteral("not-a-folder")));
+        QVERIFY(startup.error.contains(markup + QStringLiteral("/not-a-folder")));
         QCOMPARE(Navigator::root(), nullptr);
+
+        const std::unique_ptr<QMessageBox> box = startupErrorBox(startup.error);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QCOMPARE(box->text(), startup.error);
+        QCOMPARE(box->icon(), QMessageBox::Critical);
     }
 };
 

@@ -96,7 +96,11 @@ CurriculumOutline CurriculumOutline::fromJson(const ValueMap &map)
 {
     const std::optional<QString> subject = optionalText(map, QStringLiteral("subject"));
     Q_UNUSED(subject);
-    return {objectList<CurriculumYear>(map, QStringLiteral("years"))};
+    CurriculumOutline outline{objectList<CurriculumYear>(map, QStringLiteral("years"))};
+    qsizetype lessons = 0;
+    for (const CurriculumYear &year : outline.years) lessons += year.indicators().size();
+    if (lessons > kMaxLessons) throw ContentError(QStringLiteral("The outline lists more than %1 lessons").arg(kMaxLessons));
+    return outline;
 }
 
 std::optional<CurriculumYear> CurriculumOutline::yearNamed(const QString &name) const

@@ -67,6 +67,9 @@ struct CurriculumYear {
 };
 
 struct CurriculumOutline {
+    // Pages draw a year's lessons all at once: an outline with more lessons than this fails as a whole.
+    static constexpr qsizetype kMaxLessons = 1000;
+
     QList<CurriculumYear> years;
     static CurriculumOutline fromJson(const ValueMap &map);
     // The first year of exactly that name.

@@ -47,6 +47,7 @@ GameSessionResult GameSessionResult::fromBridge(const Value &payload)
                 : sessionId.isInt()  ? QString::number(sessionId.toInt())
                 : sessionId.isReal() ? QString::number(sessionId.toReal())
                                      : QString();
+    if (r.sessionId.size() > kMaxSessionIdLength) throw GameResultFormatError(QStringLiteral("Session id too long"));
     r.score = reportedWhole(map.value(QStringLiteral("score")), 0, kMaxPoints);
     r.pointsEarned = reportedWhole(map.value(QStringLiteral("pointsEarned")), 0, kMaxPoints);
     r.pointsLost = reportedWhole(map.value(QStringLiteral("pointsLost")), 0, kMaxPoints);

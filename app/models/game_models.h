@@ -23,6 +23,9 @@ struct GameConceptResult {
 };
 
 struct GameSessionResult {
+    // A page's id is its clock and a few random digits; it is kept in the store, so a longer one is refused.
+    static constexpr qsizetype kMaxSessionIdLength = 128;
+
     QString sessionId;
     qint64 score = 0;
     qint64 pointsEarned = 0;
@@ -34,7 +37,8 @@ struct GameSessionResult {
     bool legacyImport = false;
 
     // Numbers may come as numbers or numeric texts and are clamped before they become whole numbers.
-    // Throws GameResultFormatError("Missing game result") when the payload is not a map.
+    // Throws GameResultFormatError("Missing game result") when the payload is not a map, and
+    // GameResultFormatError("Session id too long") when its sessionId is longer than kMaxSessionIdLength.
     static GameSessionResult fromBridge(const Value &payload);
     std::optional<GameConceptResult> conceptResult(const QString &conceptId) const;
 };

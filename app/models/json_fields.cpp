@@ -31,11 +31,26 @@ QString realText(double d)
     return text;
 }
 
+void checkLength(const QString &text, const QString &key)
+{
+    if (text.size() > kMaxTextLength)
+        throw ContentError(quoted(key) + QStringLiteral(" is longer than %1 characters").arg(kMaxTextLength));
+}
+
+ValueList listItems(const Value &list, const QString &key)
+{
+    ValueList items = list.toList();
+    if (items.size() > kMaxListItems)
+        throw ContentError(quoted(key) + QStringLiteral(" lists more than %1 items").arg(kMaxListItems));
+    return items;
+}
+
 QStringList textItems(const Value &list, const QString &key)
 {
     QStringList out;
-    for (const Value &item : list.toList()) {
+    for (const Value &item : listItems(list, key)) {
         if (!item.isText()) wrongKind(key, "a list of text");
+        checkLength(item.toText(), key);
         out.append(item.toText());
     }
     return out;
@@ -84,6 +99,7 @@ QString requiredText(const ValueMap &map, const QString &key)
 {
     const Value v = map.value(key);
     if (!v.isText()) wrongKind(key, "text");
+    checkLength(v.toText(), key);
     return v.toText();
 }
 
@@ -92,6 +108,7 @@ std::optional<QString> optionalText(const ValueMap &map, const QString &key)
     const Value v = map.value(key);
     if (v.isNull()) return std::nullopt;
     if (!v.isText()) wrongKind(key, "text or null");
+    checkLength(v.toText(), key);
     return v.toText();
 }
 
@@ -126,7 +143,7 @@ ValueList objectItems(const ValueMap &map, const QString &key, bool required)
     const Value v = map.value(key);
     if (v.isNull() && !required) return {};
     if (!v.isList()) wrongKind(key, "a list of objects");
-    const ValueList items = v.toList();
+    const ValueList items = listItems(v, key);
     for (const Value &item : items)
         if (!item.isMap()) wrongKind(key, "a list of objects");
     return items;

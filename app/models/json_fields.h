@@ -11,6 +11,11 @@
 
 namespace fields {
 
+// Far above any real lesson or outline, and low enough that a hostile file cannot stall the pages that
+// show it: a longer text or list fails the whole file.
+constexpr qsizetype kMaxTextLength = 100000;
+constexpr qsizetype kMaxListItems = 1000;
+
 // The text a value prints as: numbers in their shortest form ("5", "2.0"), null as "null", lists and maps
 // spelled out. Used where content accepts any value as text.
 QString textForm(const Value &value);

@@ -42,6 +42,8 @@ QList<std::pair<QString, QString>> readMisconceptions(const ValueMap &map)
     QList<std::pair<QString, QString>> out;
     const Value v = map.value(QStringLiteral("misconceptionFeedback"));
     if (!v.isMap()) return out;
+    if (v.toMap().size() > kMaxListItems)
+        throw ContentError(QStringLiteral("\"misconceptionFeedback\" holds more than %1 entries").arg(kMaxListItems));
     for (const auto &[key, value] : v.toMap().entries()) {
         const QString k = textForm(key);
         auto it = std::find_if(out.begin(), out.end(), [&](const auto &e) { return e.first == k; });

@@ -5,6 +5,13 @@
 
 #include <QPointer>
 
+namespace {
+QString refusalJson(const QString &message)
+{
+    return store::toJsonText(Value(message));
+}
+} // namespace
+
 WebBridge::WebBridge(QObject *parent) : QObject(parent) {}
 
 void WebBridge::addHandler(const QString &name, Handler handler)
@@ -24,9 +31,13 @@ void WebBridge::call(const QString &document, int callId, const QString &name, c
     const auto handler = m_handlers.constFind(name);
     // A handler nobody registered gets no answer: the page's promise stays pending.
     if (handler == m_handlers.cend()) return;
+    if (argsJson.size() > kMaxArgumentsLength) {
+        emit replied(document, callId, false, refusalJson(QStringLiteral("Arguments too large: at most %1 characters").arg(kMaxArgumentsLength)));
+        return;
+    }
     const std::optional<Value> parsed = store::parseJson(argsJson);
     if (!parsed || !parsed->isList()) {
-        emit replied(document, callId, false, QString());
+        emit replied(document, callId, false, refusalJson(QStringLiteral("Arguments are not a JSON list")));
         return;
     }
     ValueList args = parsed->toList();
@@ -46,6 +57,9 @@ QCoro::Task<> WebBridge::answer(QString document, int callId, Handler handler, V
         QCoro::Task<Value> task = handler(std::move(call));
         const Value value = co_await std::move(task);
         reply = store::toJsonText(value);
+    } catch (const BridgeRefusal &refusal) {
+        ok = false;
+        reply = refusalJson(QString::fromUtf8(refusal.what()));
     } catch (...) {
         ok = false;
     }

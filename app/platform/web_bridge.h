@@ -12,6 +12,13 @@
 #include <QString>
 
 #include <functional>
+#include <stdexcept>
+
+// Thrown by a handler to refuse a call: the page's promise is rejected with this message.
+class BridgeRefusal : public std::runtime_error {
+public:
+    explicit BridgeRefusal(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
 
 struct BridgeCall {
     QString document;   // the token of the document that made the call
@@ -21,6 +28,10 @@ struct BridgeCall {
 class WebBridge : public QObject {
     Q_OBJECT
 public:
+    // Far above what any handler takes (a game result, a sentence to speak); a larger call is refused
+    // before its arguments are read.
+    static constexpr qsizetype kMaxArgumentsLength = 16 * 1024;
+
     // The reply is null or a map. A handler that throws rejects the page's promise.
     using Handler = std::function<QCoro::Task<Value>(BridgeCall call)>;
 
@@ -37,6 +48,7 @@ public:
     Q_INVOKABLE void call(const QString &document, int callId, const QString &name, const QString &argsJson);
 
 signals:
+    // On failure replyJson is the refusal's message as a JSON text, or empty.
     void replied(const QString &document, int callId, bool ok, const QString &replyJson);
     // A call the current document made, before its handler runs (tests watch the traffic).
     void called(const QString &name, const QString &argsJson);

@@ -59,13 +59,26 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
 }
 
 namespace {
-// Both must happen before the QApplication is made: the scheme so that pages can use it, the shared GL
-// contexts because the web engine asks for them. Every program that links this library gets them.
+// Activities are local pages with no business on the network: without a proxy this leaves a page's peer
+// connections no way to send UDP, which the request interceptor never sees.
+void turnOffPeerToPeerUdp()
+{
+    const QByteArray flag = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains(flag)) return;
+    if (!flags.isEmpty()) flags += ' ';
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + flag);
+}
+
+// All of this must happen before the QApplication is made: the scheme so that pages can use it, the shared
+// GL contexts because the web engine asks for them, the engine's switches before it starts. Every program
+// that links this library gets them.
 struct EarlyWebSetup {
     EarlyWebSetup()
     {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         WebScheme::registerScheme();
+        turnOffPeerToPeerUdp();
     }
 };
 const EarlyWebSetup earlyWebSetup;

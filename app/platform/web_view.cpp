@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -38,18 +39,27 @@ public:
     }
 };
 
+// A page's script can click a link as often as it likes; only a link that the user's own input led to opens.
+void openIfTheUserAsked(WebView *owner, const QUrl &url)
+{
+    if (owner && isOutsideWebLink(url) && owner->takeUserInputForLink()) openExternalUrl(url);
+}
+
 // Stands in for a new window that a page asked for: the link goes to the system browser instead.
 class LinkCatcherPage : public QWebEnginePage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    LinkCatcherPage(QWebEngineProfile *profile, WebView *owner, QObject *parent) : QWebEnginePage(profile, parent), m_owner(owner) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
     {
-        if (isOutsideWebLink(url)) openExternalUrl(url);
+        openIfTheUserAsked(m_owner, url);
         deleteLater();
         return false;
     }
+
+private:
+    QPointer<WebView> m_owner;
 };
 
 class ActivityPage : public QWebEnginePage {
@@ -62,12 +72,12 @@ protected:
         if (WebScheme::isAppUrl(url)) return true;
         // Frames of the page itself (a preview filled from text) stay inside it.
         if (!isMainFrame && (url == QUrl(QStringLiteral("about:blank")) || url == QUrl(QStringLiteral("about:srcdoc")))) return true;
-        if (isMainFrame && type == NavigationTypeLinkClicked && isOutsideWebLink(url)) openExternalUrl(url);
+        if (isMainFrame && type == NavigationTypeLinkClicked) openIfTheUserAsked(m_owner, url);
         if (m_owner) emit m_owner->navigationRefused(url);
         return false;
     }
 
-    QWebEnginePage *createWindow(WebWindowType) override { return new LinkCatcherPage(profile(), this); }
+    QWebEnginePage *createWindow(WebWindowType) override { return new LinkCatcherPage(profile(), m_owner, this); }
 
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
 
@@ -141,7 +151,10 @@ WebView::WebView(const QString &assetPath, const QList<QWebEngineScript> &docume
     for (const QWebEngineScript &script : documentStartScripts) page->scripts().insert(script);
     m_view->setPage(page);
 
-    connect(page, &QWebEnginePage::loadStarted, this, [this] { m_bridge->forgetDocument(); });
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        m_bridge->forgetDocument();
+        m_lastInput.invalidate();
+    });
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         ++m_loadsStopped;
         // A load within the same document keeps its channel; the shim then introduces itself again.
@@ -191,8 +204,33 @@ void WebView::watchRenderWidget()
         if (child->isWidgetType()) child->installEventFilter(this);
 }
 
+bool WebView::takeUserInputForLink()
+{
+    const bool fresh = m_lastInput.isValid() && !m_lastInput.hasExpired(kLinkInputWindowMs);
+    m_lastInput.invalidate();
+    return fresh;
+}
+
+// A finished click, a tap or a key press that can follow a link.
+void WebView::noteUserInput(QEvent *event)
+{
+    bool input = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: input = static_cast<QMouseEvent *>(event)->button() != Qt::BackButton; break;
+    case QEvent::TouchEnd: input = true; break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        input = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+        break;
+    }
+    default: break;
+    }
+    if (input) m_lastInput.start();
+}
+
 bool WebView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched != m_view) noteUserInput(event);
     if (watched == m_view && event->type() == QEvent::ChildAdded) {
         QObject *child = static_cast<QChildEvent *>(event)->child();
         if (child->isWidgetType()) child->installEventFilter(this);

@@ -441,6 +441,34 @@ NarrationNotifier<bool> &NarrationService::continueOffscreenNotifier()
     return notifier;
 }
 
+namespace {
+
+// The length of the piece of text[from, end) that starts at from: all of it when it fits in max characters,
+// else up to the last white space within reach, else cut at max (never inside a surrogate pair).
+qsizetype pieceLength(const QString &text, qsizetype from, qsizetype end, qsizetype max)
+{
+    if (end - from <= max) return end - from;
+    qsizetype cut = from + max;
+    qsizetype at = cut;
+    while (at > from && !ecma::isSpace(text.at(at - 1))) --at;
+    if (at > from) return at - from;
+    if (text.at(cut - 1).isHighSurrogate()) --cut;
+    return cut - from;
+}
+
+// Sentence chunks longer than the engine should get in one request are cut into pieces, each keeping its
+// place in the whole text for the highlight.
+void appendInPieces(QList<NarrationChunk> &chunks, const QString &text, qsizetype start, qsizetype end)
+{
+    for (qsizetype at = start; at < end;) {
+        const qsizetype length = pieceLength(text, at, end, NarrationService::kMaxChunkLength);
+        chunks.append({int(at), text.mid(at, length)});
+        at += length;
+    }
+}
+
+} // namespace
+
 QList<NarrationChunk> NarrationService::splitIntoChunks(const QString &text)
 {
     // A run of sentence punctuation closes a chunk only when white space or the end follows it;
@@ -459,12 +487,12 @@ QList<NarrationChunk> NarrationService::splitIntoChunks(const QString &text)
         int k = j;
         while (k < text.size() && ecma::isSpace(text.at(k))) ++k;
         if (k > j || j == text.size()) {
-            chunks.append({chunkStart, text.mid(chunkStart, k - chunkStart)});
+            appendInPieces(chunks, text, chunkStart, k);
             chunkStart = k;
         }
         i = k;
     }
-    if (chunkStart < text.size()) chunks.append({chunkStart, text.mid(chunkStart)});
+    if (chunkStart < text.size()) appendInPieces(chunks, text, chunkStart, text.size());
     return chunks;
 }
 

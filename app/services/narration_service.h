@@ -81,7 +81,13 @@ public:
     static NarrationNotifier<NarrationSpeed> &speedNotifier();
     static NarrationNotifier<bool> &continueOffscreenNotifier();
 
-    // Sentence chunks: each ends after a run of ".!?" followed by white space or the end of the text.
+    // Longest chunk given to the engine at once: a stop is heard at the latest after one chunk, and even at
+    // the slow speed a chunk ends well within the wait for an idle engine.
+    static constexpr int kMaxChunkLength = 240;
+
+    // Sentence chunks: each ends after a run of ".!?" followed by white space or the end of the text. A
+    // sentence longer than kMaxChunkLength is cut after the last white space within reach (or at the limit
+    // when it has none), so a text without sentence punctuation is never one endless request.
     static QList<NarrationChunk> splitIntoChunks(const QString &text);
     static double platformSpeechRate(NarrationSpeed speed);
     static int msPerChar(NarrationSpeed speed);

@@ -138,6 +138,8 @@ void PageBridge::registerSpeechBridge(WebView *view, SpeechHostCallbacks host)
         const QString text = call.args.isEmpty() ? QString() : argumentText(call.args.first());
         const std::optional<qint64> id = call.args.size() >= 2 ? utteranceId(call.args.at(1)) : std::nullopt;
         if (text.isEmpty()) co_return Value();
+        if (text.size() > kMaxSpeechLength)
+            throw BridgeRefusal(u"Text too long to speak: at most %1 characters"_s.arg(kMaxSpeechLength));
         if (host.isMounted()) host.showCaption(text);
         runWithoutWaiting(speakForPage(page, host, call.document, text, id));
         co_return Value();

@@ -25,6 +25,8 @@ struct SpeechHostCallbacks {
 class PageBridge {
 public:
     static constexpr int kLabXp = 8;
+    // A page's sentence or paragraph; a longer text is refused rather than keeping the narrator busy for minutes.
+    static constexpr qsizetype kMaxSpeechLength = 4000;
 
     // KorvaniSpeak, KorvaniSpeakCancel, KorvaniOwnVoiceSystem and KorvaniPlaySound.
     static void registerSpeechBridge(WebView *view, SpeechHostCallbacks host);

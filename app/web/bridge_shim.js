@@ -45,7 +45,9 @@
     if (!p) return;
     delete pending[id];
     if (!ok) {
-      p.reject(new Error('handler failed'));
+      var message = 'handler failed';
+      try { if (json && typeof JSON.parse(json) === 'string') message = JSON.parse(json); } catch (e) {}
+      p.reject(new Error(message));
       return;
     }
     var value = null;

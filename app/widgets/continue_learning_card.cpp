@@ -1,5 +1,6 @@
 #include "widgets/continue_learning_card.h"
 
+#include "ui/plain_tool_tip.h"
 #include "ui/text_elide.h"
 
 #include "helpers/student_identity.h"
@@ -34,7 +35,7 @@ public:
     {
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
-        setToolTip(text);
+        setToolTip(plainToolTip(text));
         setText(text);
     }
 

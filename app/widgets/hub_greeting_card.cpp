@@ -3,6 +3,7 @@
 #include "helpers/student_identity.h"
 #include "services/xp_service.h"
 #include "theme/typography.h"
+#include "ui/plain_tool_tip.h"
 #include "ui/tinted_icon.h"
 #include "widgets/streak_chip.h"
 
@@ -119,7 +120,7 @@ void GreetingCard::elideName()
 {
     // One line: a long name ends in an ellipsis instead of wrapping.
     m_name->setText(m_name->fontMetrics().elidedText(m_greeting, Qt::ElideRight, std::max(0, m_name->width())));
-    m_name->setToolTip(m_name->text() == m_greeting ? QString() : m_greeting);
+    m_name->setToolTip(m_name->text() == m_greeting ? QString() : plainToolTip(m_greeting));
 }
 
 void GreetingCard::paintEvent(QPaintEvent *)

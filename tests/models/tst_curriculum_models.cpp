@@ -25,6 +25,17 @@ QByteArray subStrand(const QByteArray &subStrandExtra, const QByteArray &indicat
         + R"(,"contentStandards":[{"id":"CS1","title":"Standard","learningIndicators":)" + indicators + "}]}]}]}]}]}";
 }
 
+// Two years of the given number of lessons each: every list stays short, the outline holds twice as many.
+QByteArray twoYearsOf(qsizetype lessons)
+{
+    QByteArrayList indicators;
+    for (qsizetype i = 0; i < lessons; ++i) indicators.append("{\"id\":\"L\",\"title\":\"t\"}");
+    const QByteArray one = subStrand({}, '[' + indicators.join(',') + ']');
+    const qsizetype from = one.indexOf("{\"year\"");
+    const QByteArray year = one.mid(from, one.lastIndexOf(']') - from);
+    return "{\"years\":[" + year + ',' + year + "]}";
+}
+
 } // namespace
 
 class TestCurriculumModels : public QObject {
@@ -56,6 +67,18 @@ private slots:
         QFETCH(QByteArray, json);
         QFETCH(bool, reads);
         QCOMPARE(read(json).has_value(), reads);
+    }
+
+    // An outline with more lessons than a page can draw fails as a whole, however its lists are split up.
+    void lessonCountIsCapped()
+    {
+        QCOMPARE(read(twoYearsOf(CurriculumOutline::kMaxLessons / 2)).value().years.size(), 2);
+        try {
+            CurriculumOutline::fromJson(store::parseJson(twoYearsOf(CurriculumOutline::kMaxLessons / 2 + 1))->toMap());
+            QFAIL("read");
+        } catch (const ContentError &e) {
+            QCOMPARE(e.message(), QStringLiteral("The outline lists more than 1000 lessons"));
+        }
     }
 
     void emptyOutlinesHaveNoYears()

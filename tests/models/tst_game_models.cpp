@@ -55,14 +55,28 @@ private slots:
         QVERIFY(parse(R"({"legacyImport":true})").legacyImport);
     }
 
-    void notAMapIsRefused()
+    void refusedPayloads_data()
     {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not a map") << QStringLiteral("[1]") << QStringLiteral("Missing game result");
+        QTest::newRow("session id too long")
+            << QStringLiteral(R"({"sessionId":"%1"})").arg(QString(GameSessionResult::kMaxSessionIdLength + 1, 'x'))
+            << QStringLiteral("Session id too long");
+    }
+    void refusedPayloads()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, error);
         try {
-            GameSessionResult::fromBridge(Value(ValueList{1}));
+            parse(json.toUtf8().constData());
             QFAIL("no error");
         } catch (const GameResultFormatError &e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Missing game result"));
+            QCOMPARE(QString::fromUtf8(e.what()), error);
         }
+        // The longest id a page may send is kept whole, blanks around it aside.
+        const QString longest(GameSessionResult::kMaxSessionIdLength, 'x');
+        QCOMPARE(GameSessionResult::fromBridge(Value(ValueMap{{QStringLiteral("sessionId"), "  " + longest + "  "}})).sessionId, longest);
     }
 
     void masteryCounts()

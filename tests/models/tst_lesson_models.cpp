@@ -1,4 +1,5 @@
 #include "models/content_error.h"
+#include "models/json_fields.h"
 #include "models/lesson_models.h"
 #include "store/json_codec.h"
 
@@ -26,6 +27,27 @@ QByteArray minimalLesson(const QByteArray &extra = {}, const QByteArray &without
         if (k != without) out += '"' + k + "\":" + v + ',';
     out += extra.isEmpty() ? QByteArray(R"("ignored":0)") : extra;
     return out + '}';
+}
+
+QByteArray withExplanation(const QByteArray &text)
+{
+    return minimalLesson("\"explanationText\":\"" + text + '"', "explanationText");
+}
+
+QByteArray keyTerms(qsizetype count, const QByteArray &term)
+{
+    QByteArrayList items;
+    for (qsizetype i = 0; i < count; ++i) items.append('"' + term + '"');
+    return "\"keyTerms\":[" + items.join(',') + ']';
+}
+
+// A lesson whose one question has that many wrong-option feedback entries.
+QByteArray withFeedbackEntries(qsizetype count)
+{
+    QByteArrayList entries;
+    for (qsizetype i = 0; i < count; ++i) entries.append("\"o" + QByteArray::number(i) + "\":\"f\"");
+    return minimalLesson("\"quizQuestions\":[{\"question\":\"Q\",\"options\":[\"A\"],\"correctAnswer\":\"A\","
+                         "\"misconceptionFeedback\":{" + entries.join(',') + "}}]", "quizQuestions");
 }
 
 QuizQuestion question(const QByteArray &json)
@@ -94,6 +116,36 @@ private slots:
         QTest::newRow("practiceSimulationFile a number") << minimalLesson(R"("practiceSimulationFile":1)") << false;
         QTest::newRow("a bad quiz question fails the lesson") << minimalLesson({}, "quizQuestions").replace("\"ignored\":0", R"("quizQuestions":[{"question":"q","options":["a"],"correctAnswer":"a","difficulty":"3"}])") << false;
     }
+    // Texts and lists past what a content file may hold fail the whole lesson; at the limit they read.
+    void lessonLimits_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("error");
+        const QByteArray longest(fields::kMaxTextLength, 'x');
+        QTest::newRow("longest explanation") << withExplanation(longest) << QString();
+        QTest::newRow("explanation too long") << withExplanation(longest + 'x')
+                                              << "\"explanationText\" is longer than 100000 characters";
+        QTest::newRow("longest list") << minimalLesson(keyTerms(fields::kMaxListItems, "t")) << QString();
+        QTest::newRow("list too long") << minimalLesson(keyTerms(fields::kMaxListItems + 1, "t"))
+                                       << "\"keyTerms\" lists more than 1000 items";
+        QTest::newRow("item text too long") << minimalLesson(keyTerms(1, longest + 'x'))
+                                            << "\"keyTerms\" is longer than 100000 characters";
+        QTest::newRow("feedback too long") << withFeedbackEntries(fields::kMaxListItems + 1)
+                                           << "\"misconceptionFeedback\" holds more than 1000 entries";
+    }
+    void lessonLimits()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, error);
+        QString thrown;
+        try {
+            LessonContent::fromJson(object(json));
+        } catch (const ContentError &e) {
+            thrown = e.message();
+        }
+        QCOMPARE(thrown, error);
+    }
+
     void lessonKeyKinds()
     {
         QFETCH(QByteArray, json);

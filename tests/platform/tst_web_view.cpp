@@ -7,7 +7,9 @@
 #include "support/web_fixture.h"
 #include "ui/async.h"
 
+#include <QUdpSocket>
 #include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include <memory>
@@ -26,10 +28,29 @@ const QByteArray kCallsPage = R"(<!doctype html><html><head><meta charset="utf-8
   __korvaniCallHandler('Echo', 7, 'x', 2.5, null, {a: [1, 2.0]}).then(function (v) { window.log.push(v); });
 </script></body></html>)";
 
+// A script that clicks the outside link three times whenever the user clicks the pad.
+const QByteArray kLinksPage = R"(<!doctype html><html><body style="margin:0">
+<a id="out" href="https:&#47;&#47;example.invalid/help" style="display:block;height:60px">help</a>
+<div id="pad" style="height:100px">pad</div>
+<script>
+  document.getElementById('pad').addEventListener('click', function () {
+    for (var i = 0; i < 3; i++) document.getElementById('out').click();
+  });
+</script></body></html>)";
+
 const QByteArray kSlowPage = R"(<!doctype html><html><body><script>
   window.got = 'pending';
   __korvaniCallHandler('Slow').then(function (v) { window.got = v; });
 </script></body></html>)";
+
+// The middle of the page's element with that id, in the view's coordinates.
+QPoint elementCentre(WebView *view, const QString &id)
+{
+    const QVariant rect = pageValue(view, u"(function () { var r = document.getElementById('%1').getBoundingClientRect();"
+                                          u" return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()"_s.arg(id));
+    const QVariantList xy = rect.toList();
+    return {xy.value(0).toInt(), xy.value(1).toInt()};
+}
 
 } // namespace
 
@@ -44,6 +65,7 @@ private Q_SLOTS:
         m_assets = std::make_unique<TempAssets>();
         m_assets->write(u"assets/simulations/calls.html"_s, kCallsPage);
         m_assets->write(u"assets/simulations/slow.html"_s, kSlowPage);
+        m_assets->write(u"assets/simulations/links.html"_s, kLinksPage);
         m_opened.clear();
         ExternalUrl::setOpenerForTesting([this](const QUrl &url) {
             m_opened.append(url);
@@ -124,18 +146,70 @@ private Q_SLOTS:
         QVERIFY(waitForPage(&view, u"window.got === 'new'"_s));
     }
 
-    // Pages stay on the app's own scheme: an outside link goes to the system browser, other files and
-    // outside addresses are not fetched.
+    // An outside link goes to the system browser only after the user's own click on the view, one link per
+    // click: a script's clicks open nothing, however many, and the page stays where it is.
+    void outsideLinksOpenOnlyForTheUser()
+    {
+        WebView view(u"assets/simulations/links.html"_s, {});
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(waitForLoads(&view, 1));
+        QSignalSpy refused(&view, &WebView::navigationRefused);
+        pageValue(&view, u"for (var i = 0; i < 4; i++) document.getElementById('out').click(); true"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 4, 30000);
+        QCOMPARE(m_opened.size(), 0);
+
+        QTRY_VERIFY(view.view()->focusProxy());
+        QWidget *surface = view.view()->focusProxy();
+        QTest::mouseClick(surface, Qt::LeftButton, {}, elementCentre(&view, u"out"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, 30000);
+        QCOMPARE(m_opened.first(), QUrl(u"https://example.invalid/help"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 5, 30000);
+
+        // One click on the pad, three links clicked by its script: one opens.
+        QTest::mouseClick(surface, Qt::LeftButton, {}, elementCentre(&view, u"pad"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 8, 30000);
+        QCOMPARE(m_opened.size(), 2);
+
+        // The click was used up: a later script click opens nothing.
+        pageValue(&view, u"document.getElementById('out').click(); true"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 9, 30000);
+        QCOMPARE(m_opened.size(), 2);
+        QCOMPARE(view.page()->url(), WebScheme::urlFor(u"assets/simulations/links.html"_s));
+    }
+
+    // A page's peer connection sends nothing: a STUN server of the test's own on loopback hears no request.
+    void peerConnectionsSendNoUdp()
+    {
+        QUdpSocket stun;
+        QVERIFY(stun.bind(QHostAddress::LocalHost, 0));
+        WebView view(u"assets/simulations/calls.html"_s, {});
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(waitForLoads(&view, 1));
+        pageValue(&view, u"window.ice = 'pending';"
+                         u"try {"
+                         u"  var pc = new RTCPeerConnection({iceServers: [{urls: 'stun:127.0.0.1:%1'}]});"
+                         u"  pc.createDataChannel('x');"
+                         u"  pc.onicegatheringstatechange = function () { if (pc.iceGatheringState === 'complete') window.ice = 'complete'; };"
+                         u"  pc.createOffer().then(function (o) { return pc.setLocalDescription(o); })"
+                         u"    .catch(function (e) { window.ice = 'failed'; });"
+                         u"} catch (e) { window.ice = 'no peer connection'; } true"_s.arg(stun.localPort()));
+        // Gathering ends at once when nothing may be sent; give a request every chance to arrive anyway.
+        waitForPage(&view, u"window.ice !== 'pending'"_s, 10000);
+        QTest::qWait(500);
+        QVERIFY(!stun.hasPendingDatagrams());
+    }
+
+    // Pages stay on the app's own scheme: other files and outside addresses are not fetched, and a page
+    // cannot send itself elsewhere.
     void navigationStaysHome()
     {
         WebView view(u"assets/simulations/calls.html"_s, {});
         view.resize(400, 300);
         view.show();
         QVERIFY(waitForLoads(&view, 1));
-        pageValue(&view, u"document.getElementById('out').click(); true"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, 30000);
-        QCOMPARE(m_opened.first(), QUrl(u"https://example.invalid/help"_s));
-        QCOMPARE(view.page()->url(), WebScheme::urlFor(u"assets/simulations/calls.html"_s));
 
         // A live server on loopback, so a refusal shows as no request reaching it rather than a dead port.
         FakeBackend outside;

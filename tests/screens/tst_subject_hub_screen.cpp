@@ -31,7 +31,10 @@
 #include "widgets/hub_grid.h"
 #include "widgets/streak_chip.h"
 
+#include <QHelpEvent>
 #include <QLabel>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -84,6 +87,25 @@ QString lineOf(const SubjectSelectionScreen *hub, const QString &subject)
 {
     const QLabel *line = card(hub, subject)->findChild<QLabel *>("subjectProgressLine");
     return line->isVisibleTo(card(hub, subject)) ? line->text() : QString();
+}
+
+// The tooltip the widget shows when the pointer rests on it.
+QString shownToolTip(QWidget *w)
+{
+    QToolTip::hideText();
+    QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(w, &event);
+    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000)) return {};
+    return QToolTip::text();
+}
+
+// What a tooltip reads as once Qt has guessed whether it is markup, as the tooltip itself guesses.
+QString readAs(const QString &tip)
+{
+    QTextDocument document;
+    if (Qt::mightBeRichText(tip)) document.setHtml(tip);
+    else document.setPlainText(tip);
+    return document.toPlainText();
 }
 
 // Among all push buttons, shown or not.
@@ -391,6 +413,37 @@ private slots:
         QTRY_VERIFY(name->text().endsWith(QChar(0x2026)));
         QVERIFY(name->text().startsWith("Hi, Ama W"));
         QCOMPARE(greeting.greeting(), "Hi, Ama " + QString("W") + QString(59, 'w'));
+    }
+
+    // A lesson title and a student name that look like markup show in their tooltips exactly as written:
+    // the image they name is never loaded.
+    void tooltipsShowOutsideTextAsWritten()
+    {
+        TempStore store;
+        claimLuckyDipToday();
+        const QString image = m_root.filePath("private.png");
+        QImage(4, 4, QImage::Format_RGB32).save(image);
+        const QString markup = QStringLiteral("<b>x</b><img src=\"%1\">").arg(image);
+        Store::put(lastOpenedKey(), ValueMap{{"subject", "ICT"}, {"year", "Year 1"}, {"lessonId", "i2"}, {"title", markup},
+                                             {"asset", "assets/content/i2.json"}});
+        Host host(1000);
+        QTRY_VERIFY(host.hub->continueCard()->isVisibleTo(host.hub));
+        QLabel *title = nullptr;
+        for (QLabel *label : host.hub->continueCard()->findChildren<QLabel *>())
+            if (label->text().contains("Year 1")) title = label;
+        QVERIFY(title);
+        QCOMPARE(readAs(shownToolTip(title)), "ICT · Year 1 · " + markup);
+
+        // Only a name too long for its line carries a tooltip.
+        const QString name = markup + " Ama " + QString(60, 'w');
+        GreetingCard greeting(name, 0);
+        greeting.resize(420, 252);
+        greeting.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&greeting));
+        QLabel *shortened = greeting.findChild<QLabel *>("greetingName");
+        QTRY_VERIFY(shortened->text().endsWith(QChar(0x2026)));
+        QCOMPARE(readAs(shownToolTip(shortened)), "Hi, " + name);
+        QToolTip::hideText();
     }
 
     void streakChip_data()

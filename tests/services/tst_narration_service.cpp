@@ -60,6 +60,22 @@ private Q_SLOTS:
             << "Wait... what?!  Yes" << QStringList{"Wait... ", "what?!  ", "Yes"} << QList<int>{0, 8, 16};
         QTest::newRow("no-break space ends a sentence") << u"Hi.\u00A0Go"_qs << QStringList{u"Hi.\u00A0"_qs, "Go"} << QList<int>{0, 4};
         QTest::newRow("no punctuation") << "just words" << QStringList{"just words"} << QList<int>{0};
+        // Over-long sentences are cut into pieces the engine can take, each keeping its offset.
+        const int max = NarrationService::kMaxChunkLength;
+        const QString words = QString("word ").repeated(100);
+        QTest::newRow("long text without punctuation cuts after words")
+            << words << QStringList{words.left(max), words.mid(max, max), words.mid(2 * max)} << QList<int>{0, max, 2 * max};
+        const QString unbroken(max + 10, 'x');
+        QTest::newRow("one endless word cuts at the limit")
+            << "Go. " + unbroken << QStringList{"Go. ", unbroken.left(max), unbroken.mid(max)} << QList<int>{0, 4, 4 + max};
+        const QString shortened = QString(max - 1, 'x') + u"\U0001F600"_qs + "y";
+        QTest::newRow("never inside a surrogate pair")
+            << shortened << QStringList{shortened.left(max - 1), shortened.mid(max - 1)} << QList<int>{0, max - 1};
+        const QString sentence = "A short one. ";
+        const QString tail = QString("ab ").repeated(90);
+        QTest::newRow("a sentence that fits stays whole")
+            << sentence + tail << QStringList{sentence, tail.left(max), tail.mid(max)}
+            << QList<int>{0, int(sentence.size()), int(sentence.size()) + max};
     }
     void chunks()
     {

@@ -45,14 +45,17 @@ class TestPageBridge : public QObject {
     std::unique_ptr<WebBridge> m_bridge;
     int m_nextCall = 0;
 
-    // The reply to one call; the text "no reply" when the handler never answered.
+    // The reply to one call; "refused: " and the page's error message when the call failed; the text
+    // "no reply" when the handler never answered.
     Value call(const QString &name, const QString &argsJson)
     {
         const int id = ++m_nextCall;
         std::optional<Value> reply;
         auto connection = connect(m_bridge.get(), &WebBridge::replied, this,
                                   [&reply, id](const QString &, int callId, bool ok, const QString &json) {
-                                      if (callId == id) reply = ok ? store::parseJson(json).value_or(Value()) : Value(u"failed"_s);
+                                      if (callId == id)
+                                          reply = ok ? store::parseJson(json).value_or(Value())
+                                                     : Value(u"refused: "_s + store::parseJson(json).value_or(Value()).toText());
                                   });
         // The slot writes to `reply` on this frame: it must not outlive the call, whatever the way out.
         const auto disconnectOnExit = qScopeGuard([connection] { disconnect(connection); });
@@ -196,6 +199,24 @@ private Q_SLOTS:
         QCOMPARE(call(u"KorvaniGameResult"_s, args), Value(ValueMap{{u"saved"_s, Value(false)}}));
         QVERIFY(!snacks()->isShowing());
         QCOMPARE(GameProgressService::read(kAma).plays, qint64(0));
+    }
+
+    // Arguments past the size a handler takes are refused with a clear error before they are read, however
+    // deeply they nest, and the bridge goes on answering.
+    void oversizedArgumentsAreRefused_data()
+    {
+        QTest::addColumn<QString>("args");
+        const int depth = 100000;
+        QTest::newRow("nested 100,000 deep") << QString(depth, '[') + QString(depth, ']');
+        QTest::newRow("one long text") << u"[\"%1\"]"_s.arg(QString(WebBridge::kMaxArgumentsLength, 'x'));
+    }
+    void oversizedArgumentsAreRefused()
+    {
+        QFETCH(QString, args);
+        PageBridge::registerGameResultBridge(m_bridge.get(), m_host, sortGame(), kAma, QString());
+        QCOMPARE(call(u"KorvaniGameResult"_s, args), Value(u"refused: Arguments too large: at most 16384 characters"_s));
+        QCOMPARE(GameProgressService::read(kAma).plays, qint64(0));
+        QCOMPARE(call(u"KorvaniGameResult"_s, resultJson(u"s-1"_s, 8, 10)).toMap().value(u"saved"_s), Value(true));
     }
 
     // The page's close request pops the page that hosts it.

@@ -1,5 +1,6 @@
 #include "platform/web_view.h"
 #include "services/narration_service.h"
+#include "services/page_bridge.h"
 #include "store/json_codec.h"
 #include "support/narration_fixture.h"
 #include "support/temp_assets.h"
@@ -131,6 +132,25 @@ private Q_SLOTS:
         QVERIFY(waitForPage(view, u"window.calls.indexOf('end:5') >= 0"_s));
         QCOMPARE(pageValue(view, u"window.calls.filter(function (c) { return !/:5$/.test(c); }).length"_s).toInt(), 0);
         QCOMPARE(m_engine->spoken.size(), 3);
+    }
+
+    // A text past what a page may have spoken is refused with a clear error: nothing is spoken and the
+    // caption stays as it was.
+    void tooLongATextIsNotSpoken()
+    {
+        auto pane = open(optionsFor(u"speech.html"_s));
+        QVERIFY(waitForScripts(pane.get()));
+        WebView *view = pane->webView();
+        pageValue(view, u"window.refusal = null; __korvaniCallHandler('KorvaniSpeak', 'x'.repeat(%1), 7)"
+                        u".then(function () { window.refusal = 'spoken'; }, function (e) { window.refusal = e.message; }); true"_s
+                            .arg(PageBridge::kMaxSpeechLength + 1));
+        QVERIFY(waitForPage(view, u"window.refusal !== null"_s));
+        QCOMPARE(pageValue(view, u"window.refusal"_s).toString(), u"Text too long to speak: at most 4000 characters"_s);
+        QCOMPARE(pane->caption(), SimulationPane::kWaitingCaption);
+        QVERIFY(m_engine->spoken.isEmpty());
+        pageValue(view, u"__korvaniCallHandler('KorvaniSpeak', 'y'.repeat(%1)); true"_s.arg(PageBridge::kMaxSpeechLength));
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->hasUtterance(), 10000);
+        QCOMPARE(pane->caption(), QString(PageBridge::kMaxSpeechLength, 'y'));
     }
 
     // The page's own speech lights up the words of the element that shows them; two words get no highlight.
