@@ -249,7 +249,7 @@ QWidget *AccountScreen::heldBackupCard()
                               "stays as it was. Nothing is backed up to this account until you replace its saved "
                               "progress with this computer's."),
                            card));
-    auto *replace = new OutlinedButton(tr("Replace saved progress with this computer's"), card);
+    auto *replace = new OutlinedButton(tr("Replace saved progress"), card);
     replace->setObjectName(QStringLiteral("replaceSavedProgressButton"));
     connect(replace, &QPushButton::clicked, this, [this] { runWithoutWaiting(replaceSavedProgress()); });
     layout->addWidget(replace);
