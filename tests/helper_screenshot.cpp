@@ -10,6 +10,9 @@
 #include "screens/basic_computing_year_screen.h"
 #include "widgets/basic_lesson_steps.h"
 #include "helpers/student_identity.h"
+#include "platform/hosted_auth_client.h"
+#include "screens/account_screen.h"
+#include "services/progress_sync_service.h"
 #include "screens/daily_review_screen.h"
 #include "screens/login_screen.h"
 #include "screens/splash_screen.h"
@@ -325,6 +328,26 @@ bool showHomeShell(KorvaniApp &app, const QDir &out, const QString &look)
     return ok;
 }
 
+// The account page after a sign-in that kept this computer's progress: the backup waits for the student.
+bool showHeldBackup(KorvaniApp &app, const QDir &out, const QString &look)
+{
+    HostedAuthClient::setSignedInForTesting(AuthUser{QStringLiteral("uid-shot"), QStringLiteral("ama@example.com"), QString()},
+                                            QStringLiteral("token"));
+    ProgressSyncService::holdUploadsFor(QStringLiteral("uid-shot"));
+    app.navigator()->push(new AccountScreen);
+    app.navigator()->finishTransitions();
+    bool ok = save(app, out.filePath(QStringLiteral("account_backup_paused_%1.png").arg(look)));
+    app.resize(480, 800);
+    QTest::qWait(100);
+    ok &= save(app, out.filePath(QStringLiteral("account_backup_paused_narrow_%1.png").arg(look)));
+    app.resize(1280, 720);
+    app.navigator()->pop();
+    app.navigator()->finishTransitions();
+    ProgressSyncService::releaseHold();
+    HostedAuthClient::resetForTesting();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -389,6 +412,7 @@ int main(int argc, char **argv)
         ok &= save(*student.window, out.filePath(QStringLiteral("daily_review_%1.png").arg(look)));
         clearOverlays(*student.window);
         ok &= showHomeShell(*student.window, out, look);
+        ok &= showHeldBackup(*student.window, out, look);
     }
     return ok ? 0 : 1;
 }

@@ -28,9 +28,11 @@ class FailingSecureStorage : public FakeSecureStorage {
 public:
     QCoro::Task<std::optional<QString>> read(QString) override
     {
+        ++failedReads;
         throw std::runtime_error("no credential store");
         co_return std::nullopt;
     }
+    int failedReads = 0;
 };
 
 Startup start()
@@ -115,8 +117,12 @@ private slots:
     void aFailingSignInClientStillShowsTheRootView()
     {
         TempStore store;
-        m_credentials = std::make_unique<FailingSecureStorage>();
+        auto failing = std::make_unique<FailingSecureStorage>();
+        FailingSecureStorage *credentials = failing.get();
+        m_credentials = std::move(failing);   // the old fake goes; this one stays in place
+        QCOMPARE(&SecureStorage::instance(), credentials);
         Startup startup = start();
+        QCOMPARE(credentials->failedReads, 1);   // the start really met the failing client
         QVERIFY(startup.window);
         QCOMPARE(startup.window->navigator()->routes().size(), 1);
         QVERIFY(!AuthService::currentUser());

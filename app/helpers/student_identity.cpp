@@ -107,6 +107,13 @@ QString labCompletionKey(const QString &lessonId, const QString &labPath)
     return QStringLiteral("lab_") + currentStudentKey() + QLatin1Char('_') + lessonId + QLatin1Char('_') + name;
 }
 
+bool isLessonRecordOf(const Value &record, const QString &lessonId)
+{
+    if (!record.isMap()) return false;
+    const Value named = record[QStringLiteral("lessonId")];
+    return named.isText() && named.toText() == lessonId;
+}
+
 QList<StudentQuizRecord> studentQuizRecords(const QString &studentName)
 {
     QList<StudentQuizRecord> out;
@@ -115,8 +122,7 @@ QList<StudentQuizRecord> studentQuizRecords(const QString &studentName)
         if (!key.startsWith(prefix)) continue;
         const Value record = Store::get(key);
         const QString lessonId = key.mid(prefix.size());
-        if (record.isMap() && record[QStringLiteral("lessonId")].toText() == lessonId && record[QStringLiteral("lessonId")].isText())
-            out.append({lessonId, record.toMap()});
+        if (isLessonRecordOf(record, lessonId)) out.append({lessonId, record.toMap()});
     }
     return out;
 }

@@ -31,9 +31,12 @@ struct StudentQuizRecord {
     QString lessonId;
     ValueMap record;
 };
+// Whether a record is that lesson's: a map whose "lessonId" is the lesson identifier as text. The one rule
+// for which records under a student's "quiz_" keys belong to that student.
+bool isLessonRecordOf(const Value &record, const QString &lessonId);
 // Every lesson progress record of this student, in key order. Keys of another student whose safe name
 // merely begins with this one's ("Ama" and "Ama Lee") are left out: a key counts only when its record
-// is a map whose "lessonId" is the rest of the key.
+// is the record of the lesson that the rest of the key names.
 QList<StudentQuizRecord> studentQuizRecords(const QString &studentName);
 
 namespace StoreKeys {

@@ -25,6 +25,8 @@ struct Session {
 struct State {
     std::optional<HostedAuthOptions> options;
     std::optional<Session> session;
+    // The credential store may hold a sign-in of ours: one was read at start or written since.
+    bool credentialKept = false;
 } g;
 
 QString serviceRoot()
@@ -74,6 +76,25 @@ QString codeForServiceError(const QString &serviceMessage)
     return name.toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
 }
 
+// The readable part of a service error ("NAME : what happened"), or null when it gives only the name.
+QString messageOfServiceError(const QString &serviceMessage)
+{
+    constexpr qsizetype kMaxMessage = 300;
+    const qsizetype colon = serviceMessage.indexOf(QLatin1Char(':'));
+    if (colon < 0) return {};
+    QString text = serviceMessage.mid(colon + 1).simplified().left(kMaxMessage);
+    return text.isEmpty() ? QString() : text;
+}
+
+// Only the service's refusals of the refresh token itself end a session; a busy or failing service, a
+// garbled answer or a lost connection keep it for the next try.
+bool refusesRefreshToken(const AuthError &error)
+{
+    static const QStringList refusals = {QStringLiteral("user-token-expired"), QStringLiteral("invalid-user-token"),
+                                         QStringLiteral("user-disabled"), QStringLiteral("user-not-found")};
+    return error.kind == AuthError::Kind::Auth && refusals.contains(error.code);
+}
+
 struct Reply {
     std::optional<AuthError> error;
     ValueMap body;
@@ -92,7 +113,7 @@ QCoro::Task<Reply> call(QUrl url, QByteArray contentType, QByteArray body)
     if (response.status < 200 || response.status > 299) {
         const QString serviceMessage = map.value("error")["message"].toText();
         if (serviceMessage.isEmpty()) co_return Reply{AuthError::auth("internal-error"), {}};
-        co_return Reply{AuthError::auth(codeForServiceError(serviceMessage)), {}};
+        co_return Reply{AuthError::auth(codeForServiceError(serviceMessage), messageOfServiceError(serviceMessage)), {}};
     }
     if (!parsed || !parsed->isMap()) co_return Reply{AuthError::auth("internal-error"), {}};
     co_return Reply{std::nullopt, map};
@@ -138,16 +159,25 @@ ValueMap sessionRecord(const Session &s)
                     {"refreshToken", s.refreshToken}};
 }
 
+// True when no kept sign-in is left behind: removed, or none was ever kept.
+QCoro::Task<bool> forgetCredential()
+{
+    const bool removed = co_await SecureStorage::instance().remove(QString::fromLatin1(HostedAuthClient::kCredentialKey));
+    if (removed) g.credentialKept = false;
+    co_return !g.credentialKept;
+}
+
 QCoro::Task<> persist()
 {
-    SecureStorage &storage = SecureStorage::instance();
     if (!g.session) {
-        co_await storage.remove(QString::fromLatin1(HostedAuthClient::kCredentialKey));
+        co_await forgetCredential();
         co_return;
     }
     const ValueMap record = sessionRecord(*g.session);
     // Without a working credential store the user stays signed in for this run only.
-    co_await storage.write(QString::fromLatin1(HostedAuthClient::kCredentialKey), store::toJsonText(Value(record)));
+    const bool written = co_await SecureStorage::instance().write(QString::fromLatin1(HostedAuthClient::kCredentialKey),
+                                                                  store::toJsonText(Value(record)));
+    if (written) g.credentialKept = true;
 }
 
 // Takes the tokens and user fields of a sign-in or sign-up answer.
@@ -176,8 +206,7 @@ QCoro::Task<bool> renew()
                                       form.toString(QUrl::FullyEncoded).toUtf8());
     if (!g.session || g.session->user.uid != uid) co_return false; // signed out meanwhile
     if (reply.error) {
-        // A refused refresh token ends the session; a network failure keeps it for later.
-        if (reply.error->code != u"network-request-failed") {
+        if (refusesRefreshToken(*reply.error)) {
             g.session.reset();
             co_await persist();
         }
@@ -228,6 +257,7 @@ QCoro::Task<AuthResult> HostedAuthClient::initialize(HostedAuthOptions options)
     }
     g.options = std::move(options);
     const auto stored = co_await SecureStorage::instance().read(QString::fromLatin1(kCredentialKey));
+    if (stored) g.credentialKept = true;
     if (stored && !g.session) {
         const auto parsed = store::parseJson(*stored);
         const ValueMap record = parsed && parsed->isMap() ? parsed->toMap() : ValueMap{};
@@ -319,8 +349,11 @@ QCoro::Task<AuthResult> HostedAuthClient::sendPasswordReset(QString email)
 QCoro::Task<AuthResult> HostedAuthClient::signOut()
 {
     if (!g.options) co_return AuthResult{AuthError::other()};
+    // A kept sign-in left behind would bring the account back at the next start, on a shared computer too.
+    const bool forgotten = co_await forgetCredential();
+    if (!forgotten)
+        co_return AuthResult{AuthError::auth(QStringLiteral("credential-not-removed"), QString::fromLatin1(kCredentialNotRemoved))};
     g.session.reset();
-    co_await persist();
     co_return AuthResult{};
 }
 

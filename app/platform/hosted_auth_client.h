@@ -45,6 +45,8 @@ struct HostedAuthOptions {
 class HostedAuthClient {
 public:
     static constexpr char kCredentialKey[] = "hosted_auth_user";
+    static constexpr char kCredentialNotRemoved[] =
+        "This computer's saved sign-in could not be removed, so you are still signed in. Please try again.";
 
     // Sets up the default application once per run and brings back a user kept from an earlier run.
     static QCoro::Task<AuthResult> initialize(HostedAuthOptions options);
@@ -60,6 +62,7 @@ public:
     static QCoro::Task<AuthResult> updateDisplayName(QString displayName);
     static QCoro::Task<AuthResult> reload();
     static QCoro::Task<AuthResult> sendPasswordReset(QString email);
+    // Fails, still signed in, when a kept sign-in could not be removed from the credential store.
     static QCoro::Task<AuthResult> signOut();
     static QCoro::Task<AuthResult> reauthenticate(QString email, QString password);
     static QCoro::Task<AuthResult> deleteUser();

@@ -96,7 +96,12 @@ QCoro::Task<> confirmAndSignOut(QWidget *context)
     // The upload needs the user still signed in, so it comes first.
     co_await ProgressSyncService::uploadNow();
     const AuthResult signedOut = co_await AuthService::signOut();
-    if (!signedOut.ok()) co_return;
+    if (!signedOut.ok()) {
+        // Still signed in, and the name stays with the account.
+        if (shown)
+            if (SnackBarHost *snacks = SnackBarHost::of(shown)) snacks->show(AuthService::messageFor(*signedOut.error));
+        co_return;
+    }
     clearCurrentStudentName();
     if (shown) RootReset::toWelcome();
 }
@@ -134,7 +139,8 @@ void AccountScreen::rebuild()
 {
     // Only a change of who is here rebuilds the list, so the avatar's one turn is not restarted.
     const std::optional<AuthUser> user = AuthService::currentUser();
-    const QString builtFor = currentStudentName() + u'\n' + (user ? user->uid + u'\n' + user->email : QString());
+    const QString builtFor = currentStudentName() + u'\n' + (user ? user->uid + u'\n' + user->email : QString())
+                             + (ProgressSyncService::uploadsHeld() ? QStringLiteral("\nheld") : QString());
     if (m_built && builtFor == m_builtFor) return;
     m_built = true;
     m_builtFor = builtFor;
@@ -149,6 +155,7 @@ void AccountScreen::rebuild()
     }
     m_list->addWidget(identityCard());
     if (AuthService::currentUser()) {
+        if (ProgressSyncService::uploadsHeld()) m_list->addWidget(heldBackupCard());
         m_list->addSpacing(8);
         m_list->addWidget(sectionTitle(tr("Actions"), m_content));
         auto *signOut = new OutlinedButton(tr("Sign out / switch student"), m_content);
@@ -226,6 +233,45 @@ QWidget *AccountScreen::dangerZone()
     connect(remove, &QPushButton::clicked, this, [this] { runWithoutWaiting(deleteAccount()); });
     layout->addWidget(remove);
     return box;
+}
+
+QWidget *AccountScreen::heldBackupCard()
+{
+    auto *card = new Card(m_content);
+    card->setObjectName(QStringLiteral("heldBackupCard"));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(8);
+    QLabel *title = textLabel(tr("Backup paused"), TextStyle::TitleSmall, card);
+    title->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    layout->addWidget(title);
+    layout->addWidget(note(tr("You kept this computer's progress when you signed in, so this account's saved progress "
+                              "stays as it was. Nothing is backed up to this account until you replace its saved "
+                              "progress with this computer's."),
+                           card));
+    auto *replace = new OutlinedButton(tr("Replace saved progress"), card);
+    replace->setObjectName(QStringLiteral("replaceSavedProgressButton"));
+    connect(replace, &QPushButton::clicked, this, [this] { runWithoutWaiting(replaceSavedProgress()); });
+    layout->addWidget(replace);
+    return card;
+}
+
+QCoro::Task<> AccountScreen::replaceSavedProgress()
+{
+    QPointer<AccountScreen> self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return;
+    auto *confirm = new DialogContent(tr("Replace saved progress?"),
+                                      tr("This account's saved progress will be replaced with %1's progress on this "
+                                         "computer. This cannot be undone.")
+                                          .arg(displayStudentName(currentStudentName())));
+    confirm->addAction(tr("Cancel"), DialogContent::ButtonKind::Text, false);
+    confirm->addAction(tr("Replace"), DialogContent::ButtonKind::Filled, true);
+    const QVariant answer = co_await navigator->showDialog(confirm);
+    if (!self || answer.typeId() != QMetaType::Bool || !answer.toBool()) co_return;
+    ProgressSyncService::releaseHold();
+    rebuild();
+    co_await ProgressSyncService::uploadNow();
 }
 
 QWidget *AccountScreen::switchRoleCard()

@@ -16,6 +16,9 @@ public:
     void rebuild();
     QCoro::Task<> deleteAccount();
     QCoro::Task<> signIn();
+    // After a sign-in that kept this computer's progress: the student's choice to back it up over the
+    // account's saved progress.
+    QCoro::Task<> replaceSavedProgress();
     void switchRole();
 
 protected:
@@ -24,6 +27,7 @@ protected:
 private:
     QWidget *identityCard();
     QWidget *dangerZone();
+    QWidget *heldBackupCard();
     QWidget *switchRoleCard();
     QCoro::Task<std::optional<QString>> askPassword();
 

@@ -490,6 +490,9 @@ QCoro::Task<> LoginScreen::submit()
         }
     }
 
+    // Keeping this computer's progress must not let the next upload replace the account's saved progress.
+    if (restore) ProgressSyncService::releaseHold();
+    else if (user) ProgressSyncService::holdUploadsFor(user->uid);
     co_await DeviceApi::registerLogin();
     if (restore) {
         co_await ProgressSyncService::downloadAndApply();

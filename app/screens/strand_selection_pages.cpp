@@ -16,8 +16,8 @@ Makers shipped()
 {
     Makers m;
     m.game = [](const SubStrandGame &game, const QString &studentName, const QString &subject) -> QWidget * {
-        const GameActivityConfig config = game.config();
-        return new SimulationScreen(game.asset, config.title, studentName, config, {}, subject);
+        // The page shows the title as listed ("Play: …"); the record keeps the config's short one.
+        return new SimulationScreen(game.asset, game.title, studentName, game.config(), {}, subject);
     };
     m.dailyReview = [](const QString &studentName, const QList<OutlineLearningIndicator> &lessons,
                        const QHash<QString, ValueMap> &progressByLesson, const QString &subjectLabel) -> QWidget * {

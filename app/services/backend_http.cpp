@@ -40,7 +40,7 @@ QCoro::Task<HttpResponse> BackendHttp::send(QByteArray method, QUrl url, HeaderL
         timedOut = true;
         reply->abort();
     });
-    timer.start(std::chrono::milliseconds(qMax<qint64>(1, qint64(deadline.count() * g_deadlineScale))));
+    timer.start(scaledDeadline(deadline));
 
     co_await reply;
     timer.stop();
@@ -58,6 +58,11 @@ QCoro::Task<HttpResponse> BackendHttp::send(QByteArray method, QUrl url, HeaderL
     }
     reply->deleteLater();
     co_return response;
+}
+
+std::chrono::milliseconds BackendHttp::scaledDeadline(std::chrono::milliseconds deadline)
+{
+    return std::chrono::milliseconds(qMax<qint64>(1, qint64(deadline.count() * g_deadlineScale)));
 }
 
 void BackendHttp::setDeadlineScaleForTesting(double scale) { g_deadlineScale = scale; }

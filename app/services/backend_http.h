@@ -25,6 +25,8 @@ public:
     static QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HeaderList headers, QByteArray body,
                                           std::chrono::milliseconds deadline);
 
+    // A deadline as it runs: tests shrink it.
+    static std::chrono::milliseconds scaledDeadline(std::chrono::milliseconds deadline);
     // Tests shrink every deadline by this factor instead of waiting for the real ones.
     static void setDeadlineScaleForTesting(double scale);
     static void resetForTesting();

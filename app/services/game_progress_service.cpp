@@ -32,12 +32,25 @@ qint64 number(const ValueMap &map, const QString &key)
     return stored::wholeNumber(map.value(key));
 }
 
-// Saturates: a restored record may hold any number.
-void addTo(ValueMap &map, const QString &key, qint64 amount)
+// Sums that stop at the ends of the range: a restored record may hold any number.
+qint64 saturatingAdd(qint64 a, qint64 b)
 {
     qint64 sum = 0;
-    if (__builtin_add_overflow(number(map, key), amount, &sum)) sum = amount > 0 ? std::numeric_limits<qint64>::max() : 0;
-    map.insert(key, sum);
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
+}
+
+qint64 saturatingSubtract(qint64 a, qint64 b)
+{
+    qint64 difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference))
+        return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return difference;
+}
+
+void addTo(ValueMap &map, const QString &key, qint64 amount)
+{
+    map.insert(key, saturatingAdd(number(map, key), amount));
 }
 
 // Review items of concepts that a game showed as weak become due today at the first stage. Best-effort:
@@ -148,7 +161,9 @@ QCoro::Task<GameRecordOutcome> GameProgressService::record(GameActivityConfig co
         while (recent.size() > kRecentResults) recent.removeFirst();
     }
     if (!migrated.contains(config.id)) migrated.append(config.id);
-    const qint64 newBalance = std::max<qint64>(0, oldBalance + result.pointsEarned - result.pointsLost);
+    // Net first: exact whenever the new balance fits, and only a huge stored balance saturates.
+    const qint64 net = saturatingSubtract(result.pointsEarned, result.pointsLost);
+    const qint64 newBalance = std::max<qint64>(0, saturatingAdd(oldBalance, net));
 
     record.insert(kBalance, newBalance);
     addTo(record, kTotalEarned, result.pointsEarned);
@@ -163,7 +178,7 @@ QCoro::Task<GameRecordOutcome> GameProgressService::record(GameActivityConfig co
 
     // The session is saved whatever happens here; the review schedule only gains an earlier due day.
     if (!weak.isEmpty()) bringWeakConceptsForward(studentName, weak);
-    co_return GameRecordOutcome{true, newBalance - oldBalance, read(studentName)};
+    co_return GameRecordOutcome{true, saturatingSubtract(newBalance, oldBalance), read(studentName)};
 }
 
 QCoro::Task<bool> GameProgressService::spend(QString studentName, qint64 amount)

@@ -10,8 +10,10 @@
 #include "store/json_codec.h"
 #include "store/store.h"
 #include "store/store_format.h"
+#include "ui/async.h"
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
 
 namespace {
 const QString kPath = QStringLiteral("/api/me/progress");
@@ -25,9 +27,16 @@ QStringList subjectNames()
 }
 
 struct UploadState {
-    bool inFlight = false;
+    bool running = false;
     bool followUp = false;
+    quint64 begun = 0;   // uploads begun since start
+    quint64 ended = 0;
 } g_upload;
+
+// The account whose saved progress this computer must not replace; also kept in memory, so a store that
+// refused the write still holds for this run.
+const QString kHoldKey = QStringLiteral("progress_backup_held_for");
+QString g_heldFor;
 
 QString gameProgressKey(const QString &studentKey) { return QStringLiteral("game_progress_") + studentKey; }
 QString certificatesKey(const QString &studentKey) { return QStringLiteral("certificates_") + studentKey; }
@@ -58,21 +67,28 @@ bool isSafeKeyPart(const QString &part)
     return true;
 }
 
-// A record names its own lesson; the key must not already hold another student's record (a lesson id
-// with "_" can spell another student's key: "Ann" + "Lee_L1" is "Ann Lee"'s L1).
-bool ownsLessonKey(const Value &record, const QString &lessonId, const QString &student)
+// What a restore writes for a lesson: the record naming its lesson, as the collector sends only such records
+// (a record without a name takes the lesson's). None for a record of another lesson, or when the key holds
+// another lesson's record (a lesson id with "_" can spell another student's key: "Ann" + "Lee_L1" is
+// "Ann Lee"'s L1).
+std::optional<Value> restorableRecord(const Value &record, const QString &lessonId, const QString &student)
 {
-    const Value named = record["lessonId"];
-    if (!named.isNull() && named.toText() != lessonId) return false;
+    if (!record.isMap()) return std::nullopt;
+    ValueMap named = record.toMap();
+    const QString kLessonId = QStringLiteral("lessonId");
+    if (named.value(kLessonId).isNull()) named.insert(kLessonId, lessonId);
+    const Value owned(named);
+    if (!isLessonRecordOf(owned, lessonId)) return std::nullopt;
     const Value existing = Store::get(quizProgressKeyOf(student, lessonId));
-    return !existing.isMap() || existing["lessonId"].isNull() || existing["lessonId"].toText() == lessonId;
+    if (existing.isMap() && !existing[kLessonId].isNull() && !isLessonRecordOf(existing, lessonId)) return std::nullopt;
+    return owned;
 }
 
 bool fitsTheStore(const QString &key) { return key.toUtf8().size() <= store::format::kMaxTextKeyBytes; }
 
 QCoro::Task<bool> uploadOnce()
 {
-    if (!AuthService::currentUser() || !ApiConfig::isConfigured()) co_return false;
+    if (!AuthService::currentUser() || ProgressSyncService::uploadsHeld() || !ApiConfig::isConfigured()) co_return false;
     const ValueMap document = ProgressSyncService::collectLocal();
     if (document.isEmpty()) co_return false;
     const auto headers = co_await AuthHeaders::build();
@@ -83,6 +99,19 @@ QCoro::Task<bool> uploadOnce()
                                                              store::toJson(Value(body)), ProgressSyncService::kDeadline);
     DeviceEviction::checkResponse(response);
     co_return true;
+}
+
+QCoro::Task<> runUploads()
+{
+    g_upload.running = true;
+    do {
+        g_upload.followUp = false;
+        ++g_upload.begun;
+        const bool sent = co_await uploadOnce();   // named: a co_await in a condition miscompiles with GCC 12
+        Q_UNUSED(sent);
+        ++g_upload.ended;
+    } while (g_upload.followUp);
+    g_upload.running = false;
 }
 } // namespace
 
@@ -113,20 +142,36 @@ ValueMap ProgressSyncService::collectLocal()
 
 QCoro::Task<> ProgressSyncService::uploadNow()
 {
-    if (g_upload.inFlight) {
-        // The follow-up collects after the current upload, so it carries this caller's state too.
-        g_upload.followUp = true;
-        while (g_upload.inFlight) co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-        co_return;
-    }
-    g_upload.inFlight = true;
-    for (;;) {
-        g_upload.followUp = false;
-        const bool sent = co_await uploadOnce();   // named: a co_await in a condition miscompiles with GCC 12
-        Q_UNUSED(sent);
-        if (!g_upload.followUp) break;
-    }
-    g_upload.inFlight = false;
+    // This caller's state goes with the next upload to begin: at once, or as the one follow-up of the
+    // upload in flight, which collects after it.
+    const quint64 mine = g_upload.begun + 1;
+    if (g_upload.running) g_upload.followUp = true;
+    else runWithoutWaiting(runUploads());
+    // Waiting ends with that upload, and never lasts longer than one upload may.
+    const qint64 limitMs = BackendHttp::scaledDeadline(kDeadline).count();
+    QElapsedTimer waited;
+    waited.start();
+    while (g_upload.ended < mine && waited.elapsed() < limitMs) co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+}
+
+void ProgressSyncService::holdUploadsFor(const QString &uid)
+{
+    g_heldFor = uid;
+    Store::put(kHoldKey, Value(uid));
+}
+
+void ProgressSyncService::releaseHold()
+{
+    g_heldFor.clear();
+    if (Store::contains(kHoldKey)) Store::remove(kHoldKey);
+}
+
+bool ProgressSyncService::uploadsHeld()
+{
+    const auto user = AuthService::currentUser();
+    if (!user) return false;
+    const Value stored = Store::get(kHoldKey);
+    return (!g_heldFor.isEmpty() && user->uid == g_heldFor) || (stored.isText() && stored.toText() == user->uid);
 }
 
 QCoro::Task<bool> ProgressSyncService::downloadAndApply()
@@ -142,6 +187,7 @@ QCoro::Task<bool> ProgressSyncService::downloadAndApply()
     const ValueMap data = (*parsed)["data"].toMap();
 
     bool wrote = false;
+    // A write the store refuses ends the restore with false; what was written before it stays.
     auto write = [&](const QString &key, const Value &value) {
         if (!fitsTheStore(key)) return true;   // skipped, not a failure
         if (!Store::put(key, value).ok) return false;
@@ -150,27 +196,32 @@ QCoro::Task<bool> ProgressSyncService::downloadAndApply()
     };
     for (const auto &[lesson, record] : data.value("quizzes").toMap().entries()) {
         const QString lessonId = lesson.toText();
-        if (!isSafeKeyPart(lessonId) || !record.isMap() || !ownsLessonKey(record, lessonId, student)) continue;
-        if (!write(quizProgressKeyOf(student, lessonId), record)) co_return wrote;
+        const auto owned = isSafeKeyPart(lessonId) ? restorableRecord(record, lessonId, student) : std::nullopt;
+        if (!owned) continue;
+        if (!write(quizProgressKeyOf(student, lessonId), *owned)) co_return false;
     }
     if (const Value streak = data.value("streak"); streak.isMap())
-        if (!write(StreakService::keyFor(), streak)) co_return wrote;
+        if (!write(StreakService::keyFor(), streak)) co_return false;
     if (const Value game = data.value("gameProgress"); game.isMap())
-        if (!write(gameProgressKey(student), game)) co_return wrote;
+        if (!write(gameProgressKey(student), game)) co_return false;
     if (const Value certs = data.value("certificates"); certs.isList() && !certs.toList().isEmpty()) {
         ValueList maps;
         for (const Value &c : certs.toList())
             if (c.isMap()) maps.append(c);
-        if (!maps.isEmpty() && !write(certificatesKey(student), Value(maps))) co_return wrote;
+        if (!maps.isEmpty() && !write(certificatesKey(student), Value(maps))) co_return false;
     }
     for (const auto &[subject, labels] : data.value("badges").toMap().entries()) {
         if (!subjectNames().contains(subject.toText()) || !labels.isList()) continue;
         QStringList texts;
         for (const Value &l : labels.toList())
             if (l.isText()) texts.append(l.toText());
-        if (!write(badgesKey(student, subject.toText()), Value(texts))) co_return wrote;
+        if (!write(badgesKey(student, subject.toText()), Value(texts))) co_return false;
     }
     co_return wrote;
 }
 
-void ProgressSyncService::resetForTesting() { g_upload = UploadState{}; }
+void ProgressSyncService::resetForTesting()
+{
+    g_upload = UploadState{};
+    g_heldFor.clear();
+}

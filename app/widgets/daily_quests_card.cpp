@@ -3,6 +3,7 @@
 #include "theme/current_look.h"
 #include "theme/app_theme.h"
 #include "ui/async.h"
+#include "ui/clock.h"
 #include "ui/navigator.h"
 
 #include <QHBoxLayout>
@@ -15,6 +16,10 @@
 namespace {
 
 constexpr QRgb kGreen = 0xFF43A047;
+// The day check runs a little after midnight, and at least once a minute so a computer that slept or
+// had its clock changed catches up soon.
+constexpr qint64 kPastMidnightMs = 250;
+constexpr qint64 kLongestWaitMs = 60'000;
 
 
 int claimedCount(const QuestState &state)
@@ -86,7 +91,7 @@ QWidget *questRow(const QuestDef &def, const QuestProgress &progress, QWidget *p
 } // namespace
 
 DailyQuestsCard::DailyQuestsCard(const QString &studentName, QWidget *parent)
-    : QFrame(parent), m_student(studentName), m_notifier(DailyQuestService::notifierFor(studentName))
+    : QFrame(parent), m_student(studentName)
 {
     setCursor(Qt::PointingHandCursor);
     setAutoFillBackground(true);
@@ -106,8 +111,47 @@ DailyQuestsCard::DailyQuestsCard(const QString &studentName, QWidget *parent)
     column->addWidget(m_bar);
     row->addLayout(column, 1);
     row->addWidget(plainLabel(QStringLiteral("›"), this, true));
+    m_dayTimer.setSingleShot(true);
+    connect(&m_dayTimer, &QTimer::timeout, this, [this] {
+        checkDay();
+        armDayTimer();
+    });
+    follow(DailyQuestService::notifierFor(studentName));
+}
+
+void DailyQuestsCard::follow(QuestNotifier *notifier)
+{
+    if (m_notifier) disconnect(m_notifier, nullptr, this, nullptr);
+    m_notifier = notifier;
     connect(m_notifier, &QuestNotifier::changed, this, &DailyQuestsCard::rebuild);
     rebuild();
+}
+
+void DailyQuestsCard::checkDay()
+{
+    // Asking for the notifier is what replaces an earlier day's goals; it tells the card when they change.
+    QuestNotifier *current = DailyQuestService::notifierFor(m_student);
+    if (current != m_notifier) follow(current);
+}
+
+void DailyQuestsCard::armDayTimer()
+{
+    const QDateTime now = Clock::now().toLocalTime();
+    const qint64 untilMidnight = now.msecsTo(now.date().addDays(1).startOfDay());
+    m_dayTimer.start(int(std::clamp<qint64>(untilMidnight + kPastMidnightMs, kPastMidnightMs, kLongestWaitMs)));
+}
+
+void DailyQuestsCard::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    checkDay();
+    armDayTimer();
+}
+
+void DailyQuestsCard::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    m_dayTimer.stop();
 }
 
 void DailyQuestsCard::rebuild()

@@ -1,10 +1,12 @@
 #pragma once
-// The subject hub's card of today's goals for one student; a tap opens a sheet with the three goals.
+// The subject hub's card of today's goals for one student; a tap opens a sheet with the three goals. It
+// looks at the date again whenever it is shown and, while shown, when the day turns.
 
 #include "services/daily_quest_service.h"
 
 #include <QFrame>
 #include <QPointer>
+#include <QTimer>
 
 class QLabel;
 class QProgressBar;
@@ -23,10 +25,16 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void rebuild();
     void openSheet();
+    // Today's goals: a new day brings that day's (through the notifier), and the card follows.
+    void checkDay();
+    void follow(QuestNotifier *notifier);
+    void armDayTimer();
 
     QString m_student;
     QPointer<QuestNotifier> m_notifier;
@@ -34,4 +42,5 @@ private:
     QLabel *m_heading = nullptr;
     QLabel *m_line = nullptr;
     QProgressBar *m_bar = nullptr;
+    QTimer m_dayTimer;
 };

@@ -126,6 +126,25 @@ private slots:
         QVERIFY(!Store::contains(StoreKeys::kCurrentStudentName));
     }
 
+    // On a shared computer a sign-in left in the credential store would come back at the next start.
+    void aSignOutThatCannotRemoveTheKeptSignInSaysSoAndKeepsTheName()
+    {
+        BackendFixture f(false);
+        FakeHostedAuth auth(f.backend);
+        auth.acceptPasswordSignIn(QStringLiteral("uid-1"), QStringLiteral("ama@example.com"));
+        QVERIFY(QCoro::waitFor(AuthService::signIn(QStringLiteral("ama@example.com"), QStringLiteral("secret1"))).ok());
+        Store::put(StoreKeys::kCurrentStudentName, "Ama");
+        f.secureStorage.setBroken(true);
+        Page p;
+        p.screen->findChild<QAbstractButton *>("signOutButton")->click();
+        p.answer("Sign out");
+        QTRY_COMPARE(p.navigator.snackBars()->currentText(), QString::fromLatin1(HostedAuthClient::kCredentialNotRemoved));
+        QCOMPARE(p.navigator.currentPage(), p.screen);
+        QVERIFY(AuthService::currentUser());
+        QCOMPARE(currentStudentName(), QStringLiteral("Ama"));
+        QVERIFY(f.secureStorage.entries.contains(QString::fromLatin1(HostedAuthClient::kCredentialKey)));
+    }
+
     void cancellingSignOutChangesNothing()
     {
         BackendFixture f;

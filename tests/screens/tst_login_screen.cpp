@@ -1,8 +1,12 @@
 #include "helpers/student_identity.h"
 #include "platform/hosted_auth_client.h"
+#include "screens/account_screen.h"
 #include "screens/login_screen.h"
+#include "services/daily_quest_service.h"
 #include "services/progress_sync_service.h"
+#include "services/quiz_session.h"
 #include "services/sync_queue_service.h"
+#include "services/xp_service.h"
 #include "store/json_codec.h"
 #include "store/store.h"
 #include "support/backend_fixture.h"
@@ -70,6 +74,19 @@ DialogContent *currentDialog(PageHost &host)
     return qobject_cast<DialogContent *>(topPopupContent(*host.navigator(), Route::Kind::Dialog));
 }
 
+// Signs in to an account without a name while KOFI, with one lesson record, is this computer's student.
+Opened signInToUnnamedAccountOverKofi(BackendFixture &f, FakeHostedAuth &auth, PageHost &host)
+{
+    auth.acceptPasswordSignIn("uid-9", "someone@example.com");
+    f.backend.on("POST", kDevices, FakeBackend::json(200, "{}"));
+    Store::put(kNameKey, Value("KOFI"));
+    Store::put("quiz_KOFI_L1", Value(ValueMap{{"lessonId", "L1"}, {"bestScore", 1}}));
+    Opened o = open(host);
+    fill(o.screen, "someone@example.com", "secret1");
+    QTest::mouseClick(button(o.screen, "submitButton"), Qt::LeftButton);
+    return o;
+}
+
 QWidget *currentSheet(PageHost &host) { return topPopupContent(*host.navigator(), Route::Kind::BottomSheet); }
 } // namespace
 
@@ -80,6 +97,8 @@ private slots:
     {
         ProgressSyncService::resetForTesting();
         SubmissionSyncService::resetForTesting();
+        XpService::resetForTesting();
+        DailyQuestService::resetForTesting();
     }
 
     void validationRefusesBeforeAnythingIsSent_data()
@@ -265,15 +284,9 @@ private slots:
         QFETCH(bool, restored);
         BackendFixture f(false);
         FakeHostedAuth auth(f.backend);
-        auth.acceptPasswordSignIn("uid-9", "someone@example.com");
-        f.backend.on("POST", kDevices, FakeBackend::json(200, "{}"));
         f.backend.on("GET", kProgress, FakeBackend::json(200, progressReply("L1")));
-        Store::put(kNameKey, Value("KOFI"));
-        Store::put("quiz_KOFI_L1", Value(ValueMap{{"lessonId", "L1"}, {"bestScore", 1}}));
         PageHost host;
-        Opened o = open(host);
-        fill(o.screen, "someone@example.com", "secret1");
-        QTest::mouseClick(button(o.screen, "submitButton"), Qt::LeftButton);
+        Opened o = signInToUnnamedAccountOverKofi(f, auth, host);
 
         QTRY_VERIFY(currentDialog(host));
         DialogContent *question = currentDialog(host);
@@ -291,6 +304,52 @@ private slots:
         QCOMPARE(Store::get(kNameKey).toText(), QStringLiteral("KOFI"));
         QCOMPARE(f.backend.requests("GET", kProgress).size(), restored ? 1 : 0);
         QCOMPARE(Store::get("quiz_KOFI_L1")["bestScore"].toInt(), restored ? 4 : 1);
+    }
+
+    // Keeping this computer's progress leaves the account's saved progress alone: quiz answers upload nothing
+    // for that account until the student chooses, on the account tab, to replace it.
+    void keepingThisComputersProgressHoldsUploadsUntilTheStudentReplaces()
+    {
+        BackendFixture f(false);
+        FakeHostedAuth auth(f.backend);
+        f.backend.on("PUT", kProgress, FakeBackend::json(200, "{}"));
+        PageHost host;
+        Opened o = signInToUnnamedAccountOverKofi(f, auth, host);
+        QTRY_VERIFY(currentDialog(host));
+        QTest::mouseClick(buttonWithText<QPushButton>(currentDialog(host), "Keep Kofi's progress", Among::All), Qt::LeftButton);
+        QTRY_VERIFY(o.answer->has_value());
+        QVERIFY(ProgressSyncService::uploadsHeld());
+
+        LessonContent lesson;
+        lesson.id = QStringLiteral("L2");
+        QuizQuestion question;
+        question.question = QStringLiteral("Which one?");
+        question.options = {QStringLiteral("this"), QStringLiteral("that")};
+        question.correctAnswer = QStringLiteral("this");
+        lesson.quizQuestions = {question};
+        QuizSession quiz;
+        quiz.start(lesson, QStringLiteral("ICT"));
+        quiz.select(0, QStringLiteral("this"));
+        QTest::qWait(100);
+        QVERIFY(Store::contains("quiz_KOFI_L2"));
+        QVERIFY(f.backend.requests("PUT", kProgress).isEmpty());
+
+        auto *account = new AccountScreen;
+        host.navigator()->push(account);
+        host.settle();
+        auto *replace = account->findChild<QPushButton *>("replaceSavedProgressButton");
+        QVERIFY(replace && replace->isVisible());
+        QTest::mouseClick(replace, Qt::LeftButton);
+        QTRY_VERIFY(currentDialog(host));
+        QCOMPARE(currentDialog(host)->titleLabel()->text(), QStringLiteral("Replace saved progress?"));
+        QTest::mouseClick(buttonWithText<QPushButton>(currentDialog(host), "Replace", Among::All), Qt::LeftButton);
+        QTRY_COMPARE(f.backend.requests("PUT", kProgress).size(), 1);
+        const ValueMap sent = store::parseJson(f.backend.requests("PUT", kProgress).first().body)->toMap().value("data").toMap();
+        QCOMPARE(sent.value("quizzes").toMap().keys(), (QStringList{"L1", "L2"}));
+        QTRY_VERIFY(!account->findChild<QPushButton *>("replaceSavedProgressButton"));
+
+        quiz.select(0, QStringLiteral("that"));   // from now on every answer backs up
+        QTRY_COMPARE(f.backend.requests("PUT", kProgress).size(), 2);
     }
 
     void anAccountWithoutANameAndNoLocalStudentIsNotAsked()

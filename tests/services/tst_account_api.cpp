@@ -42,7 +42,7 @@ private slots:
         }
         {
             BackendFixture f;
-            ApiConfig::setBaseUrlForTesting(QString::fromLatin1(ApiConfig::kDefaultBaseUrl));
+            f.unconfigure();
             QVERIFY(!QCoro::waitFor(AccountApi::deleteAccount()));
             QVERIFY(f.backend.requests().isEmpty());
         }

@@ -161,7 +161,8 @@ private slots:
         BackendFixture f(false);
         QCoro::waitFor(DeviceApi::registerLogin());
         f.signIn();
-        ApiConfig::setBaseUrlForTesting("https://YOUR-LARAVEL-APP.example.com");
+        f.unconfigure();
+        QVERIFY(!ApiConfig::isConfigured());
         QCoro::waitFor(DeviceApi::registerLogin());
         QVERIFY(f.backend.requests().isEmpty());
     }

@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(list[0].subject, QStringLiteral("Maths")); // unreadable date reads as now
         QCOMPARE(list[1].kind, QStringLiteral("completion"));
         QCOMPARE(list[1].earnedAt, QDateTime(QDate(2025, 3, 1), QTime(10, 0)));
-        QCOMPARE(list[1].certificateId, CertificateService::legacyCertificateId("ICT", "2025-03-01T10:00:00.000"));
+        QCOMPARE(list[1].certificateId, QStringLiteral("KVN-6DDA4B27"));   // FNV-1a of "ICT|2025-03-01T10:00:00.000"
         QCOMPARE(CertificateService::read(kAma)[1].certificateId, list[1].certificateId);
         QCOMPARE(list[0].certificateId, CertificateService::legacyCertificateId("Maths", "garbled"));
         // A completion certificate blocks a new one.

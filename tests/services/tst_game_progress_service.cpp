@@ -8,6 +8,8 @@
 #include <QCoroTask>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 const QString kAma = QStringLiteral("Ama");
 const QDateTime kNoon(QDate(2024, 5, 10), QTime(12, 0));
@@ -121,6 +123,37 @@ private slots:
         QCOMPARE(r.delta, -10);
         QCOMPARE(r.snapshot.totalLost, 40);
         QCOMPARE(r.snapshot.totalEarned, 15);
+    }
+
+    // A restored record may hold any balance: sums stop at the ends of the range instead of wrapping.
+    void restoredExtremeBalancesSaturate_data()
+    {
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+        QTest::addColumn<qint64>("stored");
+        QTest::addColumn<qint64>("earned");
+        QTest::addColumn<qint64>("lost");
+        QTest::addColumn<qint64>("balance");
+        QTest::addColumn<qint64>("delta");
+        QTest::newRow("at the top, earning") << kMax << qint64(5) << qint64(0) << kMax << qint64(0);
+        QTest::newRow("at the top, losing more") << kMax << qint64(5) << qint64(40) << kMax - 35 << qint64(-35);
+        QTest::newRow("far below zero") << kMin << qint64(5) << qint64(0) << qint64(0) << kMax;
+        QTest::newRow("just under the top") << kMax - 2 << qint64(10) << qint64(3) << kMax << qint64(2);
+    }
+    void restoredExtremeBalancesSaturate()
+    {
+        QFETCH(qint64, stored);
+        QFETCH(qint64, earned);
+        QFETCH(qint64, lost);
+        QFETCH(qint64, balance);
+        QFETCH(qint64, delta);
+        TempStore store;
+        Store::put("game_progress_Ama", ValueMap{{"pointsBalance", stored}, {"totalEarned", std::numeric_limits<qint64>::max()}});
+        const GameRecordOutcome r = record(session("s1", earned, lost));
+        QVERIFY(r.saved);
+        QCOMPARE(r.snapshot.pointsBalance, balance);
+        QCOMPARE(r.delta, delta);
+        QCOMPARE(r.snapshot.totalEarned, std::numeric_limits<qint64>::max());
     }
 
     void conceptsAndWeakReviews_data()

@@ -4,6 +4,7 @@
 #include "helpers/student_identity.h"
 #include "store/json_codec.h"
 #include "support/backend_fixture.h"
+#include "ui/async.h"
 
 #include <QtTest>
 
@@ -112,7 +113,7 @@ private slots:
             "badges":{"General Science":["First mastery",4],"Lee_ICT":["x"]}}})"));
         QVERIFY(QCoro::waitFor(ProgressSyncService::downloadAndApply()));
         QCOMPARE(Store::get("quiz_Ann_A")["bestScore"].toInt(), 5);
-        QCOMPARE(Store::get("quiz_Ann_B")["bestScore"].toInt(), 6);
+        QCOMPARE(Store::get("quiz_Ann_B"), Value(ValueMap{{"bestScore", 6}, {"lessonId", "B"}}));   // named as its lesson
         QCOMPARE(Store::get("quiz_Ann_C")["bestScore"].toInt(), 1);        // not listed: kept
         QCOMPARE(Store::get("quiz_Ann_Lee_L9")["lessonId"].toText(), QString("L9"));   // never overwritten
         QVERIFY(!Store::contains("quiz_Ann_bad key") && !Store::contains("quiz_Ann_notamap"));
@@ -122,6 +123,50 @@ private slots:
         QCOMPARE(Store::get("earned_badges_Ann_General_Science").toTextList(), QStringList{"First mastery"});
         QCOMPARE(Store::get("earned_badges_Ann_ICT").toTextList(), QStringList{"Starter"});
         QVERIFY(!Store::contains("earned_badges_Ann_Lee_ICT"));
+    }
+
+    // One rule for whose records they are: what a restore writes is what the next upload sends.
+    void restoreThenUploadSendsExactlyTheRecordsRestored()
+    {
+        BackendFixture f;
+        Store::put(StoreKeys::kCurrentStudentName, "Ann");
+        Store::put("quiz_Ann_Lee_L9", Value(lesson("L9", 7)));   // "Ann Lee"'s record
+        f.backend.on("GET", "/api/me/progress", FakeBackend::json(200, R"({"data":{"quizzes":{
+            "A":{"lessonId":"A","bestScore":5}, "B":{"bestScore":6}, "N":{"lessonId":null,"bestScore":2},
+            "C":{"lessonId":"D","bestScore":1}, "E":{"lessonId":5}, "Lee_L9":{"bestScore":9}}}})"));
+        f.backend.on("PUT", "/api/me/progress", FakeBackend::json(200, "{}"));
+        QVERIFY(QCoro::waitFor(ProgressSyncService::downloadAndApply()));
+        QCoro::waitFor(ProgressSyncService::uploadNow());
+
+        const ValueMap sent = sentDocument(f.backend).value("quizzes").toMap();
+        QCOMPARE(sent.keys(), (QStringList{"A", "B", "N"}));
+        QCOMPARE(sent.value("B"), Value(ValueMap{{"bestScore", 6}, {"lessonId", "B"}}));
+        QCOMPARE(sent.value("N"), Value(ValueMap{{"lessonId", "N"}, {"bestScore", 2}}));
+        for (const QString &lessonId : sent.keys()) QCOMPARE(Store::get("quiz_Ann_" + lessonId), sent.value(lessonId));
+        QVERIFY(!Store::contains("quiz_Ann_C") && !Store::contains("quiz_Ann_E"));   // records of another lesson
+        QCOMPARE(Store::get("quiz_Ann_Lee_L9"), Value(lesson("L9", 7)));
+    }
+
+    void aWriteTheStoreRefusesMakesTheRestoreFalse()
+    {
+        BackendFixture f;
+        Store::put(StoreKeys::kCurrentStudentName, "Ann");
+        DeviceIdentity::id();   // made once, before the disk fails
+        f.backend.on("GET", "/api/me/progress",
+                     FakeBackend::json(200, R"({"data":{"quizzes":{"A":{"lessonId":"A"}},"streak":{"current":3}}})"));
+        store::StoreEngine *engine = f.store.engine();
+        int writes = 0;
+        engine->setWriteHookForTesting([&](const char *data, qint64 size) -> qint64 {
+            if (++writes > 1) return 0;   // the disk fails after the first record
+            QFile file(engine->storeFilePath());
+            if (!file.open(QIODevice::Append)) return 0;
+            return file.write(data, size);
+        });
+        QVERIFY(!QCoro::waitFor(ProgressSyncService::downloadAndApply()));
+        engine->setWriteHookForTesting({});
+        QCOMPARE(writes, 2);
+        QCOMPARE(Store::get("quiz_Ann_A"), Value(ValueMap{{"lessonId", "A"}}));   // written before the failure: stays
+        QVERIFY(!Store::contains("streak_Ann"));
     }
 
     void restoreRefusals_data()
@@ -145,6 +190,52 @@ private slots:
         const QStringList before = Store::keys();
         QVERIFY(!QCoro::waitFor(ProgressSyncService::downloadAndApply()));
         QCOMPARE(Store::keys(), before);
+    }
+
+    // Signing out waits for the upload that carries the latest state, never longer than one upload may take,
+    // even when an earlier upload is still in flight.
+    void waitingLastsAtMostOneUpload()
+    {
+        BackendFixture f;
+        BackendHttp::setDeadlineScaleForTesting(0.05);
+        const qint64 deadlineMs = BackendHttp::scaledDeadline(ProgressSyncService::kDeadline).count();
+        Store::put(StoreKeys::kCurrentStudentName, "Kofi");
+        Store::put("quiz_Kofi_L1", Value(lesson("L1", 1)));
+        f.backend.on("PUT", "/api/me/progress", FakeBackend::never());
+        runWithoutWaiting(ProgressSyncService::uploadNow());   // an answer's upload
+        QTRY_COMPARE(f.backend.requests("PUT", "/api/me/progress").size(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::waitFor(ProgressSyncService::uploadNow());
+        QVERIFY2(clock.elapsed() >= deadlineMs - 50 && clock.elapsed() < deadlineMs * 3 / 2, qPrintable(QString::number(clock.elapsed())));
+        // Its follow-up still goes out with the latest state; the test waits for it to end.
+        QTRY_COMPARE(f.backend.requests("PUT", "/api/me/progress").size(), 2);
+        QTest::qWait(int(deadlineMs) + 100);
+    }
+
+    void aHeldAccountUploadsNothingUntilReleased()
+    {
+        BackendFixture f;
+        Store::put(StoreKeys::kCurrentStudentName, "Kofi");
+        Store::put("quiz_Kofi_L1", Value(lesson("L1", 1)));
+        f.backend.on("PUT", "/api/me/progress", FakeBackend::json(200, "{}"));
+        ProgressSyncService::holdUploadsFor("uid-1");
+        QCoro::waitFor(ProgressSyncService::uploadNow());
+        ProgressSyncService::resetForTesting();   // as after a restart: the store keeps the hold
+        QVERIFY(ProgressSyncService::uploadsHeld());
+        QCoro::waitFor(ProgressSyncService::uploadNow());
+        QVERIFY(f.backend.requests().isEmpty());
+
+        f.signIn("uid-2", "kofi@example.com");   // another account is not held
+        QVERIFY(!ProgressSyncService::uploadsHeld());
+        QCoro::waitFor(ProgressSyncService::uploadNow());
+        QCOMPARE(f.backend.requests("PUT", "/api/me/progress").size(), 1);
+
+        f.signIn();
+        ProgressSyncService::releaseHold();
+        QCoro::waitFor(ProgressSyncService::uploadNow());
+        QCOMPARE(f.backend.requests("PUT", "/api/me/progress").size(), 2);
+        QCOMPARE(f.backend.requests().last().header("Authorization"), QByteArray("Bearer token-uid-1"));
     }
 
     void signedOutOrNoStudentAsksNothing()

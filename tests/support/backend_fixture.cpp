@@ -26,3 +26,8 @@ void BackendFixture::signIn(const QString &uid, const QString &email)
 {
     HostedAuthClient::setSignedInForTesting(AuthUser{uid, email, QString()}, QStringLiteral("token-") + uid);
 }
+
+void BackendFixture::unconfigure()
+{
+    ApiConfig::setBaseUrlForTesting(backend.baseUrl() + u'/' + QString::fromLatin1(ApiConfig::kPlaceholder));
+}

@@ -16,6 +16,9 @@ public:
     explicit BackendFixture(bool signedIn = true);
     ~BackendFixture();
     void signIn(const QString &uid = QStringLiteral("uid-1"), const QString &email = QStringLiteral("ama@example.com"));
+    // A base address that still holds the built-in placeholder, yet leads to this fake: a client that sent
+    // without asking whether the backend is configured would show up in its requests.
+    void unconfigure();
 
     TempStore store;
     FakeBackend backend;

@@ -48,11 +48,20 @@ void FakeHostedAuth::acceptRegistration(const QString &uid, const QString &email
     accept(QStringLiteral("lookup"), store::toJson(Value(ValueMap{{"users", Value(ValueList{Value(user)})}})));
 }
 
-void FakeHostedAuth::refuse(const QString &operation, const QString &serviceError, int status)
+QString FakeHostedAuth::renewalPath() { return QStringLiteral("/securetoken.googleapis.com/v1/token"); }
+
+FakeBackend::Reply FakeHostedAuth::error(const QString &serviceError, int status)
 {
     const ValueMap error{{"code", status}, {"message", serviceError}};
-    m_backend.on("POST", path(operation), FakeBackend::json(status, store::toJson(Value(ValueMap{{"error", Value(error)}}))));
+    return FakeBackend::json(status, store::toJson(Value(ValueMap{{"error", Value(error)}})));
 }
+
+void FakeHostedAuth::refuse(const QString &operation, const QString &serviceError, int status)
+{
+    m_backend.on("POST", path(operation), error(serviceError, status));
+}
+
+void FakeHostedAuth::answerRenewals(const QList<FakeBackend::Reply> &replies) { m_backend.on("POST", renewalPath(), replies); }
 
 void FakeHostedAuth::accept(const QString &operation, const QByteArray &body)
 {

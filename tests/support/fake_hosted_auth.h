@@ -13,6 +13,9 @@ public:
     ~FakeHostedAuth();
 
     static QString path(const QString &operation);   // "signInWithPassword" → its request path
+    static QString renewalPath();                      // where ID tokens are renewed with the refresh token
+    // The service's error reply: {"error":{"code":status,"message":serviceError}}.
+    static FakeBackend::Reply error(const QString &serviceError, int status = 400);
 
     // Password sign-in (and sign-up) succeed as this user; a null display name means the account has none.
     void acceptPasswordSignIn(const QString &uid, const QString &email, const QString &displayName = {});
@@ -22,6 +25,8 @@ public:
     void refuse(const QString &operation, const QString &serviceError, int status = 400);
     void accept(const QString &operation, const QByteArray &body = "{}");
     void neverAnswer(const QString &operation);
+    // How the next renewals of the ID token are answered, in turn.
+    void answerRenewals(const QList<FakeBackend::Reply> &replies);
 
     QList<FakeBackend::Request> requests(const QString &operation) const;
 

@@ -8,7 +8,11 @@
 class FakeSecureStorage : public SecureStorage {
 public:
     FakeSecureStorage() { SecureStorage::setInstanceForTesting(this); }
-    ~FakeSecureStorage() override { SecureStorage::setInstanceForTesting(nullptr); }
+    // Only while it is the one in place: a replacement made before this one goes must stay.
+    ~FakeSecureStorage() override
+    {
+        if (&SecureStorage::instance() == this) SecureStorage::setInstanceForTesting(nullptr);
+    }
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {

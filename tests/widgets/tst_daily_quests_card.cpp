@@ -40,6 +40,28 @@ private slots:
         QCOMPARE(card.progress(), 1.0);
     }
 
+    // A hub left open past midnight, or shown again on a later day, shows that day's goals without waiting
+    // for new progress.
+    void theCardFollowsTheDay()
+    {
+        TempStore store;
+        Clock::setNowForTesting(QDateTime(QDate(2024, 5, 10), QTime(23, 59, 59, 700)));
+        DailyQuestsCard card(kAma);
+        card.show();
+        DailyQuestService::recordLessonCompleted(kAma, "ICT");
+        QCOMPARE(card.line(), QStringLiteral("1 of 3 completed · Tap to view"));
+
+        Clock::setNowForTesting(QDateTime(QDate(2024, 5, 11), QTime(0, 0, 0, 100)));
+        QTRY_COMPARE(card.line(), QStringLiteral("0 of 3 completed · Tap to view"));
+
+        DailyQuestService::recordReviewSessionCompleted(kAma, "ICT");
+        QCOMPARE(card.line(), QStringLiteral("1 of 3 completed · Tap to view"));
+        card.hide();
+        Clock::setNowForTesting(QDateTime(QDate(2024, 5, 12), QTime(8, 0)));
+        card.show();
+        QCOMPARE(card.line(), QStringLiteral("0 of 3 completed · Tap to view"));
+    }
+
     void tapOpensTheSheetOfThatMoment()
     {
         TempStore store;

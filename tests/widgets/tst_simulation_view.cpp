@@ -2,12 +2,14 @@
 #include "models/sub_strand_games.h"
 #include "platform/web_view.h"
 #include "screens/simulation_screen.h"
+#include "screens/strand_selection_pages.h"
 #include "services/game_progress_service.h"
 #include "services/narration_service.h"
 #include "services/xp_service.h"
 #include "support/motion.h"
 #include "support/narration_fixture.h"
 #include "support/web_fixture.h"
+#include "ui/app_bar.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/system_ui.h"
@@ -155,6 +157,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("play");
+        // "Play: Flip & Match" opens titled so and is recorded as "Flip & Match"; a mission keeps its title.
         QTest::newRow("memory match") << subStrandTitleKey(u"ICT"_s, u"Year 1"_s, u"Sub-Strand 1: Organising, Managing and Presenting Information"_s)
             << u"for (var i = 0; i < pairs.length; i++) { var c = document.querySelectorAll('[data-pair=\"' + i + '\"]'); flip(c[0]); flip(c[1]); }"_s;
         QTest::newRow("sort") << u"comp_y2_s1_ss2_assessment"_s
@@ -163,7 +166,8 @@ private Q_SLOTS:
         QTest::newRow("mission") << subStrandTitleKey(u"ICT"_s, u"Year 3"_s, u"Sub-Strand 1: Presentation & DTP Tools"_s)
             << u"while (at < missions.length) choose(missions[at][2])"_s;
     }
-    // The sample pack's games, played in the app, land in the student's game progress.
+    // The sample pack's games, opened as the topic path opens them and played, land in the student's game
+    // progress: the page shows the title as listed, the record keeps the short one.
     void sampleGamesReachTheRecord()
     {
         QFETCH(QString, key);
@@ -171,12 +175,17 @@ private Q_SLOTS:
         const SubStrandGame *game = subStrandGameFor(key);
         QVERIFY(game);
         m_nav->resize(1280, 720);
-        auto *screen = new SimulationScreen(game->asset, game->config().title, u"Ama"_s, game->config(), {}, u"ICT"_s);
+        auto *screen = qobject_cast<SimulationScreen *>(TopicPathPages::game()(*game, u"Ama"_s, u"ICT"_s));
+        QVERIFY(screen);
+        QCOMPARE(screen->title(), game->title);
+        QCOMPARE(screen->appBar()->title(), game->title);
         m_nav->push(screen);
         m_nav->finishTransitions();
         QTRY_VERIFY_WITH_TIMEOUT(screen->pane()->injections() >= 1, 90000);
         pageValue(screen->pane()->webView(), play + u"; true"_s);
         QTRY_COMPARE_WITH_TIMEOUT(GameProgressService::read(u"Ama"_s).plays, qint64(1), 30000);
+        const Value recorded = Store::get(GameProgressService::progressKey(u"Ama"_s))[u"games"_s][game->id][u"title"_s];
+        QCOMPARE(recorded.toText(), game->config().title);
         QVERIFY(GameProgressService::read(u"Ama"_s).pointsBalance > 0);
         QTRY_VERIFY(m_nav->snackBars()->currentText().contains(u"net game points saved."_s));
         QVERIFY(XpService::notifierFor(u"ICT"_s)->value() > 0);
