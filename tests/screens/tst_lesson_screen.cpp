@@ -262,6 +262,7 @@ private slots:
         QTRY_VERIFY(card->y() > 0);
         QCOMPARE(card->geometry().bottom(), sheet->height() - 1);
         auto *scroll = sheet->findChild<QScrollArea *>("lessonGoalScroll");
+        QVERIFY(scroll);
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         // Rows keep their natural height rather than being squeezed.
         for (QLabel *goal : sheet->findChildren<QLabel *>("goalText")) QVERIFY(goal->height() >= goal->heightForWidth(goal->width()));
@@ -350,7 +351,9 @@ private slots:
         } else if (startsOn == "explanation") {
             ReadAlongTextView *text = qobject_cast<LearnStep *>(screen->currentStep())->explanation()->textView();
             target = text;
-            at = text->pointOf(3);
+            // Along the first line, so the release still lands on the text.
+            at = QPoint(text->width() / 2, text->pointOf(0).y());
+            QVERIFY(text->offsetAt(at) >= 0 && text->offsetAt(at - QPoint(80, 0)) >= 0);
         } else {
             page = screen->currentStep()->findChild<SimulationView *>()->frame()->webView();
             QVERIFY(waitForLoads(page, 1));
