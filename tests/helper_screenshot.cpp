@@ -31,6 +31,7 @@
 #include "screens/strand_selection_screen.h"
 #include "store/store.h"
 #include "screens/lesson_screen.h"
+#include "widgets/quiz_step.h"
 #include "support/fake_secure_storage.h"
 #include "support/motion.h"
 #include "support/quiz_records.h"
@@ -52,6 +53,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -192,6 +194,16 @@ bool showLessonSteps(KorvaniApp &app, const QDir &out, const QString &look)
         QApplication::processEvents();
         ok &= save(app, out.filePath(QStringLiteral("lesson_%1_%2.png").arg(QLatin1String(names[step]), look)));
     }
+    // The answered quiz at its largest text in a narrow window: options wrap, nothing runs off the side.
+    const QSize wide = app.size();
+    app.resize(420, 820);
+    for (QToolButton *button : screen->currentStep()->findChildren<QToolButton *>())
+        if (button->toolTip() == QStringLiteral("Increase quiz text size"))
+            while (button->isEnabled()) button->click();
+    QApplication::processEvents();
+    if (auto *quiz = qobject_cast<QuizStep *>(screen->currentStep())) screen->scrollArea()->ensureWidgetVisible(quiz->card(), 0, 0);
+    ok &= save(app, out.filePath(QStringLiteral("lesson_quiz_largest_narrow_%1.png").arg(look)));
+    app.resize(wide);
     app.navigator()->pop();
     app.navigator()->finishTransitions();
     return ok;

@@ -5,6 +5,7 @@
 #include "helpers/student_identity.h"
 #include "models/content_error.h"
 #include "models/json_fields.h"
+#include "platform/web_view.h"
 #include "services/narration_service.h"
 #include "services/sound_service.h"
 #include "services/streak_service.h"
@@ -350,7 +351,18 @@ public:
         m_card->setAccessibleName(QStringLiteral("Lesson goal"));
         m_card->setStyleSheet(QStringLiteral("#lessonGoalCard { background: %1; border-top-left-radius: 28px;"
                                              " border-top-right-radius: 28px; }").arg(c.surface.name()));
-        auto *layout = new QVBoxLayout(m_card);
+        // Taller than the page (many goals, large text), the card scrolls rather than squeezing its rows.
+        m_scroll = new QScrollArea(m_card);
+        m_scroll->setObjectName(QStringLiteral("lessonGoalScroll"));
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        (new QVBoxLayout(m_card))->setContentsMargins(0, 0, 0, 0);
+        m_card->layout()->addWidget(m_scroll);
+        auto *inner = new QWidget;
+        m_scroll->setWidget(inner);
+        auto *layout = new QVBoxLayout(inner);
         layout->setContentsMargins(20, 12, 20, 20);
         layout->setSpacing(0);
         auto *handle = new QFrame(m_card);
@@ -419,8 +431,10 @@ private:
     void place()
     {
         const int w = std::min(620, width());
-        const int wanted = m_card->layout()->hasHeightForWidth() ? m_card->layout()->totalHeightForWidth(w) : 0;
-        const int h = std::min(std::max(wanted, m_card->sizeHint().height()), height());
+        QLayout *content = m_scroll->widget()->layout();
+        const int wanted = std::max(content->hasHeightForWidth() ? content->totalHeightForWidth(w) : 0, content->totalSizeHint().height());
+        // A strip of scrim stays above the tallest card, so a tap can still dismiss it.
+        const int h = std::min(wanted, std::max(0, height() - kScrimStrip));
         m_card->setGeometry((width() - w) / 2, height() - h, w, h);
     }
     void showGoals()
@@ -454,7 +468,9 @@ private:
     QStringList m_goals;
     QString m_lessonId;
     std::function<void()> m_dismiss;
+    static constexpr int kScrimStrip = 56;
     QFrame *m_card = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_goalList = nullptr;
     QVBoxLayout *m_goalLayout = nullptr;
     QPushButton *m_toggle = nullptr;
@@ -465,6 +481,13 @@ bool isInside(const QObject *object, const QWidget *ancestor)
 {
     for (auto *w = qobject_cast<const QWidget *>(object); w; w = w->parentWidget())
         if (w == ancestor) return true;
+    return false;
+}
+
+bool insideWebView(const QObject *object, const QWidget *ancestor)
+{
+    for (auto *w = qobject_cast<const QWidget *>(object); w && w != ancestor; w = w->parentWidget())
+        if (qobject_cast<const WebView *>(w)) return true;
     return false;
 }
 
@@ -911,28 +934,54 @@ bool LessonScreen::eventFilter(QObject *watched, QEvent *event)
         layoutBody();
         return false;
     }
-    // The swipe between steps: a horizontal drag anywhere on the step body, with its own velocity.
+    // The swipe between steps: a horizontal drag anywhere on the step body, with its own velocity. Past
+    // its threshold the swipe owns the gesture: the press under it is cancelled and the rest is not passed
+    // on, so no option is chosen and no paragraph read by a drag. A web view keeps its own drags.
     const QEvent::Type type = event->type();
+    if (m_cancellingPress) return false;
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
     if (!m_stepBody || m_showGoalPreview || !isInside(watched, m_stepBody)) return false;
     auto *mouse = static_cast<QMouseEvent *>(event);
     const QPointF at = mouse->globalPosition();
     const qint64 ms = qint64(mouse->timestamp());
     if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
-        m_pressed = true;
+        // A press the first receiver ignored reaches its parents too: it is still the same gesture.
+        if (m_pressAt == at && m_pressTime == ms) return false;
         m_dragging = false;
+        m_pressed = !insideWebView(watched, m_stepBody);
+        m_pressTarget = qobject_cast<QWidget *>(watched);
         m_pressAt = at;
+        m_pressTime = ms;
         m_tracker.start(ms, at.x());
     } else if (type == QEvent::MouseMove && m_pressed) {
-        const QPointF d = at - m_pressAt;
-        if (!m_dragging && std::abs(d.x()) > kTouchSlop && std::abs(d.x()) > std::abs(d.y())) m_dragging = true;
         m_tracker.add(ms, at.x());
+        if (m_dragging) return true;
+        const QPointF d = at - m_pressAt;
+        if (std::abs(d.x()) > kTouchSlop && std::abs(d.x()) > std::abs(d.y())) {
+            m_dragging = true;
+            cancelPress(mouse);
+            return true;
+        }
     } else if (type == QEvent::MouseButtonRelease && m_pressed && mouse->button() == Qt::LeftButton) {
         m_pressed = false;
         if (!m_dragging) return false;
         m_dragging = false;
         m_tracker.add(ms, at.x());
         handleHorizontalDragEnd(m_tracker.velocity());
+        return true;
     }
     return false;
+}
+
+void LessonScreen::cancelPress(const QMouseEvent *move)
+{
+    QPointer<QWidget> target = m_pressTarget;
+    if (!target) return;
+    // A release far from the widget: buttons drop their pressed look without a click, taps are not taps.
+    const QPointF away(-1e6, -1e6);
+    QMouseEvent release(QEvent::MouseButtonRelease, away, away, Qt::LeftButton, Qt::NoButton, move->modifiers(),
+                        move->pointingDevice());
+    m_cancellingPress = true;
+    QCoreApplication::sendEvent(target, &release);
+    m_cancellingPress = false;
 }

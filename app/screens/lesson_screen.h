@@ -15,6 +15,7 @@
 
 class AppBar;
 class QLabel;
+class QMouseEvent;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -94,6 +95,7 @@ private:
     void onUserScroll(int action);
     void scrollStepIntoView();
     void updateNavigation();
+    void cancelPress(const QMouseEvent *move);
 
     QString m_assetPath;
     QString m_subjectLabel;
@@ -125,6 +127,9 @@ private:
 
     bool m_pressed = false;
     bool m_dragging = false;
+    bool m_cancellingPress = false;
+    QPointer<QWidget> m_pressTarget;
     QPointF m_pressAt;
+    qint64 m_pressTime = 0;
     VelocityTracker m_tracker;
 };

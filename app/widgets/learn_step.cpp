@@ -6,6 +6,7 @@
 #include "theme/color_scheme.h"
 #include "theme/typography.h"
 #include "ui/async.h"
+#include "ui/flow_layout.h"
 #include "ui/navigator.h"
 #include "widgets/glossary_term_sheet.h"
 #include "widgets/lesson_activity_steps.h"
@@ -13,7 +14,6 @@
 #include "widgets/listen_controls.h"
 #include "widgets/narrated_text.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -91,10 +91,20 @@ LearnStep::LearnStep(LearnStepInput input, QWidget *parent) : QWidget(parent), m
     m_hasSide = !side.isEmpty();
     if (!m_hasSide) {
         layout->addWidget(main);
+        makeTextSelectable();
         return;
     }
     m_columns = new ResponsiveGrid({main, stackedSections(side)}, kTwoColumnWidth, 24, 18, {3, 2}, this);
     layout->addWidget(m_columns);
+    makeTextSelectable();
+}
+
+void LearnStep::makeTextSelectable()
+{
+    // The whole step is one selection area: its text can be selected and copied.
+    for (QLabel *label : findChildren<QLabel *>())
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    for (ReadAlongTextView *text : findChildren<ReadAlongTextView *>()) text->setSelectable(true);
 }
 
 bool LearnStep::isTwoColumn() const
@@ -144,20 +154,16 @@ QWidget *LearnStep::vocabularyHelper()
     layout->addWidget(hint);
     layout->addSpacing(8);
     auto *chips = new QWidget(helper);
-    auto *flow = new QGridLayout(chips);
-    flow->setContentsMargins(0, 0, 0, 0);
-    flow->setSpacing(8);
-    // Chips wrap three to a row; the terms are short.
-    for (int i = 0; i < m_in.lesson.keyTerms.size(); ++i) {
-        const QString term = m_in.lesson.keyTerms[i];
-        auto *chip = new QPushButton(glyph::speakingPerson + QLatin1Char(' ') + term, chips);
+    chips->setObjectName(QStringLiteral("vocabularyChips"));
+    auto *wrap = new FlowLayout(8, 8, chips);
+    for (const QString &term : m_in.lesson.keyTerms) {
+        auto *chip = new ChipButton(glyph::speakingPerson + QLatin1Char(' ') + term, chips);
         chip->setObjectName(QStringLiteral("vocabularyChip"));
+        chip->setAccessibleName(term);
         chip->setProperty("term", term);
-        chip->setCursor(Qt::PointingHandCursor);
         connect(chip, &QPushButton::clicked, this, [this, term] { showDefinition(term); });
-        flow->addWidget(chip, i / 3, i % 3, Qt::AlignLeft);
+        wrap->addWidget(chip);
     }
-    flow->setColumnStretch(3, 1);
     layout->addWidget(chips);
     return helper;
 }

@@ -4,6 +4,7 @@
 #include "widgets/simulation_view.h"
 
 #include "theme/color_scheme.h"
+#include "ui/flow_layout.h"
 #include "widgets/lesson_sections.h"
 #include "widgets/narrated_text.h"
 
@@ -81,19 +82,17 @@ TryItSection::TryItSection(const LessonContent &lesson, const QString &subjectLa
     layout->addWidget(m_panel);
     if (m_activities.size() > 1) {
         auto *chips = new QWidget(m_panel);
-        auto *row = new QHBoxLayout(chips);
-        row->setContentsMargins(0, 0, 0, 12);
-        row->setSpacing(8);
+        chips->setObjectName(QStringLiteral("activityChips"));
+        auto *wrap = new FlowLayout(8, 8, chips);
+        wrap->setContentsMargins(0, 0, 0, 12);
         for (int i = 0; i < m_activities.size(); ++i) {
-            auto *chip = new QPushButton(m_activities[i].title, chips);
+            auto *chip = new ChipButton(m_activities[i].title, chips);
             chip->setObjectName(QStringLiteral("activityChip"));
             chip->setCheckable(true);
-            chip->setCursor(Qt::PointingHandCursor);
             connect(chip, &QPushButton::clicked, this, [this, i] { choose(i); });
-            row->addWidget(chip);
+            wrap->addWidget(chip);
             m_chips.append(chip);
         }
-        row->addStretch(1);
         m_panel->body()->addWidget(chips);
     }
     showChosen();

@@ -9,11 +9,16 @@
 #include "ui/transform_effect.h"
 
 #include <QGridLayout>
+#include <QPainter>
 #include <QPointer>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lessonkit {
 
@@ -48,6 +53,94 @@ QLabel *glyphIcon(const QString &symbol, int size, const QColor &colour, QWidget
     icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     icon->setAccessibleName(QString());
     return icon;
+}
+
+ChipButton::ChipButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
+{
+    setAccessibleName(text);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ChipButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // What the label may take: the width less the button's own room around its text.
+    const int chrome = sizeHint().width() - fontMetrics().horizontalAdvance(text());
+    option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, width() - chrome));
+    painter.drawControl(QStyle::CE_PushButton, option);
+}
+
+WrappingRadioButton::WrappingRadioButton(const QString &text, QWidget *parent) : QRadioButton(text, parent)
+{
+    setAccessibleName(text);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int WrappingRadioButton::textLeft() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, this)
+           + style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option, this) + 2;
+}
+
+QRect WrappingRadioButton::textRect(int width) const
+{
+    const int left = textLeft();
+    const QRect bounds = fontMetrics().boundingRect(QRect(left, 2, std::max(1, width - left - 2), 100000),
+                                                    Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
+    return {left, 2, std::max(1, width - left - 2), bounds.height()};
+}
+
+int WrappingRadioButton::heightForWidth(int width) const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &option, this);
+    return std::max(indicator, textRect(width).height() + 4);
+}
+
+QSize WrappingRadioButton::sizeHint() const
+{
+    const int width = textLeft() + fontMetrics().horizontalAdvance(text()) + 4;
+    return {width, heightForWidth(width)};
+}
+
+QSize WrappingRadioButton::minimumSizeHint() const
+{
+    // As narrow as its longest word, so a long option never widens the page.
+    int word = 0;
+    for (const QString &part : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        word = std::max(word, fontMetrics().horizontalAdvance(part));
+    const int width = textLeft() + std::min(word, 160) + 4;
+    return {width, heightForWidth(width)};
+}
+
+void WrappingRadioButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect text = textRect(width());
+    // The indicator beside the first line.
+    const int indicatorHeight = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &option, this);
+    const int indicatorWidth = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, this);
+    const int firstLine = fontMetrics().height();
+    QStyleOptionButton indicator = option;
+    indicator.rect = QRect(0, text.top() + std::max(0, (firstLine - indicatorHeight) / 2), indicatorWidth, indicatorHeight);
+    painter.drawPrimitive(QStyle::PE_IndicatorRadioButton, indicator);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(text, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, this->text());
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = text.adjusted(-2, -1, 2, 1);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }
 
 LessonPanel::LessonPanel(const QString &icon, const QString &title, QWidget *parent) : QFrame(parent)

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 
 class QGridLayout;
 class QHBoxLayout;
@@ -115,6 +117,37 @@ private:
     QList<int> m_stretches;
     bool m_wide = false;
     bool m_arranged = false;
+};
+
+// A chip for a wrap: it keeps its whole label (text(), accessible name) and shows it cut with an
+// ellipsis when the line is narrower than the label.
+class ChipButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit ChipButton(const QString &text, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// One choice of a radio group whose label wraps over as many lines as the width needs: the indicator,
+// then the text. The whole row takes the click; the keyboard moves and selects as on any radio button.
+class WrappingRadioButton : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit WrappingRadioButton(const QString &text, QWidget *parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+
+private:
+    int textLeft() const;
+    QRect textRect(int width) const;
 };
 
 // The steps' switch: the new content fades in while sliding from a share (8 %) of its width to the right.

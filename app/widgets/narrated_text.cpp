@@ -8,6 +8,11 @@
 #include "ui/tinted_icon.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,6 +24,7 @@
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -286,6 +292,30 @@ int ReadAlongTextView::offsetAt(QPoint point) const
     return -1;
 }
 
+int ReadAlongTextView::nearestOffsetAt(QPoint point) const
+{
+    const QPointF at = QPointF(point) - QPointF(padding(), padding());
+    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    int best = -1;
+    double bestDistance = 0;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        const QRectF box = layout->blockBoundingRect(block);
+        QTextLayout *lines = block.layout();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const QRectF lineBox = line.rect().translated(box.topLeft());
+            const double distance = at.y() < lineBox.top() ? lineBox.top() - at.y() : std::max(0.0, at.y() - lineBox.bottom());
+            if (best >= 0 && distance >= bestDistance) continue;
+            int position = line.xToCursor(at.x() - box.left(), QTextLine::CursorOnCharacter);
+            // The cursor after a line's last character is the next line's first: keep to this line.
+            if (line.textLength() > 0) position = std::clamp(position, line.textStart(), line.textStart() + line.textLength() - 1);
+            best = block.position() + position;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 QPoint ReadAlongTextView::pointOf(int offset) const
 {
     const QTextBlock block = m_document->findBlock(offset);
@@ -323,6 +353,15 @@ void ReadAlongTextView::paintEvent(QPaintEvent *)
     painter.translate(padding(), padding());
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
+    if (m_anchor != m_position) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = QTextCursor(m_document);
+        selection.cursor.setPosition(m_anchor);
+        selection.cursor.setPosition(m_position, QTextCursor::KeepAnchor);
+        selection.format.setBackground(palette().color(QPalette::Highlight));
+        selection.format.setForeground(palette().color(QPalette::HighlightedText));
+        context.selections.append(selection);
+    }
     m_document->documentLayout()->draw(&painter, context);
     painter.restore();
     if (!m_ruler) return;
@@ -355,6 +394,8 @@ void ReadAlongTextView::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_pressedOnText = true;
+    m_pressPoint = event->position().toPoint();
+    if (m_selectable && m_anchor != m_position) select(0, 0);
 }
 
 void ReadAlongTextView::mouseMoveEvent(QMouseEvent *event)
@@ -363,6 +404,12 @@ void ReadAlongTextView::mouseMoveEvent(QMouseEvent *event)
         const double y = event->position().y();
         setRulerTop(m_rulerTop + (y - *m_dragFrom));
         m_dragFrom = y;
+        return;
+    }
+    if (m_selectable && m_pressedOnText
+        && (m_selecting || (event->position().toPoint() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance())) {
+        m_selecting = true;
+        select(cursorAt(m_pressPoint), cursorAt(event->position()));
         return;
     }
     const int offset = offsetAt(event->position().toPoint());
@@ -378,9 +425,85 @@ void ReadAlongTextView::mouseReleaseEvent(QMouseEvent *event)
         m_dragFrom.reset();
         return;
     }
+    // A drag that selected text is no tap.
+    if (std::exchange(m_selecting, false)) {
+        m_pressedOnText = false;
+        return;
+    }
     if (!std::exchange(m_pressedOnText, false) || !rect().contains(event->position().toPoint())) return;
-    const int offset = offsetAt(event->position().toPoint());
-    if (offset >= 0) emit tapped(offset);
+    const QPoint point = event->position().toPoint();
+    const int exact = offsetAt(point);
+    const int offset = exact >= 0 ? exact : nearestOffsetAt(point);
+    if (offset >= 0) emit tapped(offset, exact >= 0);
+}
+
+void ReadAlongTextView::setSelectable(bool on)
+{
+    m_selectable = on;
+    setFocusPolicy(on ? Qt::ClickFocus : Qt::NoFocus);
+    if (!on) select(0, 0);
+}
+
+int ReadAlongTextView::cursorAt(QPointF point) const
+{
+    const int at = m_document->documentLayout()->hitTest(point - QPointF(padding(), padding()), Qt::FuzzyHit);
+    return std::max(0, at);
+}
+
+void ReadAlongTextView::select(int anchor, int position)
+{
+    m_anchor = anchor;
+    m_position = position;
+    update();
+}
+
+QString ReadAlongTextView::selectedText() const
+{
+    QTextCursor cursor(m_document);
+    cursor.setPosition(m_anchor);
+    cursor.setPosition(m_position, QTextCursor::KeepAnchor);
+    return cursor.selection().toPlainText();
+}
+
+void ReadAlongTextView::copySelection() const
+{
+    if (m_anchor != m_position) QApplication::clipboard()->setText(selectedText());
+}
+
+void ReadAlongTextView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!m_selectable || event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+    QTextCursor cursor(m_document);
+    cursor.setPosition(cursorAt(event->position()));
+    cursor.select(QTextCursor::WordUnderCursor);
+    select(cursor.anchor(), cursor.position());
+    // The double click's own release is no tap.
+    m_pressedOnText = false;
+}
+
+void ReadAlongTextView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_selectable && event->matches(QKeySequence::Copy)) {
+        copySelection();
+        return;
+    }
+    if (m_selectable && event->matches(QKeySequence::SelectAll)) {
+        select(0, m_document->characterCount() - 1);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ReadAlongTextView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_selectable) return QWidget::contextMenuEvent(event);
+    QMenu menu(this);
+    QAction *copy = menu.addAction(QStringLiteral("Copy"), this, [this] { copySelection(); });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(m_anchor != m_position);
+    QAction *all = menu.addAction(QStringLiteral("Select all"), this, [this] { select(0, m_document->characterCount() - 1); });
+    all->setShortcut(QKeySequence::SelectAll);
+    menu.exec(event->globalPos());
 }
 
 // ---- NarratedText ----
@@ -639,10 +762,10 @@ void NarratedText::handle(std::optional<NarrationEndReason> reason)
     if (reason == NarrationEndReason::Completed && m_wholeText && m_options.onFullyListened) m_options.onFullyListened();
 }
 
-void NarratedText::tap(int offset)
+void NarratedText::tap(int offset, bool onText)
 {
     for (const auto &[start, end] : m_terms) {
-        if (m_options.onTermTap && offset >= start && offset < end) {
+        if (onText && m_options.onTermTap && offset >= start && offset < end) {
             m_options.onTermTap(m_text.mid(start, end - start));
             return;
         }

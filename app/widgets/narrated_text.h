@@ -33,11 +33,17 @@ public:
     double rulerTop() const { return m_rulerTop; }
     // Clamped to the text's height.
     void setRulerTop(double top);
+    // Lets a drag or a double click select the text, for copying (Ctrl+C or the context menu).
+    void setSelectable(bool on);
+    QString selectedText() const;
     // The pointer becomes a hand over these ranges.
     void setClickableRanges(const QList<std::pair<int, int>> &ranges) { m_clickable = ranges; }
 
     // The character under a point, or -1 when there is none.
     int offsetAt(QPoint point) const;
+    // The character nearest to a point anywhere on the text: past a line's end, that line's last one; on
+    // the blank line between paragraphs, the blank line's own position. -1 only for an empty text.
+    int nearestOffsetAt(QPoint point) const;
     // The middle of the character at offset, in widget coordinates.
     QPoint pointOf(int offset) const;
     // The top of the line holding offset, in widget coordinates.
@@ -50,7 +56,8 @@ public:
     QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
-    void tapped(int offset);
+    // onText: the point lies on a character itself (key terms take only those taps).
+    void tapped(int offset, bool onText);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -58,8 +65,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    int cursorAt(QPointF point) const;
+    void select(int anchor, int position);
+    void copySelection() const;
     int padding() const { return m_warm ? 14 : 0; }
     QRectF rulerRect() const;
 
@@ -70,6 +83,11 @@ private:
     std::optional<double> m_dragFrom;
     bool m_pressedOnText = false;
     QList<std::pair<int, int>> m_clickable;
+    bool m_selectable = false;
+    bool m_selecting = false;
+    QPoint m_pressPoint;
+    int m_anchor = 0;
+    int m_position = 0;   // the selection runs between anchor and position
 };
 
 struct NarratedTextOptions {
@@ -124,7 +142,7 @@ private:
     QCoro::Task<> playParagraphAt(int offset);
     void toggleHighlightAt(int offset);
     void handle(std::optional<NarrationEndReason> reason);
-    void tap(int offset);
+    void tap(int offset, bool onText);
     void showPlayState();
     void refresh();
     void followWithRuler(int offset);

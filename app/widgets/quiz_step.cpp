@@ -80,7 +80,7 @@ QuizQuestionCard::QuizQuestionCard(int number, const QuizQuestion &question, con
     for (const QString &option : options) {
         auto *row = new QHBoxLayout;
         row->setContentsMargins(0, 2, 0, 2);
-        auto *radio = new QRadioButton(option, this);
+        auto *radio = new WrappingRadioButton(option, this);
         radio->setFont(Typography::font(14 * textScale, 400));
         radio->setChecked(selected && *selected == option);
         radio->setCursor(Qt::PointingHandCursor);
@@ -90,7 +90,8 @@ QuizQuestionCard::QuizQuestionCard(int number, const QuizQuestion &question, con
             onSelect(option);
         });
         row->addWidget(radio, 1);
-        row->addWidget(new InlineListenIcon(QStringLiteral("quiz_option_%1_%2").arg(question.question, option), option, this));
+        row->addWidget(new InlineListenIcon(QStringLiteral("quiz_option_%1_%2").arg(question.question, option), option, this), 0,
+                       Qt::AlignTop);
         layout->addLayout(row);
     }
 

@@ -1,7 +1,9 @@
 #include "helpers/asset_bundle.h"
 #include "helpers/student_identity.h"
 #include "screens/lesson_screen.h"
+#include "platform/web_view.h"
 #include "support/narration_fixture.h"
+#include "support/web_fixture.h"
 #include "widgets/simulation_view.h"
 #include "services/daily_quest_service.h"
 #include "services/glossary_service.h"
@@ -19,11 +21,13 @@
 #include "widgets/learn_step.h"
 #include "widgets/lesson_activity_steps.h"
 #include "widgets/lesson_sections.h"
+#include "widgets/listen_controls.h"
 #include "widgets/narrated_text.h"
 #include "widgets/quiz_step.h"
 #include "widgets/reward_burst.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -245,6 +249,30 @@ private slots:
         QVERIFY(!screen->goalSheet());
     }
 
+    // Many goals in a small window: the card scrolls to its "Start lesson" and leaves scrim to tap above it.
+    void aTallGoalCardScrolls()
+    {
+        QStringList goals;
+        for (int i = 1; i <= 12; ++i) goals << QString("Goal %1: explain in your own words what this part of the lesson shows").arg(i);
+        LessonScreen *screen = open(m_assets->lesson("ict_y1_li_b.json", {{"lessonOutcomes", goals}}), 500, 420);
+        QWidget *sheet = screen->goalSheet();
+        QTest::mouseClick(sheet->findChild<QPushButton *>("toggleGoals"), Qt::LeftButton);
+        QTRY_COMPARE(sheet->findChildren<QLabel *>("goalText").size(), 12);
+        auto *card = sheet->findChild<QFrame *>("lessonGoalCard");
+        QTRY_VERIFY(card->y() > 0);
+        QCOMPARE(card->geometry().bottom(), sheet->height() - 1);
+        auto *scroll = sheet->findChild<QScrollArea *>("lessonGoalScroll");
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        // Rows keep their natural height rather than being squeezed.
+        for (QLabel *goal : sheet->findChildren<QLabel *>("goalText")) QVERIFY(goal->height() >= goal->heightForWidth(goal->width()));
+        auto *start = sheet->findChild<QPushButton *>("startLesson");
+        scroll->ensureWidgetVisible(start);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(start, Qt::LeftButton);
+        QVERIFY(!screen->goalPreviewShown());
+    }
+
     void oneGoalHasNoToggleAndNoGoalsNoPreview()
     {
         LessonScreen *screen = open(m_assets->lesson("ict_y1_li_b.json", {{"lessonOutcomes", QStringList{"Only one"}}}));
@@ -291,6 +319,86 @@ private slots:
         QCOMPARE(screen->stepIndex(), 2);
         screen->handleHorizontalDragEnd(-200);
         QCOMPARE(screen->stepIndex(), 3);
+    }
+
+    void aSwipeOwnsItsDrag_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("startsOn");
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("endsOn");
+        QTest::newRow("on a quiz option") << int(LessonScreen::Quiz) << "option" << 80 << int(LessonScreen::Practice);
+        QTest::newRow("on the explanation") << int(LessonScreen::Learn) << "explanation" << -80 << int(LessonScreen::TryIt);
+        QTest::newRow("inside an activity") << int(LessonScreen::TryIt) << "activity" << -80 << int(LessonScreen::TryIt);
+    }
+    // A quick sideways drag changes step and nothing under it acts on the press: no answer, no record, no
+    // narration. With no window active Qt moves no focus, which would otherwise cancel the press for us.
+    void aSwipeOwnsItsDrag()
+    {
+        QFETCH(int, step);
+        QFETCH(QString, startsOn);
+        QFETCH(int, dx);
+        QFETCH(int, endsOn);
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", questions(3)}}));
+        screen->goToStep(step);
+        QCoreApplication::processEvents();
+        QWidget *target = nullptr;
+        QPoint at;
+        QPointer<WebView> page;
+        if (startsOn == "option") {
+            target = qobject_cast<QuizStep *>(screen->currentStep())->card()->optionButtons().first();
+            at = target->rect().center();
+        } else if (startsOn == "explanation") {
+            ReadAlongTextView *text = qobject_cast<LearnStep *>(screen->currentStep())->explanation()->textView();
+            target = text;
+            // Along the first line, so the release still lands on the text.
+            at = QPoint(text->width() / 2, text->pointOf(0).y());
+            QVERIFY(text->offsetAt(at) >= 0 && text->offsetAt(at - QPoint(80, 0)) >= 0);
+        } else {
+            page = screen->currentStep()->findChild<SimulationView *>()->frame()->webView();
+            QVERIFY(waitForLoads(page, 1));
+            pageValue(page, "window.before = 7; true");
+            target = page;
+            at = page->rect().center();
+        }
+        screen->scrollArea()->ensureWidgetVisible(target);
+        QCoreApplication::processEvents();
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(!m_nav->isActiveWindow());
+
+        QTest::mousePress(target, Qt::LeftButton, {}, at);
+        QTest::mouseMove(target, at + QPoint(dx / 2, 0), 20);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at + QPoint(dx, 0), 20);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(screen->stepIndex(), endsOn);
+        QVERIFY(screen->quizSession().selectedAnswers().isEmpty());
+        QVERIFY(Store::get(quizProgressKey("1.1.1.LI.1")).isNull());
+        QTest::qWait(50);
+        QVERIFY(m_engine->spoken.isEmpty());
+        if (page) {
+            QCOMPARE(page->loadsStopped(), 1);
+            QCOMPARE(pageValue(page, "window.before").toInt(), 7);
+        }
+    }
+
+    // The Learn step's text can be selected: a downward drag over the explanation selects (no swipe, no
+    // reading), and its labels take selection too.
+    void theLearnStepsTextCanBeSelected()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"explanationText", "First paragraph here.\n\nSecond one."}}));
+        auto *learn = qobject_cast<LearnStep *>(screen->currentStep());
+        ReadAlongTextView *text = learn->explanation()->textView();
+        const QPoint from(0, text->pointOf(0).y());
+        const QPoint to(0, text->pointOf(30).y());
+        QTest::mousePress(text, Qt::LeftButton, {}, from);
+        QTest::mouseMove(text, to, 20);
+        QTest::mouseRelease(text, Qt::LeftButton, {}, to, 20);
+        QCOMPARE(screen->stepIndex(), int(LessonScreen::Learn));
+        QVERIFY(text->selectedText().startsWith("First paragraph here."));
+        QVERIFY(m_engine->spoken.isEmpty());
+        QLabel *hint = learn->explanation()->findChild<QLabel *>("readingHint");
+        QVERIFY(hint->textInteractionFlags() & Qt::TextSelectableByMouse);
     }
 
     void changingStepsStopsNarrationUnlessItMayContinue()
@@ -608,6 +716,52 @@ private slots:
         QCOMPARE(quiz->questionIndex(), 0);
         QCOMPARE(quiz->textSizeLevel(), 0);
         QVERIFY(optionButton(quiz, first)->isChecked());
+    }
+
+    // In an 800 px window, at the quiz's largest text, long options and long activity titles wrap: the
+    // page is never wider than its view, and every listen icon and chip can be reached.
+    void wideContentNeverWidensThePage()
+    {
+        const QString longOption = QString("A very long answer option that keeps going ").repeated(3).left(120);
+        QCOMPARE(longOption.size(), 120);
+        const ValueList quiz{ValueMap{{"id", "q1"}, {"question", "Which one is it?"},
+                                      {"options", QStringList{longOption, "Short"}}, {"correctAnswer", "Short"}}};
+        ValueList activities;
+        for (int i = 1; i <= 3; ++i)
+            activities.append(ValueMap{{"title", QString("Activity %1 with a long title that explains in full what the learner does here").arg(i)},
+                                       {"file", QString("assets/simulations/long_%1.html").arg(i)}});
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", quiz}, {"tryItSimulations", activities}}), 800);
+        QScrollArea *scroll = screen->scrollArea();
+        auto fitsTheView = [scroll](QWidget *w) {
+            const QRect r(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+            return r.left() >= 0 && r.right() < scroll->viewport()->width();
+        };
+
+        QuizStep *quizStep = quizOf(screen);
+        QToolButton *larger = nullptr;
+        for (QToolButton *b : quizStep->findChildren<QToolButton *>())
+            if (b->toolTip() == "Increase quiz text size") larger = b;
+        for (int i = 0; i < 4; ++i) QTest::mouseClick(larger, Qt::LeftButton);
+        QCOMPARE(quizStep->textSizeLevel(), 4);
+        QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+        const auto icons = quizStep->card()->findChildren<InlineListenIcon *>();
+        QCOMPARE(icons.size(), 3);   // the question and its two options
+        for (InlineListenIcon *icon : icons) QVERIFY2(fitsTheView(icon), qPrintable(icon->toolTip()));
+        // The long option is still one choice, taken by the keyboard as by the pointer.
+        QAbstractButton *option = optionButton(quizStep, longOption);
+        QTRY_VERIFY2(option->height() > 2 * option->fontMetrics().height(),
+                     qPrintable(QString("%1x%2").arg(option->width()).arg(option->height())));
+        option->setFocus();
+        QTest::keyClick(option, Qt::Key_Space);
+        QCOMPARE(screen->quizSession().selectedAnswers().value(0), longOption);
+
+        screen->goToStep(LessonScreen::TryIt);
+        QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+        const auto chips = screen->currentStep()->findChildren<QPushButton *>("activityChip");
+        QCOMPARE(chips.size(), 4);
+        for (QPushButton *chip : chips) QVERIFY2(fitsTheView(chip), qPrintable(chip->text()));
+        // They wrap onto lines 8 apart.
+        QVERIFY(chips[1]->y() >= chips[0]->y() + chips[0]->height() + 8);
     }
 
     void completingShowsTheResultAndRetakes()

@@ -1,4 +1,7 @@
+#include "helpers/student_identity.h"
 #include "platform/web_view.h"
+#include "services/xp_service.h"
+#include "store/store.h"
 #include "services/narration_service.h"
 #include "services/page_bridge.h"
 #include "store/json_codec.h"
@@ -46,6 +49,15 @@ const QByteArray kGamePage = R"(<!doctype html><html><body>
 const QByteArray kPlayAgainPage = R"(<!doctype html><html><body><p>Round over</p>
 <button id="again">Play again</button></body></html>)";
 
+// A tall activity whose body is one viewport high and overflows it, as many activity pages are built.
+const QByteArray kTallPage = R"(<!doctype html><html><head><style>html, body { height: 100%; margin: 0; }</style></head>
+<body><div style="height: 3000px; background: #fafafa">Tall content</div></body></html>)";
+
+// A lab page: a finishing button, a completion button the page leaves disabled, and room for a heading.
+const QByteArray kLabPage = R"(<!doctype html><html><body><h1>Network lab</h1>
+<p>Work through the steps.</p><button id="finish">Finish lab</button>
+<div class="modal"><button id="done" disabled>Check answers</button></div><div id="end"></div></body></html>)";
+
 const QByteArray kPlainPage = R"(<!doctype html><html><body><p>Nothing to restart here</p></body></html>)";
 
 SimulationPaneOptions optionsFor(const QString &file)
@@ -88,9 +100,12 @@ private Q_SLOTS:
         m_assets->write(u"assets/simulations/game.html"_s, kGamePage);
         m_assets->write(u"assets/simulations/play_again.html"_s, kPlayAgainPage);
         m_assets->write(u"assets/simulations/plain.html"_s, kPlainPage);
+        m_assets->write(u"assets/simulations/tall.html"_s, kTallPage);
+        m_assets->write(u"assets/simulations/network_lab.html"_s, kLabPage);
     }
     void cleanup()
     {
+        XpService::resetForTesting();
         m_assets.reset();
         m_narration.reset();
     }
@@ -232,6 +247,69 @@ private Q_SLOTS:
         QVERIFY(pageValue(own->webView(), u"document.getElementById('korvani-reset') === null"_s).toBool());
         pageValue(own->webView(), u"document.getElementById('again').remove(); true"_s);
         QVERIFY(waitForPage(own->webView(), u"document.getElementById('korvani-reset') !== null"_s, 5000));
+    }
+
+    // In the dark look the injected restart button stays 14 px from the window's corner wherever the
+    // page is scrolled: the inversion must not make the page's body its frame.
+    void darkPagesKeepFixedControlsInTheWindow()
+    {
+        auto pane = open(optionsFor(u"tall.html"_s));
+        QVERIFY(waitForScripts(pane.get()));
+        WebView *view = pane->webView();
+        pageValue(view, u"document.documentElement.setAttribute('data-korvani-dark', 'true'); true"_s);
+        QVERIFY(pageValue(view, u"document.documentElement.scrollHeight > window.innerHeight * 2"_s).toBool());
+        QVERIFY(pageValue(view, u"getComputedStyle(document.documentElement).filter.indexOf('invert') >= 0"_s).toBool());
+        const QString inWindow = u"(function () { var r = document.getElementById('korvani-reset').getBoundingClientRect();"
+                                 u" return r.height > 0 && r.top >= 0 && Math.round(window.innerHeight - r.bottom) === 14"
+                                 u" && Math.round(r.left) === 14; })()"_s;
+        QVERIFY(pageValue(view, inWindow).toBool());
+        pageValue(view, u"window.scrollTo(0, document.documentElement.scrollHeight); true"_s);
+        QVERIFY(waitForPage(view, u"window.scrollY > 0"_s, 5000));
+        QVERIFY(pageValue(view, inWindow).toBool());
+    }
+
+    void labCompletionReportsOnce_data()
+    {
+        QTest::addColumn<QString>("finish");
+        QTest::addColumn<QString>("signal");
+        QTest::newRow("heading scan") << u"document.getElementById('end').innerHTML = '<h2>Lab complete! 🎉</h2>'"_s
+                                      << u"heading:Lab complete! 🎉"_s;
+        QTest::newRow("finish button") << u"document.getElementById('finish').click()"_s << u"button:Finish lab"_s;
+        QTest::newRow("repaired completed button")
+            << u"document.getElementById('done').textContent = '✓ Completed'"_s << u"completed-button"_s;
+    }
+    // Each way a lab page says it is done reaches the app once: the stored flag and the lab's 8 XP.
+    void labCompletionReportsOnce()
+    {
+        QFETCH(QString, finish);
+        QFETCH(QString, signal);
+        Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), Value(u"Ama"_s));
+        SimulationPaneOptions options = optionsFor(u"network_lab.html"_s);
+        options.lessonId = u"2.2.1.LI.2"_s;
+        options.subject = u"ICT"_s;
+        auto pane = open(options);
+        QSignalSpy calls(pane->webView()->bridge(), &WebBridge::called);
+        QVERIFY(waitForScripts(pane.get()));
+        // Nothing on the page says done yet: no report from the first scan.
+        QTest::qWait(400);
+        QCOMPARE(std::count_if(calls.cbegin(), calls.cend(), [](const QList<QVariant> &c) { return c.at(0).toString() == u"KorvaniLabComplete"_s; }), 0);
+
+        pageValue(pane->webView(), finish + u"; true"_s);
+        const QString key = labCompletionKey(u"2.2.1.LI.2"_s, options.file);
+        QTRY_COMPARE_WITH_TIMEOUT(Store::get(key), Value(true), 30000);
+        QTRY_COMPARE(XpService::notifierFor(u"ICT"_s)->value(), qint64(8));
+        // Every other way of saying done, after the first, sends nothing more.
+        pageValue(pane->webView(), u"document.getElementById('finish').click();"
+                                   u" document.getElementById('end').innerHTML += '<h3>Well done</h3>';"
+                                   u" document.getElementById('done').textContent = 'Completed'; window.settled = false;"
+                                   u" setTimeout(function () { window.settled = true; }, 800); true"_s);
+        QVERIFY(waitForPage(pane->webView(), u"window.settled === true"_s));
+        QList<QString> reports;
+        for (const QList<QVariant> &c : calls)
+            if (c.at(0).toString() == u"KorvaniLabComplete"_s) reports.append(c.at(1).toString());
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(store::parseJson(reports.first())->toList().first().toMap().value(u"signal"_s).toText(), signal);
+        QCOMPARE(XpService::notifierFor(u"ICT"_s)->value(), qint64(8));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "ui/snack_bar.h"
 #include "widgets/narrated_text.h"
 
+#include <QClipboard>
 #include <QtTest>
 #include <QVBoxLayout>
 #include <QTextFormat>
@@ -125,6 +126,60 @@ private Q_SLOTS:
         QTRY_COMPARE(panel->playState(), ListenPlayback::State::Idle);
         QCOMPARE(heard, 0);   // a paragraph never counts as the whole text
         QVERIFY(!panel->spokenRange());
+    }
+
+    void tapsOffTheCharactersTakeTheNearest_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("past the end of a line") << "after A2" << "A1 A2";
+        QTest::newRow("on the blank line between paragraphs") << "blank line" << "B1 B2";
+        QTest::newRow("past the end of the last line") << "after B2" << "B1 B2";
+    }
+    // A tap anywhere on the text reads the paragraph of the character nearest to it.
+    void tapsOffTheCharactersTakeTheNearest()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, spoken);
+        NarratedText *panel = show("explanation_l1", kTwoParagraphs, {.showTools = true});
+        ReadAlongTextView *view = panel->textView();
+        const QPoint a2 = view->pointOf(4);
+        const QPoint b1 = view->pointOf(7);
+        QPoint at;
+        if (where == "after A2") at = QPoint(view->width() - 4, a2.y());
+        else if (where == "blank line") at = QPoint(a2.x(), (a2.y() + b1.y()) / 2);
+        else at = QPoint(view->width() - 4, b1.y());
+        QCOMPARE(view->offsetAt(at), -1);   // not on a character itself
+        QTest::mouseClick(view, Qt::LeftButton, {}, at);
+        QCOMPARE(m_engine->spoken, QStringList{spoken});
+    }
+
+    // A key term takes only taps on its own characters; past the line's end the tap reads the paragraph.
+    void termTapsNeedTheTermItself()
+    {
+        QStringList terms;
+        NarratedText *panel = show("t", "Uses a CPU", {.keyTerms = {"CPU"}, .onTermTap = [&](const QString &t) { terms << t; }, .showTools = true});
+        ReadAlongTextView *view = panel->textView();
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 4, view->pointOf(8).y()));
+        QVERIFY(terms.isEmpty());
+        QCOMPARE(m_engine->spoken, QStringList{"Uses a CPU"});
+    }
+
+    // A selectable text: a drag selects and copies without reading anything aloud.
+    void aDragSelectsText()
+    {
+        NarratedText *panel = show("s", kTwoParagraphs, {.showTools = true});
+        ReadAlongTextView *view = panel->textView();
+        view->setSelectable(true);
+        const QPoint from = view->pointOf(0) - QPoint(view->pointOf(0).x(), 0);
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        QTest::mouseMove(view, view->pointOf(9) + QPoint(20, 0));
+        QTest::mouseRelease(view, Qt::LeftButton, {}, view->pointOf(9) + QPoint(20, 0));
+        QCOMPARE(view->selectedText(), kTwoParagraphs);
+        QVERIFY(m_engine->spoken.isEmpty());
+        view->setFocus();
+        QTest::keySequence(view, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), kTwoParagraphs);
     }
 
     void singleParagraphTapIsNoFullListen()
