@@ -103,7 +103,10 @@ QToolButton *AppBar::addIconAction(const QString &iconName, const QString &toolt
 {
     const QIcon source(QStringLiteral(":/icons/%1.svg").arg(iconName));
     QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) icon.addPixmap(tintedIcon(source, 24, Qt::white, ratio));
+    for (const qreal ratio : {1.0, 2.0}) {
+        icon.addPixmap(tintedIcon(source, 24, Qt::white, ratio));
+        icon.addPixmap(tintedIcon(source, 24, QColor(255, 255, 255, 97), ratio), QIcon::Disabled);
+    }
     auto *button = new QToolButton(this);
     button->setObjectName(iconName + QStringLiteral("Action"));
     button->setIcon(icon);
