@@ -14,6 +14,8 @@
 #include "screens/account_screen.h"
 #include "services/progress_sync_service.h"
 #include "screens/daily_review_screen.h"
+#include "screens/glossary_screen.h"
+#include "screens/whiteboard_screen.h"
 #include "screens/login_screen.h"
 #include "screens/splash_screen.h"
 #include "screens/teacher_welcome_tour_screen.h"
@@ -51,6 +53,8 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -206,6 +210,62 @@ bool showLessonSteps(KorvaniApp &app, const QDir &out, const QString &look)
     app.resize(wide);
     app.navigator()->pop();
     app.navigator()->finishTransitions();
+    return ok;
+}
+
+// The glossary of a subject with terms, of one without, a term's sheet; a whiteboard with some drawing.
+bool showStudyAids(KorvaniApp &app, const QDir &out, const QString &look)
+{
+    Navigator *navigator = app.navigator();
+    bool ok = true;
+    auto *glossary = new GlossaryScreen(QStringLiteral("ICT"));
+    navigator->push(glossary);
+    navigator->finishTransitions();
+    ok &= QTest::qWaitFor([glossary] { return !glossary->isLoading(); }, 10000);
+    ok &= save(app, out.filePath(QStringLiteral("glossary_%1.png").arg(look)));
+    app.resize(480, 800);
+    ok &= save(app, out.filePath(QStringLiteral("glossary_narrow_%1.png").arg(look)));
+    app.resize(1280, 720);
+    if (auto *tile = glossary->findChild<QWidget *>(QStringLiteral("glossaryTile"))) {
+        QTest::mouseClick(tile, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+        navigator->finishTransitions();
+        QTest::qWait(300);
+        ok &= save(app, out.filePath(QStringLiteral("glossary_sheet_%1.png").arg(look)));
+        navigator->pop();
+    }
+    navigator->pop();
+    navigator->finishTransitions();
+    navigator->push(new GlossaryScreen(QStringLiteral("Mathematics")));
+    navigator->finishTransitions();
+    QApplication::processEvents();
+    ok &= save(app, out.filePath(QStringLiteral("glossary_empty_%1.png").arg(look)));
+    navigator->pop();
+
+    auto *board = new WhiteboardScreen;
+    navigator->push(board);
+    navigator->finishTransitions();
+    QApplication::processEvents();
+    ok &= save(app, out.filePath(QStringLiteral("whiteboard_new_%1.png").arg(look)));
+    auto draw = [&](const QList<QPoint> &points) {
+        QTest::mousePress(board->board(), Qt::LeftButton, Qt::NoModifier, points.first());
+        for (const QPoint &p : points) QTest::mouseMove(board->board(), p);
+        QTest::mouseRelease(board->board(), Qt::LeftButton, Qt::NoModifier, points.last());
+    };
+    QList<QPoint> wave;
+    for (int x = 60; x <= 600; x += 12) wave.append(QPoint(x, 160 + int(40 * std::sin(x / 40.0))));
+    draw(wave);
+    for (QAction *item : board->findChild<QToolButton *>(QStringLiteral("backgroundMenu"))->menu()->actions())
+        if (item->text() == QLatin1String("Grid")) item->trigger();
+    QTest::mouseClick(board->findChild<QAbstractButton *>(QStringLiteral("colourDotRed")), Qt::LeftButton);
+    for (QAction *item : board->findChild<QToolButton *>(QStringLiteral("shapesMenu"))->menu()->actions())
+        if (item->text() == QLatin1String("Rectangle")) item->trigger();
+    draw({{700, 100}, {760, 150}, {1000, 300}});
+    ok &= save(app, out.filePath(QStringLiteral("whiteboard_%1.png").arg(look)));
+    app.resize(480, 800);
+    ok &= save(app, out.filePath(QStringLiteral("whiteboard_narrow_%1.png").arg(look)));
+    app.resize(1280, 720);
+    navigator->pop();
+    navigator->finishTransitions();
     return ok;
 }
 
@@ -398,6 +458,7 @@ int main(int argc, char **argv)
         ok &= save(*startup.window, out.filePath(QStringLiteral("ui_kit_%1.png").arg(look)));
         clearOverlays(*startup.window);
         ok &= showLessonSteps(*startup.window, out, look);
+        ok &= showStudyAids(*startup.window, out, look);
         ok &= showBasicTrack(*startup.window, out, look);
 
         // A fresh root view for the student's pages.

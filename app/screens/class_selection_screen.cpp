@@ -6,6 +6,7 @@
 #include "theme/current_look.h"
 #include "models/content_error.h"
 #include "screens/strand_selection_cards.h"
+#include "screens/glossary_screen.h"
 #include "screens/strand_selection_screen.h"
 #include "theme/app_theme.h"
 #include "ui/app_bar.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -248,6 +250,8 @@ ClassSelectionScreen::ClassSelectionScreen(const QString &subject, const QString
     layout->setSpacing(0);
     m_appBar = new AppBar(QStringLiteral("Choose Your Class"), this);
     m_appBar->setSubtitle(subject);
+    QToolButton *glossary = m_appBar->addIconAction(QStringLiteral("open_book"), subject + QStringLiteral(" glossary"));
+    connect(glossary, &QToolButton::clicked, this, [this] { openGlossary(this, m_subject); });
     layout->addWidget(m_appBar);
 
     auto *scroll = new QScrollArea(this);

@@ -3,6 +3,8 @@
 
 #include "helpers/asset_bundle.h"
 #include "helpers/student_identity.h"
+#include "screens/glossary_screen.h"
+#include "screens/whiteboard_screen.h"
 #include "models/content_error.h"
 #include "models/json_fields.h"
 #include "platform/web_view.h"
@@ -507,6 +509,8 @@ LessonScreen::LessonScreen(QString assetPath, QWidget *parent)
     badgeRow->setContentsMargins(0, 0, 8, 0);
     badgeRow->addWidget(new XpBadge(m_subjectLabel, badge));
     m_appBar->addAction(badge);
+    QToolButton *glossary = m_appBar->addIconAction(QStringLiteral("open_book"), QStringLiteral("Glossary"));
+    connect(glossary, &QToolButton::clicked, this, [this] { openGlossary(this, m_subjectLabel); });
     m_more = new QToolButton(m_appBar);
     m_more->setObjectName(QStringLiteral("moreLessonOptions"));
     m_more->setText(glyph::more);
@@ -522,6 +526,9 @@ LessonScreen::LessonScreen(QString assetPath, QWidget *parent)
         notes->setText(m_showTeacherNotes ? glyph::crossedEye + QStringLiteral("  Hide teacher notes")
                                           : glyph::school + QStringLiteral("  Show teacher notes"));
     });
+    QAction *whiteboard = menu->addAction(glyph::pen + QStringLiteral("  Open whiteboard"));
+    whiteboard->setObjectName(QStringLiteral("whiteboardAction"));
+    connect(whiteboard, &QAction::triggered, this, [this] { openWhiteboard(this); });
     m_more->setMenu(menu);
     m_appBar->addAction(m_more);
     layout->addWidget(m_appBar);

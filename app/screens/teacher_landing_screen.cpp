@@ -3,6 +3,7 @@
 #include "platform/external_url.h"
 #include "screens/splash_screen.h"
 #include "screens/teacher_welcome_tour_screen.h"
+#include "screens/whiteboard_screen.h"
 #include "services/api_config.h"
 #include "services/app_role.h"
 #include "services/tour_service.h"
@@ -56,6 +57,10 @@ TeacherLandingScreen::TeacherLandingScreen(QWidget *parent)
     open->setIcon(authkit::icon(QStringLiteral("open_in_new"), Qt::white));
     connect(open, &QPushButton::clicked, this, [this] { openDashboard(); });
     column->addWidget(open);
+    auto *whiteboard = new OutlinedButton(QStringLiteral("Whiteboard (for Zoom / Meet)"), body);
+    whiteboard->setIcon(authkit::icon(QStringLiteral("draw"), accent));
+    connect(whiteboard, &QPushButton::clicked, this, [this] { openWhiteboard(this); });
+    column->addWidget(whiteboard);
     auto *student = new OutlinedButton(QStringLiteral("I'm a student instead"), body);
     student->setIcon(authkit::icon(QStringLiteral("school"), accent));
     connect(student, &QPushButton::clicked, this, [this] { switchToStudent(); });

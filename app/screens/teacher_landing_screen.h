@@ -1,5 +1,5 @@
 #pragma once
-// The teacher role's home page: the way to the backend's teacher dashboard in the browser, and the switch
+// The teacher role's home page: the way to the backend's teacher dashboard in the browser, the whiteboard, the switch
 // back to the student role, and the welcome tour again.
 
 #include <QWidget>

@@ -2,6 +2,7 @@
 
 #include "theme/app_theme.h"
 #include "ui/navigator.h"
+#include "ui/tinted_icon.h"
 
 #include <QAbstractScrollArea>
 #include <QGraphicsDropShadowEffect>
@@ -96,6 +97,25 @@ QString AppBar::subtitle() const
 void AppBar::addAction(QWidget *action)
 {
     m_actions->addWidget(action);
+}
+
+QToolButton *AppBar::addIconAction(const QString &iconName, const QString &tooltip)
+{
+    const QIcon source(QStringLiteral(":/icons/%1.svg").arg(iconName));
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        icon.addPixmap(tintedIcon(source, 24, Qt::white, ratio));
+        icon.addPixmap(tintedIcon(source, 24, QColor(255, 255, 255, 97), ratio), QIcon::Disabled);
+    }
+    auto *button = new QToolButton(this);
+    button->setObjectName(iconName + QStringLiteral("Action"));
+    button->setIcon(icon);
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(tooltip.toHtmlEscaped());
+    button->setAccessibleName(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    addAction(button);
+    return button;
 }
 
 void AppBar::showEvent(QShowEvent *event)

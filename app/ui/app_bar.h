@@ -21,6 +21,8 @@ public:
     void setSubtitle(const QString &subtitle);
     QString subtitle() const;
     void addAction(QWidget *action);
+    // An icon button of the app's set (":/icons/<name>.svg") in the bar's colour, added as an action.
+    QToolButton *addIconAction(const QString &iconName, const QString &tooltip);
     // Lifts the bar whenever this area is scrolled away from its top.
     void followScrolling(QAbstractScrollArea *area);
     bool isScrolledUnder() const { return m_scrolledUnder; }

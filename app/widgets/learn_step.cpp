@@ -2,12 +2,15 @@
 #include "theme/current_look.h"
 
 #include "helpers/student_identity.h"
+#include "screens/whiteboard_screen.h"
 #include "services/glossary_service.h"
 #include "theme/color_scheme.h"
 #include "theme/typography.h"
 #include "ui/async.h"
+#include "ui/buttons.h"
 #include "ui/flow_layout.h"
 #include "ui/navigator.h"
+#include "widgets/auth_kit.h"
 #include "widgets/glossary_term_sheet.h"
 #include "widgets/lesson_activity_steps.h"
 #include "widgets/lesson_sections.h"
@@ -189,8 +192,14 @@ QList<QWidget *> LearnStep::sideSections()
             tips->body()->addWidget(iconList(glyph::speechBubble, QColor::fromRgba(kTeacherBrown), m_in.lesson.teacherTips, tips));
             side.append(tips);
         }
+        auto *whiteboard = new OutlinedButton(QStringLiteral("Open whiteboard"));
+        whiteboard->setObjectName(QStringLiteral("whiteboardShortcut"));
+        whiteboard->setIcon(authkit::icon(QStringLiteral("draw"), c.primary, 20));
+        whiteboard->setStyleSheet(QStringLiteral("text-align: left; padding: 12px 16px;"));
+        whiteboard->setCursor(Qt::PointingHandCursor);
+        connect(whiteboard, &QPushButton::clicked, this, [this] { openWhiteboard(this); });
+        side.append(whiteboard);
     }
-    Q_UNUSED(c)
     return side;
 }
 

@@ -60,6 +60,7 @@ inline const QString trendUp = QStringLiteral("↗");
 inline const QString textDecrease = QStringLiteral("A−");
 inline const QString textIncrease = QStringLiteral("A+");
 inline const QString more = QStringLiteral("⋮");
+inline const QString pen = QStringLiteral("✎");
 } // namespace glyph
 
 // The current look's colour roles.

@@ -133,8 +133,8 @@ private slots:
         QCOMPARE(host.navigator()->routes().size(), 1);
         QVERIFY(!TourService::hasSeenTeacherTour());
         // Pages that do not exist yet have no way in.
-        for (const char *absent : {"Host an exam (offline / no internet)", "Whiteboard (for Zoom / Meet)"})
-            QVERIFY2(!visibleButton(landing, absent), absent);
+        QVERIFY(!visibleButton(landing, "Host an exam (offline / no internet)"));
+        QVERIFY(visibleButton(landing, "Whiteboard (for Zoom / Meet)"));
     }
 
     // The next start shows the tour; skipping it on its first page counts as seen, and every later start

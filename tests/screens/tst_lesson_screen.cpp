@@ -515,8 +515,9 @@ private slots:
         if (notes) {
             QMenu *menu = screen->moreOptions()->menu();
             emit menu->aboutToShow();
-            QCOMPARE(menu->actions().size(), 1);
+            QCOMPARE(menu->actions().size(), 2);
             QVERIFY(menu->actions()[0]->text().endsWith("Show teacher notes"));
+            QVERIFY(menu->actions()[1]->text().endsWith("Open whiteboard"));
             menu->actions()[0]->trigger();
             emit menu->aboutToShow();
             QVERIFY(menu->actions()[0]->text().endsWith("Hide teacher notes"));
