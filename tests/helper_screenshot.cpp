@@ -3,7 +3,9 @@
 
 #include "main.h"
 #include "helpers/student_identity.h"
+#include "screens/assessment_screen.h"
 #include "screens/daily_review_screen.h"
+#include "screens/exam_setup_screen.h"
 #include "screens/login_screen.h"
 #include "screens/splash_screen.h"
 #include "screens/teacher_welcome_tour_screen.h"
@@ -177,6 +179,36 @@ bool showLessonSteps(KorvaniApp &app, const QDir &out, const QString &look)
     return ok;
 }
 
+// A sample assessment with a creation task: its top, the result after a submit, a narrow window; then the
+// exam-code form.
+bool showAssessment(KorvaniApp &app, const QDir &out, const QString &look)
+{
+    auto *screen = new AssessmentScreen(QStringLiteral("assets/assessments/ict_y1_s2_ss1_assessment.json"));
+    app.navigator()->push(screen);
+    app.navigator()->finishTransitions();
+    QTest::qWaitFor([screen] { return screen->isLoaded(); }, 3000);
+    bool ok = save(app, out.filePath(QStringLiteral("assessment_top_%1.png").arg(look)));
+    const QSize size = app.size();
+    app.resize(600, size.height());
+    ok &= save(app, out.filePath(QStringLiteral("assessment_narrow_%1.png").arg(look)));
+    app.resize(size);
+    if (auto *submit = screen->findChild<QPushButton *>(QStringLiteral("submit"))) submit->click();
+    QTest::qWait(100);
+    if (auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("assessmentScroll"))) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 3);
+        ok &= save(app, out.filePath(QStringLiteral("assessment_revealed_%1.png").arg(look)));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    }
+    ok &= save(app, out.filePath(QStringLiteral("assessment_result_%1.png").arg(look)));
+    app.navigator()->pop();
+    app.navigator()->push(new ExamSetupScreen);
+    app.navigator()->finishTransitions();
+    ok &= save(app, out.filePath(QStringLiteral("exam_setup_%1.png").arg(look)));
+    app.navigator()->pop();
+    app.navigator()->finishTransitions();
+    return ok;
+}
+
 // The year picker, then an ICT Year 1 path with every kind of row and lesson state.
 bool showTopicPath(KorvaniApp &app, const QDir &out, const QString &look)
 {
@@ -288,6 +320,7 @@ int main(int argc, char **argv)
         showKit(*startup.window);
         ok &= save(*startup.window, out.filePath(QStringLiteral("ui_kit_%1.png").arg(look)));
         ok &= showLessonSteps(*startup.window, out, look);
+        ok &= showAssessment(*startup.window, out, look);
 
         // A fresh root view for the student's pages.
         startup.window.reset();
