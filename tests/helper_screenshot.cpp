@@ -190,6 +190,7 @@ bool showAssessment(KorvaniApp &app, const QDir &out, const QString &look)
     bool ok = save(app, out.filePath(QStringLiteral("assessment_top_%1.png").arg(look)));
     const QSize size = app.size();
     app.resize(600, size.height());
+    QTest::qWait(100);
     ok &= save(app, out.filePath(QStringLiteral("assessment_narrow_%1.png").arg(look)));
     app.resize(size);
     if (auto *submit = screen->findChild<QPushButton *>(QStringLiteral("submit"))) submit->click();

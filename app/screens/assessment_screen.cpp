@@ -330,9 +330,18 @@ public:
         ext->addWidget(textLabel(u"Extension (recommended by your teacher)"_s, 12, QFont::Bold, QColor(kLightBlue)));
         ext->addWidget(wrapped(u"Before you submit, if you have access to a real computer or phone, try doing this same task there too — it shows you can use the real software, not just this app."_s,
                                13, QFont::Normal, ink()));
-        m_realWorld = new QCheckBox(u"I also did a similar task in the real MS Word / Excel / PowerPoint (or Google equivalent) on a computer or phone, not just here in the app."_s);
+        // The box's own text would not wrap; a wrapped label beside it ticks the box too.
+        const QString tickText = u"I also did a similar task in the real MS Word / Excel / PowerPoint (or Google equivalent) on a computer or phone, not just here in the app."_s;
+        m_realWorld = new QCheckBox;
         m_realWorld->setObjectName(u"realWorld"_s);
-        ext->addWidget(m_realWorld);
+        m_realWorld->setAccessibleName(tickText);
+        m_tickLabel = wrapped(tickText, 13, QFont::Normal, ink());
+        m_tickLabel->installEventFilter(this);
+        auto *tickRow = new QHBoxLayout;
+        tickRow->setSpacing(8);
+        tickRow->addWidget(m_realWorld, 0, Qt::AlignTop);
+        tickRow->addWidget(m_tickLabel, 1);
+        ext->addLayout(tickRow);
         m_where = new TextField(u"Where did you do this?"_s);
         m_where->setObjectName(u"realWorldWhere"_s);
         m_where->setPlaceholderText(u"e.g. school computer lab, phone app, cyber café"_s);
@@ -345,6 +354,11 @@ public:
         column->addWidget(extension);
     }
     QString id() const { return m_id; }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_tickLabel && event->type() == QEvent::MouseButtonRelease && m_realWorld->isEnabled()) m_realWorld->toggle();
+        return Card::eventFilter(watched, event);
+    }
     QPlainTextEdit *response() const { return m_response; }
     QCheckBox *realWorld() const { return m_realWorld; }
     QLineEdit *where() const { return m_where; }
@@ -360,6 +374,7 @@ private:
     QString m_id;
     QPlainTextEdit *m_response = nullptr;
     QCheckBox *m_realWorld = nullptr;
+    QLabel *m_tickLabel = nullptr;
     QLineEdit *m_where = nullptr;
 };
 
@@ -877,7 +892,11 @@ void AssessmentScreen::resizeEvent(QResizeEvent *event)
 
 void AssessmentScreen::fitWidth()
 {
-    if (m_resetButton) m_resetButton->setText(width() >= kWideBreakpoint ? u"Reset & shuffle"_s : u"Reset"_s);
+    if (m_resetButton) {
+        const QString label = width() >= kWideBreakpoint ? u"Reset & shuffle"_s : u"Reset"_s;
+        m_resetButton->setText(QString(label).replace(u'&', u"&&"_s));   // a single & would mark a shortcut
+        m_resetButton->setAccessibleName(label);
+    }
     const int fieldWidth = std::min(280, std::max(120, width() - 64));
     for (QLineEdit *field : m_learnerFields) field->setFixedWidth(fieldWidth);
 }

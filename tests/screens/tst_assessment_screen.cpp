@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -287,11 +289,19 @@ private slots:
 
     void theResetButtonShortensBelow720()
     {
-        Fixture f(false, QSize(700, 800));
+        Fixture f(true, QSize(700, 800));
         AssessmentScreen *screen = f.open();
-        QVERIFY(buttonWithText(screen, "Reset"));
+        QPushButton *reset = child<QPushButton>(screen, "reset");
+        QCOMPARE(reset->accessibleName(), QString("Reset"));
+        QCOMPARE(reset->text(), QString("Reset"));
         f.host.window()->resize(720, 800);
-        QTRY_VERIFY(buttonWithText(screen, "Reset & shuffle"));
+        QTRY_COMPARE(reset->accessibleName(), QString("Reset & shuffle"));
+        QCOMPARE(reset->text(), QString("Reset && shuffle"));   // shows a single &
+        // Nothing is wider than a narrow window: the header's row wraps instead.
+        f.host.window()->resize(600, 800);
+        QScrollArea *scroll = child<QScrollArea>(screen, "assessmentScroll");
+        QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
     }
 
     void theStartGate()
