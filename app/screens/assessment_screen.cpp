@@ -555,7 +555,7 @@ QWidget *AssessmentScreen::buildHeader()
     column->addWidget(wrapped(m_content->title, 22, QFont::Bold, ink()));
     column->addWidget(wrapped(m_content->subStrand, 14, QFont::Normal, mutedInk()));
     auto *flow = new QWidget;
-    auto *row = new FlowLayout(flow, 10, 10);
+    auto *row = new FlowLayout(10, 10, flow);
     row->addWidget(infoPill(u"hourglass"_s, &m_timePill));
     row->addWidget(infoPill(u"replay"_s, &m_attemptPill));
     row->addWidget(infoPill(u"bar_chart"_s, &m_scorePill));
@@ -597,7 +597,7 @@ QWidget *AssessmentScreen::buildLearnerCard()
     card->setObjectName(u"learnerDetails"_s);
     auto *column = cardColumn(card);
     auto *flow = new QWidget;
-    auto *row = new FlowLayout(flow, 12, 10);
+    auto *row = new FlowLayout(12, 10, flow);
     const auto field = [this, row](const QString &label, const QString &name) {
         auto *f = new TextField(label);
         f->setObjectName(name);

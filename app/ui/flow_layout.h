@@ -1,11 +1,13 @@
 #pragma once
-// Lays its items out left to right and wraps them onto new lines when the width runs out.
+// A wrap of widgets: left to right, a fixed gap apart, onto a new line when the next one does not fit.
+// An item wider than the line is given the line's width, so the wrap never asks for more than it has.
 
 #include <QLayout>
+#include <QList>
 
 class FlowLayout : public QLayout {
 public:
-    explicit FlowLayout(QWidget *parent = nullptr, int hSpacing = 8, int vSpacing = 8);
+    FlowLayout(int spacing, int lineSpacing, QWidget *parent = nullptr);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem *item) override;
@@ -15,12 +17,13 @@ public:
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect &rect) override;
-    QSize sizeHint() const override { return minimumSize(); }
     QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect &rect) override;
 
 private:
     int arrange(const QRect &rect, bool apply) const;
     QList<QLayoutItem *> m_items;
-    int m_hSpacing, m_vSpacing;
+    int m_spacing;
+    int m_lineSpacing;
 };
