@@ -342,9 +342,11 @@ public:
         tickRow->addWidget(m_realWorld, 0, Qt::AlignTop);
         tickRow->addWidget(m_tickLabel, 1);
         ext->addLayout(tickRow);
-        m_where = new TextField(u"Where did you do this?"_s);
-        m_where->setObjectName(u"realWorldWhere"_s);
-        m_where->setPlaceholderText(u"e.g. school computer lab, phone app, cyber café"_s);
+        auto *where = new TextField(u"Where did you do this?"_s);
+        where->setObjectName(u"realWorldWhere"_s);
+        where->setHintText(u"e.g. school computer lab, phone app, cyber café"_s);
+        where->setMaxLength(200);
+        m_where = where;
         ext->addWidget(m_where);
         connect(m_realWorld, &QCheckBox::toggled, this, [this, onEdit](bool) {
             m_where->setVisible(m_realWorld->isChecked());

@@ -81,7 +81,7 @@ QLineEdit *ExamSetupScreen::codeField(const QString &label, const QString &hint,
 {
     auto *field = new TextField(label);
     field->setObjectName(name);
-    field->setPlaceholderText(hint);
+    field->setHintText(hint);
     field->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
     // Whatever is typed or pasted keeps only its letters and digits; what would pass the twelfth is refused
     // where it was put in, so the code already there stays whole.
