@@ -16,6 +16,8 @@
 #include "screens/daily_review_screen.h"
 #include "screens/glossary_screen.h"
 #include "screens/whiteboard_screen.h"
+#include "screens/assessment_screen.h"
+#include "screens/exam_setup_screen.h"
 #include "screens/login_screen.h"
 #include "screens/splash_screen.h"
 #include "screens/teacher_welcome_tour_screen.h"
@@ -266,6 +268,34 @@ bool showStudyAids(KorvaniApp &app, const QDir &out, const QString &look)
     app.resize(1280, 720);
     navigator->pop();
     navigator->finishTransitions();
+// A sample assessment with a creation task: its top, the result after a submit, a narrow window; then the
+// exam-code form.
+bool showAssessment(KorvaniApp &app, const QDir &out, const QString &look)
+{
+    auto *screen = new AssessmentScreen(QStringLiteral("assets/assessments/ict_y1_s2_ss1_assessment.json"));
+    app.navigator()->push(screen);
+    app.navigator()->finishTransitions();
+    QTest::qWaitFor([screen] { return screen->isLoaded(); }, 3000);
+    bool ok = save(app, out.filePath(QStringLiteral("assessment_top_%1.png").arg(look)));
+    const QSize size = app.size();
+    app.resize(600, size.height());
+    QTest::qWait(100);
+    ok &= save(app, out.filePath(QStringLiteral("assessment_narrow_%1.png").arg(look)));
+    app.resize(size);
+    if (auto *submit = screen->findChild<QPushButton *>(QStringLiteral("submit"))) submit->click();
+    QTest::qWait(100);
+    if (auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("assessmentScroll"))) {
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 3);
+        ok &= save(app, out.filePath(QStringLiteral("assessment_revealed_%1.png").arg(look)));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    }
+    ok &= save(app, out.filePath(QStringLiteral("assessment_result_%1.png").arg(look)));
+    app.navigator()->pop();
+    app.navigator()->push(new ExamSetupScreen);
+    app.navigator()->finishTransitions();
+    ok &= save(app, out.filePath(QStringLiteral("exam_setup_%1.png").arg(look)));
+    app.navigator()->pop();
+    app.navigator()->finishTransitions();
     return ok;
 }
 
@@ -458,7 +488,11 @@ int main(int argc, char **argv)
         ok &= save(*startup.window, out.filePath(QStringLiteral("ui_kit_%1.png").arg(look)));
         clearOverlays(*startup.window);
         ok &= showLessonSteps(*startup.window, out, look);
+        clearOverlays(*startup.window);
         ok &= showStudyAids(*startup.window, out, look);
+        clearOverlays(*startup.window);
+        ok &= showAssessment(*startup.window, out, look);
+        clearOverlays(*startup.window);
         ok &= showBasicTrack(*startup.window, out, look);
 
         // A fresh root view for the student's pages.

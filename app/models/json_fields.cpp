@@ -2,8 +2,10 @@
 
 #include "store/json_codec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace fields {
 
@@ -136,6 +138,53 @@ void validatedOptionalBool(const ValueMap &map, const QString &key)
 {
     const Value v = map.value(key);
     if (!v.isNull() && !v.isBool()) wrongKind(key, "true, false or null");
+}
+
+namespace {
+int clampedInt(double d)
+{
+    return int(std::clamp<double>(d, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+} // namespace
+
+int truncatedNumber(const ValueMap &map, const QString &key, int fallback)
+{
+    const Value v = map.value(key);
+    if (v.isNull()) return fallback;
+    if (v.isInt()) return clampedInt(double(v.toInt()));
+    if (v.isReal() && std::isfinite(v.toReal())) return clampedInt(std::trunc(v.toReal()));
+    wrongKind(key, "a number");
+}
+
+int requiredWholeNumber(const ValueMap &map, const QString &key)
+{
+    const Value v = map.value(key);
+    if (!v.isInt()) wrongKind(key, "a whole number");
+    return clampedInt(double(v.toInt()));
+}
+
+bool optionalBool(const ValueMap &map, const QString &key, bool fallback)
+{
+    const Value v = map.value(key);
+    if (v.isNull()) return fallback;
+    if (!v.isBool()) wrongKind(key, "true, false or null");
+    return v.toBool();
+}
+
+QList<std::pair<QString, QString>> textPairs(const ValueMap &map, const QString &key)
+{
+    QList<std::pair<QString, QString>> out;
+    const Value v = map.value(key);
+    if (!v.isMap()) return out;
+    if (v.toMap().size() > kMaxListItems)
+        throw ContentError(quoted(key) + QStringLiteral(" holds more than %1 entries").arg(kMaxListItems));
+    for (const auto &[k, value] : v.toMap().entries()) {
+        const QString text = textForm(k);
+        auto it = std::find_if(out.begin(), out.end(), [&](const auto &e) { return e.first == text; });
+        if (it != out.end()) it->second = textForm(value);
+        else out.append({text, textForm(value)});
+    }
+    return out;
 }
 
 ValueList objectItems(const ValueMap &map, const QString &key, bool required)

@@ -33,6 +33,15 @@ QStringList textList(const ValueMap &map, const QString &key);
 void validatedText(const ValueMap &map, const QString &key);
 // Absent, null, true or false; anything else fails.
 void validatedOptionalBool(const ValueMap &map, const QString &key);
+// A number truncated toward zero (clamped to int); absent or null gives the fallback; anything else fails.
+int truncatedNumber(const ValueMap &map, const QString &key, int fallback);
+// A whole number only: a real such as 2.0 fails, as does absence or null.
+int requiredWholeNumber(const ValueMap &map, const QString &key);
+// true or false; absent or null gives the fallback; anything else fails.
+bool optionalBool(const ValueMap &map, const QString &key, bool fallback);
+// An object's entries with keys and values in their text form (a later duplicate key replaces the value in
+// the first key's place); any other value gives no entries.
+QList<std::pair<QString, QString>> textPairs(const ValueMap &map, const QString &key);
 // The JSON objects of a list, for the caller's reader. Absent or null gives an empty list unless required.
 ValueList objectItems(const ValueMap &map, const QString &key, bool required);
 

@@ -2,9 +2,6 @@
 
 #include "models/json_fields.h"
 
-#include <cmath>
-#include <limits>
-
 using namespace fields;
 
 namespace {
@@ -14,43 +11,6 @@ const QString kDifficulty = QStringLiteral("difficulty");
 Value optionalTextValue(const std::optional<QString> &text)
 {
     return text ? Value(*text) : Value();
-}
-
-int readDifficulty(const ValueMap &map)
-{
-    const Value v = map.value(kDifficulty);
-    if (v.isNull()) return 1;
-    if (v.isInt()) return int(std::clamp<qint64>(v.toInt(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    if (v.isReal() && std::isfinite(v.toReal())) {
-        const double t = std::trunc(v.toReal());
-        return int(std::clamp<double>(t, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-    }
-    throw ContentError(QStringLiteral("\"difficulty\" must be a number"));
-}
-
-bool readReviewEligible(const ValueMap &map)
-{
-    const Value v = map.value(QStringLiteral("reviewEligible"));
-    if (v.isNull()) return true;
-    if (!v.isBool()) throw ContentError(QStringLiteral("\"reviewEligible\" must be true, false or null"));
-    return v.toBool();
-}
-
-// Only an object counts; any other value reads as no feedback at all.
-QList<std::pair<QString, QString>> readMisconceptions(const ValueMap &map)
-{
-    QList<std::pair<QString, QString>> out;
-    const Value v = map.value(QStringLiteral("misconceptionFeedback"));
-    if (!v.isMap()) return out;
-    if (v.toMap().size() > kMaxListItems)
-        throw ContentError(QStringLiteral("\"misconceptionFeedback\" holds more than %1 entries").arg(kMaxListItems));
-    for (const auto &[key, value] : v.toMap().entries()) {
-        const QString k = textForm(key);
-        auto it = std::find_if(out.begin(), out.end(), [&](const auto &e) { return e.first == k; });
-        if (it != out.end()) it->second = textForm(value);
-        else out.append({k, textForm(value)});
-    }
-    return out;
 }
 
 } // namespace
@@ -115,10 +75,10 @@ QuizQuestion QuizQuestion::fromJson(const ValueMap &map)
     q.correctAnswer = requiredText(map, QStringLiteral("correctAnswer"));
     q.conceptId = optionalText(map, QStringLiteral("conceptId"));
     q.level = optionalText(map, QStringLiteral("level")).value_or(QStringLiteral("recall"));
-    q.difficulty = readDifficulty(map);
+    q.difficulty = truncatedNumber(map, kDifficulty, 1);
     q.explanation = optionalText(map, QStringLiteral("explanation"));
-    q.misconceptionFeedback = readMisconceptions(map);
-    q.reviewEligible = readReviewEligible(map);
+    q.misconceptionFeedback = textPairs(map, QStringLiteral("misconceptionFeedback"));
+    q.reviewEligible = optionalBool(map, QStringLiteral("reviewEligible"), true);
     return q;
 }
 

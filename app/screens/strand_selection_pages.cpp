@@ -1,5 +1,6 @@
 #include "screens/strand_selection_pages.h"
 
+#include "screens/assessment_screen.h"
 #include "screens/daily_review_screen.h"
 #include "screens/lesson_screen.h"
 #include "screens/simulation_screen.h"
@@ -15,6 +16,7 @@ struct Makers {
 Makers shipped()
 {
     Makers m;
+    m.assessment = [](const QString &asset) -> QWidget * { return new AssessmentScreen(asset); };
     m.game = [](const SubStrandGame &game, const QString &studentName, const QString &subject) -> QWidget * {
         // The page shows the title as listed ("Play: …"); the record keeps the config's short one.
         return new SimulationScreen(game.asset, game.title, studentName, game.config(), {}, subject);

@@ -61,15 +61,23 @@ QSize TextField::minimumSizeHint() const
     return QSize(QLineEdit::minimumSizeHint().width(), sizeHint().height());
 }
 
+void TextField::setHintText(const QString &hint)
+{
+    m_hint = hint;
+    setPlaceholderText(hasFocus() ? m_hint : QString());
+}
+
 void TextField::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);
+    if (!m_hint.isEmpty()) setPlaceholderText(m_hint);
     updateMargins();
 }
 
 void TextField::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
+    if (!m_hint.isEmpty()) setPlaceholderText(QString());
     updateMargins();
 }
 

@@ -10,6 +10,9 @@ public:
     explicit TextField(const QString &label = {}, QWidget *parent = nullptr);
     void setLabelText(const QString &label);
     QString labelText() const { return m_label; }
+    // An example shown in the field only while it has the focus, so it never lies over the label.
+    void setHintText(const QString &hint);
+    QString hintText() const { return m_hint; }
     bool isLabelFloating() const;
     // A symbol in front of the text; the label then starts where the text does.
     void setLeadingIcon(const QIcon &icon);
@@ -25,5 +28,6 @@ private:
     void updateMargins();
     int labelLeft() const;
     QString m_label;
+    QString m_hint;
     bool m_hasLeadingIcon = false;
 };

@@ -1,4 +1,5 @@
 #include "helpers/student_identity.h"
+#include "screens/assessment_screen.h"
 #include "screens/strand_selection_cards.h"
 #include "screens/strand_selection_pages.h"
 #include "screens/lesson_screen.h"
@@ -392,11 +393,21 @@ private slots:
         QCOMPARE(screen->nextLessonId(), std::optional<QString>(QStringLiteral("L2")));
     }
 
+    void anOpenAssessmentRowOpensTheAssessment()
+    {
+        Fixture f;
+        for (const char *id : {"L1", "L2", "L3"}) putQuizRecord(kAma, id, {{"opened", true}});
+        StrandSelectionScreen *screen = f.open();
+        QCOMPARE(circleIcon(screen, "ict_y1_s1_ss2_assessment"), QStringLiteral("clipboard"));
+        tapRow(screen, "ict_y1_s1_ss2_assessment");
+        QTRY_VERIFY(qobject_cast<AssessmentScreen *>(f.navigator.currentPage()));
+        QCOMPARE(qobject_cast<AssessmentScreen *>(f.navigator.currentPage())->asset(), QStringLiteral("assets/assessments/a1.json"));
+    }
+
     void pagesTheAppLacksHaveNoWayIn()
     {
         Fixture f;
         StrandSelectionScreen *screen = f.open();
-        QVERIFY(!screen->rowFor("ict_y1_s1_ss2_assessment"));
         QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("myProgressButton")));
         // Games have their page, so their rows stay and the rail runs on below the last lesson.
         QVERIFY(screen->rowFor("ict_y1_device_dash"));

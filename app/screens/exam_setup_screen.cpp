@@ -1,0 +1,202 @@
+#include "screens/exam_setup_screen.h"
+
+#include "screens/strand_selection_cards.h"
+#include "services/exam_mode_service.h"
+#include "theme/color_scheme.h"
+#include "theme/current_look.h"
+#include "ui/app_bar.h"
+#include "ui/async.h"
+#include "ui/buttons.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+#include "ui/text_field.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using topicpath::textLabel;
+
+namespace {
+
+QLabel *wrapped(const QString &text, double size, int weight, const QColor &colour)
+{
+    QLabel *label = textLabel(text, size, weight, colour);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget *page(QVBoxLayout **column)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    *column = new QVBoxLayout(body);
+    (*column)->setContentsMargins(20, 20, 20, 28);
+    (*column)->setSpacing(12);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+bool isCodeChar(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+}
+
+} // namespace
+
+ExamSetupScreen::ExamSetupScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(u"examSetupScreen"_s);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_appBar = new AppBar(u"Exam mode setup"_s, this);
+    column->addWidget(m_appBar);
+    m_pages = new QStackedWidget(this);
+    column->addWidget(m_pages, 1);
+    m_form = buildForm();
+    if (ExamModeService::requiresExitCode()) m_pages->addWidget(buildUnlock());
+    m_pages->addWidget(m_form);
+}
+
+QString ExamSetupScreen::filteredCode(const QString &text)
+{
+    QString out;
+    for (QChar c : text)
+        if (isCodeChar(c) && out.size() < kMaxCodeLength) out.append(c);
+    return out;
+}
+
+bool ExamSetupScreen::isUnlocked() const { return m_pages->currentWidget() == m_form; }
+
+QLineEdit *ExamSetupScreen::codeField(const QString &label, const QString &hint, const QString &name)
+{
+    auto *field = new TextField(label);
+    field->setObjectName(name);
+    field->setHintText(hint);
+    field->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
+    // Whatever is typed or pasted keeps only its letters and digits; what would pass the twelfth is refused
+    // where it was put in, so the code already there stays whole.
+    connect(field, &QLineEdit::textEdited, field, [field](const QString &text) {
+        QString kept;
+        int cursor = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!isCodeChar(text[i])) continue;
+            kept.append(text[i]);
+            if (i < field->cursorPosition()) ++cursor;
+        }
+        if (kept.size() > kMaxCodeLength) {
+            const int over = int(kept.size()) - kMaxCodeLength;
+            cursor = std::max(0, cursor - over);
+            kept.remove(cursor, over);
+        }
+        if (kept == text) return;
+        field->setText(kept);
+        field->setCursorPosition(cursor);
+    });
+    return field;
+}
+
+QWidget *ExamSetupScreen::buildUnlock()
+{
+    QVBoxLayout *column = nullptr;
+    QWidget *w = page(&column);
+    w->setObjectName(u"examSetupUnlock"_s);
+    column->addWidget(textLabel(u"Teacher controls"_s, 18, QFont::Bold, viewScheme().onSurface));
+    column->addWidget(wrapped(u"An exit code is set on this device. Enter it to change or turn off the exam codes."_s, 14,
+                              QFont::Normal, viewScheme().onSurface));
+    m_unlockField = new TextField(u"Exit code"_s);
+    m_unlockField->setObjectName(u"unlockCode"_s);
+    m_unlockField->setEchoMode(QLineEdit::Password);
+    m_unlockField->setMaxLength(64);
+    m_unlockField->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    connect(m_unlockField, &QLineEdit::returnPressed, this, &ExamSetupScreen::unlock);
+    column->addWidget(m_unlockField);
+    auto *go = new FilledButton(u"Continue"_s);
+    go->setObjectName(u"unlock"_s);
+    connect(go, &QPushButton::clicked, this, &ExamSetupScreen::unlock);
+    column->addWidget(go);
+    column->addStretch(1);
+    return w;
+}
+
+QWidget *ExamSetupScreen::buildForm()
+{
+    const QColor ink = viewScheme().onSurface;
+    const QColor muted = viewScheme().onSurfaceVariant;
+    QVBoxLayout *column = nullptr;
+    QWidget *w = page(&column);
+    w->setObjectName(u"examSetupForm"_s);
+    column->addWidget(textLabel(u"Teacher controls"_s, 18, QFont::Bold, ink));
+    column->addWidget(wrapped(u"Set the codes for a locked exam on this device. Announce the start code so students begin together; keep the exit code private so only you can release a student from the locked exam."_s,
+                              14, QFont::Normal, ink));
+    m_startField = codeField(u"Start code"_s, u"e.g. GO2024"_s, u"startCode"_s);
+    m_startField->setText(filteredCode(ExamModeService::startCode()));
+    column->addWidget(m_startField);
+    column->addWidget(textLabel(u"Students enter this to begin the exam."_s, 12, QFont::Normal, muted));
+    m_exitField = codeField(u"Exit code"_s, u"e.g. END99"_s, u"exitCode"_s);
+    m_exitField->setEchoMode(QLineEdit::Password);
+    column->addWidget(m_exitField);
+    column->addWidget(textLabel(u"Required to leave the locked exam before submitting."_s, 12, QFont::Normal, muted));
+    const bool exitSet = ExamModeService::requiresExitCode();
+    m_exitState = wrapped(exitSet ? u"An exit code is set. Leave the field blank to keep it, or type a new one."_s
+                                  : u"No exit code is set."_s,
+                          12, QFont::Normal, muted);
+    m_exitState->setObjectName(u"exitCodeState"_s);
+    column->addWidget(m_exitState);
+    auto *save = new FilledButton(u"Save codes"_s);
+    save->setObjectName(u"saveCodes"_s);
+    save->setIcon(QIcon(u":/icons/task_done.svg"_s));
+    save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(save, &QPushButton::clicked, this, [this] { runWithoutWaiting(this->save(false)); });
+    column->addWidget(save);
+    m_turnOff = new TextButton(u"Turn off exit code"_s);
+    m_turnOff->setObjectName(u"turnOffExit"_s);
+    m_turnOff->setVisible(exitSet);
+    connect(m_turnOff, &QPushButton::clicked, this, [this] { runWithoutWaiting(this->save(true)); });
+    column->addWidget(m_turnOff, 0, Qt::AlignLeft);
+    column->addWidget(wrapped(u"Tip: leave both blank to run assessments without codes. Screen pinning still applies during the test on Android."_s,
+                              12, QFont::Normal, muted));
+    column->addStretch(1);
+    return w;
+}
+
+void ExamSetupScreen::unlock()
+{
+    if (ExamModeService::checkExit(m_unlockField->text())) {
+        m_unlockField->clear();
+        m_pages->setCurrentWidget(m_form);
+        m_startField->setFocus();
+        return;
+    }
+    if (SnackBarHost *snacks = SnackBarHost::of(this)) snacks->show(u"Incorrect exit code."_s, 4000);
+}
+
+QCoro::Task<> ExamSetupScreen::save(bool turnOffExit)
+{
+    if (m_saving || !isUnlocked()) co_return;
+    QPointer<ExamSetupScreen> self(this);
+    m_saving = true;
+    const QString exit = m_exitField->text().trimmed();
+    std::optional<QString> exitCode;
+    if (turnOffExit) exitCode = QString();
+    else if (!exit.isEmpty()) exitCode = exit;
+    const bool saved = co_await ExamModeService::setCodes(m_startField->text(), exitCode);
+    if (!self) co_return;
+    m_saving = false;
+    SnackBarHost *snacks = SnackBarHost::of(this);
+    if (!saved) {
+        if (snacks) snacks->show(u"Could not save the exam codes on this device."_s, 4000);
+        co_return;
+    }
+    if (snacks) snacks->show(u"Exam codes saved on this device."_s, 4000);
+    closeRouteOf(this);
+}

@@ -1,0 +1,430 @@
+#include "screens/assessment_screen.h"
+#include "services/exam_mode_service.h"
+#include "services/sync_queue_service.h"
+#include "store/json_codec.h"
+#include "support/fake_lifecycle.h"
+#include "support/page_host.h"
+#include "support/popups.h"
+#include "support/task_outcome.h"
+#include "support/temp_assets.h"
+#include "support/temp_store.h"
+#include "support/widget_finders.h"
+#include "ui/dialog_content.h"
+#include "ui/snack_bar.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QtTest>
+
+namespace {
+
+const QString kAsset = QStringLiteral("assets/assessments/check.json");
+
+// Two practical questions, two multiple choice (the first with feedback), one theory question, and a
+// creation task when asked for.
+QByteArray assessmentJson(bool withCreation)
+{
+    QByteArray creation = withCreation
+        ? R"("creationTasks":[{"id":"c1","title":"Make a flyer","prompt":"Type a flyer.","checklist":["Has a title"]}],)"
+        : "";
+    return R"({"id":"check_1","title":"Devices Check","subStrand":"Devices","contentStandard":"CS","durationMinutes":15,
+        "instructions":["Read carefully."],
+        "practicalTasks":[{"id":"p1","prompt":"Scanner?","options":["Input","Output","Storage"],"correctAnswer":"Input","points":2,"conceptId":"io"},
+                          {"id":"p2","prompt":"Projector?","options":["Output","Input"],"correctAnswer":"Output","points":2}],)"
+        + creation + R"("multipleChoice":[{"id":"m1","prompt":"Storage?","options":["Card","Speaker","Webcam"],"correctAnswer":"Card","points":1,
+                              "explanation":"A card keeps files.","misconceptionFeedback":{"Speaker":"A speaker plays sound."}},
+                          {"id":"m2","prompt":"Touch screen?","options":["Both","Input"],"correctAnswer":"Both","points":1}],
+        "theoryQuestions":[{"id":"t1","question":"Why save often?","rubric":["Mentions losing work"]}]})";
+}
+
+class Fixture {
+public:
+    explicit Fixture(bool withCreation = false, QSize size = QSize(1000, 800)) : host(size)
+    {
+        AssessmentScreen::testHooks() = {42, true};
+        assets.write(kAsset, assessmentJson(withCreation));
+        host.navigator()->push(new QWidget);
+        host.settle();
+    }
+    ~Fixture() { AssessmentScreen::testHooks() = {}; }
+
+    AssessmentScreen *open(const QString &asset = kAsset)
+    {
+        auto *screen = new AssessmentScreen(asset);
+        host.navigator()->push(screen);
+        host.settle();
+        if (!QTest::qWaitFor([screen] { return screen->hasFinishedLoading(); }, 3000)) qFatal("assessment never loaded");
+        return screen;
+    }
+    SnackBarHost *snacks() const { return host.navigator()->snackBars(); }
+    DialogContent *dialog() const { return qobject_cast<DialogContent *>(topPopupContent(*host.navigator(), Route::Kind::Dialog)); }
+
+    TempStore store;
+    TempAssets assets;
+    FakeLifecycle lifecycle;
+    PageHost host;
+};
+
+template <typename T = QWidget>
+T *child(const QWidget *root, const QString &name)
+{
+    T *w = root->findChild<T *>(name);
+    if (!w) qFatal("no %s", qPrintable(name));
+    return w;
+}
+
+QList<QWidget *> optionsOf(AssessmentScreen *screen, const QString &questionId)
+{
+    return child(screen, "choice_" + questionId)->findChildren<QWidget *>("option");
+}
+
+QString optionText(QWidget *option)
+{
+    const QStringList texts = labelTexts(option);
+    for (const QString &t : texts)
+        if (!t.isEmpty()) return t;
+    return {};
+}
+
+// Taps the option showing this text.
+void choose(AssessmentScreen *screen, const QString &questionId, const QString &text)
+{
+    for (QWidget *option : optionsOf(screen, questionId))
+        if (optionText(option) == text) {
+            QTest::mouseClick(option, Qt::LeftButton, {}, option->rect().center());
+            QCoreApplication::processEvents();
+            return;
+        }
+    QFAIL(qPrintable("no option " + text));
+}
+
+bool shows(const QWidget *w) { return w->isVisibleTo(w->window()); }
+
+void typeInto(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+}
+
+void submit(AssessmentScreen *screen)
+{
+    QSignalSpy done(screen, &AssessmentScreen::submitFinished);
+    QVERIFY(clickButton(screen, "Submit"));
+    QVERIFY(done.size() || done.wait(3000));
+}
+
+ValueList results() { return Store::get("assessment_results").toList(); }
+
+} // namespace
+
+class TestAssessmentScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void aFileThatDoesNotReadShowsWhy()
+    {
+        Fixture f;
+        f.assets.write("assets/assessments/bad.json", R"({"id":"x"})");
+        AssessmentScreen *screen = f.open("assets/assessments/bad.json");
+        QVERIFY(!screen->isLoaded());
+        QVERIFY(child<QLabel>(screen, "status")->text().startsWith("Could not load assessment: "));
+        QVERIFY(!screen->findChild<QWidget *>("assessmentHeader"));
+    }
+
+    void theTeacherTimerAndTheCountdown()
+    {
+        Fixture f;
+        AssessmentScreen *screen = f.open();
+        QCOMPARE(screen->timerField()->text(), QString("15"));
+        QCOMPARE(child<QLabel>(screen, "timePill")->text(), QString("15:00"));
+        typeInto(screen->timerField(), "500");
+        QTest::keyClick(screen->timerField(), Qt::Key_Return);
+        QCOMPARE(screen->totalSeconds(), 180 * 60);
+        QCOMPARE(child<QLabel>(screen, "timePill")->text(), QString("180:00"));
+        typeInto(screen->timerField(), "1");
+        QVERIFY(clickButton(screen, "Apply time"));
+        QCOMPARE(screen->totalSeconds(), 60);
+
+        QVERIFY(clickButton(screen, "Start timer"));
+        QTRY_VERIFY(screen->isCountdownRunning());
+        QVERIFY(!screen->timerField()->isEnabled());
+        QVERIFY(labelTexts(screen).contains("Locked for this attempt"));
+        QVERIFY(!child(screen, "applyTime")->isEnabled());
+        QSignalSpy done(screen, &AssessmentScreen::submitFinished);
+        for (int i = 0; i < 59; ++i) screen->tick();
+        QCOMPARE(child<QLabel>(screen, "timePill")->text(), QString("00:01"));
+        QVERIFY(!screen->isSubmitted());
+        screen->tick();
+        QVERIFY(screen->isSubmitted());
+        QVERIFY(done.size() || done.wait(3000));
+        const ValueMap r = results().value(0).toMap();
+        QCOMPARE(r.value("timeUsedSeconds").toInt(), 59);
+        QCOMPARE(r.value("timedOut"), Value(true));
+        QCOMPARE(r.value("timeLimitMinutes").toInt(), 1);
+        QVERIFY(shows(child(screen, "resultCard")));
+    }
+
+    void aTypedTimeNotAppliedDoesNotChangeTheLimitThatRan()
+    {
+        Fixture f;
+        AssessmentScreen *screen = f.open();
+        QVERIFY(clickButton(screen, "Start timer"));
+        QTRY_VERIFY(screen->isStarted());
+        screen->timerField()->setText("30");   // the field is locked on screen; the record still states what ran
+        submit(screen);
+        QCOMPARE(results().value(0)["timeLimitMinutes"].toInt(), 15);
+        QCOMPARE(results().value(0)["timeUsedSeconds"].toInt(), 0);
+    }
+
+    void resetsCountAttemptsAndReshuffle()
+    {
+        Fixture f;
+        AssessmentScreen *screen = f.open();
+        QVERIFY(labelTexts(screen).contains("Attempt 1"));
+        QStringList orders;
+        for (int i = 0; i < 8; ++i) {
+            AssessmentScreen::testHooks().seed = 42 + i;
+            QVERIFY(clickButton(screen, "Reset & shuffle"));
+            orders << screen->shuffledOptions("p1").join("|");
+        }
+        QVERIFY(QSet<QString>(orders.cbegin(), orders.cend()).size() > 1);   // the order moves between attempts
+        QCOMPARE(screen->attempt(), 9);
+        QCOMPARE(QSet<QString>(screen->shuffledOptions("m1").cbegin(), screen->shuffledOptions("m1").cend()), (QSet<QString>{"Card", "Speaker", "Webcam"}));
+        // What shows is the shuffled order.
+        QStringList shown;
+        for (QWidget *o : optionsOf(screen, "m1")) shown << optionText(o);
+        QCOMPARE(shown, screen->shuffledOptions("m1"));
+
+        Fixture g;
+        screen = g.open();
+        QVERIFY(clickButton(screen, "Reset & shuffle"));
+        choose(screen, "p1", "Input");
+        QVERIFY(clickButton(screen, "Reset & shuffle"));
+        child<QLineEdit>(screen, "learnerName")->setText("  Ama  ");
+        submit(screen);
+        QCOMPARE(results().size(), 1);
+        const ValueMap r = results()[0].toMap();
+        QCOMPARE(r.value("attempt").toInt(), 3);
+        QCOMPARE(r.value("learnerName").toText(), QString("Ama"));
+        QCOMPARE(r.value("answers").toMap().size(), 0);   // the reset dropped the answer
+        const ValueList queue = SyncQueueService::pendingItems();
+        QCOMPARE(queue.size(), 1);
+        QCOMPARE(queue[0]["payload"], results()[0]);
+        QVERIFY(r.value("clientSubmissionId").toText().startsWith("check_1_"));
+    }
+
+    void submittingRevealsAndMarks()
+    {
+        Fixture f;
+        AssessmentScreen *screen = f.open();
+        choose(screen, "p1", "Output");
+        choose(screen, "p1", "Input");   // a new choice replaces the old one
+        choose(screen, "m1", "Speaker");
+        QCOMPARE(child<QLabel>(screen, "scorePill")->text(), QString("2 / 6"));
+        QVERIFY(screen->isStarted());   // the first answer starts the countdown
+        QVERIFY(!shows(child(screen, "resultCard")));
+        submit(screen);
+
+        const auto verdict = [screen](const QString &id) -> QString {
+            QLabel *v = child<QLabel>(child(screen, "choice_" + id), "verdict");
+            return shows(v) ? v->text() : QString();
+        };
+        QCOMPARE(verdict("p1"), QString("Correct."));
+        QCOMPARE(verdict("m1"), QString("Not correct. The correct answer is highlighted in green.\nA speaker plays sound."));
+        QCOMPARE(verdict("p2"), QString());
+        QCOMPARE(verdict("m2"), QString());
+        const auto looks = [screen](const QString &id) {
+            QMap<QString, QString> out;
+            for (QWidget *o : optionsOf(screen, id)) out.insert(optionText(o), o->property("look").toString());
+            return out;
+        };
+        QCOMPARE(looks("p1"), (QMap<QString, QString>{{"Input", "correct"}, {"Output", "plain"}, {"Storage", "plain"}}));
+        QCOMPARE(looks("m1"), (QMap<QString, QString>{{"Card", "correct"}, {"Speaker", "wrong"}, {"Webcam", "plain"}}));
+        QCOMPARE(looks("p2"), (QMap<QString, QString>{{"Output", "correct"}, {"Input", "plain"}}));
+        QVERIFY(labelTexts(child(screen, "resultCard")).contains("Auto-marked score: 2 / 6"));
+        QVERIFY(labelTexts(child(screen, "resultCard")).contains("Theory responses submitted: 1 for teacher review"));
+        QVERIFY(!labelTexts(screen).contains("Create / build task"));
+        QVERIFY(labelTexts(screen).contains("Teacher review guide:"));
+        QVERIFY(!shows(child(screen, "startTimer")));
+        QVERIFY(!child(screen, "submit")->isEnabled());
+
+        // Choices are refused once submitted.
+        choose(screen, "p2", "Output");
+        QCOMPARE(results()[0]["answers"].toMap().keys(), (QStringList{"p1", "m1"}));
+        QCOMPARE(store::toJsonText(results()[0]["conceptResults"]), QString(R"({"io":{"questions":1,"correct":1,"pointsAwarded":2,"pointsAvailable":2}})"));
+    }
+
+    void creationTasksShowTheirChecklistAndExtension()
+    {
+        Fixture f(true);
+        AssessmentScreen *screen = f.open();
+        QVERIFY(labelTexts(screen).contains("Create / build task"));
+        QVERIFY(labelTexts(screen).contains("Teacher checklist:"));
+        QVERIFY(!labelTexts(screen).contains("Teacher review guide:"));   // rubrics wait for the submit
+        QWidget *card = child(screen, "creation_c1");
+        QCOMPARE(child<QPlainTextEdit>(card, "response")->placeholderText(), QString("Create your document text here..."));
+        QLineEdit *where = child<QLineEdit>(card, "realWorldWhere");
+        QVERIFY(!shows(where));
+        child<QCheckBox>(card, "realWorld")->click();
+        QVERIFY(shows(where));
+        QVERIFY(screen->isStarted() || QTest::qWaitFor([screen] { return screen->isStarted(); }));
+        where->setText(" lab ");
+        child<QPlainTextEdit>(card, "response")->setPlainText("My flyer");
+        child<QPlainTextEdit>(child(screen, "theory_t1"), "answer")->setPlainText(" Power cuts ");
+        submit(screen);
+        const ValueMap r = results()[0].toMap();
+        QCOMPARE(store::toJsonText(r.value("creationResponses")), QString(R"({"c1":"My flyer"})"));
+        QCOMPARE(store::toJsonText(r.value("theoryAnswers")), QString(R"({"t1":"Power cuts"})"));
+        QCOMPARE(r.value("creationReview").toList()[0]["realWorldWhere"].toText(), QString("lab"));
+        QCOMPARE(r.value("creationReview").toList()[0]["realWorldDone"], Value(true));
+        QVERIFY(labelTexts(child(screen, "resultCard")).contains("Creation tasks submitted: 1 for teacher review"));
+        QVERIFY(child<QPlainTextEdit>(card, "response")->isReadOnly());
+    }
+
+    void theResetButtonShortensBelow720()
+    {
+        Fixture f(true, QSize(700, 800));
+        AssessmentScreen *screen = f.open();
+        QPushButton *reset = child<QPushButton>(screen, "reset");
+        QCOMPARE(reset->accessibleName(), QString("Reset"));
+        QCOMPARE(reset->text(), QString("Reset"));
+        f.host.window()->resize(720, 800);
+        QTRY_COMPARE(reset->accessibleName(), QString("Reset & shuffle"));
+        QCOMPARE(reset->text(), QString("Reset && shuffle"));   // shows a single &
+        // Nothing is wider than a narrow window: the header's row wraps instead.
+        f.host.window()->resize(600, 800);
+        QScrollArea *scroll = child<QScrollArea>(screen, "assessmentScroll");
+        QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    }
+
+    void theStartGate()
+    {
+        Fixture f;
+        QVERIFY(*runTask(ExamModeService::setCodes("go24", QString())).value);
+        AssessmentScreen *screen = f.open();
+        QVERIFY(shows(child(screen, "startGate")));
+        QVERIFY(!shows(child(screen, "assessmentHeader")));
+        QLineEdit *code = child<QLineEdit>(screen, "startCode");
+        typeInto(code, "GO25");
+        QVERIFY(clickButton(screen, "Start exam"));
+        QCOMPARE(f.snacks()->currentText(), QString("Incorrect start code. Ask your teacher."));
+        QCOMPARE(code->text(), QString("GO25"));
+        typeInto(code, " GO24 ");
+        QTest::keyClick(code, Qt::Key_Return);
+        QTRY_VERIFY(screen->isStarted());
+        QVERIFY(code->text().isEmpty());
+        QVERIFY(shows(child(screen, "assessmentHeader")));
+        QVERIFY(labelTexts(screen).contains("Exam mode: stay in the app until you submit. Leaving will flag your attempt."));
+        QVERIFY(clickButton(screen, "Reset & shuffle"));
+        QVERIFY(shows(child(screen, "startGate")));
+        typeInto(code, "go24");
+        QVERIFY(clickButton(screen, "Start exam"));
+        QTRY_VERIFY(screen->isStarted());
+        submit(screen);
+        QVERIFY(shows(child(screen, "resultCard")));   // the code is still stored, the result shows
+    }
+
+    void leavingTheAppFlagsEveryLaterAttempt()
+    {
+        Fixture f;
+        AssessmentScreen *screen = f.open();
+        f.lifecycle.moveTo(AppLifecycle::State::Inactive);   // not started: nothing to flag
+        f.lifecycle.moveTo(AppLifecycle::State::Resumed);
+        QVERIFY(!screen->leftDuringExam());
+        choose(screen, "p1", "Input");
+        f.lifecycle.moveTo(AppLifecycle::State::Inactive);
+        f.lifecycle.moveTo(AppLifecycle::State::Resumed);
+        QVERIFY(screen->leftDuringExam());
+        const QString red = "You left the app during the exam. This attempt has been flagged for your teacher.";
+        QVERIFY(labelTexts(screen).contains(red));
+        QVERIFY(clickButton(screen, "Reset & shuffle"));
+        QVERIFY(labelTexts(screen).contains(red));
+        submit(screen);
+        QCOMPARE(results()[0]["leftDuringExam"], Value(true));
+    }
+
+    void leavingARunningAttempt()
+    {
+        Fixture f;
+        AssessmentScreen *screen = f.open();
+        QVERIFY(f.host.navigator()->maybePop());   // not started: closes at once
+        f.host.settle();
+        QTRY_VERIFY(!f.host.navigator()->isCurrent(screen));
+
+        screen = f.open();
+        choose(screen, "p1", "Input");
+        QVERIFY(f.host.navigator()->maybePop());
+        QTRY_VERIFY(f.dialog());
+        QCOMPARE(f.dialog()->titleLabel()->text(), QString("Leave exam?"));
+        QVERIFY(clickButton(f.dialog(), "Stay"));
+        f.host.settle();
+        QVERIFY(f.host.navigator()->isCurrent(screen));
+        QVERIFY(!screen->leftDuringExam());
+        QVERIFY(f.host.navigator()->maybePop());
+        QTRY_VERIFY(f.dialog());
+        QPointer<AssessmentScreen> guard(screen);
+        QVERIFY(clickButton(f.dialog(), "Leave"));
+        f.host.settle();
+        QTRY_VERIFY(!guard || !f.host.navigator()->routeOf(guard));
+        QVERIFY(results().isEmpty());
+        QVERIFY(SyncQueueService::pendingItems().isEmpty());
+    }
+
+    void theExitCodeReleasesAStudent()
+    {
+        Fixture f;
+        QVERIFY(*runTask(ExamModeService::setCodes("", QString("end99"))).value);
+        AssessmentScreen *screen = f.open();
+        choose(screen, "p1", "Input");
+        QVERIFY(f.host.navigator()->maybePop());
+        QTRY_VERIFY(f.dialog());
+        QCOMPARE(f.dialog()->titleLabel()->text(), QString("Enter exit code"));
+        QLineEdit *code = child<QLineEdit>(f.dialog(), "exitCode");
+        QCOMPARE(code->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(code, "nope");
+        QVERIFY(clickButton(f.dialog(), "Submit"));
+        QTRY_COMPARE(f.snacks()->currentText(), QString("Incorrect exit code."));
+        QVERIFY(f.host.navigator()->isCurrent(screen));
+
+        QVERIFY(f.host.navigator()->maybePop());
+        QTRY_VERIFY(f.dialog());
+        QTest::keyClicks(child<QLineEdit>(f.dialog(), "exitCode"), " END99 ");
+        QPointer<AssessmentScreen> guard(screen);
+        QTest::keyClick(child<QLineEdit>(f.dialog(), "exitCode"), Qt::Key_Return);
+        QTRY_VERIFY(!guard || !f.host.navigator()->routeOf(guard));
+        QVERIFY(results().isEmpty());
+    }
+
+    void aFailedSaveSaysSoAndRetriesTheSameRecord()
+    {
+        Fixture f;
+        AssessmentScreen *screen = f.open();
+        choose(screen, "m2", "Both");
+        f.store.engine()->setWriteHookForTesting([](const char *, qint64) { return qint64(-1); });
+        submit(screen);
+        QVERIFY(!shows(child(screen, "resultCard")));
+        QVERIFY(shows(child(screen, "saveFailedCard")));
+        QVERIFY(!labelTexts(screen).contains("Submitted"));
+        const QString id = screen->record()->value("clientSubmissionId").toText();
+
+        f.store.engine()->setWriteHookForTesting({});
+        QSignalSpy done(screen, &AssessmentScreen::submitFinished);
+        QVERIFY(clickButton(screen, "Try again"));
+        QVERIFY(done.size() || done.wait(3000));
+        QVERIFY(shows(child(screen, "resultCard")));
+        QVERIFY(!shows(child(screen, "saveFailedCard")));
+        QCOMPARE(results().size(), 1);
+        QCOMPARE(results()[0]["clientSubmissionId"].toText(), id);
+        QCOMPARE(SyncQueueService::pendingItems().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestAssessmentScreen)
+#include "tst_assessment_screen.moc"

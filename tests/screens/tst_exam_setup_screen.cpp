@@ -1,0 +1,119 @@
+#include "screens/exam_setup_screen.h"
+#include "services/exam_mode_service.h"
+#include "support/page_host.h"
+#include "support/task_outcome.h"
+#include "support/temp_store.h"
+#include "support/widget_finders.h"
+#include "ui/snack_bar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+struct Fixture {
+    Fixture()
+    {
+        host.navigator()->push(new QWidget);
+        host.settle();
+    }
+    ExamSetupScreen *open()
+    {
+        auto *screen = new ExamSetupScreen;
+        host.navigator()->push(screen);
+        host.settle();
+        return screen;
+    }
+    QByteArray fileBytes() const
+    {
+        QFile file(store.engine()->storeFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    TempStore store;
+    PageHost host;
+};
+
+} // namespace
+
+class TestExamSetupScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void codeFieldsTakeTwelveLettersOrDigits()
+    {
+        Fixture f;
+        ExamSetupScreen *screen = f.open();
+        QLineEdit *start = screen->startField();
+        start->setFocus();
+        QTest::keyClicks(start, "GO-2 4");
+        QCOMPARE(start->text(), QString("GO24"));
+        QTest::keyClicks(start, "ABCDEFGH");
+        QCOMPARE(start->text(), QString("GO24ABCDEFGH"));
+        QTest::keyClicks(start, "Z");   // a thirteenth is refused
+        QCOMPARE(start->text(), QString("GO24ABCDEFGH"));
+        start->setCursorPosition(0);
+        QTest::keyClicks(start, "Q");
+        QCOMPARE(start->text(), QString("GO24ABCDEFGH"));
+        QCOMPARE(ExamSetupScreen::filteredCode("a-b c_1é2345678901"), QString("abc123456789"));
+    }
+
+    void savingStoresTheStartCodeAndOnlyAHashOfTheExitCode()
+    {
+        Fixture f;
+        ExamSetupScreen *screen = f.open();
+        QVERIFY(screen->isUnlocked());
+        QVERIFY(labelTexts(screen).contains("No exit code is set."));
+        QCOMPARE(screen->exitField()->echoMode(), QLineEdit::Password);
+        screen->startField()->setFocus();
+        QTest::keyClicks(screen->startField(), "go24");
+        screen->exitField()->setFocus();
+        QTest::keyClicks(screen->exitField(), "End99");
+        QPointer<ExamSetupScreen> guard(screen);
+        QVERIFY(clickButton(screen, "Save codes"));
+        QTRY_COMPARE(f.host.navigator()->snackBars()->currentText(), QString("Exam codes saved on this device."));
+        QTRY_VERIFY(!guard || !f.host.navigator()->routeOf(guard));
+        QCOMPARE(Store::get("exam_start_code").toText(), QString("go24"));
+        QVERIFY(ExamModeService::checkStart(" GO24 "));
+        QVERIFY(ExamModeService::checkExit("END99"));
+        QVERIFY(ExamModeService::isHashed(Store::get("exam_exit_code").toText()));
+        QVERIFY(!f.fileBytes().contains("End99") && !f.fileBytes().toUpper().contains("END99"));
+    }
+
+    void aSetExitCodeGuardsTheForm()
+    {
+        Fixture f;
+        QVERIFY(*runTask(ExamModeService::setCodes("go24", QString("end99"))).value);
+        ExamSetupScreen *screen = f.open();
+        QVERIFY(!screen->isUnlocked());
+        screen->unlockField()->setFocus();
+        QTest::keyClicks(screen->unlockField(), "wrong");
+        QVERIFY(clickButton(screen, "Continue"));
+        QCOMPARE(f.host.navigator()->snackBars()->currentText(), QString("Incorrect exit code."));
+        QVERIFY(!screen->isUnlocked());
+        screen->unlockField()->clear();
+        QTest::keyClicks(screen->unlockField(), "END99");
+        QTest::keyClick(screen->unlockField(), Qt::Key_Return);
+        QVERIFY(screen->isUnlocked());
+        QCOMPARE(screen->startField()->text(), QString("go24"));
+        QVERIFY(screen->exitField()->text().isEmpty());   // never filled in
+
+        // A blank exit field keeps the code; turning it off is its own action.
+        QPointer<ExamSetupScreen> first(screen);
+        QVERIFY(clickButton(screen, "Save codes"));
+        QTRY_VERIFY(!first || !f.host.navigator()->routeOf(first));
+        QVERIFY(ExamModeService::checkExit("end99"));
+
+        screen = f.open();
+        screen->unlockField()->setFocus();
+        QTest::keyClicks(screen->unlockField(), "end99");
+        QVERIFY(clickButton(screen, "Continue"));
+        QPointer<ExamSetupScreen> second(screen);
+        QVERIFY(clickButton(screen, "Turn off exit code"));
+        QTRY_VERIFY(!second || !f.host.navigator()->routeOf(second));
+        QVERIFY(!ExamModeService::requiresExitCode());
+        QCOMPARE(Store::get("exam_start_code").toText(), QString("go24"));
+    }
+};
+
+QTEST_MAIN(TestExamSetupScreen)
+#include "tst_exam_setup_screen.moc"

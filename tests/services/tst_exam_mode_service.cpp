@@ -1,0 +1,98 @@
+#include "services/exam_mode_service.h"
+#include "support/task_outcome.h"
+#include "support/temp_store.h"
+
+#include <QtTest>
+
+namespace {
+QByteArray fileBytes(const TempStore &store)
+{
+    QFile f(store.engine()->storeFilePath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+class TestExamModeService : public QObject {
+    Q_OBJECT
+private slots:
+    void codesCompareTrimmedWithCaseIgnored()
+    {
+        TempStore store;
+        QVERIFY(!ExamModeService::requiresStartCode());
+        QVERIFY(!ExamModeService::requiresExitCode());
+        QVERIFY(*runTask(ExamModeService::setCodes(" go24 ", QString("end99"))).value);
+        QCOMPARE(Store::get("exam_start_code").toText(), QString("go24"));
+        QVERIFY(ExamModeService::requiresStartCode());
+        QVERIFY(ExamModeService::requiresExitCode());
+        QVERIFY(ExamModeService::checkStart(" GO24 "));
+        QVERIFY(!ExamModeService::checkStart("GO2"));
+        QVERIFY(ExamModeService::checkExit(" END99 "));
+        QVERIFY(ExamModeService::checkExit("end99"));
+        QVERIFY(!ExamModeService::checkExit("END98"));
+        QVERIFY(!ExamModeService::checkExit(""));
+    }
+
+    void theExitCodeIsNeverKeptInClear()
+    {
+        TempStore store;
+        QVERIFY(*runTask(ExamModeService::setCodes("", QString("Secret7"))).value);
+        const QString stored = Store::get("exam_exit_code").toText();
+        QVERIFY(ExamModeService::isHashed(stored));
+        QVERIFY(!stored.contains("SECRET7", Qt::CaseInsensitive));
+        QVERIFY(!fileBytes(store).isEmpty());
+        QVERIFY(!fileBytes(store).contains("ecret7"));
+        // Two saves of one code are salted apart.
+        QVERIFY(ExamModeService::hashCode("Secret7") != ExamModeService::hashCode("Secret7"));
+
+        // No exit code given keeps the one set; "" turns it off.
+        QVERIFY(*runTask(ExamModeService::setCodes("a", std::nullopt)).value);
+        QCOMPARE(Store::get("exam_exit_code").toText(), stored);
+        QVERIFY(*runTask(ExamModeService::setCodes("a", QString("  "))).value);
+        QCOMPARE(Store::get("exam_exit_code").toText(), QString());
+        QVERIFY(!ExamModeService::requiresExitCode());
+        QVERIFY(ExamModeService::checkExit("  "));   // with none set only a blank entry matches
+    }
+
+    void aClearCodeFromAnEarlierBuildIsHashedOnFirstRead()
+    {
+        TempStore store;
+        Store::put("exam_exit_code", QString(" end99 "));
+        QVERIFY(ExamModeService::requiresExitCode());
+        QVERIFY(ExamModeService::isHashed(Store::get("exam_exit_code").toText()));
+        QVERIFY(ExamModeService::checkExit("END99"));
+        store.reopen();
+        QVERIFY(ExamModeService::isHashed(Store::get("exam_exit_code").toText()));
+    }
+
+    void storedValuesOfAnotherKindMatchNothing()
+    {
+        TempStore store;
+        Store::put("exam_start_code", 42);
+        Store::put("exam_exit_code", 42);
+        QVERIFY(ExamModeService::requiresStartCode());
+        QVERIFY(ExamModeService::requiresExitCode());
+        for (const char *typed : {"42", "", "null"}) {
+            QVERIFY(!ExamModeService::checkStart(typed));
+            QVERIFY(!ExamModeService::checkExit(typed));
+        }
+    }
+
+    void aFailedWriteFailsTheSave()
+    {
+        TempStore store;
+        store.engine()->setWriteHookForTesting([](const char *, qint64) { return qint64(-1); });
+        QVERIFY(!*runTask(ExamModeService::setCodes("a", QString("b"))).value);
+    }
+
+    void theDeviceLockHooksDoNothing()
+    {
+        TempStore store;
+        QCOMPARE(*runTask(ExamModeService::start()).value, false);
+        QCOMPARE(*runTask(ExamModeService::isDeviceOwner()).value, false);
+        QCoro::waitFor(ExamModeService::stop());
+        QVERIFY(Store::keys().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExamModeService)
+#include "tst_exam_mode_service.moc"
