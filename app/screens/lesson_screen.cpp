@@ -5,6 +5,7 @@
 #include "helpers/student_identity.h"
 #include "models/content_error.h"
 #include "models/json_fields.h"
+#include "screens/guided_learning_screen.h"
 #include "services/narration_service.h"
 #include "services/sound_service.h"
 #include "services/streak_service.h"
@@ -19,6 +20,7 @@
 #include "ui/haptics.h"
 #include "ui/navigator.h"
 #include "ui/reduced_motion.h"
+#include "widgets/guided_learning_views.h"
 #include "widgets/learn_step.h"
 #include "widgets/lesson_activity_steps.h"
 #include "widgets/lesson_sections.h"
@@ -484,6 +486,18 @@ LessonScreen::LessonScreen(QString assetPath, QWidget *parent)
     badgeRow->setContentsMargins(0, 0, 8, 0);
     badgeRow->addWidget(new XpBadge(m_subjectLabel, badge));
     m_appBar->addAction(badge);
+    auto *tutor = new QToolButton(m_appBar);
+    tutor->setObjectName(QStringLiteral("askTutorButton"));
+    tutor->setIcon(guided::tutorIcon(QStringLiteral("sparkle"), Qt::white, 24));
+    tutor->setToolTip(QStringLiteral("Ask a tutor"));
+    tutor->setAccessibleName(QStringLiteral("Ask a tutor"));
+    tutor->setAutoRaise(true);
+    tutor->setEnabled(false);
+    connect(tutor, &QToolButton::clicked, this, [this] {
+        if (m_lesson) runWithoutWaiting(openLessonTutor(this, *m_lesson));
+    });
+    connect(this, &LessonScreen::loadFinished, tutor, [this, tutor] { tutor->setEnabled(isLoaded()); });
+    m_appBar->addAction(tutor);
     m_more = new QToolButton(m_appBar);
     m_more->setObjectName(QStringLiteral("moreLessonOptions"));
     m_more->setText(glyph::more);

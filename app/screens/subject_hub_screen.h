@@ -94,6 +94,7 @@ private:
     void updateContinueButton();
     QCoro::Task<> continueLearning();
     QCoro::Task<> openCodePlayground();
+    QCoro::Task<> openGuidedLearning();
     void afterReturning();
     QCoro::Task<> checkCertificates(QList<std::pair<QString, SubjectProgress>> progress);
     QCoro::Task<> luckyDip();
