@@ -195,7 +195,7 @@ QWidget *GuidedLearningScreen::buildChatView()
     m_input->installEventFilter(this);
     connect(m_input, &QPlainTextEdit::textChanged, this, &GuidedLearningScreen::fitInput);
     row->addWidget(m_input, 1);
-    m_sendButton = new QPushButton(inputRow);
+    m_sendButton = new QToolButton(inputRow);
     m_sendButton->setObjectName(QStringLiteral("tutorSend"));
     m_sendButton->setToolTip(tr("Send"));
     m_sendButton->setAccessibleName(tr("Send"));
@@ -203,12 +203,12 @@ QWidget *GuidedLearningScreen::buildChatView()
     m_sendButton->setIconSize(QSize(22, 22));
     m_sendButton->setFixedSize(kSendSide, kSendSide);
     m_sendButton->setCursor(Qt::PointingHandCursor);
-    m_sendButton->setStyleSheet(QStringLiteral("QPushButton#tutorSend { background: %1; border: none; border-radius: %2px; min-height: 0; padding: 0; }"
-                                               " QPushButton#tutorSend:disabled { background: %3; }")
+    m_sendButton->setStyleSheet(QStringLiteral("QToolButton#tutorSend { background: %1; border: none; border-radius: %2px; }"
+                                               " QToolButton#tutorSend:disabled { background: %3; }")
                                     .arg(rgba(QColor::fromRgba(kIndigo)))
                                     .arg(kSendSide / 2)
                                     .arg(rgba(viewScheme().outline)));
-    connect(m_sendButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(send()); });
+    connect(m_sendButton, &QToolButton::clicked, this, [this] { runWithoutWaiting(send()); });
     row->addWidget(m_sendButton, 0, Qt::AlignBottom);
     layout->addWidget(inputRow);
     fitInput();
@@ -507,6 +507,7 @@ void GuidedLearningScreen::render()
                 if (self) runWithoutWaiting(self->send(text));
             });
             m_chipsSlot->addWidget(m_chips);
+            m_chips->show();
             m_shownChips = m_suggestions;
         }
     }

@@ -61,7 +61,7 @@ public:
     bool showsSignIn() const;
     LazyList *chatList() const { return m_list; }
     QPlainTextEdit *input() const { return m_input; }
-    QPushButton *sendButton() const { return m_sendButton; }
+    QToolButton *sendButton() const { return m_sendButton; }
     AppBar *appBar() const { return m_appBar; }
 
 protected:
@@ -124,7 +124,7 @@ private:
     QPointer<QWidget> m_chips;
     QStringList m_shownChips;
     QPlainTextEdit *m_input = nullptr;
-    QPushButton *m_sendButton = nullptr;
+    QToolButton *m_sendButton = nullptr;
 };
 
 // The lesson player's tutor: lesson questions about this lesson, with its starter prompts. Completes when

@@ -24,6 +24,8 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <cmath>
 
@@ -173,6 +175,33 @@ protected:
 private:
     QString m_full;
     int m_lines;
+};
+
+// A row that reacts to a tap anywhere on it, sized by its layout.
+class TapRow : public QFrame {
+    Q_OBJECT
+public:
+    explicit TapRow(QWidget *parent) : QFrame(parent)
+    {
+        setAttribute(Qt::WA_StyledBackground);
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) emit clicked();
+        else QFrame::keyPressEvent(event);
+    }
 };
 
 // A compact outlined button in the tutor's accent.
@@ -422,14 +451,11 @@ OfflineQuestionsCard::OfflineQuestionsCard(const QList<CommonQuestion> &question
     head->addWidget(styledText(tr("Previously asked · works offline"), 14, 700, l.accent, this), 1);
     layout->addLayout(head);
     for (const CommonQuestion &pair : questions.mid(0, kMaxRows)) {
-        auto *row = new QPushButton(this);
+        auto *row = new TapRow(this);
         row->setObjectName(QStringLiteral("offlineQuestion"));
         row->setAccessibleName(pair.question);
-        row->setCursor(Qt::PointingHandCursor);
-        row->setFlat(true);
-        row->setStyleSheet(QStringLiteral("QPushButton#offlineQuestion { border: none; border-radius: 8px; background: transparent;"
-                                          " min-height: 0; padding: 0; }"
-                                          " QPushButton#offlineQuestion:hover { background: %1; }")
+        row->setStyleSheet(QStringLiteral("#offlineQuestion { border: none; border-radius: 8px; background: transparent; }"
+                                          " #offlineQuestion:hover { background: %1; }")
                                .arg(rgba(QColor(l.accent.red(), l.accent.green(), l.accent.blue(), 20))));
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(4, 8, 0, 8);
@@ -440,9 +466,7 @@ OfflineQuestionsCard::OfflineQuestionsCard(const QList<CommonQuestion> &question
         question->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(viewScheme().onSurface)));
         rowLayout->addWidget(question, 1);
         rowLayout->addWidget(iconLabel(QStringLiteral("chevron_right"), l.accent, 18, row));
-        for (QWidget *child : row->findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->setMinimumHeight(question->fontMetrics().lineSpacing() + 16);
-        connect(row, &QPushButton::clicked, this, [open, pair] { open(pair); });
+        connect(row, &TapRow::clicked, this, [open, pair] { open(pair); });
         layout->addWidget(row);
     }
 }
@@ -637,3 +661,5 @@ QString QuizProgressBar::scoreText() const
 }
 
 } // namespace guided
+
+#include "guided_learning_views.moc"

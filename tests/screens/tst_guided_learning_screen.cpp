@@ -276,7 +276,7 @@ private slots:
         QTRY_COMPARE(c.screen->offlineQuestions(), (QList<CommonQuestion>{{"Why RAM?", "Speed."}}));
         QCOMPARE(GuidedLearningOfflineCache::read(kLesson), (QList<CommonQuestion>{{"Why RAM?", "Speed."}}));
         c.host.settle();
-        auto *row = c.screen->findChild<QPushButton *>("offlineQuestion");
+        auto *row = c.screen->findChild<QWidget *>("offlineQuestion");
         QVERIFY(row);
         QTest::mouseClick(row, Qt::LeftButton);
         QCOMPARE(c.screen->messages().size(), 2);

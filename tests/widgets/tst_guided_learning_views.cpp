@@ -59,7 +59,7 @@ private slots:
         OfflineQuestionsCard card(seven, [&](const CommonQuestion &pair) { opened = pair; });
         card.resize(400, 400);
         card.show();
-        const auto rows = card.findChildren<QPushButton *>("offlineQuestion");
+        const auto rows = card.findChildren<QWidget *>("offlineQuestion");
         QCOMPARE(rows.size(), 5);
         QTest::mouseClick(rows[1], Qt::LeftButton);
         QCOMPARE(opened, std::optional<CommonQuestion>(seven[1]));
