@@ -93,6 +93,7 @@ private:
     void followScrolling();
     void updateContinueButton();
     QCoro::Task<> continueLearning();
+    QCoro::Task<> openBasicTrack();
     QCoro::Task<> openCodePlayground();
     QCoro::Task<> openGuidedLearning();
     void afterReturning();

@@ -2,8 +2,10 @@
 
 #include <QWidget>
 
-FlowLayout::FlowLayout(int spacing, int rowSpacing, QWidget *parent)
-    : QLayout(parent), m_spacing(spacing), m_rowSpacing(rowSpacing)
+#include <algorithm>
+
+FlowLayout::FlowLayout(int spacing, int lineSpacing, QWidget *parent)
+    : QLayout(parent), m_spacing(spacing), m_lineSpacing(lineSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -24,22 +26,27 @@ QLayoutItem *FlowLayout::takeAt(int index)
     return m_items.takeAt(index);
 }
 
-int FlowLayout::heightForWidth(int width) const
+QSize FlowLayout::minimumSize() const
 {
-    return arrange(QRect(0, 0, width, 0), false);
+    // Any one item can be squeezed to the line, so the wrap needs no more width than its margins.
+    const QMargins m = contentsMargins();
+    int height = 0;
+    for (QLayoutItem *item : m_items) height = std::max(height, item->minimumSize().height());
+    return {m.left() + m.right(), height + m.top() + m.bottom()};
 }
 
 QSize FlowLayout::sizeHint() const
 {
-    return minimumSize();
-}
-
-QSize FlowLayout::minimumSize() const
-{
-    QSize size;
-    for (const QLayoutItem *item : m_items) size = size.expandedTo(item->minimumSize());
     const QMargins m = contentsMargins();
-    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+    int width = 0;
+    int height = 0;
+    for (QLayoutItem *item : m_items) {
+        if (item->isEmpty()) continue;
+        const QSize hint = item->sizeHint();
+        width += (width > 0 ? m_spacing : 0) + hint.width();
+        height = std::max(height, hint.height());
+    }
+    return {width + m.left() + m.right(), height + m.top() + m.bottom()};
 }
 
 void FlowLayout::setGeometry(const QRect &rect)
@@ -51,31 +58,37 @@ void FlowLayout::setGeometry(const QRect &rect)
 int FlowLayout::arrange(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
+    const int lineWidth = std::max(1, area.width());
     int y = area.y();
-    int i = 0;
-    while (i < m_items.size()) {
-        // Fill one row, then centre it.
-        int rowWidth = 0;
-        int rowHeight = 0;
-        int end = i;
-        while (end < m_items.size()) {
-            const QSize hint = m_items[end]->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
-            const int next = rowWidth == 0 ? hint.width() : rowWidth + m_spacing + hint.width();
-            if (end > i && next > area.width()) break;
-            rowWidth = next;
-            rowHeight = std::max(rowHeight, hint.height());
-            ++end;
-        }
+    QList<std::pair<QLayoutItem *, QSize>> line;
+    int x = 0;
+    int lineHeight = 0;
+    // Places the items of a finished line, shifted to the middle when the lines are centred.
+    const auto flush = [&] {
         if (apply) {
-            int x = area.x() + std::max(0, (area.width() - rowWidth) / 2);
-            for (int k = i; k < end; ++k) {
-                const QSize hint = m_items[k]->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
-                m_items[k]->setGeometry(QRect(QPoint(x, y + (rowHeight - hint.height()) / 2), hint));
-                x += hint.width() + m_spacing;
+            const int used = x - m_spacing;
+            int left = area.x() + (m_centred ? std::max(0, (lineWidth - used) / 2) : 0);
+            for (const auto &[item, size] : line) {
+                item->setGeometry(QRect(QPoint(left, y), size));
+                left += size.width() + m_spacing;
             }
         }
-        y += rowHeight + (end < m_items.size() ? m_rowSpacing : 0);
-        i = end;
+        line.clear();
+    };
+    for (QLayoutItem *item : m_items) {
+        if (item->isEmpty()) continue;
+        const QSize hint = item->sizeHint();
+        const int w = std::min(hint.width(), lineWidth);
+        if (x > 0 && x + w > lineWidth) {
+            flush();
+            x = 0;
+            y += lineHeight + m_lineSpacing;
+            lineHeight = 0;
+        }
+        line.append({item, QSize(w, hint.height())});
+        x += w + m_spacing;
+        lineHeight = std::max(lineHeight, hint.height());
     }
-    return y - area.y() + contentsMargins().top() + contentsMargins().bottom();
+    flush();
+    return y + lineHeight - rect.y() + contentsMargins().bottom();
 }

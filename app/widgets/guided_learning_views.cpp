@@ -548,6 +548,7 @@ EmptyState::EmptyState(EmptyStateInput in, QWidget *parent) : QWidget(parent)
         auto *prompts = new QWidget(column);
         prompts->setObjectName(QStringLiteral("starterPrompts"));
         auto *flow = new FlowLayout(8, 8, prompts);
+        flow->setLinesCentred(true);
         for (const QString &prompt : in.starterPrompts) {
             QPushButton *button = outlinedChip(prompt, 12.5, QStringLiteral("starterPrompt"), prompts);
             connect(button, &QPushButton::clicked, this, [send, prompt] { send(prompt); });
