@@ -19,6 +19,7 @@
 #include "ui/transform_effect.h"
 
 #include <QLabel>
+#include <QOpenGLWidget>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -62,6 +63,12 @@ KorvaniApp::KorvaniApp()
 {
     setWindowTitle(QStringLiteral(KORVANI_PRODUCT_NAME));
     resize(1280, 720);
+    // Web views draw through the GPU. A window that gains its first such child changes its surface type
+    // and shows black while it is rebuilt; a hidden GPU child from the start gives the window that surface
+    // before it is first shown, so opening an activity never flashes.
+    auto *gpuSurface = new QOpenGLWidget(this);
+    gpuSurface->setObjectName(QStringLiteral("gpuSurface"));
+    gpuSurface->hide();
     m_layers = new LayerStack;
     setCentralWidget(new NarrationLifecycleGuard(m_layers, this));
     m_navigator = new Navigator;

@@ -61,6 +61,16 @@ bool save(QWidget &window, const QString &path)
     return ok;
 }
 
+// Each picture starts clean: no snack bar or popup left over from the one before.
+void clearOverlays(KorvaniApp &app)
+{
+    Navigator *navigator = app.navigator();
+    navigator->snackBars()->clearAll();
+    while (navigator->currentRoute() && navigator->currentRoute()->isPopup() && navigator->pop()) {}
+    navigator->finishTransitions();
+    QApplication::processEvents();
+}
+
 // The kit's pieces over the first page: a card with buttons and a field, a snack bar, then a dialog.
 void showKit(KorvaniApp &app)
 {
@@ -344,10 +354,14 @@ int main(int argc, char **argv)
         startup.window->resize(1280, 720);
         startup.window->show();
         ok &= save(*startup.window, out.filePath(QStringLiteral("root_%1.png").arg(look)));
+        clearOverlays(*startup.window);
         ok &= showFirstRun(*startup.window, out, look);
+        clearOverlays(*startup.window);
         ok &= showTopicPath(*startup.window, out, look);
+        clearOverlays(*startup.window);
         showKit(*startup.window);
         ok &= save(*startup.window, out.filePath(QStringLiteral("ui_kit_%1.png").arg(look)));
+        clearOverlays(*startup.window);
         ok &= showLessonSteps(*startup.window, out, look);
         ok &= showBasicTrack(*startup.window, out, look);
 
@@ -370,8 +384,10 @@ int main(int argc, char **argv)
         student.window->resize(480, 900);
         ok &= save(*student.window, out.filePath(QStringLiteral("hub_narrow_%1.png").arg(look)));
         student.window->resize(1280, 720);
+        clearOverlays(*student.window);
         showReview(*student.window, name);
         ok &= save(*student.window, out.filePath(QStringLiteral("daily_review_%1.png").arg(look)));
+        clearOverlays(*student.window);
         ok &= showHomeShell(*student.window, out, look);
     }
     return ok ? 0 : 1;

@@ -147,6 +147,27 @@ private slots:
         QVERIFY(lessons >= 6 && lessons <= 10);
     }
 
+    // No dead end on the main track: every page a shipped lesson opens, and every ICT year-1 lesson and game,
+    // ships with the pack.
+    void mainTrackActivitiesAndIctYearOneShip()
+    {
+        for (const QString &path : under("assets/content/")) {
+            if (path.contains("/basic/")) continue;
+            const LessonContent l = LessonContent::fromJson(object(path));
+            QStringList pages{l.simulationFile};
+            if (l.practiceSimulationFile) pages << *l.practiceSimulationFile;
+            for (const TryItSimulation &t : l.tryItSimulations) pages << t.file;
+            for (const QString &page : pages) QVERIFY2(AssetBundle::contains(page), qPrintable(path + ": " + page));
+        }
+        const CurriculumYear y1 = *outline(subjectInfoFor("ICT").outlineAsset).yearNamed("Year 1");
+        for (const OutlineStrand &s : y1.strands)
+            for (const OutlineSubStrand &sub : s.subStrands) {
+                for (const auto &i : sub.indicators()) QVERIFY2(i.asset, qPrintable(i.title));
+                for (const SubStrandGame *game : gamesForSubStrand("ICT", "Year 1", sub))
+                    QVERIFY2(AssetBundle::contains(game->asset), qPrintable(game->asset));
+            }
+    }
+
     void theOutlinesReachEveryMiniGame()
     {
         QSet<QString> reached;
@@ -226,7 +247,7 @@ private slots:
         const auto all = runTask(SubjectProgressLoader::loadAll("Ama"));
         QVERIFY2(!all.failed(), qPrintable(all.error));
         QCOMPARE(all.value->size(), 6);
-        QCOMPARE(all.value->first().second.available, 7);
+        QCOMPARE(all.value->first().second.available, 8);
         QCOMPARE(all.value->at(1).second.available, 1);
         const auto year1 = runTask(SubjectProgressLoader::indicatorsFor("ICT", "Year 1"));
         QCOMPARE(year1.value->first().id, "1.1.1.LI.1");

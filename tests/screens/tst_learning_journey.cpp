@@ -251,7 +251,7 @@ private slots:
         host.settle();
         QCOMPARE(host.current<HomeShellScreen>(), shell);
         const QLabel *line = subjectTap(hub, kSubject)->findChild<QLabel *>(QStringLiteral("subjectProgressLine"));
-        QTRY_COMPARE(line->text(), QStringLiteral("14% · 1/7 lessons"));
+        QTRY_COMPARE(line->text(), QStringLiteral("13% · 1/8 lessons"));
         QCOMPARE(hub->greetingCard()->xpText(), QStringLiteral("%1 XP").arg(ictXp()));
     }
 };

@@ -1,0 +1,77 @@
+// Opens the first activity in a real window on an X display and watches the screen while it opens. A
+// window rebuilt for the web view's surface (which shows black meanwhile on many systems), or any frame
+// that turns the window black, fails. Run it under Xvfb.
+#include "main.h"
+#include "screens/simulation_screen.h"
+#include "support/fake_secure_storage.h"
+#include "support/motion.h"
+#include "support/temp_store.h"
+#include "ui/navigator.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+// The share of the window's pixels that are pure black, as the display shows them.
+double blackShare(const QWidget &window)
+{
+    const QRect area = window.frameGeometry();
+    const QImage shot = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    if (shot.isNull() || shot.width() == 0) return 1.0;
+    qint64 black = 0, all = 0;
+    for (int y = 0; y < shot.height(); y += 4) {
+        for (int x = 0; x < shot.width(); x += 4) {
+            const QRgb p = shot.pixel(x, y);
+            black += qRed(p) < 4 && qGreen(p) < 4 && qBlue(p) < 4;
+            ++all;
+        }
+    }
+    return double(black) / double(all);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::fprintf(stderr, "helper_activity_opening needs an X display (run it under xvfb-run)\n");
+        return 77;
+    }
+    MotionSetting still(true);
+    FakeSecureStorage credentials;
+    TempStore store;
+    Startup startup = QCoro::waitFor(startApplication());
+    if (!startup.window) return 1;
+    KorvaniApp &window = *startup.window;
+    window.move(0, 0);
+    window.resize(900, 640);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    QTest::qWait(400);
+
+    const double before = blackShare(window);
+    const WId firstId = window.winId();
+    window.navigator()->push(new SimulationScreen(QStringLiteral("assets/simulations/device_sorter.html"),
+                                                  QStringLiteral("Device sorter")));
+    double worst = 0;
+    QElapsedTimer clock;
+    clock.start();
+    int frames = 0;
+    while (clock.elapsed() < 3000) {
+        QTest::qWait(30);
+        worst = std::max(worst, blackShare(window));
+        ++frames;
+    }
+    std::printf("window %s; ", window.winId() == firstId ? "kept" : "recreated");
+    std::printf("black share before %.3f, worst of %d frames while opening %.3f\n", before, frames, worst);
+    return window.winId() != firstId || worst > 0.25 ? 1 : 0;
+}
