@@ -8,6 +8,7 @@
 #include "models/content_error.h"
 #include "models/json_fields.h"
 #include "platform/web_view.h"
+#include "screens/guided_learning_screen.h"
 #include "services/narration_service.h"
 #include "services/sound_service.h"
 #include "services/streak_service.h"
@@ -22,6 +23,7 @@
 #include "ui/haptics.h"
 #include "ui/navigator.h"
 #include "ui/reduced_motion.h"
+#include "widgets/guided_learning_views.h"
 #include "widgets/learn_step.h"
 #include "widgets/lesson_activity_steps.h"
 #include "widgets/lesson_sections.h"
@@ -511,6 +513,18 @@ LessonScreen::LessonScreen(QString assetPath, QWidget *parent)
     m_appBar->addAction(badge);
     QToolButton *glossary = m_appBar->addIconAction(QStringLiteral("open_book"), QStringLiteral("Glossary"));
     connect(glossary, &QToolButton::clicked, this, [this] { openGlossary(this, m_subjectLabel); });
+    auto *tutor = new QToolButton(m_appBar);
+    tutor->setObjectName(QStringLiteral("askTutorButton"));
+    tutor->setIcon(guided::tutorIcon(QStringLiteral("sparkle"), Qt::white, 24));
+    tutor->setToolTip(QStringLiteral("Ask a tutor"));
+    tutor->setAccessibleName(QStringLiteral("Ask a tutor"));
+    tutor->setAutoRaise(true);
+    tutor->setEnabled(false);
+    connect(tutor, &QToolButton::clicked, this, [this] {
+        if (m_lesson) runWithoutWaiting(openLessonTutor(this, *m_lesson));
+    });
+    connect(this, &LessonScreen::loadFinished, tutor, [this, tutor] { tutor->setEnabled(isLoaded()); });
+    m_appBar->addAction(tutor);
     m_more = new QToolButton(m_appBar);
     m_more->setObjectName(QStringLiteral("moreLessonOptions"));
     m_more->setText(glyph::more);

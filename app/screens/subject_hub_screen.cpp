@@ -5,6 +5,7 @@
 #include "theme/current_look.h"
 #include "screens/basic_computing_home_screen.h"
 #include "screens/class_selection_screen.h"
+#include "screens/guided_learning_picker_screen.h"
 #include "screens/strand_selection_cards.h"
 #include "screens/strand_selection_pages.h"
 #include "screens/simulation_screen.h"
@@ -527,6 +528,14 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
         if (subject.featured) m_featuredGrid->addTile(subjectTile(subject.name, step++));
     m_column->addWidget(m_featuredGrid);
 
+    auto *guidedBanner = new GradientBanner(QColor(0xFF5E35B1), QColor(0xFF8E24AA), QStringLiteral(":/icons/sparkle.svg"),
+                                            tr("Guided Learning"), tr("AI"),
+                                            tr("A patient tutor for any topic — teaches, quizzes, and re-explains."), true, nullptr);
+    auto *guidedTap = new BouncyTap(guidedBanner, [this] { runWithoutWaiting(openGuidedLearning()); }, kCardRadius);
+    guidedTap->setObjectName(QStringLiteral("guidedLearningBanner"));
+    attachKey(keys.guidedLearningBanner, guidedTap);
+    m_column->addWidget(entrance(guidedTap, 6));
+
     auto *examCentre = new GradientBanner(QColor(0xFF616161), QColor(0xFF9E9E9E), QStringLiteral(":/icons/clipboard.svg"),
                                           tr("Exam Center"), tr("COMING SOON"), tr("Mock WASSCE papers, marked with feedback."),
                                           false, column);
@@ -602,6 +611,12 @@ QCoro::Task<> SubjectSelectionScreen::continueLearning()
     co_await navigator->push(TopicPathPages::lesson(m_resume->asset, m_resume->title));
     if (!self) co_return;
     afterReturning();
+}
+
+QCoro::Task<> SubjectSelectionScreen::openGuidedLearning()
+{
+    Haptics::selectionClick();
+    if (Navigator *navigator = Navigator::of(this)) co_await navigator->push(new GuidedLearningPickerScreen);
 }
 
 QCoro::Task<> SubjectSelectionScreen::openBasicTrack()

@@ -95,6 +95,7 @@ private:
     QCoro::Task<> continueLearning();
     QCoro::Task<> openBasicTrack();
     QCoro::Task<> openCodePlayground();
+    QCoro::Task<> openGuidedLearning();
     void afterReturning();
     QCoro::Task<> checkCertificates(QList<std::pair<QString, SubjectProgress>> progress);
     QCoro::Task<> luckyDip();

@@ -35,7 +35,7 @@ QIcon backArrowIcon()
 } // namespace
 
 AppBar::AppBar(const QString &title, QWidget *parent)
-    : QFrame(parent)
+    : QFrame(parent), m_fullTitle(title)
 {
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(kHeight);
@@ -75,12 +75,41 @@ AppBar::AppBar(const QString &title, QWidget *parent)
 
 void AppBar::setTitle(const QString &title)
 {
-    m_title->setText(title);
+    m_fullTitle = title;
+    showTitle();
 }
 
 QString AppBar::title() const
 {
-    return m_title->text();
+    return m_fullTitle;
+}
+
+void AppBar::setTitleElided(bool elided)
+{
+    m_elideTitle = elided;
+    m_title->setSizePolicy(elided ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Preferred);
+    if (elided) m_title->installEventFilter(this);
+    m_title->setToolTip(elided ? m_fullTitle.toHtmlEscaped() : QString());
+    showTitle();
+}
+
+void AppBar::showTitle()
+{
+    if (!m_elideTitle) {
+        m_title->setText(m_fullTitle);
+        return;
+    }
+    QString line = m_fullTitle;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_title->setText(m_title->fontMetrics().elidedText(line, Qt::ElideRight, m_title->width()));
+    m_title->setToolTip(m_fullTitle.toHtmlEscaped());
+}
+
+bool AppBar::eventFilter(QObject *watched, QEvent *event)
+{
+    // The title's room changes with the bar's width and with the actions shown beside it.
+    if (watched == m_title && event->type() == QEvent::Resize && m_elideTitle) showTitle();
+    return QFrame::eventFilter(watched, event);
 }
 
 void AppBar::setSubtitle(const QString &subtitle)

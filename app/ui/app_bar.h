@@ -17,6 +17,8 @@ public:
     explicit AppBar(const QString &title, QWidget *parent = nullptr);
     void setTitle(const QString &title);
     QString title() const;
+    // Keeps the title on one line, cut with an ellipsis where the bar is too narrow for it.
+    void setTitleElided(bool elided);
     // A smaller second line under the title; none when empty.
     void setSubtitle(const QString &subtitle);
     QString subtitle() const;
@@ -30,9 +32,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setScrolledUnder(bool under);
+    void showTitle();
+    QString m_fullTitle;
+    bool m_elideTitle = false;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     QToolButton *m_back = nullptr;

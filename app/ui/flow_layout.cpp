@@ -59,21 +59,36 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
     const int lineWidth = std::max(1, area.width());
-    int x = area.x();
     int y = area.y();
+    QList<std::pair<QLayoutItem *, QSize>> line;
+    int x = 0;
     int lineHeight = 0;
+    // Places the items of a finished line, shifted to the middle when the lines are centred.
+    const auto flush = [&] {
+        if (apply) {
+            const int used = x - m_spacing;
+            int left = area.x() + (m_centred ? std::max(0, (lineWidth - used) / 2) : 0);
+            for (const auto &[item, size] : line) {
+                item->setGeometry(QRect(QPoint(left, y), size));
+                left += size.width() + m_spacing;
+            }
+        }
+        line.clear();
+    };
     for (QLayoutItem *item : m_items) {
         if (item->isEmpty()) continue;
         const QSize hint = item->sizeHint();
         const int w = std::min(hint.width(), lineWidth);
-        if (x > area.x() && x + w > area.x() + lineWidth) {
-            x = area.x();
+        if (x > 0 && x + w > lineWidth) {
+            flush();
+            x = 0;
             y += lineHeight + m_lineSpacing;
             lineHeight = 0;
         }
-        if (apply) item->setGeometry(QRect(QPoint(x, y), QSize(w, hint.height())));
+        line.append({item, QSize(w, hint.height())});
         x += w + m_spacing;
         lineHeight = std::max(lineHeight, hint.height());
     }
+    flush();
     return y + lineHeight - rect.y() + contentsMargins().bottom();
 }

@@ -20,10 +20,13 @@ public:
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect &rect) override;
+    // Each line centred in the width instead of starting at the left.
+    void setLinesCentred(bool centred) { m_centred = centred; }
 
 private:
     int arrange(const QRect &rect, bool apply) const;
     QList<QLayoutItem *> m_items;
     int m_spacing;
     int m_lineSpacing;
+    bool m_centred = false;
 };

@@ -3,6 +3,7 @@
 
 #include "helpers/student_identity.h"
 #include "screens/whiteboard_screen.h"
+#include "screens/guided_learning_screen.h"
 #include "services/glossary_service.h"
 #include "theme/color_scheme.h"
 #include "theme/typography.h"
@@ -12,6 +13,7 @@
 #include "ui/navigator.h"
 #include "widgets/auth_kit.h"
 #include "widgets/glossary_term_sheet.h"
+#include "widgets/guided_learning_views.h"
 #include "widgets/lesson_activity_steps.h"
 #include "widgets/lesson_sections.h"
 #include "widgets/listen_controls.h"
@@ -20,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace lessonkit;
@@ -119,6 +122,15 @@ QWidget *LearnStep::explanationPanel()
 {
     auto *panel = new LessonPanel(glyph::openBook, QStringLiteral("Lesson focus"));
     panel->setObjectName(QStringLiteral("lessonFocus"));
+    auto *tutor = new QToolButton(panel);
+    tutor->setObjectName(QStringLiteral("askTutorAboutThis"));
+    tutor->setIcon(guided::tutorIcon(QStringLiteral("sparkle"), viewScheme().primary, 22));
+    tutor->setToolTip(QStringLiteral("Ask a tutor about this"));
+    tutor->setAccessibleName(QStringLiteral("Ask a tutor about this"));
+    tutor->setAutoRaise(true);
+    tutor->setCursor(Qt::PointingHandCursor);
+    connect(tutor, &QToolButton::clicked, this, [this] { runWithoutWaiting(openLessonTutor(this, m_in.lesson)); });
+    panel->addTrailingAction(tutor);
     NarratedText::Options options;
     options.keyTerms = m_in.lesson.keyTerms;
     QPointer<LearnStep> self(this);

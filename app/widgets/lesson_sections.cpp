@@ -165,6 +165,7 @@ LessonPanel::LessonPanel(const QString &icon, const QString &title, QWidget *par
 
 QString LessonPanel::title() const { return m_title->text(); }
 void LessonPanel::setTitle(const QString &title) { m_title->setText(title); }
+void LessonPanel::addTrailingAction(QWidget *action) { m_header->addWidget(action); }
 
 QWidget *iconList(const QString &icon, const QColor &colour, const QStringList &items, QWidget *parent)
 {

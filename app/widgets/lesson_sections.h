@@ -78,6 +78,8 @@ public:
     LessonPanel(const QString &icon, const QString &title, QWidget *parent = nullptr);
     QString title() const;
     void setTitle(const QString &title);
+    // A control at the right end of the header.
+    void addTrailingAction(QWidget *action);
     QVBoxLayout *body() const { return m_body; }
 
 private:

@@ -582,9 +582,8 @@ private slots:
         QCOMPARE(static_cast<QLabel *>(featured.widget())->text(), "Featured technology");
         QCOMPARE(static_cast<QLabel *>(all.widget())->text(), "All subjects");
         QVERIFY(host.hub->isAncestorOf(featured.widget()));
-        // Pages that are not part of the app yet have no way in.
-        QVERIFY(!guided.widget());
-        QVERIFY(!labelTexts(host.hub).contains("Guided Learning"));
+        QVERIFY(host.hub->isAncestorOf(guided.widget()));
+        QVERIFY(labelTexts(guided.widget()).contains("Guided Learning"));
         QVERIFY(labelTexts(host.hub).contains("Exam Center"));
         QVERIFY(labelTexts(host.hub).contains("COMING SOON"));
     }

@@ -48,7 +48,8 @@ QList<FakeBackend::Request> FakeBackend::requests(const QByteArray &method, cons
 
 bool FakeBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    Request recorded{methodName(request.method()), request.url().path(), request.headers(), request.body()};
+    Request recorded{methodName(request.method()), request.url().path(), request.headers(), request.body(),
+                     request.url().query(QUrl::FullyEncoded)};
     m_requests.append(recorded);
     auto it = m_replies.find(routeKey(recorded.method, recorded.path));
     if (it == m_replies.end() || it->isEmpty()) return false;

@@ -14,6 +14,7 @@ public:
         QString path;
         HeaderList headers;
         QByteArray body;
+        QString query;   // as sent, percent-encoded
         QByteArray header(const QByteArray &name) const;
     };
     struct Reply {

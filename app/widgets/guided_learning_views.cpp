@@ -1,0 +1,666 @@
+#include "widgets/guided_learning_views.h"
+
+#include "services/narration_service.h"
+#include "theme/color_scheme.h"
+#include "theme/current_look.h"
+#include "theme/typography.h"
+#include "ui/async.h"
+#include "ui/buttons.h"
+#include "ui/flow_layout.h"
+#include "ui/progress_spinner.h"
+#include "ui/text_elide.h"
+#include "ui/tinted_icon.h"
+#include "widgets/lesson_sections.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <cmath>
+
+using lessonkit::styledText;
+
+namespace guided {
+
+namespace {
+
+constexpr QRgb kGreen = 0xFF2E7D32;
+constexpr int kPadH = 14;
+constexpr int kPadV = 10;
+constexpr int kListenGap = 4;
+constexpr int kListenHeight = 24;
+constexpr int kMinTutorBubble = 112;
+constexpr double kBubbleText = 15;
+
+// The colours of the tutor's surfaces on the current look.
+struct Look {
+    QColor accent, paleBlue, blueBorder, green, paleGreen, greenBorder, muted;
+};
+
+Look look()
+{
+    const ColorScheme &c = viewScheme();
+    Look l;
+    l.accent = accent();
+    if (viewIsDark()) {
+        l.paleBlue = c.primaryContainer;
+        l.paleBlue.setAlphaF(0.35);
+        l.blueBorder = c.primary;
+        l.blueBorder.setAlphaF(0.35);
+        l.green = QColor(0xFF81C784);
+        l.paleGreen = QColor(46, 125, 50, 60);
+    } else {
+        l.paleBlue = QColor(0xFFE8EAF6);
+        l.blueBorder = QColor(0xFFC5CAE9);
+        l.green = QColor::fromRgba(kGreen);
+        l.paleGreen = QColor(0xFFE8F5E9);
+    }
+    l.greenBorder = QColor::fromRgba(kGreen);
+    l.greenBorder.setAlphaF(0.25);
+    l.muted = c.onSurfaceVariant;
+    return l;
+}
+
+// A rounded card filled and edged in the given colours, named for its own style sheet.
+void styleCard(QFrame *frame, const QString &name, const QColor &fill, const QColor &border, int radius = 14)
+{
+    frame->setObjectName(name);
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                             .arg(name, rgba(fill), rgba(border))
+                             .arg(radius));
+}
+
+QFont bubbleFont()
+{
+    return Typography::font(kBubbleText, 400);
+}
+
+int lineHeight()
+{
+    return int(std::ceil(bubbleFont().pixelSize() * ChatBubble::kLineHeight));
+}
+
+// The message as one paragraph whose line feeds break lines.
+QString layoutText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return text;
+}
+
+// Lays the text out at a width; gives the widest line and the number of lines.
+std::pair<int, int> layOut(QTextLayout &layout, int width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const int lh = lineHeight();
+    double widest = 0;
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, lines * lh + (lh - line.height()) / 2));
+        widest = std::max(widest, line.naturalTextWidth());
+        ++lines;
+    }
+    layout.endLayout();
+    return {int(std::ceil(widest)), std::max(1, lines)};
+}
+
+struct BubbleSize {
+    int width = 0;
+    int height = 0;
+};
+
+BubbleSize bubbleSize(const GuidedLearningMessage &message, int rowWidth)
+{
+    const bool user = message.role == u"user";
+    const int maxWidth = std::max(2 * kPadH + 20, int(rowWidth * ChatBubble::kMaxWidthShare));
+    QTextLayout layout(layoutText(message.content), bubbleFont());
+    const auto [widest, lines] = layOut(layout, maxWidth - 2 * kPadH);
+    BubbleSize size;
+    size.width = std::min(maxWidth, std::max(widest + 2 * kPadH, user ? 0 : kMinTutorBubble));
+    size.height = kPadV + lines * lineHeight() + (user ? 0 : kListenGap + kListenHeight) + kPadV;
+    return size;
+}
+
+// A scroll area that also turns an ordinary wheel into sideways scrolling.
+class SidewaysScroll : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        const int delta = event->angleDelta().x() != 0 ? event->angleDelta().x() : event->angleDelta().y();
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta / 2);
+        event->accept();
+    }
+};
+
+// Wrapped text cut to a number of lines with an ellipsis, recut whenever the width changes.
+class ClampedLabel : public QLabel {
+public:
+    ClampedLabel(QString text, int lines, QWidget *parent) : QLabel(parent), m_full(std::move(text)), m_lines(lines)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(m_full.toHtmlEscaped());
+    }
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        const QString cut = elideToLines(m_full, font(), contentsRect().width(), m_lines);
+        if (cut != text()) setText(cut);
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+private:
+    QString m_full;
+    int m_lines;
+};
+
+// A row that reacts to a tap anywhere on it, sized by its layout.
+class TapRow : public QFrame {
+    Q_OBJECT
+public:
+    explicit TapRow(QWidget *parent) : QFrame(parent)
+    {
+        setAttribute(Qt::WA_StyledBackground);
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) emit clicked();
+        else QFrame::keyPressEvent(event);
+    }
+};
+
+// A compact outlined button in the tutor's accent.
+QPushButton *outlinedChip(const QString &text, double size, const QString &name, QWidget *parent)
+{
+    auto *chip = new QPushButton(text, parent);
+    chip->setObjectName(name);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setFont(Typography::font(size, 600));
+    const QColor a = accent();
+    chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; border-radius: 16px;"
+                                       " padding: 6px 12px; min-height: 0; }"
+                                       " QPushButton:hover { background: %2; }")
+                            .arg(rgba(a), rgba(QColor(a.red(), a.green(), a.blue(), 24))));
+    return chip;
+}
+
+QLabel *centred(QLabel *label)
+{
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return label;
+}
+
+} // namespace
+
+QString formatScore(double score)
+{
+    if (score == std::round(score)) return QString::number(score, 'f', 0);
+    return QString::number(score, 'f', 1);
+}
+
+int scorePercent(double score, qint64 total)
+{
+    if (total == 0) return 0;
+    return int(std::round(score / double(total) * 100.0));
+}
+
+QString rgba(const QColor &colour)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alpha());
+}
+
+QColor accent()
+{
+    return viewIsDark() ? viewScheme().primary : QColor::fromRgba(kIndigo);
+}
+
+QIcon tutorIcon(const QString &name, const QColor &colour, int size)
+{
+    static const QStringList own{"send", "volume", "stop", "bin", "quiz", "bolt", "trophy", "check_circle"};
+    const QString path = own.contains(name) ? QStringLiteral(":/icons/tutor/%1.svg").arg(name) : QStringLiteral(":/icons/%1.svg").arg(name);
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    return QIcon(tintedIcon(QIcon(path), size, colour, ratio));
+}
+
+QLabel *iconLabel(const QString &name, const QColor &colour, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(tutorIcon(name, colour, size).pixmap(size, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+// ---- Chat bubble
+
+ChatBubble::ChatBubble(GuidedLearningMessage message, QString narrationId, QWidget *parent)
+    : QWidget(parent), m_message(std::move(message)), m_narrationId(std::move(narrationId))
+{
+    setObjectName(QStringLiteral("chatBubble"));
+    setAccessibleName(m_message.content);
+    if (isUser()) return;
+    m_listen = new QPushButton(this);
+    m_listen->setObjectName(QStringLiteral("bubbleListen"));
+    m_listen->setCursor(Qt::PointingHandCursor);
+    m_listen->setFont(Typography::font(11.5, 700));
+    m_listen->setFlat(true);
+    m_listen->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0 4px;"
+                                           " min-height: 0; text-align: left; }")
+                                .arg(rgba(accent())));
+    m_listen->setIconSize(QSize(15, 15));
+    connect(m_listen, &QPushButton::clicked, this, [this] { runWithoutWaiting(toggleSpeak()); });
+    setSpeaking(false);
+}
+
+int ChatBubble::heightFor(const GuidedLearningMessage &message, int width)
+{
+    return bubbleSize(message, width).height + 2 * kRowGap;
+}
+
+QRect ChatBubble::bubbleRect() const
+{
+    const BubbleSize size = bubbleSize(m_message, width());
+    const int x = isUser() ? width() - size.width : 0;
+    return QRect(x, kRowGap, size.width, size.height);
+}
+
+void ChatBubble::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_listen) return;
+    const QRect bubble = bubbleRect();
+    m_listen->setGeometry(bubble.left() + kPadH - 4, bubble.bottom() + 1 - kPadV - kListenHeight, bubble.width() - 2 * kPadH + 4,
+                          kListenHeight);
+}
+
+void ChatBubble::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect bubble = bubbleRect();
+    const ColorScheme &c = viewScheme();
+    p.setPen(Qt::NoPen);
+    p.setBrush(isUser() ? QColor::fromRgba(kIndigo) : c.surfaceContainerHighest);
+    p.drawRoundedRect(bubble, kRadius, kRadius);
+    QTextLayout layout(layoutText(m_message.content), bubbleFont());
+    layOut(layout, bubble.width() - 2 * kPadH);
+    p.setPen(isUser() ? QColor(Qt::white) : c.onSurface);
+    layout.draw(&p, QPointF(bubble.left() + kPadH, bubble.top() + kPadV));
+}
+
+void ChatBubble::setSpeaking(bool speaking)
+{
+    m_speaking = speaking;
+    if (!m_listen) return;
+    m_listen->setText(speaking ? tr("Stop") : tr("Listen"));
+    m_listen->setIcon(tutorIcon(speaking ? QStringLiteral("stop") : QStringLiteral("volume"), accent(), 15));
+}
+
+QCoro::Task<> ChatBubble::toggleSpeak()
+{
+    QPointer<ChatBubble> self(this);
+    if (NarrationService::isSpeaking(m_narrationId)) {
+        NarrationService::stop();
+        if (self) setSpeaking(false);
+        co_return;
+    }
+    setSpeaking(true);
+    const QString id = m_narrationId;
+    const QString text = m_message.content;
+    co_await NarrationService::speak(id, text);
+    if (self) self->setSpeaking(false);
+}
+
+// ---- Typing bubble
+
+TypingBubble::TypingBubble(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("typingBubble"));
+    auto *spinner = new ProgressSpinner(this);
+    spinner->setLook(18, 2.5, accent());
+    spinner->move(kPadH + 8, ChatBubble::kRowGap + (kHeight - 2 * ChatBubble::kRowGap - 18) / 2);
+}
+
+void TypingBubble::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(viewScheme().surfaceContainerHighest);
+    p.drawRoundedRect(QRect(0, ChatBubble::kRowGap, 2 * kPadH + 34, kHeight - 2 * ChatBubble::kRowGap), ChatBubble::kRadius,
+                      ChatBubble::kRadius);
+}
+
+// ---- Suggestion chips
+
+SuggestionChips::SuggestionChips(const QStringList &suggestions, SendAction send, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("suggestionChips"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new SidewaysScroll(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *row = new QWidget;
+    row->setAutoFillBackground(false);
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(12, 4, 12, 6);
+    rowLayout->setSpacing(8);
+    for (const QString &text : suggestions) {
+        QPushButton *chip = outlinedChip(text, 13, QStringLiteral("suggestionChip"), row);
+        connect(chip, &QPushButton::clicked, this, [send, text] { send(text); });
+        rowLayout->addWidget(chip);
+    }
+    rowLayout->addStretch(1);
+    scroll->setWidget(row);
+    row->ensurePolished();
+    scroll->setFixedHeight(row->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+    layout->addWidget(scroll);
+}
+
+QStringList SuggestionChips::texts() const
+{
+    QStringList out;
+    for (const QPushButton *chip : findChildren<QPushButton *>(QStringLiteral("suggestionChip"))) out.append(chip->text());
+    return out;
+}
+
+// ---- Cards
+
+ObjectivesCard::ObjectivesCard(const QStringList &objectives, QWidget *parent) : QFrame(parent)
+{
+    const Look l = look();
+    styleCard(this, QStringLiteral("objectivesCard"), l.paleBlue, l.blueBorder);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(10);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(iconLabel(QStringLiteral("flag"), l.accent, 18, this));
+    head->addWidget(styledText(tr("By the end, you'll be able to"), 14, 700, l.accent, this), 1);
+    layout->addLayout(head);
+    auto *rows = new QVBoxLayout;
+    rows->setSpacing(8);
+    for (int i = 0; i < objectives.size(); ++i) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto *number = new QLabel(QString::number(i + 1), this);
+        number->setObjectName(QStringLiteral("objectiveNumber"));
+        number->setAlignment(Qt::AlignCenter);
+        number->setFixedSize(22, 22);
+        number->setFont(Typography::font(11.5, 700));
+        number->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 11px;").arg(rgba(QColor::fromRgba(kIndigo))));
+        row->addWidget(number, 0, Qt::AlignTop);
+        QLabel *text = styledText(objectives[i], 13.5, 400, viewScheme().onSurface, this);
+        text->setObjectName(QStringLiteral("objectiveText"));
+        row->addWidget(text, 1);
+        rows->addLayout(row);
+    }
+    layout->addLayout(rows);
+}
+
+OfflineQuestionsCard::OfflineQuestionsCard(const QList<CommonQuestion> &questions, std::function<void(const CommonQuestion &)> open,
+                                           QWidget *parent)
+    : QFrame(parent)
+{
+    const Look l = look();
+    styleCard(this, QStringLiteral("offlineQuestionsCard"), l.paleBlue, l.blueBorder);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 10);
+    layout->setSpacing(4);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(iconLabel(QStringLiteral("bolt"), l.accent, 18, this));
+    head->addWidget(styledText(tr("Previously asked · works offline"), 14, 700, l.accent, this), 1);
+    layout->addLayout(head);
+    for (const CommonQuestion &pair : questions.mid(0, kMaxRows)) {
+        auto *row = new TapRow(this);
+        row->setObjectName(QStringLiteral("offlineQuestion"));
+        row->setAccessibleName(pair.question);
+        row->setStyleSheet(QStringLiteral("#offlineQuestion { border: none; border-radius: 8px; background: transparent; }"
+                                          " #offlineQuestion:hover { background: %1; }")
+                               .arg(rgba(QColor(l.accent.red(), l.accent.green(), l.accent.blue(), 20))));
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(4, 8, 0, 8);
+        rowLayout->setSpacing(8);
+        auto *question = new ClampedLabel(pair.question, 2, row);
+        question->setObjectName(QStringLiteral("offlineQuestionText"));
+        question->setFont(Typography::font(13.5, 400));
+        question->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(viewScheme().onSurface)));
+        rowLayout->addWidget(question, 1);
+        rowLayout->addWidget(iconLabel(QStringLiteral("chevron_right"), l.accent, 18, row));
+        connect(row, &TapRow::clicked, this, [open, pair] { open(pair); });
+        layout->addWidget(row);
+    }
+}
+
+// ---- Empty state
+
+EmptyState::EmptyState(EmptyStateInput in, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tutorEmptyState"));
+    const Look l = look();
+    const bool quiz = in.mode == kGuidedQuiz;
+    const bool session = in.mode == kGuidedSession;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto *page = new QWidget;
+    page->setAutoFillBackground(false);
+    auto *centre = new QHBoxLayout(page);
+    centre->setContentsMargins(20, 24, 20, 24);
+    auto *column = new QWidget(page);
+    column->setMaximumWidth(560);
+    centre->addWidget(column);
+    auto *col = new QVBoxLayout(column);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+
+    col->addWidget(iconLabel(quiz ? QStringLiteral("quiz") : QStringLiteral("sparkle"), l.accent, 48, column), 0, Qt::AlignHCenter);
+    const QString heading = quiz ? tr("Ready for your quiz?") : session ? tr("Let's learn this topic") : tr("Ask a question about this lesson");
+    QLabel *title = centred(styledText(heading, 20, 700, viewScheme().onSurface, column));
+    title->setObjectName(QStringLiteral("emptyHeading"));
+    col->addWidget(title);
+    QString line;
+    if (quiz)
+        line = tr("I'll ask you questions covering every objective below and score each answer as you go — type real answers, "
+                  "there's no multiple choice.");
+    else if (session)
+        line = tr("I'll teach it, check your understanding, then go over anything you found tricky.");
+    if (!line.isEmpty()) col->addWidget(centred(styledText(line, 14, 400, l.muted, column)));
+    if ((quiz || session) && !in.objectives.isEmpty()) col->addWidget(new ObjectivesCard(in.objectives, column));
+
+    const SendAction send = in.send;
+    if (quiz) {
+        auto *start = new FilledButton(tr("Start quiz"), column);
+        start->setObjectName(QStringLiteral("startQuizButton"));
+        connect(start, &QPushButton::clicked, this, [send] { send(QStringLiteral("Start the quiz")); });
+        col->addWidget(start);
+    } else if (session) {
+        for (const QString &prompt : in.starterPrompts) {
+            auto *button = new OutlinedButton(prompt, column);
+            button->setObjectName(QStringLiteral("starterPrompt"));
+            connect(button, &QPushButton::clicked, this, [send, prompt] { send(prompt); });
+            col->addWidget(button);
+        }
+        auto *start = new FilledButton(tr("Start"), column);
+        start->setObjectName(QStringLiteral("startSessionButton"));
+        connect(start, &QPushButton::clicked, this, [send] { send(QStringLiteral("Teach me this topic")); });
+        col->addWidget(start);
+        if (in.startQuiz && !in.objectives.isEmpty()) {
+            auto *quizButton = new OutlinedButton(tr("Quiz me on this topic"), column);
+            quizButton->setObjectName(QStringLiteral("emptyQuizButton"));
+            quizButton->setIcon(tutorIcon(QStringLiteral("quiz"), l.accent, 18));
+            const auto startQuiz = in.startQuiz;
+            connect(quizButton, &QPushButton::clicked, this, [startQuiz] { startQuiz(); });
+            col->addWidget(quizButton);
+            if (in.lastAttempt) {
+                QLabel *last = centred(styledText(
+                    tr("Last score: ") + formatScore(in.lastAttempt->first) + QLatin1Char('/') + QString::number(in.lastAttempt->second),
+                    13, 600, l.muted, column));
+                last->setObjectName(QStringLiteral("lastScore"));
+                col->addWidget(last);
+            }
+        }
+    } else if (!in.starterPrompts.isEmpty()) {
+        auto *prompts = new QWidget(column);
+        prompts->setObjectName(QStringLiteral("starterPrompts"));
+        auto *flow = new FlowLayout(8, 8, prompts);
+        flow->setLinesCentred(true);
+        for (const QString &prompt : in.starterPrompts) {
+            QPushButton *button = outlinedChip(prompt, 12.5, QStringLiteral("starterPrompt"), prompts);
+            connect(button, &QPushButton::clicked, this, [send, prompt] { send(prompt); });
+            flow->addWidget(button);
+        }
+        col->addWidget(prompts);
+    }
+    if (!in.offlineQuestions.isEmpty()) {
+        col->addSpacing(8);
+        col->addWidget(new OfflineQuestionsCard(in.offlineQuestions, in.openOffline, column));
+    }
+    col->addStretch(1);
+    scroll->setWidget(page);
+}
+
+// ---- Banners and the quiz strip
+
+namespace {
+// A pale green banner with a green icon; its texts go into the returned row.
+QHBoxLayout *greenBanner(QFrame *banner, const QString &name, const QString &icon)
+{
+    const Look l = look();
+    styleCard(banner, name, l.paleGreen, l.greenBorder, 12);
+    auto *row = new QHBoxLayout(banner);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(10);
+    row->addWidget(iconLabel(icon, l.green, 24, banner), 0, Qt::AlignTop);
+    return row;
+}
+} // namespace
+
+TopicCompleteBanner::TopicCompleteBanner(QWidget *parent) : QFrame(parent)
+{
+    QHBoxLayout *row = greenBanner(this, QStringLiteral("topicCompleteBanner"), QStringLiteral("check_circle"));
+    row->addWidget(styledText(tr("Topic complete! You worked through every objective."), 13.5, 700, look().green, this), 1);
+}
+
+QuizCompleteBanner::QuizCompleteBanner(QWidget *parent) : QFrame(parent)
+{
+    const Look l = look();
+    QHBoxLayout *row = greenBanner(this, QStringLiteral("quizCompleteBanner"), QStringLiteral("trophy"));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_headline = styledText(QString(), 13.5, 700, l.green, this);
+    m_headline->setObjectName(QStringLiteral("quizCompleteHeadline"));
+    texts->addWidget(m_headline);
+    QColor soft = l.green;
+    soft.setAlphaF(0.85);
+    texts->addWidget(styledText(tr("Saved to your history for this topic. Tap the bin above to retake it."), 11.5, 400, soft, this));
+    row->addLayout(texts, 1);
+}
+
+void QuizCompleteBanner::setScore(double score, qint64 total)
+{
+    m_headline->setText(tr("Quiz complete! You scored ") + formatScore(score) + QLatin1Char('/') + QString::number(total) + QStringLiteral(" (")
+                        + QString::number(scorePercent(score, total)) + QStringLiteral("%)"));
+}
+
+QString QuizCompleteBanner::headline() const
+{
+    return m_headline->text();
+}
+
+QuizProgressBar::QuizProgressBar(QWidget *parent) : QFrame(parent)
+{
+    const Look l = look();
+    setObjectName(QStringLiteral("quizProgressBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#quizProgressBar { background: %1; border: none; border-bottom: 1px solid %2; }")
+                      .arg(rgba(l.paleBlue), rgba(l.blueBorder)));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(6);
+    auto *labels = new QHBoxLayout;
+    m_question = styledText(QString(), 12, 700, l.accent, this);
+    m_question->setObjectName(QStringLiteral("quizQuestionLabel"));
+    m_score = styledText(QString(), 12, 700, l.accent, this);
+    m_score->setObjectName(QStringLiteral("quizScoreLabel"));
+    m_score->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    labels->addWidget(m_question, 1);
+    labels->addWidget(m_score);
+    layout->addLayout(labels);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("quizProgress"));
+    m_bar->setRange(0, 1000);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(6);
+    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+                                        " QProgressBar::chunk { background: %2; border-radius: 3px; }")
+                             .arg(rgba(l.blueBorder), rgba(l.accent)));
+    layout->addWidget(m_bar);
+}
+
+void QuizProgressBar::setProgress(qint64 currentQuestion, qint64 total, double score, qint64 graded)
+{
+    m_fraction = total == 0 ? 0.0 : std::clamp(double(currentQuestion) / double(total), 0.0, 1.0);
+    m_bar->setValue(int(std::lround(m_fraction * 1000)));
+    m_question->setText(tr("Question ") + QString::number(currentQuestion) + tr(" of ") + QString::number(total));
+    m_score->setText(graded > 0 ? tr("Score: ") + formatScore(score) : QString());
+    m_score->setVisible(graded > 0);
+}
+
+QString QuizProgressBar::questionText() const
+{
+    return m_question->text();
+}
+
+QString QuizProgressBar::scoreText() const
+{
+    return m_score->text();
+}
+
+} // namespace guided
+
+#include "guided_learning_views.moc"
