@@ -2,6 +2,13 @@
 // Each picture comes from the real start-up on a fresh temporary store, in light and in dark.
 
 #include "main.h"
+#include "helpers/asset_bundle.h"
+#include "models/json_fields.h"
+#include "screens/basic_computing_home_screen.h"
+#include "screens/basic_computing_lesson_screen.h"
+#include "screens/basic_computing_strand_screen.h"
+#include "screens/basic_computing_year_screen.h"
+#include "widgets/basic_lesson_steps.h"
 #include "helpers/student_identity.h"
 #include "screens/daily_review_screen.h"
 #include "screens/login_screen.h"
@@ -177,6 +184,60 @@ bool showLessonSteps(KorvaniApp &app, const QDir &out, const QString &look)
     return ok;
 }
 
+// The basic-school track: levels, JHS years, the Basic 7 path with one lesson opened, and a lesson's
+// goal preview and steps (the check step with answers shown), wide and narrow.
+bool showBasicTrack(KorvaniApp &app, const QDir &out, const QString &look)
+{
+    Navigator *navigator = app.navigator();
+    navigator->snackBars()->clearAll();
+    auto shot = [&](const QString &name) { return save(app, out.filePath(QStringLiteral("basic_%1_%2.png").arg(name, look))); };
+    navigator->push(new BasicComputingHomeScreen);
+    navigator->finishTransitions();
+    bool ok = shot(QStringLiteral("home"));
+    auto *years = new BasicComputingYearScreen(basicLevels().at(1));
+    navigator->push(years);
+    ok &= QTest::qWaitFor([years] { return years->outline().has_value(); }, 10000);
+    navigator->finishTransitions();
+    ok &= shot(QStringLiteral("years"));
+
+    Store::put(StoreKeys::basicOpened(QStringLiteral("B7.1.1.LI.1")), true);
+    navigator->push(new BasicComputingStrandScreen(QStringLiteral("JHS"), *years->outline()->yearNamed(QStringLiteral("Basic 7"))));
+    navigator->finishTransitions();
+    ok &= shot(QStringLiteral("path"));
+    app.resize(480, 800);
+    QTest::qWait(50);
+    ok &= shot(QStringLiteral("path_narrow"));
+    app.resize(1280, 720);
+
+    auto *lesson = new BasicComputingLessonScreen(QStringLiteral("assets/content/basic/basic7_s1_ss1_li_1.json"));
+    navigator->push(lesson);
+    navigator->finishTransitions();
+    ok &= QTest::qWaitFor([lesson] { return lesson->isLoaded(); }, 10000);
+    QApplication::processEvents();
+    ok &= shot(QStringLiteral("lesson_goal"));
+    lesson->dismissGoalPreview();
+    const char *names[] = {"learn", "try_it", "practice", "check"};
+    for (int step = 0; step < BasicComputingLessonScreen::kStepCount; ++step) {
+        lesson->goToStep(step);
+        if (step == BasicComputingLessonScreen::CheckYourself) {
+            const auto tiles = lesson->currentStep()->findChildren<basictrack::QuizTile *>();
+            for (basictrack::QuizTile *tile : {tiles.first(), tiles.last()}) tile->toggle()->click();
+            lesson->currentStep()->findChildren<basictrack::TheoryTile *>().first()->toggle()->click();
+        }
+        QTest::qWait(50);
+        ok &= shot(QStringLiteral("lesson_%1").arg(QLatin1String(names[step])));
+    }
+    lesson->scrollArea()->verticalScrollBar()->setValue(lesson->scrollArea()->verticalScrollBar()->maximum());
+    ok &= shot(QStringLiteral("lesson_check_end"));
+    app.resize(480, 800);
+    QTest::qWait(50);
+    ok &= shot(QStringLiteral("lesson_check_narrow"));
+    app.resize(1280, 720);
+    navigator->popUntil([](const Route &) { return false; });
+    navigator->finishTransitions();
+    return ok;
+}
+
 // The year picker, then an ICT Year 1 path with every kind of row and lesson state.
 bool showTopicPath(KorvaniApp &app, const QDir &out, const QString &look)
 {
@@ -288,6 +349,7 @@ int main(int argc, char **argv)
         showKit(*startup.window);
         ok &= save(*startup.window, out.filePath(QStringLiteral("ui_kit_%1.png").arg(look)));
         ok &= showLessonSteps(*startup.window, out, look);
+        ok &= showBasicTrack(*startup.window, out, look);
 
         // A fresh root view for the student's pages.
         startup.window.reset();

@@ -485,14 +485,14 @@ GameCard::GameCard(const SubStrandGame &game, std::function<void()> onTap, bool 
 
 // --- ComingSoonCard
 
-ComingSoonCard::ComingSoonCard(QWidget *parent)
+ComingSoonCard::ComingSoonCard(const QString &message, QWidget *parent)
     : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 40, 0, 40);
     column->setSpacing(12);
     column->addWidget(iconLabel(QStringLiteral("hourglass"), 48, QColor::fromRgba(grey::k500), this), 0, Qt::AlignHCenter);
-    auto *text = textLabel(QStringLiteral("Topics for this year are coming soon."), 15, 400, QColor::fromRgba(grey::k600), this);
+    auto *text = textLabel(message, 15, 400, QColor::fromRgba(grey::k600), this);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);
@@ -554,7 +554,7 @@ void StateCircle::paintEvent(QPaintEvent *)
 
 // --- PulsingGlow
 
-PulsingGlow::PulsingGlow(QWidget *child, const QColor &colour, QWidget *parent)
+PulsingGlow::PulsingGlow(QWidget *child, const QColor &colour, QWidget *parent, int pulses)
     : QWidget(parent), m_child(child), m_colour(colour)
 {
     setObjectName(QStringLiteral("pulsingGlow"));
@@ -569,7 +569,7 @@ PulsingGlow::PulsingGlow(QWidget *child, const QColor &colour, QWidget *parent)
     m_controller->setDuration(kPeriodMs);
     m_controller->setStartValue(0.0);
     m_controller->setEndValue(1.0);
-    m_controller->setLoopCount(-1);
+    m_controller->setLoopCount(pulses < 1 ? -1 : pulses);
     connect(m_controller, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_value = v.toDouble();
         update();

@@ -199,10 +199,11 @@ public:
     GameCard(const SubStrandGame &game, std::function<void()> onTap, bool locked, int remaining, QWidget *parent = nullptr);
 };
 
+// An hourglass above a grey line saying the content is still to come.
 class ComingSoonCard : public QWidget {
     Q_OBJECT
 public:
-    explicit ComingSoonCard(QWidget *parent = nullptr);
+    explicit ComingSoonCard(const QString &text = QStringLiteral("Topics for this year are coming soon."), QWidget *parent = nullptr);
 };
 
 // A rail state circle: border, fill and one icon (or a dot), optionally inside a ring.
@@ -238,14 +239,15 @@ private:
     double m_t = 1.0;
 };
 
-// A soft circle that swells and fades behind its child, over and over.
+// A soft circle that swells and fades behind its child, over and over (or a set number of times).
 class PulsingGlow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPeriodMs = 1400;
     static constexpr double kBase = 38;
 
-    PulsingGlow(QWidget *child, const QColor &colour, QWidget *parent = nullptr);
+    // pulses below 1: without end.
+    PulsingGlow(QWidget *child, const QColor &colour, QWidget *parent = nullptr, int pulses = -1);
     QVariantAnimation *controller() const { return m_controller; }
     double value() const { return m_value; }
     QWidget *child() const { return m_child; }

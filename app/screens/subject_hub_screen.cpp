@@ -3,6 +3,7 @@
 #include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
 #include "theme/current_look.h"
+#include "screens/basic_computing_home_screen.h"
 #include "screens/class_selection_screen.h"
 #include "screens/strand_selection_cards.h"
 #include "screens/strand_selection_pages.h"
@@ -541,6 +542,9 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     step = 7;
     for (const SubjectInfo &subject : subjectCatalog())
         if (!subject.featured) m_subjectsGrid->addTile(subjectTile(subject.name, step++));
+    auto *basic = new BouncyTap(new ExtraSubjectCard(basicHubCard(), nullptr), [this] { runWithoutWaiting(openBasicTrack()); }, kCardRadius);
+    basic->setObjectName(QStringLiteral("basicCard"));
+    m_subjectsGrid->addTile(entrance(basic, step++));
     auto *playground = new ExtraSubjectCard(codePlaygroundHubCard(), nullptr);
     m_codePlaygroundCard = new BouncyTap(playground, [this] { runWithoutWaiting(openCodePlayground()); }, kCardRadius);
     m_codePlaygroundCard->setObjectName(QStringLiteral("codePlaygroundCard"));
@@ -598,6 +602,14 @@ QCoro::Task<> SubjectSelectionScreen::continueLearning()
     co_await navigator->push(TopicPathPages::lesson(m_resume->asset, m_resume->title));
     if (!self) co_return;
     afterReturning();
+}
+
+QCoro::Task<> SubjectSelectionScreen::openBasicTrack()
+{
+    Haptics::selectionClick();
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return;
+    co_await navigator->push(new BasicComputingHomeScreen);
 }
 
 QCoro::Task<> SubjectSelectionScreen::openCodePlayground()

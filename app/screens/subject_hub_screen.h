@@ -93,6 +93,7 @@ private:
     void followScrolling();
     void updateContinueButton();
     QCoro::Task<> continueLearning();
+    QCoro::Task<> openBasicTrack();
     QCoro::Task<> openCodePlayground();
     void afterReturning();
     QCoro::Task<> checkCertificates(QList<std::pair<QString, SubjectProgress>> progress);

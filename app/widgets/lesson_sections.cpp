@@ -169,7 +169,7 @@ void ResponsiveGrid::arrange(bool wide)
     for (int i = 0; i < m_children.size(); ++i) m_grid->addWidget(m_children[i], i / columns, i % columns, Qt::AlignTop);
 }
 
-void slideFadeIn(QWidget *incoming, int durationMs)
+void slideFadeIn(QWidget *incoming, int durationMs, double shift)
 {
     if (ReducedMotion::animationsDisabled()) return;
     auto *effect = new TransformEffect(incoming);
@@ -180,11 +180,11 @@ void slideFadeIn(QWidget *incoming, int durationMs)
     animation->setEndValue(1.0);
     animation->setDuration(durationMs);
     QPointer<TransformEffect> guard(effect);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, incoming, [incoming, guard](const QVariant &v) {
+    QObject::connect(animation, &QVariantAnimation::valueChanged, incoming, [incoming, guard, shift](const QVariant &v) {
         if (!guard) return;
         const double t = curves::easeOutCubic(v.toDouble());
         guard->setOpacity(t);
-        guard->setOffset(QPointF((1 - t) * 0.08 * incoming->width(), 0));
+        guard->setOffset(QPointF((1 - t) * shift * incoming->width(), 0));
     });
     QObject::connect(animation, &QVariantAnimation::finished, incoming, [incoming, guard] {
         if (guard && incoming->graphicsEffect() == guard) incoming->setGraphicsEffect(nullptr);

@@ -117,7 +117,7 @@ private:
     bool m_arranged = false;
 };
 
-// The steps' switch: the new content fades in while sliding from 8 % of its width to the right.
-void slideFadeIn(QWidget *incoming, int durationMs = 260);
+// The steps' switch: the new content fades in while sliding from a share (8 %) of its width to the right.
+void slideFadeIn(QWidget *incoming, int durationMs = 260, double shift = 0.08);
 
 } // namespace lessonkit

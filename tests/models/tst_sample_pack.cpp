@@ -109,6 +109,28 @@ private slots:
         QVERIFY(ids.size() >= 10);
     }
 
+    // The basic-school track's lessons open on activities that ship, and its check step has a true-false question.
+    void basicLessonsNameShippedActivities()
+    {
+        int trueFalse = 0;
+        int chooser = 0;
+        for (const QString &path : under("assets/content/basic/")) {
+            const LessonContent l = LessonContent::fromJson(object(path));
+            QVERIFY2(AssetBundle::contains(l.simulationFile), qPrintable(l.simulationFile));
+            for (const TryItSimulation &sim : l.tryItSimulations) QVERIFY2(AssetBundle::contains(sim.file), qPrintable(sim.file));
+            if (l.tryItSimulations.size() > 1) ++chooser;
+            for (const QuizQuestion &q : l.quizQuestions) {
+                QVERIFY2(q.options.contains(q.correctAnswer), qPrintable(q.question));
+                if (q.options == QStringList{"True", "False"}) ++trueFalse;
+            }
+            QVERIFY(!l.theoryQuestions.isEmpty() && l.practiceTask);
+        }
+        QCOMPARE(under("assets/content/basic/").size(), 4);
+        QVERIFY(trueFalse >= 2 && chooser >= 1);
+        const QString page = text("assets/simulations/basic_online_safety.html");
+        QVERIFY(page.contains("KorvaniPlaySound") && page.contains("speechSynthesis"));
+    }
+
     void ictYearOneWalksEveryRoad()
     {
         const CurriculumYear y1 = *outline(subjectInfoFor("ICT").outlineAsset).yearNamed("Year 1");

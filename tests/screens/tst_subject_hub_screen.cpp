@@ -1,6 +1,7 @@
 #include "helpers/asset_bundle.h"
 #include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
+#include "screens/basic_computing_home_screen.h"
 #include "screens/class_selection_screen.h"
 #include "screens/lesson_screen.h"
 #include "screens/simulation_screen.h"
@@ -217,8 +218,8 @@ private slots:
         QTRY_COMPARE(host.hub->subjectsGrid()->columns(), 1);
         QCOMPARE(host.hub->featuredGrid()->columns(), 1);
         QCOMPARE(host.hub->subjectsGrid()->tiles()[0]->height(), 210);
-        // Four subjects and the code playground, one per row.
-        QTRY_COMPARE(host.hub->subjectsGrid()->height(), 5 * 210 + 4 * 14);
+        // Four subjects, the basic-school track and the code playground, one per row.
+        QTRY_COMPARE(host.hub->subjectsGrid()->height(), 6 * 210 + 5 * 14);
     }
 
     void aSubjectCardOpensItsYearPickerAndTheHubReloadsAfterwards()
@@ -535,15 +536,24 @@ private slots:
         QVERIFY(labelTexts(host.hub).contains("COMING SOON"));
     }
 
-    // The last card of "All subjects" opens the playground page; it is an extra card, so "Just play".
-    void theCodePlaygroundCardOpensThePlayground()
+    // The last two cards of "All subjects" open the basic-school track and the playground; both are extra
+    // cards, so "Just play".
+    void theExtraCardsOpenTheirPages()
     {
         TempStore store;
         claimLuckyDipToday();
         Host host(1000);
         QWidget *playground = host.hub->codePlaygroundCard();
-        QCOMPARE(host.hub->subjectsGrid()->tiles().size(), 5);
-        QVERIFY(host.hub->subjectsGrid()->tiles().last()->isAncestorOf(playground));
+        const auto tiles = host.hub->subjectsGrid()->tiles();
+        QCOMPARE(tiles.size(), 6);
+        QVERIFY(tiles.last()->isAncestorOf(playground));
+        QWidget *basic = host.hub->findChild<QWidget *>("basicCard");
+        QVERIFY(tiles.at(4)->isAncestorOf(basic));
+        QCOMPARE(labelTexts(basic), (QStringList{"BASIC", "Just play"}));
+        QTest::mouseClick(basic, Qt::LeftButton, {}, basic->rect().center());
+        QVERIFY(qobject_cast<BasicComputingHomeScreen *>(host.navigator.currentPage()));
+        host.navigator.pop();
+        host.navigator.finishTransitions();
         QCOMPARE(labelTexts(playground), (QStringList{"Code Playground", "Just play"}));
         QTest::mouseClick(playground, Qt::LeftButton, {}, playground->rect().center());
         auto *page = qobject_cast<SimulationScreen *>(host.navigator.currentPage());

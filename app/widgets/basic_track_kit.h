@@ -1,0 +1,42 @@
+#pragma once
+// What the basic-school computing pages share: their fixed colours, the accent of a level, and the body of
+// a page that loads its content (a spinner, then the content, or what went wrong with a way back).
+
+#include <QColor>
+#include <QStackedWidget>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace basictrack {
+
+inline constexpr QRgb kIndigo = 0xFF1A237E;
+inline constexpr QRgb kGreen = 0xFF2E7D32;
+inline constexpr QRgb kPaleBlue = 0xFFE8EAF6;
+inline constexpr QRgb kAmberBrown = 0xFFB45309;
+
+// Indigo for the level labelled exactly "JHS", green for any other.
+QColor accentFor(const QString &levelLabel);
+
+// A vertical list that scrolls (never sideways), inset by `margins`; its layout comes back in `list`.
+QScrollArea *scrollingList(const QMargins &margins, QVBoxLayout **list);
+
+class LoadingBody : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit LoadingBody(QWidget *parent = nullptr);
+    void showContent(QWidget *content);
+    // The reason and a "Go back" button that closes the page.
+    void showFailure(const QString &text);
+    bool isLoading() const;
+    // Empty unless the failure shows.
+    QString failureText() const;
+
+private:
+    QWidget *m_spinner;
+    QWidget *m_failure;
+    QLabel *m_failureText;
+};
+
+} // namespace basictrack
