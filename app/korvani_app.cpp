@@ -18,10 +18,12 @@
 #include "ui/system_ui.h"
 #include "ui/transform_effect.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 
 namespace {
@@ -57,6 +59,17 @@ QCoro::Task<> showSignedOutDialog(QString text)
     content->addAction(QObject::tr("OK"), DialogContent::ButtonKind::Filled, {});
     auto closed = navigator->showDialog(content);
     co_await closed;
+}
+QCoro::Task<> showUnreadableProgressDialog(QPointer<Navigator> navigator, QString copyPath)
+{
+    if (!navigator) co_return;
+    auto *content = new DialogContent(
+        QObject::tr("Some progress could not be read"),
+        QObject::tr("Part of the progress saved on this computer was damaged and could not be read, so Korvani Learn "
+                    "started with what it could read. A copy of the damaged part was kept in this file:\n%1")
+            .arg(QDir::toNativeSeparators(copyPath)));
+    content->addAction(QObject::tr("OK"), DialogContent::ButtonKind::Filled, {});
+    co_await navigator->showDialog(content);
 }
 } // namespace
 
@@ -101,6 +114,14 @@ KorvaniApp::~KorvaniApp()
     DeviceEviction::setDialogPresenter(nullptr);
     RootReset::setToRoleGate(nullptr);
     RootReset::setToWelcome(nullptr);
+}
+
+void KorvaniApp::noticeUnreadableProgress(const QString &copyPath)
+{
+    // After the first page is in place and the window shows.
+    QTimer::singleShot(0, this, [navigator = QPointer<Navigator>(m_navigator), copyPath] {
+        runWithoutWaiting(showUnreadableProgressDialog(navigator, copyPath));
+    });
 }
 
 void KorvaniApp::applyLook(bool animate)

@@ -16,6 +16,9 @@ public:
     Navigator *navigator() const { return m_navigator; }
     // The stack the navigator sits in; whatever must cover every page and popup goes above it.
     LayerStack *layers() const { return m_layers; }
+    // Tells the user, once the window is up, that part of the saved progress could not be read and
+    // where the copy of it was kept.
+    void noticeUnreadableProgress(const QString &copyPath);
 
 private:
     void applyLook(bool animate);

@@ -34,7 +34,10 @@ QCoro::Task<Startup> startApplication()
     } catch (...) {
         // The app then runs as if nobody were signed in.
     }
-    co_return Startup{std::make_unique<KorvaniApp>(), {}};
+    auto window = std::make_unique<KorvaniApp>();
+    if (const store::StoreEngine *progress = Store::box(); progress && !progress->damagedCopyPath().isEmpty())
+        window->noticeUnreadableProgress(progress->damagedCopyPath());
+    co_return Startup{std::move(window), {}};
 }
 
 std::unique_ptr<QMessageBox> startupErrorBox(const QString &error)

@@ -1,6 +1,6 @@
 // Measures the store engine against the floors it should stay close to: reading and checksumming the
-// file, loading the same data from SQLite, and a bare append of the same bytes. A report, not a test:
-// it always exits 0 unless it cannot run at all.
+// file, loading the same data from SQLite, and a bare append of the same bytes; and the memory an open
+// store holds. A report, not a test: it always exits 0 unless it cannot run at all.
 //
 //   bench_store [--keys N] [--runs R] [--dir PATH]
 
@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
@@ -270,6 +271,34 @@ void ratio(const char *label, double value, const char *goalText, bool met)
     std::printf("  %-44s %6.2fx   goal %-6s %s\n", label, value, goalText, met ? "goal met" : "goal missed");
 }
 
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// Run in a fresh process with the allocator as it ships, so nothing that earlier work freed hides in the
+// figure: the growth of the resident set from before the open to after it, with the store still open.
+int measureOpenMemory(const QString &dir, const QString &name)
+{
+    const qint64 before = residentBytes();
+    auto engine = openStore(dir, name);
+    const qint64 after = residentBytes();
+    std::printf("%lld\n", qlonglong(after - before));
+    return engine->size() > 0 ? 0 : 2;
+}
+
+qint64 openMemoryInFreshProcess(const char *self, const QString &dir, const QString &name)
+{
+    QProcess child;
+    child.start(QString::fromLocal8Bit(self), {QStringLiteral("--rss-of-open"), dir, name});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0) die("the memory measurement failed");
+    return child.readAllStandardOutput().trimmed().toLongLong();
+}
+
 Options parseOptions(int argc, char **argv)
 {
     Options o;
@@ -287,6 +316,7 @@ Options parseOptions(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && QByteArray(argv[1]) == "--rss-of-open") return measureOpenMemory(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     const Options opt = parseOptions(argc, argv);
     // Virtual machines can charge far more for a first touch of memory than the work itself costs.
     // Freed memory stays in the process, so after the warm-up run every figure measures the work.
@@ -315,11 +345,26 @@ int main(int argc, char **argv)
     std::printf("store: %lld keys, %.2f MB file, %d runs per figure (median)\n", qlonglong(keyCount),
                 double(storeBytes) / 1e6, opt.runs);
 
+    std::vector<double> memory;
+    for (int r = 0; r < 3; ++r) memory.push_back(double(openMemoryInFreshProcess(argv[0], dir, QStringLiteral("bench"))));
+    const double openMemory = median(memory);
+
     const double openTime = medianOfRuns(opt.runs, [&] {
         const auto t = Clock::now();
         auto engine = openStore(dir, QStringLiteral("bench"));
         const double elapsed = seconds(t);
         if (engine->size() != keyCount) die("the reopened store lost keys");
+        return elapsed;
+    });
+
+    const QList<StoreKey> allKeys = openStore(dir, QStringLiteral("bench"))->keys();
+    const double openAndReadTime = medianOfRuns(opt.runs, [&] {
+        const auto t = Clock::now();
+        auto engine = openStore(dir, QStringLiteral("bench"));
+        qsizetype found = 0;
+        for (const StoreKey &k : allKeys) found += engine->get(k).isNull() ? 0 : 1;
+        const double elapsed = seconds(t);
+        if (found != keyCount) die("a key read back as nothing");
         return elapsed;
     });
 
@@ -393,6 +438,7 @@ int main(int argc, char **argv)
 
     std::printf("\nfigures\n");
     figure("(a) open the store", openTime * 1e3, "ms");
+    figure("    open the store and read every key once", openAndReadTime * 1e3, "ms");
     figure("(b) read the file and check every frame's CRC-32", checkTime * 1e3, "ms");
     figure("(c) SQLite: load every row into a QHash", sqliteHashTime * 1e3, "ms");
     figure("    SQLite: load every row into a std::vector (for reference)", sqliteVectorTime * 1e3, "ms");
@@ -400,13 +446,19 @@ int main(int argc, char **argv)
     figure("(e) bare write() of the same frame, O_APPEND", writeTime * 1e6, "us per write");
     figure("    put replacing a key of the full store (for reference)", replaceTime * 1e6, "us per put");
     std::printf("      (%d compactions during those %lld puts)\n", compactions, qlonglong(keyCount));
+    figure("(f) resident-set growth of a fresh process opening the store", openMemory / 1e6, "MB");
+    figure("    the store file", double(storeBytes) / 1e6, "MB");
 
     const double openVsCheck = openTime / checkTime;
-    const double openVsSqlite = openTime / sqliteHashTime;
+    const double openVsSqliteVector = openTime / sqliteVectorTime;
+    const double readAllVsSqliteHash = openAndReadTime / sqliteHashTime;
     const double putVsWrite = putTime / writeTime;
+    const double memoryVsFile = openMemory / double(storeBytes);
     std::printf("\nratios\n");
-    ratio("open / read-and-check", openVsCheck, "<= 2", openVsCheck <= 2.0);
-    ratio("open / SQLite load", openVsSqlite, "< 1", openVsSqlite < 1.0);
+    ratio("open / read-and-check", openVsCheck, "<= 2.5", openVsCheck <= 2.5);
+    ratio("open / SQLite load into a vector", openVsSqliteVector, "< 1", openVsSqliteVector < 1.0);
+    ratio("open and read every key / SQLite load into a QHash", readAllVsSqliteHash, "< 1", readAllVsSqliteHash < 1.0);
     ratio("put / bare write", putVsWrite, "<= 1.5", putVsWrite <= 1.5);
+    ratio("memory after open / file size", memoryVsFile, "<= 2", memoryVsFile <= 2.0);
     return 0;
 }

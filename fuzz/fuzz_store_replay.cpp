@@ -1,7 +1,9 @@
-// Feeds arbitrary bytes to the store file's replay as an open would, then re-encodes every frame that
-// decoded and checks that the encoding is stable: what a store reads it must be able to write back.
+// Feeds arbitrary bytes to the store file's replay as an open would: every frame the check at open lets
+// through must decode, go into the index and come back out of it as the last frame of its key says, and
+// re-encode stably: what a store reads it must be able to write back.
 
 #include "store/store_format.h"
+#include "store/store_index.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -26,28 +28,36 @@ bool sameKindAfterRoundTrip(Value::Type before, Value::Type after)
     return before == after || (before == Value::Type::LocalDateTime && after == Value::Type::DateTime);
 }
 
-// The writer refuses reference lists, wherever they sit; every other decoded value must encode.
-bool holdsRefList(const Value &v)
+// Whether a value of that kind sits anywhere inside v.
+bool holds(const Value &v, Value::Type kind)
 {
-    if (v.type() == Value::Type::RefList) return true;
+    if (v.type() == kind) return true;
     if (v.type() == Value::Type::List) {
         const ValueList items = v.toList();
-        return std::any_of(items.cbegin(), items.cend(), holdsRefList);
+        return std::any_of(items.cbegin(), items.cend(), [kind](const Value &item) { return holds(item, kind); });
     }
     if (v.isMap()) {
         const ValueMap map = v.toMap();
         return std::any_of(map.entries().cbegin(), map.entries().cend(),
-                           [](const ValueMap::Entry &e) { return holdsRefList(e.first) || holdsRefList(e.second); });
+                           [kind](const ValueMap::Entry &e) { return holds(e.first, kind) || holds(e.second, kind); });
     }
     return false;
+}
+
+format::Frame decodeChecked(const char *frame, quint32 length)
+{
+    format::Frame decoded;
+    QString error;
+    if (!format::decodeFrameBody(frame + 4, length - 8, decoded, &error)) violated("a frame that passed the check does not decode");
+    return decoded;
 }
 
 format::Frame decodeSingleFrame(const format::FrameBuffer &buffer)
 {
     format::Frame decoded;
     int frames = 0;
-    const format::ReplayResult r = format::replay(buffer.data(), qint64(buffer.size()), [&](format::Frame &&f, qint64, quint32) {
-        decoded = std::move(f);
+    const format::ReplayResult r = format::scan(buffer.data(), qint64(buffer.size()), [&](const format::FrameView &, qint64 at, quint32 length) {
+        decoded = decodeChecked(buffer.data() + at, length);
         ++frames;
     });
     if (r.decodeFailed || frames != 1 || r.goodLength != qint64(buffer.size()))
@@ -71,8 +81,9 @@ void checkReencoding(const format::Frame &frame, const char *original, quint32 o
     format::FrameBuffer first;
     QString error;
     const Value *value = frame.isDeletion ? nullptr : &frame.value;
+    // The writer refuses reference lists, wherever they sit; every other decoded value must encode.
     if (!format::appendFrame(first, frame.key, value, &error)) {
-        if (frame.isDeletion || !holdsRefList(frame.value)) violated("a decoded frame cannot be encoded again");
+        if (frame.isDeletion || !holds(frame.value, Value::Type::RefList)) violated("a decoded frame cannot be encoded again");
         return;
     }
     const size_t exact = losslessLength(original, originalLength);
@@ -88,24 +99,74 @@ void checkReencoding(const format::Frame &frame, const char *original, quint32 o
     format::FrameBuffer second;
     if (!format::appendFrame(second, again.key, again.isDeletion ? nullptr : &again.value, &error))
         violated("a re-decoded frame cannot be encoded");
-    if (second.size() != first.size() || std::memcmp(second.data(), first.data(), first.size()) != 0)
-        violated("encoding is not stable after one round trip");
+    if (second.size() == first.size() && std::memcmp(second.data(), first.data(), first.size()) == 0) return;
+    // Map keys that differed only as zoned and zone-less date and times are one key once written, so
+    // such a map shrinks in its first round trip; after that it must hold still.
+    if (!holds(frame.value, Value::Type::LocalDateTime)) violated("encoding is not stable after one round trip");
+    const format::Frame third = decodeSingleFrame(second);
+    format::FrameBuffer thirdBytes;
+    if (!format::appendFrame(thirdBytes, third.key, &third.value, &error)) violated("a re-decoded frame cannot be encoded");
+    if (thirdBytes.size() != second.size() || std::memcmp(thirdBytes.data(), second.data(), second.size()) != 0)
+        violated("encoding is not stable after two round trips");
+}
+
+// Values compare by what the writer makes of them: a NaN inside a date and time never equals itself.
+bool sameStored(const Value &a, const Value &b)
+{
+    format::FrameBuffer fa, fb;
+    const bool encodesA = format::appendFrame(fa, format::StoreKey(), &a, nullptr);
+    const bool encodesB = format::appendFrame(fb, format::StoreKey(), &b, nullptr);
+    if (encodesA && encodesB) return fa.size() == fb.size() && std::memcmp(fa.data(), fb.data(), fa.size()) == 0;
+    return encodesA == encodesB && a.type() == b.type();
 }
 
 void replayAndCheck(const char *bytes, size_t size)
 {
     qint64 next = 0;
-    const format::ReplayResult r = format::replay(bytes, qint64(size), [&](format::Frame &&frame, qint64 at, quint32 length) {
+    // The index as an open builds it, against a plain list of each key's latest value.
+    store::FileImage image;
+    image.reset(QByteArray::fromRawData(bytes, qsizetype(size)));
+    store::StoreIndex index(image);
+    std::vector<std::pair<format::StoreKey, Value>> expected;
+    const format::ReplayResult r = format::scan(bytes, qint64(size), [&](const format::FrameView &view, qint64 at, quint32 length) {
         if (at != next || length < format::kMinFrameLength || at + qint64(length) > qint64(size))
             violated("replay reported a frame outside the input or out of order");
+        if (view.key != bytes + at + 4 || view.keySize != format::encodedKeySize(view.key))
+            violated("the checked key is not where the frame holds it");
         next = at + length;
+        const format::Frame frame = decodeChecked(bytes + at, length);
+        if (view.isDeletion != frame.isDeletion) violated("check and decode disagree on a deletion");
         // The index orders and hashes every key it holds.
-        (void)qHash(frame.key);
         (void)(frame.key < format::StoreKey());
         checkReencoding(frame, bytes + at, length);
+
+        const quint32 hash = index.hashKey(view.key, view.keySize);
+        const qsizetype found = index.find(view.key, view.keySize, hash);
+        auto known = std::find_if(expected.begin(), expected.end(), [&](const auto &e) { return e.first == frame.key; });
+        if ((found != store::StoreIndex::kAbsent) != (known != expected.end())) violated("the index lost or invented a key");
+        if (frame.isDeletion) {
+            if (found != store::StoreIndex::kAbsent) {
+                index.erase(found);
+                expected.erase(known);
+            }
+        } else if (found != store::StoreIndex::kAbsent) {
+            index[found].offset = at;
+            index[found].decoded = false;
+            known->second = frame.value;
+        } else {
+            index.insert({at, Value(), hash, false});
+            expected.emplace_back(frame.key, frame.value);
+        }
     });
     if (r.goodLength != next) violated("the good length is not the end of the last good frame");
     if (r.decodeFailed && r.error.isEmpty()) violated("a decode failure without a reason");
+    if (index.size() != qsizetype(expected.size())) violated("the index holds a different number of keys");
+    for (const auto &[key, value] : expected) {
+        const qsizetype at = index.find(key);
+        if (at == store::StoreIndex::kAbsent) violated("a live key cannot be found by its key");
+        if (!(format::decodeKey(index.keyOf(index[at])) == key)) violated("the index found another key");
+        if (!sameStored(index.value(index[at]), value)) violated("a value read on first use differs from its frame");
+    }
 }
 
 // Mutations almost never keep a checksum right; with every frame's checksum recomputed they reach the

@@ -174,6 +174,56 @@ private slots:
         QVERIFY(qobject_cast<SplashScreen *>(navigator->currentPage()));
     }
 
+    void unreadableProgressIsToldOnceWithWhereItsCopyIs_data()
+    {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("damaged in the middle") << true;
+        QTest::newRow("undamaged") << false;
+    }
+    void unreadableProgressIsToldOnceWithWhereItsCopyIs()
+    {
+        QFETCH(bool, damaged);
+        MotionSetting motion(false);
+        TempStore store;
+        QList<qint64> ends;
+        for (int i = 0; i < 6; ++i) {
+            QVERIFY(Store::put(QStringLiteral("key%1").arg(i), Value(i)).ok);
+            ends.append(store.engine()->writeOffset());
+        }
+        const QString path = store.engine()->storeFilePath();
+        Store::resetForTesting();
+        if (damaged) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(ends[2] + 6);
+            file.write("\xff");
+        }
+        Store::setHomeDirectory(store.directory());
+
+        Startup startup = start();
+        QVERIFY(startup.window);
+        startup.window->show();
+        Navigator *navigator = startup.window->navigator();
+        QTest::qWait(50);
+        const QStringList copies = QDir(store.directory()).entryList({QStringLiteral("*.kvdamaged")}, QDir::Files);
+        if (!damaged) {
+            QCOMPARE(navigator->currentRoute()->kind(), Route::Kind::Page);
+            QVERIFY(copies.isEmpty());
+            return;
+        }
+        QCOMPARE(copies.size(), 1);
+        QTRY_COMPARE(navigator->currentRoute()->kind(), Route::Kind::Dialog);
+        auto *dialog = qobject_cast<DialogContent *>(navigator->currentRoute()->widget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Some progress could not be read"));
+        QVERIFY(dialog->textLabel()->text().contains(QStringLiteral("could not be read")));
+        QVERIFY(dialog->textLabel()->text().endsWith(QDir::toNativeSeparators(QDir(store.directory()).filePath(copies.first()))));
+        QCOMPARE(dialog->textLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(Store::keys().size(), 3);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
+        QTRY_COMPARE(navigator->currentRoute()->kind(), Route::Kind::Page);
+    }
+
     // The box names the user's own folder as it is, even when the folder's name looks like markup.
     void aStoreThatCannotOpenIsReportedInsteadOfStarting()
     {

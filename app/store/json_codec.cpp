@@ -13,6 +13,31 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+// As deep as a stored value may nest, so whatever JSON brings in can also be stored.
+constexpr int kMaxJsonNesting = 256;
+
+// Refuses text nested past the limit before any parser (or our own recursive reader) sees it, so no
+// input can run the stack out, however deep. Brackets inside strings do not count.
+bool nestingWithinLimit(const QByteArray &utf8)
+{
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonNesting) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 QString fromStd(const std::string &s)
 {
     return format::utf8ToString(s.data(), s.size());
@@ -128,6 +153,10 @@ Json toJsonNode(const Value &v)
 
 std::optional<Value> parseJson(const QByteArray &utf8, QString *error)
 {
+    if (!nestingWithinLimit(utf8)) {
+        if (error) *error = QStringLiteral("the JSON nests deeper than %1 levels").arg(kMaxJsonNesting);
+        return std::nullopt;
+    }
     try {
         const Json j = Json::parse(utf8.constBegin(), utf8.constEnd());
         return fromJsonNode(j);

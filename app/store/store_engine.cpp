@@ -2,9 +2,9 @@
 
 #include "store/store_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <limits>
@@ -71,30 +71,73 @@ bool StoreEngine::openFiles(const QString &directory, QString *error)
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     if (files::readAt(m_readFd, 0, bytes.data(), size) != size) return fail(error, QStringLiteral("cannot read the store file"));
 
-    m_index.reserve(qsizetype(size / 64));
-    const format::ReplayResult replay = format::replay(bytes.constData(), size, [this](format::Frame &&f, qint64 at, quint32 len) {
-        applyFrame(std::move(f), at, len);
+    // The index reads its keys from the image, so the image holds the bytes while they replay.
+    m_image.reset(bytes);
+    m_index.reserve(qsizetype(size / 96));
+    const format::ReplayResult replay = format::scan(bytes.constData(), size, [this](const format::FrameView &f, qint64 at, quint32) {
+        applyFrame(f, at);
     });
-    if (replay.decodeFailed) return fail(error, QStringLiteral("the store file holds an unreadable frame: %1").arg(replay.error));
-    if (replay.goodLength < size && !files::truncateTo(m_writeFd, replay.goodLength))
-        return fail(error, QStringLiteral("cannot cut back the damaged end of the store file"));
+    m_image.release();
+    if (replay.decodeFailed) {
+        m_index.clear();
+        return fail(error, QStringLiteral("the store file holds an unreadable frame: %1").arg(replay.error));
+    }
+    if (replay.goodLength < size) {
+        if (!keepDamagedEnd(bytes, replay.goodLength, error)) return false;
+        if (!files::truncateTo(m_writeFd, replay.goodLength))
+            return fail(error, QStringLiteral("cannot cut back the damaged end of the store file"));
+        bytes.truncate(qsizetype(replay.goodLength));
+    }
+    m_image.reset(std::move(bytes));
     m_writeOffset = replay.goodLength;
     m_open = true;
     return true;
 }
 
-void StoreEngine::applyFrame(format::Frame &&frame, qint64 offset, quint32 length)
+// Copies what the cut-back will drop into a file of its own beside the store, never replacing one.
+bool StoreEngine::keepDamagedEnd(const QByteArray &bytes, qint64 from, QString *error)
 {
-    if (frame.isDeletion) {
-        if (m_index.remove(frame.key)) ++m_dead;
-        return;
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = m_storePath.chopped(5) + QStringLiteral("-unreadable-") + stamp;
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        const QString path = stem + (attempt > 1 ? QStringLiteral("-%1").arg(attempt) : QString())
+                             + QLatin1String(format::kDamagedExtension);
+        int fd = files::openNew(path);
+        if (fd < 0) {
+            if (QFileInfo::exists(path)) continue;
+            break;
+        }
+        const qint64 length = bytes.size() - from;
+        const bool written = files::writeOnce(fd, bytes.constData() + from, length) == length;
+        files::closeFile(fd);
+        if (!written) {
+            QFile::remove(path);
+            break;
+        }
+        m_damagedCopyPath = path;
+        return true;
     }
-    auto it = m_index.find(frame.key);
-    if (it != m_index.end()) {
+    // Without the copy the cut would lose what may still be saved: leave the file as it is.
+    return fail(error, QStringLiteral("cannot keep a copy of the damaged end of the store file"));
+}
+
+void StoreEngine::applyFrame(const format::FrameView &frame, qint64 offset)
+{
+    const quint32 hash = m_index.hashKey(frame.key, frame.keySize);
+    const qsizetype at = m_index.find(frame.key, frame.keySize, hash);
+    if (frame.isDeletion) {
+        if (at != StoreIndex::kAbsent) {
+            m_index.erase(at);
+            ++m_dead;
+        }
+    } else if (at != StoreIndex::kAbsent) {
         ++m_dead;
-        *it = Entry{std::move(frame.value), offset, length};
+        StoreIndex::Entry &e = m_index[at];
+        e.offset = offset;
+        e.value = Value();
+        e.decoded = false;
     } else {
-        m_index.insert(std::move(frame.key), Entry{std::move(frame.value), offset, length});
+        m_index.insert({offset, Value(), hash, false});
     }
 }
 
@@ -117,19 +160,21 @@ bool StoreEngine::close()
 
 Value StoreEngine::get(const StoreKey &key, const Value &fallback) const
 {
-    auto it = m_index.constFind(key);
-    return it == m_index.constEnd() ? fallback : it->value;
+    const qsizetype at = m_index.find(key);
+    return at == StoreIndex::kAbsent ? fallback : m_index.value(m_index[at]);
 }
 
 bool StoreEngine::contains(const StoreKey &key) const
 {
-    return m_index.contains(key);
+    return m_index.find(key) != StoreIndex::kAbsent;
 }
 
 QList<StoreKey> StoreEngine::keys() const
 {
     if (!m_sortedKeys) {
-        QList<StoreKey> sorted = m_index.keys();
+        QList<StoreKey> sorted;
+        sorted.reserve(m_index.size());
+        for (qsizetype i = 0; i < m_index.size(); ++i) sorted.append(format::decodeKey(m_index.keyOf(m_index[i])));
         std::sort(sorted.begin(), sorted.end());
         m_sortedKeys = std::move(sorted);
     }
@@ -146,28 +191,30 @@ QStringList StoreEngine::textKeys() const
 
 WriteResult StoreEngine::put(const StoreKey &key, const Value &value)
 {
-    return writeBatch({Op{key, &value}});
+    const Op op{&key, &value};
+    return writeBatch(&op, 1);
 }
 
 WriteResult StoreEngine::putAll(const QList<std::pair<StoreKey, Value>> &entries)
 {
     QList<Op> ops;
     ops.reserve(entries.size());
-    for (const auto &[k, v] : entries) ops.append(Op{k, &v});
-    return writeBatch(ops);
+    for (const auto &[k, v] : entries) ops.append(Op{&k, &v});
+    return writeBatch(ops.constData(), ops.size());
 }
 
 WriteResult StoreEngine::remove(const StoreKey &key)
 {
-    return writeBatch({Op{key, nullptr}});
+    const Op op{&key, nullptr};
+    return writeBatch(&op, 1);
 }
 
 WriteResult StoreEngine::removeAll(const QList<StoreKey> &keys)
 {
     QList<Op> ops;
     ops.reserve(keys.size());
-    for (const auto &k : keys) ops.append(Op{k, nullptr});
-    return writeBatch(ops);
+    for (const auto &k : keys) ops.append(Op{&k, nullptr});
+    return writeBatch(ops.constData(), ops.size());
 }
 
 qint64 StoreEngine::appendToFile(const char *data, qint64 size)
@@ -177,52 +224,61 @@ qint64 StoreEngine::appendToFile(const char *data, qint64 size)
 
 // The file write happens inside the call: with one thread, the order of calls is the order of the
 // queue, and a reader right after a put sees the new value either way.
-WriteResult StoreEngine::writeBatch(const QList<Op> &ops)
+WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count)
 {
     if (!m_open) return {false, QStringLiteral("the store is closed")};
     if (m_broken) return {false, QStringLiteral("the store file could not be repaired after a failed write")};
 
     // Encode first: a value the format cannot hold fails the whole batch before anything changes.
     m_buffer.clear();
-    struct Placed { const Op *op; size_t start; quint32 length; };
-    QList<Placed> placed;
-    placed.reserve(ops.size());
-    QSet<StoreKey> deletedInBatch;
-    for (const Op &op : ops) {
-        if (!op.value) {
-            // A delete of a missing key writes nothing, also when this batch put it first.
-            const bool present = m_index.contains(op.key) || std::any_of(placed.cbegin(), placed.cend(), [&](const Placed &p) {
-                return p.op->key == op.key;
-            });
-            if (!present || deletedInBatch.contains(op.key)) continue;
+    struct Placed { const Op *op; size_t start; };
+    QVarLengthArray<Placed, 8> placed;
+    for (const Op *op = ops; op != ops + count; ++op) {
+        if (!op->value) {
+            // A delete of a missing key writes nothing, also when this batch put or deleted it before.
+            const auto earlier = std::find_if(placed.crbegin(), placed.crend(), [&](const Placed &p) { return *p.op->key == *op->key; });
+            const bool present = earlier != placed.crend() ? earlier->op->value != nullptr : contains(*op->key);
+            if (!present) continue;
         }
         const size_t start = m_buffer.size();
         QString why;
-        if (!format::appendFrame(m_buffer, op.key, op.value, &why)) return {false, why};
-        placed.append({&op, start, quint32(m_buffer.size() - start)});
-        if (op.value) deletedInBatch.remove(op.key); else deletedInBatch.insert(op.key);
+        if (!format::appendFrame(m_buffer, *op->key, op->value, &why)) return {false, why};
+        placed.append({op, start});
     }
     if (placed.isEmpty()) return {};
 
-    // Apply to the index at once, remembering what each key held before this batch.
-    QVarLengthArray<std::pair<StoreKey, std::optional<Entry>>, 4> undo;
+    // The image takes the frames at the offsets the file will give them, and the index points there at
+    // once, remembering what each key held before this batch.
+    const qint64 base = m_writeOffset;
+    m_image.append(m_buffer.data(), m_buffer.size());
+    struct Undo { qint64 keyFrame; quint32 hash; std::optional<StoreIndex::Entry> previous; };
+    QVarLengthArray<Undo, 4> undo;
     const int deadBefore = m_dead;
     for (const Placed &p : placed) {
-        const StoreKey &key = p.op->key;
-        auto it = m_index.find(key);
-        if (std::none_of(undo.cbegin(), undo.cend(), [&](const auto &u) { return u.first == key; }))
-            undo.append({key, it == m_index.end() ? std::nullopt : std::optional<Entry>(*it)});
+        const qint64 offset = base + qint64(p.start);
+        const char *key = m_buffer.data() + p.start + 4;
+        const size_t keySize = format::encodedKeySize(key);
+        const quint32 hash = m_index.hashKey(key, keySize);
+        const qsizetype at = m_index.find(key, keySize, hash);
+        const bool seen = std::any_of(undo.cbegin(), undo.cend(), [&](const Undo &u) {
+            const char *k = m_buffer.data() + (u.keyFrame - base) + 4;
+            return u.hash == hash && format::encodedKeySize(k) == keySize && std::memcmp(k, key, keySize) == 0;
+        });
+        if (!seen) undo.append({offset, hash, at == StoreIndex::kAbsent ? std::nullopt : std::optional(m_index[at])});
         if (p.op->value) {
-            if (it != m_index.end()) {
+            if (at != StoreIndex::kAbsent) {
                 ++m_dead;
-                *it = Entry{*p.op->value, -1, 0};
+                StoreIndex::Entry &e = m_index[at];
+                e.offset = offset;
+                e.value = *p.op->value;
+                e.decoded = true;
             } else {
-                m_index.insert(key, Entry{*p.op->value, -1, 0});
+                m_index.insert({offset, *p.op->value, hash, true});
                 m_sortedKeys.reset();
             }
-        } else if (it != m_index.end()) {
+        } else if (at != StoreIndex::kAbsent) {
             ++m_dead;
-            m_index.erase(it);
+            m_index.erase(at);
             m_sortedKeys.reset();
         }
     }
@@ -232,28 +288,22 @@ WriteResult StoreEngine::writeBatch(const QList<Op> &ops)
     if (written != size) {
         const QString why = QStringLiteral("cannot write to the store file: %1").arg(files::lastErrorText());
         // Put the index back and cut any torn bytes away, so later appends are not hidden behind them.
-        for (const auto &[key, previous] : undo) {
-            if (previous)
-                m_index.insert(key, *previous);
-            else
-                m_index.remove(key);
+        for (const Undo &u : undo) {
+            const char *key = m_image.at(u.keyFrame) + 4;
+            const size_t keySize = format::encodedKeySize(key);
+            const qsizetype at = m_index.find(key, keySize, u.hash);
+            if (u.previous && at != StoreIndex::kAbsent)
+                m_index[at] = *u.previous;
+            else if (u.previous)
+                m_index.insert(*u.previous);
+            else if (at != StoreIndex::kAbsent)
+                m_index.erase(at);
         }
+        m_image.truncate(base);
         m_sortedKeys.reset();
         m_dead = deadBefore;
         if (written > 0 && !files::truncateTo(m_writeFd, m_writeOffset)) m_broken = true;
         return {false, why};
-    }
-
-    // The live frame of a key is its last one in the batch.
-    for (qsizetype i = placed.size() - 1; i >= 0; --i) {
-        const Placed &p = placed[i];
-        const bool laterFrame = std::any_of(placed.cbegin() + i + 1, placed.cend(), [&](const Placed &q) { return q.op->key == p.op->key; });
-        if (laterFrame || !p.op->value) continue;
-        auto it = m_index.find(p.op->key);
-        if (it != m_index.end()) {
-            it->offset = m_writeOffset + qint64(p.start);
-            it->length = p.length;
-        }
     }
     m_writeOffset += size;
 
@@ -267,16 +317,15 @@ WriteResult StoreEngine::writeBatch(const QList<Op> &ops)
 bool StoreEngine::shouldCompact() const
 {
     if (m_compactionDisabled || m_dead <= 60) return false;
-    return m_index.isEmpty() || double(m_dead) / double(m_index.size()) > 0.15;
+    return m_index.size() == 0 || double(m_dead) / double(m_index.size()) > 0.15;
 }
 
 bool StoreEngine::compact(QString *error)
 {
-    QList<Entry *> live;
+    QList<StoreIndex::Entry *> live;
     live.reserve(m_index.size());
-    for (auto &entry : m_index)
-        if (entry.offset >= 0) live.append(&entry);
-    std::sort(live.begin(), live.end(), [](const Entry *a, const Entry *b) { return a->offset < b->offset; });
+    for (auto &entry : m_index.entries()) live.append(&entry);
+    std::sort(live.begin(), live.end(), [](const auto *a, const auto *b) { return a->offset < b->offset; });
 
     int out = files::openTruncated(m_compactionPath);
     if (out < 0) {
@@ -284,16 +333,21 @@ bool StoreEngine::compact(QString *error)
         return fail(error, QStringLiteral("cannot create the compaction file"));
     }
 
+    // The live frames are copied from the file itself, and what is written becomes the new image.
     const qint64 readLimit = m_compactionReadLimit >= 0 ? m_compactionReadLimit : std::numeric_limits<qint64>::max();
     QByteArray readBuffer(kCopyBufferBytes, Qt::Uninitialized);
     qint64 bufferStart = 0, bufferLength = 0;
+    qint64 liveBytes = 0;
+    for (const auto *e : live) liveBytes += format::readU32(m_image.at(e->offset));
     QByteArray output;
-    output.reserve(kCopyBufferBytes * 2);
+    output.reserve(qsizetype(liveBytes));
+    qsizetype flushed = 0;
     bool ok = true;
-    for (const Entry *e : live) {
-        const qint64 end = e->offset + e->length;
+    for (const auto *e : live) {
+        const qint64 length = format::readU32(m_image.at(e->offset));
+        const qint64 end = e->offset + length;
         if (e->offset < bufferStart || end > bufferStart + bufferLength) {
-            const qint64 want = std::max<qint64>(kCopyBufferBytes, e->length);
+            const qint64 want = std::max<qint64>(kCopyBufferBytes, length);
             if (readBuffer.size() < want) readBuffer.resize(want);
             const qint64 allowed = std::max<qint64>(0, std::min(want, readLimit - e->offset));
             const qint64 got = files::readAt(m_readFd, e->offset, readBuffer.data(), allowed);
@@ -304,16 +358,17 @@ bool StoreEngine::compact(QString *error)
                 break;
             }
         }
-        output.append(readBuffer.constData() + (e->offset - bufferStart), e->length);
-        if (output.size() >= kCopyBufferBytes) {
-            if (files::writeOnce(out, output.constData(), output.size()) != output.size()) {
+        output.append(readBuffer.constData() + (e->offset - bufferStart), length);
+        if (output.size() - flushed >= kCopyBufferBytes) {
+            if (files::writeOnce(out, output.constData() + flushed, output.size() - flushed) != output.size() - flushed) {
                 ok = fail(error, QStringLiteral("cannot write the compaction file"));
                 break;
             }
-            output.clear();
+            flushed = output.size();
         }
     }
-    if (ok && !output.isEmpty() && files::writeOnce(out, output.constData(), output.size()) != output.size())
+    if (ok && output.size() > flushed
+        && files::writeOnce(out, output.constData() + flushed, output.size() - flushed) != output.size() - flushed)
         ok = fail(error, QStringLiteral("cannot write the compaction file"));
     files::closeFile(out);
     if (!ok) {
@@ -330,10 +385,12 @@ bool StoreEngine::compact(QString *error)
         return fail(error, QStringLiteral("cannot move the compaction file into place"));
     }
     qint64 offset = 0;
-    for (Entry *e : live) {
+    for (auto *e : live) {
+        const qint64 length = format::readU32(output.constData() + offset);
         e->offset = offset;
-        offset += e->length;
+        offset += length;
     }
+    m_image.reset(std::move(output));
     m_writeOffset = offset;
     m_dead = 0;
     return true;

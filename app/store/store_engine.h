@@ -1,9 +1,9 @@
 #pragma once
-// One open key-value store: every entry decoded in memory, every write appended to the log file at once.
+// One open key-value store: the file's bytes and an index in memory, each value decoded on its first
+// read, every write appended to the log file at once.
 
-#include "store/store_format.h"
+#include "store/store_index.h"
 
-#include <QHash>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +34,8 @@ public:
     Value get(const StoreKey &key, const Value &fallback = {}) const;
     bool contains(const StoreKey &key) const;
     qsizetype size() const { return m_index.size(); }
+    // Where the unreadable end of the file was kept when this open cut it away; empty when nothing was cut.
+    QString damagedCopyPath() const { return m_damagedCopyPath; }
     // Keys in index order: integer keys ascending, then text keys by UTF-16 code units.
     QList<StoreKey> keys() const;
     QStringList textKeys() const;
@@ -58,24 +60,20 @@ public:
     void setCompactionReadLimitForTesting(qint64 limit) { m_compactionReadLimit = limit; }
 
 private:
-    struct Entry {
-        Value value;
-        qint64 offset = -1;   // -1 until its frame is in the file
-        quint32 length = 0;
-    };
     struct Op {
-        StoreKey key;
+        const StoreKey *key;
         const Value *value; // nullptr for a deletion
     };
 
-    StoreEngine() = default;
+    StoreEngine() : m_index(m_image) {}
     bool openFiles(const QString &directory, QString *error);
-    WriteResult writeBatch(const QList<Op> &ops);
+    bool keepDamagedEnd(const QByteArray &bytes, qint64 from, QString *error);
+    WriteResult writeBatch(const Op *ops, qsizetype count);
     qint64 appendToFile(const char *data, qint64 size);
     bool shouldCompact() const;
     bool compact(QString *error);
     bool reopenStoreFile(QString *error);
-    void applyFrame(format::Frame &&frame, qint64 offset, quint32 length);
+    void applyFrame(const format::FrameView &frame, qint64 offset);
 
     QString m_name;
     QString m_storePath, m_lockPath, m_compactionPath;
@@ -87,7 +85,9 @@ private:
     std::intptr_t m_lockHandle = -1;
     qint64 m_writeOffset = 0;
     int m_dead = 0;
-    QHash<StoreKey, Entry> m_index;
+    QString m_damagedCopyPath;
+    FileImage m_image;
+    StoreIndex m_index;
     mutable std::optional<QList<StoreKey>> m_sortedKeys;
     format::FrameBuffer m_buffer;
     WriteHook m_writeHook;

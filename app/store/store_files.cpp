@@ -39,6 +39,7 @@ int wopen(const QString &path, int flags)
 int openForRead(const QString &path) { return wopen(path, _O_RDONLY); }
 int openForAppend(const QString &path) { return wopen(path, _O_WRONLY | _O_APPEND | _O_CREAT); }
 int openTruncated(const QString &path) { return wopen(path, _O_WRONLY | _O_CREAT | _O_TRUNC); }
+int openNew(const QString &path) { return wopen(path, _O_WRONLY | _O_CREAT | _O_EXCL); }
 void closeFile(int &fd)
 {
     if (fd >= 0) _close(fd);
@@ -121,6 +122,7 @@ int popen(const QString &path, int flags)
 int openForRead(const QString &path) { return popen(path, O_RDONLY); }
 int openForAppend(const QString &path) { return popen(path, O_WRONLY | O_APPEND | O_CREAT); }
 int openTruncated(const QString &path) { return popen(path, O_WRONLY | O_CREAT | O_TRUNC); }
+int openNew(const QString &path) { return popen(path, O_WRONLY | O_CREAT | O_EXCL); }
 void closeFile(int &fd)
 {
     if (fd >= 0) ::close(fd);

@@ -10,6 +10,7 @@ QString lastErrorText();
 int openForRead(const QString &path);
 int openForAppend(const QString &path);
 int openTruncated(const QString &path);        // create or empty, for writing
+int openNew(const QString &path);              // create for writing; fails when the file exists
 void closeFile(int &fd);
 qint64 fileSize(int fd);
 qint64 writeOnce(int fd, const char *data, qint64 size); // appends; returns bytes written or -1

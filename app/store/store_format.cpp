@@ -65,6 +65,14 @@ bool isValidUtf8(const char *data, size_t length)
     auto s = reinterpret_cast<const unsigned char *>(data);
     size_t i = 0;
     while (i < length) {
+        // Stored texts are mostly ASCII: take eight such bytes at a time.
+        while (length - i >= 8) {
+            quint64 word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i == length) break;
         const unsigned char c = s[i];
         if (c < 0x80) { ++i; continue; }
         int extra;
@@ -84,6 +92,57 @@ bool isValidUtf8(const char *data, size_t length)
         i += size_t(extra) + 1;
     }
     return true;
+}
+
+qsizetype encodeUtf8(QStringView text, char *out)
+{
+    auto *o = reinterpret_cast<unsigned char *>(out);
+    const char16_t *u = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        quint32 c = u[i];
+        if (c < 0x80) { *o++ = quint8(c); continue; }
+        if (c < 0x800) {
+            *o++ = quint8(0xC0 | (c >> 6));
+            *o++ = quint8(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c > 0xDBFF || i + 1 == n || u[i + 1] < 0xDC00 || u[i + 1] > 0xDFFF) return -1;
+            c = 0x10000 + ((c - 0xD800) << 10) + (u[++i] - 0xDC00);
+            *o++ = quint8(0xF0 | (c >> 18));
+            *o++ = quint8(0x80 | ((c >> 12) & 0x3F));
+        } else {
+            *o++ = quint8(0xE0 | (c >> 12));
+        }
+        *o++ = quint8(0x80 | ((c >> 6) & 0x3F));
+        *o++ = quint8(0x80 | (c & 0x3F));
+    }
+    return qsizetype(reinterpret_cast<char *>(o) - out);
+}
+
+size_t encodeKey(const StoreKey &key, char (&out)[kMaxKeyBytes])
+{
+    if (key.isInt) {
+        out[0] = 0;
+        for (int i = 0; i < 4; ++i) out[1 + i] = char(quint8(key.intKey >> (8 * i)));
+        return 5;
+    }
+    // Three bytes per unit at most: a key past 255 units cannot fit, whatever it holds.
+    if (key.text.size() > kMaxTextKeyBytes) return 0;
+    char utf8[3 * kMaxTextKeyBytes];
+    const qsizetype n = encodeUtf8(key.text, utf8);
+    if (n < 0 || n > kMaxTextKeyBytes) return 0;
+    out[0] = 1;
+    out[1] = char(quint8(n));
+    std::memcpy(out + 2, utf8, size_t(n));
+    return 2 + size_t(n);
+}
+
+StoreKey decodeKey(const char *p)
+{
+    if (p[0] == 0) return StoreKey::fromInt(readU32(p + 1));
+    return StoreKey(utf8ToString(p + 2, quint8(p[1])));
 }
 
 // ---- buffer
@@ -141,6 +200,18 @@ bool appendSized(FrameBuffer &out, const QByteArray &bytes, QString *error)
     return true;
 }
 
+// Byte count, then the UTF-8 bytes, encoded in place.
+bool appendText(FrameBuffer &out, QStringView text, QString *error)
+{
+    if (quint64(text.size()) > std::numeric_limits<quint32>::max() / 3) return fail(error, QStringLiteral("value too large"));
+    char *p = out.reserve(4 + 3 * size_t(text.size()));
+    const qsizetype n = encodeUtf8(text, p + 4);
+    if (n < 0) return fail(error, QStringLiteral("text holds a lone surrogate, which cannot be stored"));
+    out.appendU32(quint32(n));
+    out.commit(size_t(n));
+    return true;
+}
+
 bool appendCount(FrameBuffer &out, qsizetype count, QString *error)
 {
     if (quint64(count) > std::numeric_limits<quint32>::max()) return fail(error, QStringLiteral("list too long"));
@@ -150,16 +221,13 @@ bool appendCount(FrameBuffer &out, qsizetype count, QString *error)
 
 bool appendKey(FrameBuffer &out, const StoreKey &key, QString *error)
 {
-    if (key.isInt) {
-        out.appendByte(0);
-        out.appendU32(key.intKey);
-        return true;
+    char bytes[kMaxKeyBytes];
+    const size_t n = encodeKey(key, bytes);
+    if (n == 0) {
+        return fail(error, QStringView(key.text).isValidUtf16() ? QStringLiteral("key longer than 255 bytes")
+                                                                : QStringLiteral("key holds a lone surrogate, which cannot be stored"));
     }
-    const QByteArray utf8 = key.text.toUtf8();
-    if (utf8.size() > kMaxTextKeyBytes) return fail(error, QStringLiteral("key longer than 255 bytes"));
-    out.appendByte(1);
-    out.appendByte(quint8(utf8.size()));
-    out.append(utf8.constData(), size_t(utf8.size()));
+    out.append(bytes, n);
     return true;
 }
 
@@ -172,7 +240,7 @@ bool appendValue(FrameBuffer &out, const Value &v, QString *error, int depth)
     case T::Int: out.appendByte(1); out.appendReal(double(v.toInt())); return true;
     case T::Real: out.appendByte(2); out.appendReal(v.toReal()); return true;
     case T::Bool: out.appendByte(3); out.appendByte(v.toBool() ? 1 : 0); return true;
-    case T::Text: out.appendByte(4); return appendSized(out, v.toText().toUtf8(), error);
+    case T::Text: out.appendByte(4); return appendText(out, v.toText(), error);
     case T::Bytes: out.appendByte(5); return appendSized(out, v.toBytes(), error);
     case T::IntList: {
         const auto items = v.toIntList();
@@ -200,7 +268,7 @@ bool appendValue(FrameBuffer &out, const Value &v, QString *error, int depth)
         out.appendByte(9);
         if (!appendCount(out, items.size(), error)) return false;
         for (const QString &s : items)
-            if (!appendSized(out, s.toUtf8(), error)) return false;
+            if (!appendText(out, s, error)) return false;
         return true;
     }
     case T::List: {
@@ -228,11 +296,11 @@ bool appendValue(FrameBuffer &out, const Value &v, QString *error, int depth)
         return true;
     }
     case T::BigInt: {
-        const QByteArray digits = v.bigIntText().toLatin1();
+        const QString digits = v.bigIntText();
         if (digits.size() > 255) return fail(error, QStringLiteral("big integer too long"));
         out.appendByte(17);
         out.appendByte(quint8(digits.size()));
-        out.append(digits.constData(), size_t(digits.size()));
+        for (QChar c : digits) out.appendByte(quint8(c.toLatin1()));
         return true;
     }
     case T::RefList:
@@ -272,6 +340,17 @@ bool canEncode(const StoreKey &key, const Value &value, QString *error)
 
 namespace {
 
+qint64 truncateToWhole(double d)
+{
+    if (std::isnan(d)) return 0;
+    if (d >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
+    if (d <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
+    return qint64(d);
+}
+
+// One walk serves the check at open (kBuild false: nothing built, nothing allocated) and the decode on
+// first read, so the two can never disagree on what is readable.
+template <bool kBuild>
 struct Reader {
     const char *p;
     const char *end;
@@ -305,15 +384,15 @@ struct Reader {
         p += 8;
         return true;
     }
-    bool text(size_t n, QString &out)
+    bool text(size_t n, QString *out)
     {
         if (left() < n) return bad("frame ends inside a text");
         if (!isValidUtf8(p, n)) return bad("text is not valid UTF-8");
-        out = utf8ToString(p, n);
+        if constexpr (kBuild) *out = utf8ToString(p, n);
         p += n;
         return true;
     }
-    bool sizedText(QString &out)
+    bool sizedText(QString *out)
     {
         quint32 n;
         return u32(n) && text(n, out);
@@ -325,46 +404,55 @@ struct Reader {
         if (minBytes && size_t(n) > left() / minBytes) return bad("count runs past the frame");
         return true;
     }
-    bool key(StoreKey &k)
+    // The key is where it starts: readable exactly when kind and bytes are all there.
+    bool key(StoreKey *k)
     {
         quint8 kind;
         if (!u8(kind)) return false;
         if (kind == 0) {
-            k.isInt = true;
-            k.text.clear();
-            return u32(k.intKey);
+            quint32 intKey;
+            if (!u32(intKey)) return false;
+            if constexpr (kBuild) *k = StoreKey::fromInt(intKey);
+            return true;
         }
         if (kind != 1) return bad("unknown key kind");
         quint8 n;
-        k.isInt = false;
-        return u8(n) && text(n, k.text);
+        if (!u8(n)) return false;
+        if constexpr (kBuild) {
+            k->isInt = false;
+            return text(n, &k->text);
+        }
+        return text(n, nullptr);
     }
-    bool value(Value &out, int depth);
+    bool value(Value *out, int depth);
+    template <typename T>
+    void set(Value *out, T &&v)
+    {
+        if constexpr (kBuild) *out = Value(std::forward<T>(v));
+    }
 };
 
-qint64 truncateToWhole(double d)
-{
-    if (std::isnan(d)) return 0;
-    if (d >= 9223372036854775807.0) return std::numeric_limits<qint64>::max();
-    if (d <= -9223372036854775808.0) return std::numeric_limits<qint64>::min();
-    return qint64(d);
-}
-
-bool Reader::value(Value &out, int depth)
+template <bool kBuild>
+bool Reader<kBuild>::value(Value *out, int depth)
 {
     if (depth > kMaxNesting) return bad("value nested too deeply");
     quint8 type;
     if (!u8(type)) return false;
     switch (type) {
-    case 0: out = Value(); return true;
-    case 1: { double d; if (!real(d)) return false; out = Value(truncateToWhole(d)); return true; }
-    case 2: { double d; if (!real(d)) return false; out = Value(d); return true; }
-    case 3: { quint8 b; if (!u8(b)) return false; out = Value(b != 0); return true; }
-    case 4: { QString s; if (!sizedText(s)) return false; out = Value(s); return true; }
+    case 0: set(out, nullptr); return true;
+    case 1: { double d; if (!real(d)) return false; set(out, truncateToWhole(d)); return true; }
+    case 2: { double d; if (!real(d)) return false; set(out, d); return true; }
+    case 3: { quint8 b; if (!u8(b)) return false; set(out, b != 0); return true; }
+    case 4: {
+        QString s;
+        if (!sizedText(kBuild ? &s : nullptr)) return false;
+        set(out, std::move(s));
+        return true;
+    }
     case 5: {
         quint32 n;
         if (!count(n, 1)) return false;
-        out = Value(QByteArray(p, qsizetype(n)));
+        if constexpr (kBuild) *out = Value(QByteArray(p, qsizetype(n)));
         p += n;
         return true;
     }
@@ -372,49 +460,57 @@ bool Reader::value(Value &out, int depth)
     case 7: {
         quint32 n;
         if (!count(n, 8)) return false;
-        if (type == 6) {
-            QList<qint64> items(n);
-            for (auto &i : items) { double d; real(d); i = truncateToWhole(d); }
-            out = Value(items);
+        if constexpr (kBuild) {
+            if (type == 6) {
+                QList<qint64> items(n);
+                for (auto &i : items) { double d; real(d); i = truncateToWhole(d); }
+                *out = Value(items);
+            } else {
+                QList<double> items(n);
+                for (auto &d : items) real(d);
+                *out = Value(items);
+            }
         } else {
-            QList<double> items(n);
-            for (auto &d : items) real(d);
-            out = Value(items);
+            p += size_t(n) * 8;
         }
         return true;
     }
     case 8: {
         quint32 n;
         if (!count(n, 1)) return false;
-        QList<bool> items(n);
-        for (auto &b : items) b = *p++ != 0;
-        out = Value(items);
+        if constexpr (kBuild) {
+            QList<bool> items(n);
+            for (auto &b : items) b = *p++ != 0;
+            *out = Value(items);
+        } else {
+            p += n;
+        }
         return true;
     }
     case 9: {
         quint32 n;
         if (!count(n, 4)) return false;
         QStringList items;
-        items.reserve(n);
+        if constexpr (kBuild) items.reserve(n);
         for (quint32 i = 0; i < n; ++i) {
             QString s;
-            if (!sizedText(s)) return false;
-            items.append(std::move(s));
+            if (!sizedText(kBuild ? &s : nullptr)) return false;
+            if constexpr (kBuild) items.append(std::move(s));
         }
-        out = Value(items);
+        set(out, std::move(items));
         return true;
     }
     case 10: {
         quint32 n;
         if (!count(n, 1)) return false;
         ValueList items;
-        items.reserve(n);
+        if constexpr (kBuild) items.reserve(n);
         for (quint32 i = 0; i < n; ++i) {
             Value item;
-            if (!value(item, depth + 1)) return false;
-            items.append(std::move(item));
+            if (!value(&item, depth + 1)) return false;
+            if constexpr (kBuild) items.append(std::move(item));
         }
-        out = Value(items);
+        set(out, std::move(items));
         return true;
     }
     case 11: {
@@ -423,10 +519,10 @@ bool Reader::value(Value &out, int depth)
         ValueMap map;
         for (quint32 i = 0; i < n; ++i) {
             Value k, v;
-            if (!value(k, depth + 1) || !value(v, depth + 1)) return false;
-            map.insertEntry(std::move(k), std::move(v));
+            if (!value(&k, depth + 1) || !value(&v, depth + 1)) return false;
+            if constexpr (kBuild) map.insertEntry(std::move(k), std::move(v));
         }
-        out = Value(map);
+        set(out, std::move(map));
         return true;
     }
     case 12: {
@@ -436,14 +532,14 @@ bool Reader::value(Value &out, int depth)
         if (!count(n, 2) || !u8(m)) return false;
         if (left() < m) return bad("frame ends inside a store name");
         ValueRefList refs;
-        refs.storeName = QString::fromLatin1(p, m);
+        if constexpr (kBuild) refs.storeName = QString::fromLatin1(p, m);
         p += m;
         for (quint32 i = 0; i < n; ++i) {
             StoreKey k;
-            if (!key(k)) return false;
-            refs.keys.append({k.isInt, k.intKey, k.text});
+            if (!key(&k)) return false;
+            if constexpr (kBuild) refs.keys.append({k.isInt, k.intKey, k.text});
         }
-        out = Value::fromRefList(refs);
+        if constexpr (kBuild) *out = Value::fromRefList(refs);
         return true;
     }
     case 16:
@@ -456,14 +552,14 @@ bool Reader::value(Value &out, int depth)
             if (!u8(utc)) return false;
             dt.isUtc = utc == 1;
         }
-        out = Value::fromDateTime(dt);
+        if constexpr (kBuild) *out = Value::fromDateTime(dt);
         return true;
     }
     case 17: {
         quint8 n;
         if (!u8(n)) return false;
         if (left() < n) return bad("frame ends inside a big integer");
-        out = Value::fromBigInt(QString::fromLatin1(p, n));
+        if constexpr (kBuild) *out = Value::fromBigInt(QString::fromLatin1(p, n));
         p += n;
         return true;
     }
@@ -474,17 +570,27 @@ bool Reader::value(Value &out, int depth)
 
 } // namespace
 
+bool checkFrameBody(const char *body, size_t size, FrameView &out, QString *error)
+{
+    Reader<false> r{body, body + size, error};
+    if (!r.key(nullptr)) return false;
+    out.key = body;
+    out.keySize = size_t(r.p - body);
+    out.isDeletion = r.left() == 0;
+    return out.isDeletion || r.value(nullptr, 0);
+}
+
 bool decodeFrameBody(const char *body, size_t size, Frame &out, QString *error)
 {
-    Reader r{body, body + size, error};
-    if (!r.key(out.key)) return false;
+    Reader<true> r{body, body + size, error};
+    if (!r.key(&out.key)) return false;
     if (r.left() == 0) {
         out.isDeletion = true;
         out.value = Value();
         return true;
     }
     out.isDeletion = false;
-    return r.value(out.value, 0);
+    return r.value(&out.value, 0);
 }
 
 } // namespace store::format

@@ -8,11 +8,13 @@
 
 namespace store::format {
 
-// The three file extensions live here and nowhere else. The store file's extension must stay five
+// The store's file extensions live here and nowhere else. The store file's extension must stay five
 // characters long (dot included): the compaction file's path is made by cutting that many characters.
 inline constexpr char kStoreExtension[] = ".kvst";
 inline constexpr char kLockExtension[] = ".kvlk";
 inline constexpr char kCompactionExtension[] = ".kvsc";
+// The unreadable end of a store file, kept aside before the file is cut back.
+inline constexpr char kDamagedExtension[] = ".kvdamaged";
 static_assert(sizeof(kStoreExtension) - 1 == 5);
 
 inline constexpr int kMaxTextKeyBytes = 255;
@@ -42,6 +44,17 @@ inline size_t qHash(const StoreKey &k, size_t seed = 0)
 bool isValidUtf8(const char *data, size_t length);
 // UTF-8 to QString keeping every character, a leading U+FEFF included. Expects valid UTF-8.
 QString utf8ToString(const char *data, size_t length);
+// Writes text as UTF-8 into out, which holds at least 3 bytes per UTF-16 unit. Returns the byte count,
+// or -1 for a lone surrogate, which UTF-8 cannot carry.
+qsizetype encodeUtf8(QStringView text, char *out);
+
+// The largest key as a frame holds it: kind byte, length byte, 255 bytes.
+inline constexpr int kMaxKeyBytes = 2 + kMaxTextKeyBytes;
+// The key as a frame holds it (kind byte onward) into out; 0 for a key no frame can hold.
+size_t encodeKey(const StoreKey &key, char (&out)[kMaxKeyBytes]);
+// Byte count of an encoded key that starts at p (at least 5 bytes readable there).
+inline size_t encodedKeySize(const char *p) { return p[0] == 0 ? 5 : 2 + size_t(quint8(p[1])); }
+StoreKey decodeKey(const char *p);
 
 // Grows as the format asks: 4,096 bytes first, then the smallest power of two at least twice the need.
 class FrameBuffer {
@@ -54,6 +67,8 @@ public:
     char *reserve(size_t extra);
     void append(const void *bytes, size_t n) { std::memcpy(reserve(n), bytes, n); m_size += n; }
     void appendByte(quint8 b) { *reserve(1) = char(b); m_size += 1; }
+    // Takes in n bytes written in place after reserve().
+    void commit(size_t n) { m_size += n; }
     void appendU32(quint32 v);
     void appendReal(double v);
     void patchU32(size_t at, quint32 v);
@@ -76,17 +91,31 @@ struct Frame {
     Value value;
 };
 
+// A frame found well formed, nothing decoded: its key as the frame holds it.
+struct FrameView {
+    const char *key = nullptr;
+    size_t keySize = 0;
+    bool isDeletion = false;
+};
+
 struct ReplayResult {
     qint64 goodLength = 0;     // offset of the first bad frame, or the whole length
     bool decodeFailed = false; // a frame with a good checksum whose contents are not readable
     QString error;
 };
 
-// Replays frames from the start of data. onFrame(Frame &&, offset, length) is called for each good frame.
+// Walks frames from the start of data, checking each as a decode would read it without building
+// anything. onFrame(const FrameView &, offset, length) is called for each good frame.
+template <typename OnFrame>
+ReplayResult scan(const char *data, qint64 size, OnFrame &&onFrame);
+// The same walk, decoding every frame: onFrame(Frame &&, offset, length).
 template <typename OnFrame>
 ReplayResult replay(const char *data, qint64 size, OnFrame &&onFrame);
 
-// Decodes one checksummed frame body (the bytes after the length field, before the checksum).
+// Checks one checksummed frame body (the bytes after the length field, before the checksum). Allocates
+// only for the error text.
+bool checkFrameBody(const char *body, size_t size, FrameView &out, QString *error);
+// Decodes one frame body; succeeds exactly where checkFrameBody does.
 bool decodeFrameBody(const char *body, size_t size, Frame &out, QString *error);
 
 inline quint32 readU32(const char *p)
@@ -95,27 +124,37 @@ inline quint32 readU32(const char *p)
 }
 
 template <typename OnFrame>
-ReplayResult replay(const char *data, qint64 size, OnFrame &&onFrame)
+ReplayResult scan(const char *data, qint64 size, OnFrame &&onFrame)
 {
     ReplayResult result;
     qint64 p = 0;
-    Frame frame;
+    FrameView frame;
     while (p < size) {
         if (size - p < 4) break;
         const quint32 length = readU32(data + p);
         if (length < kMinFrameLength) break;
         if (size - p - 4 < qint64(length) - 4) break;
         if (crc32(data + p, length - 4) != readU32(data + p + length - 4)) break;
-        if (!decodeFrameBody(data + p + 4, length - 8, frame, &result.error)) {
+        if (!checkFrameBody(data + p + 4, length - 8, frame, &result.error)) {
             result.decodeFailed = true;
             result.goodLength = p;
             return result;
         }
-        onFrame(std::move(frame), p, length);
+        onFrame(std::as_const(frame), p, length);
         p += length;
     }
     result.goodLength = p;
     return result;
+}
+
+template <typename OnFrame>
+ReplayResult replay(const char *data, qint64 size, OnFrame &&onFrame)
+{
+    Frame frame;
+    return scan(data, size, [&](const FrameView &, qint64 at, quint32 length) {
+        decodeFrameBody(data + at + 4, length - 8, frame, nullptr);
+        onFrame(std::move(frame), at, length);
+    });
 }
 
 } // namespace store::format

@@ -191,30 +191,53 @@ QString typeName(Value::Type type)
 
 // ---- ValueMap
 
+namespace {
+// Below this many entries a linear search beats hashing, and small maps stay small.
+constexpr qsizetype kLookupFrom = 12;
+} // namespace
+
+size_t qHash(const Value &value, size_t seed)
+{
+    const size_t kind = ::qHash(int(value.type()), seed);
+    switch (value.type()) {
+    case Value::Type::Int: return kind ^ ::qHash(value.toInt(), seed);
+    case Value::Type::Real: {
+        const double d = value.toReal();
+        if (std::isnan(d) || d == 0) return kind;
+        return kind ^ ::qHash(d, seed);
+    }
+    case Value::Type::Bool: return kind ^ ::qHash(value.toBool(), seed);
+    case Value::Type::Text: return kind ^ ::qHash(value.toText(), seed);
+    case Value::Type::Bytes: return kind ^ ::qHash(value.toBytes(), seed);
+    case Value::Type::BigInt: return kind ^ ::qHash(value.bigIntText(), seed);
+    default: return kind;
+    }
+}
+
 ValueMap::ValueMap(std::initializer_list<std::pair<QString, Value>> entries)
 {
     for (const auto &[k, v] : entries) insert(k, v);
 }
 
-qsizetype ValueMap::indexOf(const QString &key) const
-{
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        const Value &k = m_entries[i].first;
-        if (k.isText() && k.toText() == key) return i;
-    }
-    return -1;
-}
-
 qsizetype ValueMap::indexOf(const Value &key) const
 {
+    if (!m_lookup.isEmpty()) return m_lookup.value(key, -1);
     for (qsizetype i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].first == key) return i;
     return -1;
 }
 
+void ValueMap::rebuildLookup()
+{
+    m_lookup.clear();
+    if (m_entries.size() < kLookupFrom) return;
+    m_lookup.reserve(m_entries.size());
+    for (qsizetype i = 0; i < m_entries.size(); ++i) m_lookup.insert(m_entries[i].first, i);
+}
+
 const Value *ValueMap::find(const QString &key) const
 {
-    const qsizetype i = indexOf(key);
+    const qsizetype i = indexOf(Value(key));
     return i < 0 ? nullptr : &m_entries[i].second;
 }
 
@@ -232,17 +255,23 @@ void ValueMap::insert(const QString &key, Value value)
 void ValueMap::insertEntry(Value key, Value value)
 {
     const qsizetype i = indexOf(key);
-    if (i >= 0)
+    if (i >= 0) {
         m_entries[i].second = std::move(value);
-    else
-        m_entries.append({std::move(key), std::move(value)});
+        return;
+    }
+    m_entries.append({std::move(key), std::move(value)});
+    if (!m_lookup.isEmpty())
+        m_lookup.insert(m_entries.last().first, m_entries.size() - 1);
+    else if (m_entries.size() == kLookupFrom)
+        rebuildLookup();
 }
 
 bool ValueMap::remove(const QString &key)
 {
-    const qsizetype i = indexOf(key);
+    const qsizetype i = indexOf(Value(key));
     if (i < 0) return false;
     m_entries.removeAt(i);
+    if (!m_lookup.isEmpty()) rebuildLookup();
     return true;
 }
 

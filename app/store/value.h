@@ -3,6 +3,7 @@
 // maps keep their insertion order.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,7 +25,7 @@ public:
 
     qsizetype size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.isEmpty(); }
-    bool contains(const QString &key) const { return indexOf(key) >= 0; }
+    bool contains(const QString &key) const { return find(key) != nullptr; }
     // Missing keys read as null.
     Value value(const QString &key) const;
     const Value *find(const QString &key) const;
@@ -33,13 +34,18 @@ public:
     void insertEntry(Value key, Value value);
     bool remove(const QString &key);
     QStringList keys() const;
-    const QList<Entry> &entries() const { return m_entries; }
+    // On a temporary map (`v.toMap().entries()` in a range-for) the entries move out, so the loop never
+    // walks a list inside a map that is already gone.
+    const QList<Entry> &entries() const & { return m_entries; }
+    QList<Entry> entries() && { return std::move(m_entries); }
     bool operator==(const ValueMap &other) const;
 
 private:
-    qsizetype indexOf(const QString &key) const;
     qsizetype indexOf(const Value &key) const;
+    void rebuildLookup();
     QList<Entry> m_entries;
+    // Position of each key, kept only once the map is large enough for a linear search to cost.
+    QHash<Value, qsizetype> m_lookup;
 };
 
 // A list of references to entries of another named store; readable, never produced by this system.
@@ -129,6 +135,8 @@ private:
 };
 
 QString typeName(Value::Type type);
+// Agrees with Value's ==: compound kinds hash by kind alone, every NaN and both zeros hash alike.
+size_t qHash(const Value &value, size_t seed = 0);
 
 } // namespace store
 

@@ -1,6 +1,8 @@
 #include "store/store_engine.h"
 #include "store/store_files.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -145,6 +147,175 @@ private slots:
         s = openIn(dir);
         QCOMPARE(s->size(), framesKept + 1);
         QCOMPARE(s->get("after"), Value(1));
+    }
+
+    void cutBytesAreKeptBesideTheStore_data()
+    {
+        QTest::addColumn<int>("damageAt");   // byte offset into frame 4 of 10 that is flipped; -1 for none
+        QTest::newRow("undamaged store") << -1;
+        QTest::newRow("flipped byte in the middle") << 9;
+        QTest::newRow("flipped length field in the middle") << 0;
+    }
+    void cutBytesAreKeptBesideTheStore()
+    {
+        QFETCH(int, damageAt);
+        QTemporaryDir dir;
+        QList<qint64> ends;
+        QString path;
+        {
+            auto s = openIn(dir);
+            for (int i = 0; i < 10; ++i) {
+                QVERIFY(s->put(QStringLiteral("key%1").arg(i), Value(QStringLiteral("value %1").arg(i))).ok);
+                ends.append(s->writeOffset());
+            }
+            path = s->storeFilePath();
+        }
+        QByteArray bytes = fileBytes(path);
+        if (damageAt >= 0) {
+            bytes[ends[2] + damageAt] = char(bytes[ends[2] + damageAt] ^ 0x10);
+            writeBytes(path, bytes);
+        }
+        const auto sideFiles = [&] {
+            return QDir(dir.path()).entryList({QStringLiteral("*") + QLatin1String(store::format::kDamagedExtension)}, QDir::Files);
+        };
+
+        auto s = openIn(dir);
+        QVERIFY(s);
+        if (damageAt < 0) {
+            QVERIFY(s->damagedCopyPath().isEmpty());
+            QVERIFY(sideFiles().isEmpty());
+            QCOMPARE(s->size(), 10);
+            return;
+        }
+        QCOMPARE(s->size(), 3);
+        QCOMPARE(sideFiles().size(), 1);
+        QCOMPARE(QFileInfo(s->damagedCopyPath()).fileName(), sideFiles().first());
+        QCOMPARE(fileBytes(s->damagedCopyPath()), bytes.mid(ends[2]));
+        QVERIFY(!s->damagedCopyPath().endsWith(QLatin1String(store::format::kStoreExtension)));
+        QVERIFY(!s->damagedCopyPath().endsWith(QLatin1String(store::format::kCompactionExtension)));
+
+        // The cut store opens clean; a second damage keeps its own copy and leaves the first one alone.
+        const QString first = s->damagedCopyPath();
+        const QByteArray firstBytes = fileBytes(first);
+        s.reset();
+        s = openIn(dir);
+        QVERIFY(s->damagedCopyPath().isEmpty());
+        s.reset();
+        QFile tail(path);
+        QVERIFY(tail.open(QIODevice::Append));
+        tail.write("torn");
+        tail.close();
+        s = openIn(dir);
+        QCOMPARE(sideFiles().size(), 2);
+        QVERIFY(s->damagedCopyPath() != first);
+        QCOMPARE(fileBytes(s->damagedCopyPath()), QByteArray("torn"));
+        QCOMPARE(fileBytes(first), firstBytes);
+    }
+
+    void loneSurrogatesAreRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<Value>("value");
+        const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+        const QString trailing = QStringLiteral("ab") + QChar(0xDC00);
+        QTest::newRow("text value") << QStringLiteral("k") << Value(lone);
+        QTest::newRow("high surrogate at the end") << QStringLiteral("k") << Value(QStringLiteral("x") + QChar(0xDBFF));
+        QTest::newRow("low surrogate alone") << QStringLiteral("k") << Value(trailing);
+        QTest::newRow("key") << lone << Value(1);
+        QTest::newRow("in a list of texts") << QStringLiteral("k") << Value(QStringList{"fine", lone});
+        QTest::newRow("map key inside a list") << QStringLiteral("k") << Value(ValueList{Value(ValueMap{{lone, 1}})});
+    }
+    void loneSurrogatesAreRefused()
+    {
+        QFETCH(QString, key);
+        QFETCH(Value, value);
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        const store::WriteResult r = s->put(key, value);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(QLatin1String("lone surrogate")), qPrintable(r.error));
+        QVERIFY(!s->contains(key));
+        QCOMPARE(s->writeOffset(), 0);
+        // A whole pair is fine and reads back as it was put.
+        const QString pair = QStringLiteral("smile ") + QChar(0xD83D) + QChar(0xDE00);
+        QVERIFY(s->put(pair, Value(pair)).ok);
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->get(pair), Value(pair));
+    }
+
+    void firstReadAfterLaterWritesAndCompactionIsRight()
+    {
+        QTemporaryDir dir;
+        const auto record = [](int i) {
+            return Value(ValueMap{{"lessonId", QStringLiteral("L%1").arg(i)}, {"score", i}, {"ratio", i / 4.0},
+                                  {"notes", QStringList{QStringLiteral("n%1").arg(i)}}});
+        };
+        {
+            auto s = openIn(dir);
+            for (int i = 0; i < 200; ++i) QVERIFY(s->put(QStringLiteral("k%1").arg(i), record(i)).ok);
+            QVERIFY(s->put(StoreKey::fromInt(7), Value("int key")).ok);
+        }
+        auto s = openIn(dir);
+        // Nothing below k100 is read before the writes and the compaction move every frame.
+        const qint64 sizeBefore = s->writeOffset();
+        for (int round = 0; round < 3; ++round)
+            for (int i = 100; i < 200; ++i) QVERIFY(s->put(QStringLiteral("k%1").arg(i), record(i * 10 + round)).ok);
+        QVERIFY(s->remove("k5").ok);
+        QVERIFY(s->writeOffset() < sizeBefore * 2);   // a compaction ran
+        QVERIFY(s->deadFrames() <= 60);
+        for (int i = 0; i < 100; ++i) {
+            if (i == 5) continue;
+            QCOMPARE(s->get(QStringLiteral("k%1").arg(i)), record(i));
+        }
+        QVERIFY(!s->contains("k5"));
+        QCOMPARE(s->get(StoreKey::fromInt(7)), Value("int key"));
+        QCOMPARE(s->get(QStringLiteral("k150")), record(1502));
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->size(), 200);
+        QCOMPARE(s->get(QStringLiteral("k42")), record(42));
+        QCOMPARE(s->get(QStringLiteral("k150")), record(1502));
+    }
+
+    void largeMapReadsAboutAsFastAsAList()
+    {
+        QTemporaryDir dir;
+        constexpr int kEntries = 40000;
+        {
+            ValueMap schedule;
+            ValueList items;
+            for (int i = 0; i < kEntries; ++i) {
+                const Value item(ValueMap{{"box", i % 5}, {"dueDay", 1900 + i % 200}});
+                schedule.insert(QStringLiteral("lesson_%1").arg(i), item);
+                items.append(Value(ValueList{Value(QStringLiteral("lesson_%1").arg(i)), item}));
+            }
+            auto maps = openIn(dir, "maps");
+            QVERIFY(maps->put("schedule", Value(schedule)).ok);
+            auto lists = openIn(dir, "lists");
+            QVERIFY(lists->put("schedule", Value(items)).ok);
+        }
+        // Open and read the value once, best of three, so a busy machine does not decide the outcome.
+        const auto openAndRead = [&](const char *name) {
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int run = 0; run < 3; ++run) {
+                QElapsedTimer timer;
+                timer.start();
+                auto s = openIn(dir, name);
+                const Value v = s->get("schedule");
+                best = std::min(best, timer.nsecsElapsed());
+                if ((v.isMap() ? v.toMap().size() : v.toList().size()) != kEntries) return qint64(-1);
+            }
+            return best;
+        };
+        const qint64 listTime = openAndRead("lists");
+        const qint64 mapTime = openAndRead("maps");
+        QVERIFY(listTime > 0 && mapTime > 0);
+        QVERIFY2(mapTime < 4 * listTime, qPrintable(QStringLiteral("map %1 ms, list %2 ms").arg(mapTime / 1e6).arg(listTime / 1e6)));
+        auto maps = openIn(dir, "maps");
+        const ValueMap schedule = maps->get("schedule").toMap();
+        QCOMPARE(schedule.size(), kEntries);
+        QCOMPARE(schedule.value("lesson_39999")["dueDay"], Value(1900 + 39999 % 200));
     }
 
     void emptyFileOpensEmpty()

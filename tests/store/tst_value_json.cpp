@@ -53,6 +53,60 @@ private slots:
         QCOMPARE(v->toList().first().toText(), text);
     }
 
+    void nestingIsLimited_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("accepted");
+        const auto nested = [](int depth, const char *open, const char *inner, const char *close) {
+            return QByteArray(open).repeated(depth) + inner + QByteArray(close).repeated(depth);
+        };
+        QTest::newRow("one level") << nested(1, "[", "1", "]") << true;
+        QTest::newRow("256 arrays") << nested(256, "[", "1", "]") << true;
+        QTest::newRow("256 objects") << nested(255, "{\"a\":", "{}", "}") << true;
+        QTest::newRow("257 arrays") << nested(257, "[", "1", "]") << false;
+        QTest::newRow("257 mixed") << nested(128, "[{\"k\":", "[]", "}]") << false;
+        QTest::newRow("brackets inside strings do not count") << nested(200, "[", "\"[[[[[[[[[[\\\"{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{\"", "]") << true;
+        QTest::newRow("100,000 arrays") << nested(100000, "[", "", "]") << false;
+        QTest::newRow("1,000,000 unclosed objects") << QByteArray("{\"a\":").repeated(1000000) << false;
+        QTest::newRow("1,000,000 arrays") << nested(1000000, "[", "", "]") << false;
+    }
+    void nestingIsLimited()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, accepted);
+        QString error;
+        const std::optional<Value> v = store::parseJson(text, &error);
+        QCOMPARE(bool(v), accepted);
+        if (!accepted) QCOMPARE(error, QStringLiteral("the JSON nests deeper than 256 levels"));
+    }
+
+    void entriesOfATemporaryMapStayValid()
+    {
+        // A range-for over a map that a call returned by value walks entries that are still alive.
+        const Value v(ValueMap{{"a", QStringLiteral("first text long enough to live on the heap")}, {"b", 2}});
+        QStringList seen;
+        for (const auto &[key, item] : v.toMap().entries()) seen.append(key.toText() + QLatin1Char('=') + store::toJsonText(item));
+        QCOMPARE(seen, QStringList({R"(a="first text long enough to live on the heap")", "b=2"}));
+    }
+
+    void largeMapsKeepOrderAndLastValue()
+    {
+        ValueMap m;
+        for (int i = 0; i < 1000; ++i) m.insert(QString::number(i % 500), i);
+        QCOMPARE(m.size(), 500);
+        QCOMPARE(m.keys().first(), QStringLiteral("0"));
+        QCOMPARE(m.keys().last(), QStringLiteral("499"));
+        QCOMPARE(m.value("7").toInt(), 507);
+        QVERIFY(m.remove("7"));
+        QVERIFY(!m.contains("7"));
+        QCOMPARE(m.value("8").toInt(), 508);
+        QCOMPARE(m.size(), 499);
+        m.insertEntry(Value(2.5), "real key");
+        m.insertEntry(Value(2.5), "replaced");
+        QCOMPARE(m.size(), 500);
+        QCOMPARE(m.entries().last().second.toText(), QStringLiteral("replaced"));
+    }
+
     void mapInsertKeepsFirstPosition()
     {
         ValueMap m{{"lessonId", "L1"}, {"opened", true}};

@@ -1,0 +1,74 @@
+#pragma once
+// What an open store knows of its file: a copy of the file's bytes and, per live key, where its latest
+// frame lies in them. Keys are not copied out of the bytes and values are decoded on first read.
+
+#include "store/store_format.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace store {
+
+// The store file's bytes in memory: what was read at open (or written by the last compaction), then
+// every frame appended since.
+class FileImage {
+public:
+    void reset(QByteArray bytes);
+    qint64 size() const { return m_base.size() + qint64(m_tail.size()); }
+    // Valid until the next append.
+    const char *at(qint64 offset) const
+    {
+        return offset < m_base.size() ? m_base.constData() + offset : m_tail.data() + (offset - m_base.size());
+    }
+    void append(const char *data, size_t size) { m_tail.append(data, size); }
+    void truncate(qint64 size) { m_tail.truncate(size_t(std::max<qint64>(size - m_base.size(), 0))); }
+    void release();
+
+private:
+    QByteArray m_base;
+    format::FrameBuffer m_tail;
+};
+
+class StoreIndex {
+public:
+    struct Entry {
+        qint64 offset = 0;      // the key's latest frame, in the file and in the image
+        mutable Value value;    // once decoded, or as it was put
+        quint32 hash = 0;
+        mutable bool decoded = false;
+    };
+    static constexpr qsizetype kAbsent = -1;
+
+    explicit StoreIndex(const FileImage &image);
+    void reserve(qsizetype keys);
+    void clear();
+
+    qsizetype size() const { return m_entries.size(); }
+    // Key bytes as a frame holds them (kind byte onward).
+    quint32 hashKey(const char *key, size_t size) const;
+    qsizetype find(const char *key, size_t size, quint32 hash) const;
+    qsizetype find(const format::StoreKey &key) const;
+    // The key must be absent. Returns its position.
+    qsizetype insert(Entry entry);
+    // Positions after it may change: the last entry moves into its place.
+    void erase(qsizetype at);
+
+    Entry &operator[](qsizetype at) { return m_entries[at]; }
+    const Entry &operator[](qsizetype at) const { return m_entries[at]; }
+    QList<Entry> &entries() { return m_entries; }
+    const char *keyOf(const Entry &e) const { return m_image.at(e.offset) + 4; }
+    // The entry's value, decoded from its frame the first time it is asked for.
+    const Value &value(const Entry &e) const;
+
+private:
+    qsizetype slotOf(qsizetype entry) const;
+    void placeAll(qsizetype slotCount);
+    bool sameKey(const Entry &e, const char *key, size_t size) const;
+
+    const FileImage &m_image;
+    QList<Entry> m_entries;
+    QList<quint32> m_slots;   // entry position + 1, or 0 when free; linear probing, at most half full
+    size_t m_seed = 0;
+};
+
+} // namespace store
