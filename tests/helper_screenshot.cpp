@@ -268,6 +268,9 @@ bool showStudyAids(KorvaniApp &app, const QDir &out, const QString &look)
     app.resize(1280, 720);
     navigator->pop();
     navigator->finishTransitions();
+    return ok;
+}
+
 // A sample assessment with a creation task: its top, the result after a submit, a narrow window; then the
 // exam-code form.
 bool showAssessment(KorvaniApp &app, const QDir &out, const QString &look)
