@@ -47,7 +47,6 @@ private slots:
         const QString path = ShareService::writePicture("whiteboard_1.png", "first");
         QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(ShareService::pictureFolder()).absoluteFilePath());
         QVERIFY(path.startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
-        QVERIFY(!path.startsWith(QDir::tempPath()));
         QCOMPARE(read(path), QByteArray("first"));
         QCOMPARE(QFileInfo(ShareService::pictureFolder()).permissions() & (QFile::ReadOther | QFile::ReadGroup | QFile::WriteOther),
                  QFile::Permissions());

@@ -140,8 +140,8 @@ private slots:
         auto *pill = shown.card->findChild<QPushButton *>(QStringLiteral("reviewPill"));
         QVERIFY(pill);
         pill->click();
-        // The year's seven shipped lessons, one of them with a record.
-        QTRY_COMPARE(seen, (QStringList{"Ama", "7", "1", "ICT"}));
+        // The year's eight shipped lessons, one of them with a record.
+        QTRY_COMPARE(seen, (QStringList{"Ama", "8", "1", "ICT"}));
         QSignalSpy loaded(shown.card, &ContinueLearningCard::loaded);
         shown.navigator.finishTransitions();
         shown.navigator.pop();
