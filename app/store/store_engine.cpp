@@ -62,7 +62,7 @@ bool StoreEngine::openFiles(const QString &directory, QString *error)
             return fail(error, QStringLiteral("cannot move the compaction file into place"));
     }
 
-    m_writeFd = files::openForAppend(m_storePath);
+    m_writeFd = files::openForWriting(m_storePath);
     m_readFd = files::openForRead(m_storePath);
     if (m_writeFd < 0 || m_readFd < 0) return fail(error, QStringLiteral("cannot open the store file: %1").arg(files::lastErrorText()));
 
@@ -219,7 +219,7 @@ WriteResult StoreEngine::removeAll(const QList<StoreKey> &keys)
 
 qint64 StoreEngine::appendToFile(const char *data, qint64 size)
 {
-    return m_writeHook ? m_writeHook(data, size) : files::writeOnce(m_writeFd, data, size);
+    return m_writeHook ? m_writeHook(data, size) : files::writeAt(m_writeFd, m_writeOffset, data, size);
 }
 
 // The file write happens inside the call: with one thread, the order of calls is the order of the
@@ -283,9 +283,17 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count)
         }
     }
 
+    // A batch of several frames goes out with its first frame's length zeroed, and that length is written
+    // last: a write cut short by a kill then leaves the whole batch unreadable, never its first frames.
     const qint64 size = qint64(m_buffer.size());
+    const bool several = placed.size() > 1;
+    char firstLength[4];
+    if (several) {
+        std::memcpy(firstLength, m_buffer.data(), 4);
+        m_buffer.patchU32(0, 0);
+    }
     const qint64 written = appendToFile(m_buffer.data(), size);
-    if (written != size) {
+    if (written != size || (several && files::writeAt(m_writeFd, m_writeOffset, firstLength, 4) != 4)) {
         const QString why = QStringLiteral("cannot write to the store file: %1").arg(files::lastErrorText());
         // Put the index back and cut any torn bytes away, so later appends are not hidden behind them.
         for (const Undo &u : undo) {
@@ -302,7 +310,7 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count)
         m_image.truncate(base);
         m_sortedKeys.reset();
         m_dead = deadBefore;
-        if (written > 0 && !files::truncateTo(m_writeFd, m_writeOffset)) m_broken = true;
+        if (!files::truncateTo(m_writeFd, m_writeOffset)) m_broken = true;
         return {false, why};
     }
     m_writeOffset += size;
@@ -398,7 +406,7 @@ bool StoreEngine::compact(QString *error)
 
 bool StoreEngine::reopenStoreFile(QString *error)
 {
-    m_writeFd = files::openForAppend(m_storePath);
+    m_writeFd = files::openForWriting(m_storePath);
     m_readFd = files::openForRead(m_storePath);
     if (m_writeFd < 0 || m_readFd < 0) {
         m_broken = true;

@@ -37,7 +37,7 @@ int wopen(const QString &path, int flags)
 } // namespace
 
 int openForRead(const QString &path) { return wopen(path, _O_RDONLY); }
-int openForAppend(const QString &path) { return wopen(path, _O_WRONLY | _O_APPEND | _O_CREAT); }
+int openForWriting(const QString &path) { return wopen(path, _O_WRONLY | _O_CREAT); }
 int openTruncated(const QString &path) { return wopen(path, _O_WRONLY | _O_CREAT | _O_TRUNC); }
 int openNew(const QString &path) { return wopen(path, _O_WRONLY | _O_CREAT | _O_EXCL); }
 void closeFile(int &fd)
@@ -59,6 +59,11 @@ qint64 writeOnce(int fd, const char *data, qint64 size)
         done += n;
     }
     return done;
+}
+qint64 writeAt(int fd, qint64 offset, const char *data, qint64 size)
+{
+    if (_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
+    return writeOnce(fd, data, size);
 }
 qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size)
 {
@@ -120,7 +125,7 @@ int popen(const QString &path, int flags)
 } // namespace
 
 int openForRead(const QString &path) { return popen(path, O_RDONLY); }
-int openForAppend(const QString &path) { return popen(path, O_WRONLY | O_APPEND | O_CREAT); }
+int openForWriting(const QString &path) { return popen(path, O_WRONLY | O_CREAT); }
 int openTruncated(const QString &path) { return popen(path, O_WRONLY | O_CREAT | O_TRUNC); }
 int openNew(const QString &path) { return popen(path, O_WRONLY | O_CREAT | O_EXCL); }
 void closeFile(int &fd)
@@ -138,6 +143,17 @@ qint64 writeOnce(int fd, const char *data, qint64 size)
     qint64 done = 0;
     while (done < size) {
         const ssize_t n = ::write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return done ? done : -1;
+        done += n;
+    }
+    return done;
+}
+qint64 writeAt(int fd, qint64 offset, const char *data, qint64 size)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return done ? done : -1;
         done += n;

@@ -8,12 +8,13 @@ namespace store::files {
 
 QString lastErrorText();
 int openForRead(const QString &path);
-int openForAppend(const QString &path);
+int openForWriting(const QString &path);      // create when missing; writes go where writeAt says
 int openTruncated(const QString &path);        // create or empty, for writing
 int openNew(const QString &path);              // create for writing; fails when the file exists
 void closeFile(int &fd);
 qint64 fileSize(int fd);
-qint64 writeOnce(int fd, const char *data, qint64 size); // appends; returns bytes written or -1
+qint64 writeOnce(int fd, const char *data, qint64 size); // at the file position; returns bytes written or -1
+qint64 writeAt(int fd, qint64 offset, const char *data, qint64 size);
 qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size);
 bool truncateTo(int fd, qint64 size);
 // Creates or empties the file and holds an exclusive lock over it without waiting.

@@ -495,6 +495,57 @@ private slots:
         QCOMPARE(s->get("a"), Value(1));
     }
 
+    // A kill can stop a write part-way (the kernel gives up between pages); what the file then holds must
+    // show none of the batch, whether the cut came after its first whole frame or after its last byte.
+    void batchCutShortByAKillShowsNoneOfIt_data()
+    {
+        QTest::addColumn<int>("droppedFromEnd");
+        QTest::newRow("first frame whole") << 40;
+        QTest::newRow("all but the last byte") << 1;
+        QTest::newRow("every byte") << 0;
+    }
+
+    void batchCutShortByAKillShowsNoneOfIt()
+    {
+        QFETCH(int, droppedFromEnd);
+        QTemporaryDir dir, afterKill;
+        auto s = openIn(dir);
+        QVERIFY(s->put("a", Value(1)).ok);
+        QVERIFY(s->put("b", Value(2)).ok);
+
+        // The file as the kill leaves it is copied away; the running engine then sees a failed write.
+        const QString killedPath = afterKill.filePath(QStringLiteral("lesson_progress.kvst"));
+        qint64 batchSize = 0;
+        s->setWriteHookForTesting([&](const char *data, qint64 size) {
+            batchSize = size;
+            QFile f(s->storeFilePath());
+            f.open(QIODevice::Append);
+            f.write(data, size - droppedFromEnd);
+            f.close();
+            QFile::copy(s->storeFilePath(), killedPath);
+            return qint64(-1);
+        });
+        // Three frames of 20 bytes each: dropping 40 leaves the first one whole.
+        QVERIFY(!s->putAll({{"a", Value(10)}, {"c", Value(30)}, {"b", Value(20)}}).ok);
+        QCOMPARE(batchSize, 60);
+
+        auto killed = openIn(afterKill);
+        QVERIFY(killed);
+        QCOMPARE(killed->textKeys(), QStringList({"a", "b"}));
+        QCOMPARE(killed->get("a"), Value(1));
+        QCOMPARE(killed->get("b"), Value(2));
+        QVERIFY(!killed->damagedCopyPath().isEmpty());
+
+        // A batch that is written whole reads back whole.
+        s->setWriteHookForTesting({});
+        QVERIFY(s->putAll({{"a", Value(10)}, {"c", Value(30)}}).ok);
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->get("a"), Value(10));
+        QCOMPARE(s->get("c"), Value(30));
+        QCOMPARE(s->get("b"), Value(2));
+    }
+
     void undoAfterACompactionKeepsOffsetsTrue()
     {
         QTemporaryDir dir;
