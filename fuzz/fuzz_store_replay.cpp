@@ -150,8 +150,7 @@ void replayAndCheck(const char *bytes, size_t size)
                 expected.erase(known);
             }
         } else if (found != store::StoreIndex::kAbsent) {
-            index[found].offset = at;
-            index[found].decoded = false;
+            index.repoint(found, at, nullptr);
             known->second = frame.value;
         } else {
             index.insert({at, Value(), hash, false});

@@ -132,10 +132,7 @@ void StoreEngine::applyFrame(const format::FrameView &frame, qint64 offset)
         }
     } else if (at != StoreIndex::kAbsent) {
         ++m_dead;
-        StoreIndex::Entry &e = m_index[at];
-        e.offset = offset;
-        e.value = Value();
-        e.decoded = false;
+        m_index.repoint(at, offset, nullptr);
     } else {
         m_index.insert({offset, Value(), hash, false});
     }
@@ -268,10 +265,7 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count)
         if (p.op->value) {
             if (at != StoreIndex::kAbsent) {
                 ++m_dead;
-                StoreIndex::Entry &e = m_index[at];
-                e.offset = offset;
-                e.value = *p.op->value;
-                e.decoded = true;
+                m_index.repoint(at, offset, p.op->value);
             } else {
                 m_index.insert({offset, *p.op->value, hash, true});
                 m_sortedKeys.reset();
@@ -301,7 +295,7 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count)
             const size_t keySize = format::encodedKeySize(key);
             const qsizetype at = m_index.find(key, keySize, u.hash);
             if (u.previous && at != StoreIndex::kAbsent)
-                m_index[at] = *u.previous;
+                m_index.restore(at, *u.previous);
             else if (u.previous)
                 m_index.insert(*u.previous);
             else if (at != StoreIndex::kAbsent)
@@ -398,6 +392,7 @@ bool StoreEngine::compact(QString *error)
         e->offset = offset;
         offset += length;
     }
+    m_index.syncOffsets();
     m_image.reset(std::move(output));
     m_writeOffset = offset;
     m_dead = 0;

@@ -99,8 +99,22 @@ qsizetype encodeUtf8(QStringView text, char *out)
     auto *o = reinterpret_cast<unsigned char *>(out);
     const char16_t *u = text.utf16();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        quint32 c = u[i];
+    qsizetype i = 0;
+    while (i < n) {
+        // Keys and texts are mostly ASCII: take four such units at a time.
+        while (n - i >= 4) {
+            quint64 units;
+            std::memcpy(&units, u + i, 8);
+            if (units & 0xFF80FF80FF80FF80ull) break;
+            o[0] = quint8(u[i]);
+            o[1] = quint8(u[i + 1]);
+            o[2] = quint8(u[i + 2]);
+            o[3] = quint8(u[i + 3]);
+            o += 4;
+            i += 4;
+        }
+        if (i == n) break;
+        quint32 c = u[i++];
         if (c < 0x80) { *o++ = quint8(c); continue; }
         if (c < 0x800) {
             *o++ = quint8(0xC0 | (c >> 6));
@@ -108,8 +122,8 @@ qsizetype encodeUtf8(QStringView text, char *out)
             continue;
         }
         if (c >= 0xD800 && c <= 0xDFFF) {
-            if (c > 0xDBFF || i + 1 == n || u[i + 1] < 0xDC00 || u[i + 1] > 0xDFFF) return -1;
-            c = 0x10000 + ((c - 0xD800) << 10) + (u[++i] - 0xDC00);
+            if (c > 0xDBFF || i == n || u[i] < 0xDC00 || u[i] > 0xDFFF) return -1;
+            c = 0x10000 + ((c - 0xD800) << 10) + (u[i++] - 0xDC00);
             *o++ = quint8(0xF0 | (c >> 18));
             *o++ = quint8(0x80 | ((c >> 12) & 0x3F));
         } else {
@@ -130,12 +144,17 @@ size_t encodeKey(const StoreKey &key, char (&out)[kMaxKeyBytes])
     }
     // Three bytes per unit at most: a key past 255 units cannot fit, whatever it holds.
     if (key.text.size() > kMaxTextKeyBytes) return 0;
-    char utf8[3 * kMaxTextKeyBytes];
-    const qsizetype n = encodeUtf8(key.text, utf8);
+    qsizetype n;
+    if (key.text.size() * 3 <= kMaxTextKeyBytes) {
+        n = encodeUtf8(key.text, out + 2); // fits whatever it holds
+    } else {
+        char utf8[3 * kMaxTextKeyBytes];
+        n = encodeUtf8(key.text, utf8);
+        if (n >= 0 && n <= kMaxTextKeyBytes) std::memcpy(out + 2, utf8, size_t(n));
+    }
     if (n < 0 || n > kMaxTextKeyBytes) return 0;
     out[0] = 1;
     out[1] = char(quint8(n));
-    std::memcpy(out + 2, utf8, size_t(n));
     return 2 + size_t(n);
 }
 
@@ -143,6 +162,26 @@ StoreKey decodeKey(const char *p)
 {
     if (p[0] == 0) return StoreKey::fromInt(readU32(p + 1));
     return StoreKey(utf8ToString(p + 2, quint8(p[1])));
+}
+
+QString TextCache::text(const char *utf8, size_t n)
+{
+    char padded[kMaxBytes] = {};
+    std::memcpy(padded, utf8, n);
+    quint64 a, b, c;
+    std::memcpy(&a, padded, 8);
+    std::memcpy(&b, padded + 8, 8);
+    std::memcpy(&c, padded + 16, 8);
+    quint64 h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ (c * 0x165667B19E3779F9ull) ^ n;
+    h ^= h >> 31;
+    h *= 0xD6E8FEB86659FD93ull;
+    Slot &slot = m_slots[(h >> 32) % std::size(m_slots)];
+    if (slot.size != n || std::memcmp(slot.bytes, utf8, n) != 0) {
+        slot.text = utf8ToString(utf8, n);
+        std::memcpy(slot.bytes, utf8, n);
+        slot.size = quint8(n);
+    }
+    return slot.text;
 }
 
 // ---- buffer
@@ -355,6 +394,7 @@ struct Reader {
     const char *p;
     const char *end;
     QString *error;
+    TextCache *texts = nullptr;
 
     size_t left() const { return size_t(end - p); }
     bool bad(const char *why)
@@ -388,7 +428,7 @@ struct Reader {
     {
         if (left() < n) return bad("frame ends inside a text");
         if (!isValidUtf8(p, n)) return bad("text is not valid UTF-8");
-        if constexpr (kBuild) *out = utf8ToString(p, n);
+        if constexpr (kBuild) *out = texts && n && n <= TextCache::kMaxBytes ? texts->text(p, n) : utf8ToString(p, n);
         p += n;
         return true;
     }
@@ -517,6 +557,7 @@ bool Reader<kBuild>::value(Value *out, int depth)
         quint32 n;
         if (!count(n, 2)) return false;
         ValueMap map;
+        if constexpr (kBuild) map.reserve(n);
         for (quint32 i = 0; i < n; ++i) {
             Value k, v;
             if (!value(&k, depth + 1) || !value(&v, depth + 1)) return false;
@@ -591,6 +632,13 @@ bool decodeFrameBody(const char *body, size_t size, Frame &out, QString *error)
     }
     out.isDeletion = false;
     return r.value(&out.value, 0);
+}
+
+bool decodeFrameValue(const char *body, size_t size, Value &out, TextCache *texts)
+{
+    const size_t keySize = encodedKeySize(body);
+    Reader<true> r{body + keySize, body + size, nullptr, texts};
+    return r.value(&out, 0);
 }
 
 } // namespace store::format

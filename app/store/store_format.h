@@ -85,6 +85,22 @@ bool appendFrame(FrameBuffer &out, const StoreKey &key, const Value *value, QStr
 // Checks that a value and key can be written without writing them.
 bool canEncode(const StoreKey &key, const Value &value, QString *error);
 
+// Short texts that recur across values (map keys above all) are decoded once and then shared.
+class TextCache {
+public:
+    static constexpr size_t kMaxBytes = 24;
+    // The text of n valid UTF-8 bytes, n at most kMaxBytes.
+    QString text(const char *utf8, size_t n);
+
+private:
+    struct Slot {
+        quint8 size = 0xFF; // no text yet
+        char bytes[kMaxBytes];
+        QString text;
+    };
+    Slot m_slots[512];
+};
+
 struct Frame {
     StoreKey key;
     bool isDeletion = false;
@@ -117,6 +133,9 @@ ReplayResult replay(const char *data, qint64 size, OnFrame &&onFrame);
 bool checkFrameBody(const char *body, size_t size, FrameView &out, QString *error);
 // Decodes one frame body; succeeds exactly where checkFrameBody does.
 bool decodeFrameBody(const char *body, size_t size, Frame &out, QString *error);
+// Decodes the value of a frame body that passed checkFrameBody, leaving its key alone. Short texts come
+// from texts when given.
+bool decodeFrameValue(const char *body, size_t size, Value &out, TextCache *texts);
 
 inline quint32 readU32(const char *p)
 {

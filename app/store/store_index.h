@@ -53,9 +53,14 @@ public:
     // Positions after it may change: the last entry moves into its place.
     void erase(qsizetype at);
 
-    Entry &operator[](qsizetype at) { return m_entries[at]; }
     const Entry &operator[](qsizetype at) const { return m_entries[at]; }
+    // Points the entry at a newer frame of its key, with the value put there, or to be decoded from it.
+    void repoint(qsizetype at, qint64 offset, const Value *value);
+    // Puts back what the entry held before (the same key).
+    void restore(qsizetype at, const Entry &previous);
+    // Whoever moves frames through entries() calls syncOffsets() afterwards.
     QList<Entry> &entries() { return m_entries; }
+    void syncOffsets();
     const char *keyOf(const Entry &e) const { return m_image.at(e.offset) + 4; }
     // The entry's value, decoded from its frame the first time it is asked for.
     const Value &value(const Entry &e) const;
@@ -63,12 +68,21 @@ public:
 private:
     qsizetype slotOf(qsizetype entry) const;
     void placeAll(qsizetype slotCount);
-    bool sameKey(const Entry &e, const char *key, size_t size) const;
+    bool sameKey(qint64 offset, const char *key, size_t size) const;
+
+    // A probe compares hashes in the slot itself, and keys in the image at the slot's copy of the offset,
+    // so a lookup waits on the slot and then on the frame, never on the entry first.
+    struct Slot {
+        quint32 hash = 0;
+        quint32 entry = 0;    // entry position + 1, or 0 when free
+        qint64 offset = 0;    // the entry's offset
+    };
 
     const FileImage &m_image;
+    mutable format::TextCache m_texts;
     QList<Entry> m_entries;
-    QList<quint32> m_slots;   // entry position + 1, or 0 when free; linear probing, at most half full
-    size_t m_seed = 0;
+    QList<Slot> m_slots;      // linear probing, at most half full
+    quint64 m_seed = 0;
 };
 
 } // namespace store

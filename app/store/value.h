@@ -25,6 +25,7 @@ public:
 
     qsizetype size() const { return m_entries.size(); }
     bool isEmpty() const { return m_entries.isEmpty(); }
+    void reserve(qsizetype entries) { m_entries.reserve(entries); }
     bool contains(const QString &key) const { return find(key) != nullptr; }
     // Missing keys read as null.
     Value value(const QString &key) const;
