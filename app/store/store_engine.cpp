@@ -74,9 +74,26 @@ bool StoreEngine::openFiles(const QString &directory, QString *error)
     // The index reads its keys from the image, so the image holds the bytes while they replay.
     m_image.reset(bytes);
     m_index.reserve(qsizetype(size / 96));
-    const format::ReplayResult replay = format::scan(bytes.constData(), size, [this](const format::FrameView &f, qint64 at, quint32) {
-        applyFrame(f, at);
+    // Each frame's slot is asked for a few frames ahead of its turn, so the index seldom waits on memory.
+    struct Pending {
+        format::FrameView frame;
+        qint64 offset;
+        quint32 hash;
+    };
+    constexpr size_t kAhead = 8;
+    Pending pending[kAhead];
+    size_t seen = 0;
+    const format::ReplayResult replay = format::scan(bytes.constData(), size, [&](const format::FrameView &f, qint64 at, quint32) {
+        Pending &p = pending[seen % kAhead];
+        if (seen >= kAhead) applyFrame(p.frame, p.offset, p.hash);
+        p = {f, at, m_index.hashKey(f.key, f.keySize)};
+        m_index.prefetch(p.hash);
+        ++seen;
     });
+    for (size_t i = seen > kAhead ? seen - kAhead : 0; i < seen; ++i) {
+        const Pending &p = pending[i % kAhead];
+        applyFrame(p.frame, p.offset, p.hash);
+    }
     m_image.release();
     if (replay.decodeFailed) {
         m_index.clear();
@@ -121,9 +138,8 @@ bool StoreEngine::keepDamagedEnd(const QByteArray &bytes, qint64 from, QString *
     return fail(error, QStringLiteral("cannot keep a copy of the damaged end of the store file"));
 }
 
-void StoreEngine::applyFrame(const format::FrameView &frame, qint64 offset)
+void StoreEngine::applyFrame(const format::FrameView &frame, qint64 offset, quint32 hash)
 {
-    const quint32 hash = m_index.hashKey(frame.key, frame.keySize);
     const qsizetype at = m_index.find(frame.key, frame.keySize, hash);
     if (frame.isDeletion) {
         if (at != StoreIndex::kAbsent) {

@@ -73,7 +73,7 @@ private:
     bool shouldCompact() const;
     bool compact(QString *error);
     bool reopenStoreFile(QString *error);
-    void applyFrame(const format::FrameView &frame, qint64 offset);
+    void applyFrame(const format::FrameView &frame, qint64 offset, quint32 hash);
 
     QString m_name;
     QString m_storePath, m_lockPath, m_compactionPath;

@@ -79,8 +79,19 @@ qsizetype StoreIndex::find(const char *key, size_t size, quint32 hash) const
     for (size_t s = hash & mask;; s = (s + 1) & mask) {
         const Slot slot = table[s];
         if (!slot.entry) return kAbsent;
-        if (slot.hash == hash && sameKey(slot.offset, key, size)) return slot.entry - 1;
+        if (slot.hash == hash
+            && sameKey(slot.offset != kFar ? qint64(slot.offset) : m_entries.constData()[slot.entry - 1].offset, key, size))
+            return slot.entry - 1;
     }
+}
+
+void StoreIndex::prefetch(quint32 hash) const
+{
+#if defined(__GNUC__)
+    if (!m_slots.isEmpty()) __builtin_prefetch(m_slots.constData() + (hash & (size_t(m_slots.size()) - 1)));
+#else
+    Q_UNUSED(hash);
+#endif
 }
 
 qsizetype StoreIndex::find(const format::StoreKey &key) const
@@ -97,7 +108,7 @@ qsizetype StoreIndex::insert(Entry entry)
     const size_t mask = size_t(m_slots.size()) - 1;
     size_t s = entry.hash & mask;
     while (table[s].entry) s = (s + 1) & mask;
-    table[s] = {entry.hash, quint32(m_entries.size() + 1), entry.offset};
+    table[s] = {entry.hash, quint32(m_entries.size() + 1), slotOffset(entry.offset)};
     m_entries.append(std::move(entry));
     return m_entries.size() - 1;
 }
@@ -142,7 +153,7 @@ void StoreIndex::placeAll(qsizetype slotCount)
         const Entry &e = m_entries[i];
         size_t s = e.hash & mask;
         while (table[s].entry) s = (s + 1) & mask;
-        table[s] = {e.hash, quint32(i + 1), e.offset};
+        table[s] = {e.hash, quint32(i + 1), slotOffset(e.offset)};
     }
 }
 
@@ -152,19 +163,19 @@ void StoreIndex::repoint(qsizetype at, qint64 offset, const Value *value)
     e.offset = offset;
     e.value = value ? *value : Value();
     e.decoded = value != nullptr;
-    m_slots[slotOf(at)].offset = offset;
+    m_slots[slotOf(at)].offset = slotOffset(offset);
 }
 
 void StoreIndex::restore(qsizetype at, const Entry &previous)
 {
     m_entries[at] = previous;
-    m_slots[slotOf(at)].offset = previous.offset;
+    m_slots[slotOf(at)].offset = slotOffset(previous.offset);
 }
 
 void StoreIndex::syncOffsets()
 {
     for (Slot &slot : m_slots)
-        if (slot.entry) slot.offset = m_entries[slot.entry - 1].offset;
+        if (slot.entry) slot.offset = slotOffset(m_entries[slot.entry - 1].offset);
 }
 
 const Value &StoreIndex::value(const Entry &e) const

@@ -48,6 +48,8 @@ public:
     quint32 hashKey(const char *key, size_t size) const;
     qsizetype find(const char *key, size_t size, quint32 hash) const;
     qsizetype find(const format::StoreKey &key) const;
+    // Starts loading where a search for hash begins, for a search a little later.
+    void prefetch(quint32 hash) const;
     // The key must be absent. Returns its position.
     qsizetype insert(Entry entry);
     // Positions after it may change: the last entry moves into its place.
@@ -75,8 +77,10 @@ private:
     struct Slot {
         quint32 hash = 0;
         quint32 entry = 0;    // entry position + 1, or 0 when free
-        qint64 offset = 0;    // the entry's offset
+        quint32 offset = 0;   // the entry's offset, or kFar when it does not fit
     };
+    static constexpr quint32 kFar = 0xFFFFFFFF;
+    static quint32 slotOffset(qint64 offset) { return offset < qint64(kFar) ? quint32(offset) : kFar; }
 
     const FileImage &m_image;
     mutable format::TextCache m_texts;
