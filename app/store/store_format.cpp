@@ -1,5 +1,7 @@
 #include "store/store_format.h"
 
+#include <QVarLengthArray>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -558,10 +560,31 @@ bool Reader<kBuild>::value(Value *out, int depth)
         if (!count(n, 2)) return false;
         ValueMap map;
         if constexpr (kBuild) map.reserve(n);
+        // In a small map a text key is told from earlier ones by its bytes, which equal exactly when the
+        // texts do; other keys, and keys of larger maps, are compared as values.
+        struct Seen { const char *bytes; size_t size; qsizetype entry; };
+        [[maybe_unused]] QVarLengthArray<Seen, 16> seen;
         for (quint32 i = 0; i < n; ++i) {
             Value k, v;
-            if (!value(&k, depth + 1) || !value(&v, depth + 1)) return false;
-            if constexpr (kBuild) map.insertEntry(std::move(k), std::move(v));
+            [[maybe_unused]] const char *keyStart = p;
+            if (!value(&k, depth + 1)) return false;
+            [[maybe_unused]] const size_t keySize = size_t(p - keyStart);
+            if (!value(&v, depth + 1)) return false;
+            if constexpr (kBuild) {
+                if (n > 16 || !k.isText()) {
+                    map.insertEntry(std::move(k), std::move(v));
+                    continue;
+                }
+                const auto same = std::find_if(seen.cbegin(), seen.cend(), [&](const Seen &s) {
+                    return s.size == keySize && std::memcmp(s.bytes, keyStart, keySize) == 0;
+                });
+                if (same != seen.cend()) {
+                    map.setValueAt(same->entry, std::move(v));
+                } else {
+                    seen.append({keyStart, keySize, map.size()});
+                    map.appendNew(std::move(k), std::move(v));
+                }
+            }
         }
         set(out, std::move(map));
         return true;

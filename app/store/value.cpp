@@ -25,6 +25,8 @@ Value::Value(const QList<bool> &v) : m_type(Type::BoolList), m_scalar(makeNode(v
 Value::Value(const QStringList &v) : m_type(Type::TextList), m_scalar(makeNode(v)) {}
 Value::Value(const ValueList &v) : m_type(Type::List), m_scalar(makeNode(v)) {}
 Value::Value(const ValueMap &v) : m_type(Type::Map), m_scalar(makeNode(v)) {}
+Value::Value(ValueList &&v) : m_type(Type::List), m_scalar(makeNode(std::move(v))) {}
+Value::Value(ValueMap &&v) : m_type(Type::Map), m_scalar(makeNode(std::move(v))) {}
 
 Value Value::fromRefList(const ValueRefList &v)
 {
@@ -259,6 +261,16 @@ void ValueMap::insertEntry(Value key, Value value)
         m_entries[i].second = std::move(value);
         return;
     }
+    appendNew(std::move(key), std::move(value));
+}
+
+void ValueMap::setValueAt(qsizetype at, Value value)
+{
+    m_entries[at].second = std::move(value);
+}
+
+void ValueMap::appendNew(Value key, Value value)
+{
     m_entries.append({std::move(key), std::move(value)});
     if (!m_lookup.isEmpty())
         m_lookup.insert(m_entries.last().first, m_entries.size() - 1);

@@ -33,6 +33,9 @@ public:
     // Replaces in place when the key exists, so the first position is kept.
     void insert(const QString &key, Value value);
     void insertEntry(Value key, Value value);
+    // For a reader that knows the key is not in the map yet, and where an earlier one is.
+    void appendNew(Value key, Value value);
+    void setValueAt(qsizetype at, Value value);
     bool remove(const QString &key);
     QStringList keys() const;
     // On a temporary map (`v.toMap().entries()` in a range-for) the entries move out, so the loop never
@@ -79,6 +82,7 @@ public:
     Value(double v) : m_type(Type::Real), m_scalar(v) {}
     Value(bool v) : m_type(Type::Bool), m_scalar(v) {}
     Value(const QString &v) : m_type(Type::Text), m_scalar(v) {}
+    Value(QString &&v) : m_type(Type::Text), m_scalar(std::move(v)) {}
     Value(const char *utf8) : Value(QString::fromUtf8(utf8)) {}
     Value(const QByteArray &v) : m_type(Type::Bytes), m_scalar(v) {}
     Value(const QList<qint64> &v);
@@ -87,6 +91,8 @@ public:
     Value(const QStringList &v);
     Value(const ValueList &v);
     Value(const ValueMap &v);
+    Value(ValueList &&v);
+    Value(ValueMap &&v);
     static Value fromRefList(const ValueRefList &v);
     static Value fromDateTime(const ValueDateTime &v);
     static Value fromBigInt(const QString &decimalText);

@@ -4,6 +4,7 @@
 #include "store/store_engine.h"
 
 #include <QtTest>
+#include <bit>
 
 using store::StoreEngine;
 namespace format = store::format;
@@ -32,6 +33,17 @@ QByteArray le32(quint32 v)
     return QByteArray(b, 4);
 }
 
+QByteArray textValue(const QByteArray &utf8)
+{
+    return QByteArray(1, '\x04') + le32(quint32(utf8.size())) + utf8;
+}
+
+QByteArray wholeValue(qint64 n)
+{
+    const auto bits = std::bit_cast<quint64>(double(n));
+    return QByteArray(1, '\x01') + le32(quint32(bits)) + le32(quint32(bits >> 32));
+}
+
 } // namespace
 
 class TestStoreRoundTrip : public QObject {
@@ -53,6 +65,50 @@ private slots:
         QCOMPARE(engine->size(), 2);
         QCOMPARE(engine->get(bom + QStringLiteral("note")).toText(), bom + QStringLiteral("hello"));
         QCOMPARE(engine->get(QStringLiteral("note")).toInt(), 2);
+    }
+
+    // A map written by another program may name a key twice: the last value wins, in the first place.
+    void mapKeyNamedTwiceKeepsItsLastValue_data()
+    {
+        QTest::addColumn<int>("entries"); // before the repeat of the first key
+        QTest::addColumn<bool>("wholeNumberKey");
+        QTest::newRow("small map") << 3 << false;
+        QTest::newRow("small map with a whole-number key") << 3 << true;
+        QTest::newRow("large map") << 20 << false;
+    }
+
+    void mapKeyNamedTwiceKeepsItsLastValue()
+    {
+        QFETCH(int, entries);
+        QFETCH(bool, wholeNumberKey);
+        QByteArray map;
+        ValueMap expected;
+        for (int i = 0; i < entries; ++i) {
+            const QByteArray key = "key" + QByteArray::number(i);
+            map += textValue(key) + wholeValue(i);
+            expected.insert(QString::fromLatin1(key), i);
+        }
+        if (wholeNumberKey) {
+            map += wholeValue(7) + textValue("seven") + wholeValue(7) + textValue("SEVEN");
+            expected.insertEntry(7, QStringLiteral("SEVEN"));
+        }
+        map += textValue("key0") + wholeValue(-1) + textValue("key1") + wholeValue(-2);
+        expected.insert(QStringLiteral("key0"), -1);
+        expected.insert(QStringLiteral("key1"), -2);
+        const int count = entries + (wholeNumberKey ? 4 : 2);
+
+        QTemporaryDir dir;
+        QFile file(dir.filePath(kName + QLatin1String(format::kStoreExtension)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(frameAround(textKey("m") + '\x0b' + le32(quint32(count)) + map));
+        file.close();
+        QString error;
+        auto engine = StoreEngine::open(kName, dir.path(), &error);
+        QVERIFY2(engine, qPrintable(error));
+        const ValueMap read = engine->get(QStringLiteral("m")).toMap();
+        QCOMPARE(read.size(), expected.size());
+        QVERIFY(read == expected);
+        QCOMPARE(read.value(QStringLiteral("key0")), Value(-1));
     }
 
     void referenceListsAreReadable_data()
