@@ -1,13 +1,26 @@
 #include "widgets/exam_kit.h"
 
 #include "screens/strand_selection_cards.h"
+#include "theme/color_scheme.h"
+#include "theme/current_look.h"
 #include "ui/progress_spinner.h"
+#include "ui/tinted_icon.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace examkit {
+
+QIcon buttonIcon(const QString &name, bool onFilledButton)
+{
+    return buttonIcon(name, onFilledButton ? viewScheme().onPrimary : viewScheme().primary);
+}
+
+QIcon buttonIcon(const QString &name, const QColor &colour)
+{
+    return QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), 20, colour, 2.0));
+}
 
 QLabel *wrapped(const QString &text, double size, int weight, const QColor &colour)
 {

@@ -5,6 +5,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/buttons.h"
+
+#include <type_traits>
+
 class QLayout;
 class QScrollArea;
 class QVBoxLayout;
@@ -14,13 +18,17 @@ namespace examkit {
 // Plain text that wraps, at a logical size and weight, in a colour.
 QLabel *wrapped(const QString &text, double size, int weight, const QColor &colour);
 
+// One of the app's icons in the colour of a filled button's text, or of another button's.
+QIcon buttonIcon(const QString &name, bool onFilledButton);
+QIcon buttonIcon(const QString &name, const QColor &colour);
+
 // A button of one of the theme's kinds with one of the app's icons.
 template <typename Button>
 Button *iconButton(const QString &text, const QString &icon, const QString &name)
 {
     auto *b = new Button(text);
     b->setObjectName(name);
-    b->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)));
+    b->setIcon(buttonIcon(icon, std::is_base_of_v<FilledButton, Button>));
     return b;
 }
 
