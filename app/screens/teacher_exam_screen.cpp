@@ -227,14 +227,8 @@ QWidget *TeacherExamScreen::buildQuestions()
     paging->addWidget(m_previous);
     paging->addStretch(1);
     paging->addWidget(m_next);
-    connect(m_previous, &QPushButton::clicked, this, [this] {
-        m_page = std::max(0, m_page - 1);
-        refreshPage();
-    });
-    connect(m_next, &QPushButton::clicked, this, [this] {
-        m_page = std::min(pageCount() - 1, m_page + 1);
-        refreshPage();
-    });
+    connect(m_previous, &QPushButton::clicked, this, [this] { turnPage(-1); });
+    connect(m_next, &QPushButton::clicked, this, [this] { turnPage(1); });
     column->addWidget(m_pagingRow);
 
     m_submitButton = new FilledButton(u"Submit exam"_s);
@@ -393,6 +387,14 @@ void TeacherExamScreen::refreshResult()
                                       : u"Your answers are saved. Please wait — your teacher will enter the exit code to release you."_s);
     m_leaveButton->setText(m_released ? u"Done"_s : u"Enter exit code to leave"_s);
     m_leaveButton->setIcon(examkit::buttonIcon(m_released ? u"tick"_s : u"key"_s, true));
+}
+
+void TeacherExamScreen::turnPage(int by)
+{
+    m_page = std::clamp(m_page + by, 0, pageCount() - 1);
+    refreshPage();
+    // A new page starts at its first question.
+    m_questionsScroll->verticalScrollBar()->setValue(0);
 }
 
 void TeacherExamScreen::choose(qint64 questionId, const QString &option)

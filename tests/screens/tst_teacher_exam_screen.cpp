@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -213,7 +215,12 @@ private slots:
             QCOMPARE(buttonWithText(s.screen, "Previous") != nullptr, p > 0);
             QCOMPARE(buttonWithText(s.screen, "Next") != nullptr, p < 2);
             QVERIFY(buttonWithText(s.screen, "Submit exam"));
-            if (p < 2) QVERIFY(clickButton(s.screen, "Next"));
+            if (p == 2) break;
+            auto *scroll = s.screen->findChild<QScrollArea *>("questionsView");
+            QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QVERIFY(clickButton(s.screen, "Next"));
+            QCOMPARE(scroll->verticalScrollBar()->value(), 0);   // the next page starts at its top
         }
         QVERIFY(clickButton(s.screen, "Previous"));
         QCOMPARE(pageLine->text(), QStringLiteral("Page 2 of 3"));
