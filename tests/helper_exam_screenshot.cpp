@@ -12,6 +12,7 @@
 #include "support/fake_backend.h"
 #include "support/fake_secure_storage.h"
 #include "support/motion.h"
+#include "support/screenshot_files.h"
 #include "support/temp_store.h"
 #include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
@@ -28,21 +29,6 @@
 #include <QTimer>
 
 namespace {
-
-void settle(int ms = 300)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool save(QWidget &window, const QString &path)
-{
-    settle();
-    const bool ok = window.grab().save(path);
-    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
-    return ok;
-}
 
 QByteArray examJson()
 {
@@ -86,9 +72,9 @@ bool both(KorvaniApp &app, const QDir &out, const QString &name, const QString &
 {
     bool ok = true;
     app.resize(1280, 720);
-    ok &= save(app, out.filePath(QStringLiteral("%1_%2.png").arg(name, look)));
+    ok &= saveScreenshot(app, out.filePath(QStringLiteral("%1_%2.png").arg(name, look)));
     app.resize(420, 820);
-    ok &= save(app, out.filePath(QStringLiteral("%1_narrow_%2.png").arg(name, look)));
+    ok &= saveScreenshot(app, out.filePath(QStringLiteral("%1_narrow_%2.png").arg(name, look)));
     app.resize(1280, 720);
     return ok;
 }
@@ -147,7 +133,7 @@ int main(int argc, char **argv)
         auto *hub = new SubjectSelectionScreen(QStringLiteral("Ama"));
         navigator->push(hub);
         navigator->finishTransitions();
-        settle(600);
+        settleFor(600);
         if (navigator->currentRoute()->isPopup()) navigator->pop();   // the day's lucky dip
         navigator->finishTransitions();
         hub->scrollArea()->verticalScrollBar()->setValue(220);

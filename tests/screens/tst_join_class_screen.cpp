@@ -3,6 +3,7 @@
 #include "screens/strand_selection_cards.h"
 #include "support/backend_fixture.h"
 #include "support/page_host.h"
+#include "support/snack_bars.h"
 #include "support/widget_finders.h"
 #include "ui/snack_bar.h"
 #include "ui/text_input_formatters.h"
@@ -26,14 +27,7 @@ struct Joining {
         host.navigator()->push(screen);
         host.settle();
     }
-    QString takeSnack() const
-    {
-        SnackBarHost *snacks = host.navigator()->snackBars();
-        QTest::qWaitFor([snacks] { return snacks->isShowing(); }, 2000);
-        const QString text = snacks->currentText();
-        snacks->clearAll();
-        return text;
-    }
+    QString takeSnack() const { return takeSnackBar(*host.navigator()); }
     PageHost host;
     JoinClassScreen *screen = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_lifecycle.h"
 #include "support/page_host.h"
+#include "support/snack_bars.h"
 #include "support/popups.h"
 #include "support/widget_finders.h"
 #include "ui/snack_bar.h"
@@ -65,14 +66,7 @@ struct Sitting {
         QVERIFY(!done.isEmpty() || done.wait(3000));   // a submit action may answer at once
     }
     SnackBarHost *snacks() const { return host.navigator()->snackBars(); }
-    // The snack bar showing now or next, then none.
-    QString takeSnack() const
-    {
-        QTest::qWaitFor([this] { return snacks()->isShowing(); }, 2000);
-        const QString text = snacks()->currentText();
-        snacks()->clearAll();
-        return text;
-    }
+    QString takeSnack() const { return takeSnackBar(*host.navigator()); }
     QWidget *dialog() const { return topPopupContent(*host.navigator(), Route::Kind::Dialog); }
     QStringList shownQuestionTops() const
     {

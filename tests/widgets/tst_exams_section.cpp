@@ -6,6 +6,7 @@
 #include "support/backend_fixture.h"
 #include "support/fake_clock.h"
 #include "support/page_host.h"
+#include "support/snack_bars.h"
 #include "support/widget_finders.h"
 #include "ui/snack_bar.h"
 #include "widgets/exams_section.h"
@@ -40,14 +41,7 @@ struct Home {
         return shown;
     }
     QPushButton *button(const QString &text) const { return buttonWithText<QPushButton>(section, text); }
-    QString takeSnack() const
-    {
-        SnackBarHost *snacks = host.navigator()->snackBars();
-        QTest::qWaitFor([snacks] { return snacks->isShowing(); }, 2000);
-        const QString text = snacks->currentText();
-        snacks->clearAll();
-        return text;
-    }
+    QString takeSnack() const { return takeSnackBar(*host.navigator()); }
     PageHost host;
     ExamsSection *section = nullptr;
 };
