@@ -3,6 +3,8 @@
 
 #include "store/store_engine.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <bit>
 
