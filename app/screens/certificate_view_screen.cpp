@@ -1,34 +1,18 @@
 #include "screens/certificate_view_screen.h"
 
 #include "platform/picture_export.h"
-#include "platform/share_service.h"
 #include "services/certificate_service.h"
 #include "ui/app_bar.h"
-#include "ui/async.h"
-#include "ui/snack_bar.h"
 #include "widgets/basic_track_kit.h"
 #include "widgets/certificate_card.h"
 #include "widgets/export_actions.h"
 
-#include <QCoroTimer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 namespace {
 
 constexpr int kMaxWidth = 760;
-
-void tell(QWidget *page, const QString &text)
-{
-    if (SnackBarHost *snacks = SnackBarHost::of(page)) snacks->show(text);
-}
-
-QString reason(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 } // namespace
 
@@ -66,12 +50,18 @@ CertificateViewScreen::CertificateViewScreen(const QString &studentName, const Q
     m_captureLayout = new QVBoxLayout(m_capture);
     m_captureLayout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     columnLayout->addWidget(m_capture);
-    m_actions = new ExportActions(column);
+    ExportActions::Picture picture;
+    picture.capture = [this] { return PictureExport::renderPng(m_capture, kExportRatio); };
+    picture.downloadName = [this] { return fileName(m_subject, m_id); };
+    picture.shareName = picture.downloadName;
+    picture.shareText = [this] { return shareText(m_kind, m_subject, m_id); };
+    picture.replaceShared = true;
+    m_actions = new ExportActions({QStringLiteral("Certificate downloaded to "), QStringLiteral("Could not download certificate: "),
+                                   QStringLiteral("Could not share certificate: ")},
+                                  std::move(picture), column);
     columnLayout->addWidget(m_actions);
     list->addWidget(column, 0, Qt::AlignHCenter);
     list->addStretch(1);
-    connect(m_actions, &ExportActions::downloadRequested, this, [this] { runWithoutWaiting(download()); });
-    connect(m_actions, &ExportActions::shareRequested, this, [this] { runWithoutWaiting(share()); });
     rebuildCard();
 }
 
@@ -107,57 +97,22 @@ void CertificateViewScreen::rebuildCard()
     m_captureLayout->addWidget(m_card);
 }
 
-void CertificateViewScreen::refreshActions()
-{
-    m_actions->setBusy(m_saving ? ExportActions::Busy::Saving : m_sharing ? ExportActions::Busy::Sharing : ExportActions::Busy::None);
-}
-
-QCoro::Task<QByteArray> CertificateViewScreen::capture()
-{
-    QPointer<CertificateViewScreen> self(this);
-    // The frame being drawn is finished first, so the picture shows what the screen shows.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self || !m_capture) co_return QByteArray();
-    co_return PictureExport::renderPng(m_capture, kExportRatio);
-}
-
 QCoro::Task<> CertificateViewScreen::download()
 {
-    if (m_saving || m_sharing) co_return;
-    m_saving = true;
-    refreshActions();
-    QPointer<CertificateViewScreen> self(this);
-    try {
-        const QByteArray png = co_await capture();
-        if (self && !png.isEmpty()) {
-            const QString path = PictureExport::saveDownload(fileName(m_subject, m_id), png);
-            tell(this, QStringLiteral("Certificate downloaded to ") + path);
-        }
-    } catch (const std::exception &e) {
-        if (self) tell(this, QStringLiteral("Could not download certificate: ") + reason(e));
-    }
-    if (!self) co_return;
-    m_saving = false;
-    refreshActions();
+    return m_actions->download();
 }
 
 QCoro::Task<> CertificateViewScreen::share()
 {
-    if (m_saving || m_sharing) co_return;
-    m_sharing = true;
-    refreshActions();
-    QPointer<CertificateViewScreen> self(this);
-    try {
-        const QByteArray png = co_await capture();
-        if (self && !png.isEmpty()) {
-            QStringList files{ShareService::writePicture(fileName(m_subject, m_id), png, true)};
-            QString text = shareText(m_kind, m_subject, m_id);
-            co_await ShareService::share(this, std::move(text), std::move(files));
-        }
-    } catch (const std::exception &e) {
-        if (self) tell(this, QStringLiteral("Could not share certificate: ") + reason(e));
-    }
-    if (!self) co_return;
-    m_sharing = false;
-    refreshActions();
+    return m_actions->share();
+}
+
+bool CertificateViewScreen::isSaving() const
+{
+    return m_actions->busy() == ExportActions::Busy::Saving;
+}
+
+bool CertificateViewScreen::isSharing() const
+{
+    return m_actions->busy() == ExportActions::Busy::Sharing;
 }

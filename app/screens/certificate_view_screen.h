@@ -26,29 +26,25 @@ public:
 
     QCoro::Task<> download();
     QCoro::Task<> share();
+    bool isSaving() const;
+    bool isSharing() const;
 
     // The card and its white margin: what a picture is made of.
     QWidget *captureArea() const { return m_capture; }
     CertificateCard *card() const { return m_card; }
     ExportActions *actions() const { return m_actions; }
-    bool isSaving() const { return m_saving; }
-    bool isSharing() const { return m_sharing; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void rebuildCard();
-    void refreshActions();
-    QCoro::Task<QByteArray> capture();
 
     QString m_student;
     QString m_subject;
     QDateTime m_earnedAt;
     QString m_id;
     QString m_kind;
-    bool m_saving = false;
-    bool m_sharing = false;
 
     QWidget *m_capture = nullptr;
     QVBoxLayout *m_captureLayout = nullptr;

@@ -3,12 +3,20 @@
 #include "theme/current_look.h"
 #include "theme/color_scheme.h"
 #include "theme/typography.h"
+#include "platform/picture_export.h"
+#include "platform/share_service.h"
+#include "ui/async.h"
 #include "ui/buttons.h"
+#include "ui/snack_bar.h"
 #include "ui/progress_spinner.h"
 #include "widgets/auth_kit.h"
 
 #include <QHBoxLayout>
+#include <QCoroTimer>
 #include <QLabel>
+#include <QPointer>
+
+#include <chrono>
 
 namespace {
 
@@ -41,8 +49,10 @@ QWidget *busyRow(QPushButton *button, const QString &text)
 
 } // namespace
 
-ExportActions::ExportActions(QWidget *parent)
+ExportActions::ExportActions(Texts texts, Picture picture, QWidget *parent)
     : QWidget(parent)
+    , m_texts(std::move(texts))
+    , m_picture(std::move(picture))
 {
     setObjectName(QStringLiteral("exportActions"));
     auto *layout = new QHBoxLayout(this);
@@ -60,8 +70,8 @@ ExportActions::ExportActions(QWidget *parent)
         button->setMinimumHeight(44);
         layout->addWidget(button, 1);
     }
-    connect(m_download, &QPushButton::clicked, this, &ExportActions::downloadRequested);
-    connect(m_share, &QPushButton::clicked, this, &ExportActions::shareRequested);
+    connect(m_download, &QPushButton::clicked, this, [this] { runWithoutWaiting(download()); });
+    connect(m_share, &QPushButton::clicked, this, [this] { runWithoutWaiting(share()); });
     setBusy(Busy::None);
 }
 
@@ -78,4 +88,53 @@ void ExportActions::show(const Slot &slot, bool busy, bool enabled)
     slot.button->setText(busy ? QString() : slot.label);
     slot.button->setIcon(busy ? QIcon() : authkit::icon(slot.icon, slot.iconColour, 18));
     slot.busyRow->setVisible(busy);
+}
+
+void ExportActions::tell(const QString &text)
+{
+    if (SnackBarHost *snacks = SnackBarHost::of(this)) snacks->show(text);
+}
+
+QCoro::Task<QByteArray> ExportActions::capture()
+{
+    QPointer<ExportActions> self(this);
+    // The frame being drawn is finished first, so the picture shows what the screen shows.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self) co_return QByteArray();
+    co_return m_picture.capture();
+}
+
+QCoro::Task<> ExportActions::download()
+{
+    if (m_busy != Busy::None) co_return;
+    setBusy(Busy::Saving);
+    QPointer<ExportActions> self(this);
+    try {
+        const QByteArray png = co_await capture();
+        if (self && !png.isEmpty()) {
+            const QString path = PictureExport::saveDownload(m_picture.downloadName(), png);
+            tell(m_texts.downloadedTo + path);
+        }
+    } catch (const std::exception &e) {
+        if (self) tell(m_texts.downloadFailed + QString::fromUtf8(e.what()));
+    }
+    if (self) setBusy(Busy::None);
+}
+
+QCoro::Task<> ExportActions::share()
+{
+    if (m_busy != Busy::None) co_return;
+    setBusy(Busy::Sharing);
+    QPointer<ExportActions> self(this);
+    try {
+        const QByteArray png = co_await capture();
+        if (self && !png.isEmpty()) {
+            QStringList files{ShareService::writePicture(m_picture.shareName(), png, m_picture.replaceShared)};
+            QString text = m_picture.shareText();
+            co_await ShareService::share(this, std::move(text), std::move(files));
+        }
+    } catch (const std::exception &e) {
+        if (self) tell(m_texts.shareFailed + QString::fromUtf8(e.what()));
+    }
+    if (self) setBusy(Busy::None);
 }
