@@ -142,7 +142,9 @@ void CertificatesScreen::rebuild()
     for (const CertificateCosmetic &each : CertificateService::cosmetics())
         column->addWidget(styleTileFor(each, each.id == active, owned.contains(each.id)));
 
-    m_list->insertWidget(0, centredColumn(body, kMaxWidth));
+    QWidget *row = centredColumn(body, kMaxWidth);
+    m_list->insertWidget(0, row);
+    if (isVisible()) row->show();
 }
 
 QWidget *CertificatesScreen::styleTileFor(const CertificateCosmetic &style, bool equipped, bool owned)

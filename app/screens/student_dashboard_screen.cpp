@@ -187,6 +187,8 @@ void StudentDashboardScreen::rebuild()
     m_body = body;
     m_row = centredColumn(body, kMaxWidth);
     m_list->insertWidget(0, m_row);
+    // Shown now, not when the layout gets round to it, so what the page shows is never a step behind.
+    if (isVisible()) m_row->show();
 }
 
 QWidget *StudentDashboardScreen::buildBody()
