@@ -23,7 +23,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVariantAnimation>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace topicpath;
 using Kind = StrandSelectionScreen::Kind;
