@@ -14,15 +14,15 @@
 
 namespace {
 
-std::optional<QString> g_downloads;
-std::optional<QString> g_documents;
+std::optional<QString> g_injectedDownloads;
+std::optional<QString> g_injectedDocuments;
 
-QString folderOf(const std::optional<QString> &injected, QStandardPaths::StandardLocation location)
+QString exportFolderOf(const std::optional<QString> &injected, QStandardPaths::StandardLocation location)
 {
     return injected ? *injected : QStandardPaths::writableLocation(location);
 }
 
-bool isAllowed(QChar c, const QString &alsoAllowed)
+bool isFileNameChar(QChar c, const QString &alsoAllowed)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || alsoAllowed.contains(c);
 }
@@ -51,8 +51,8 @@ QByteArray PictureExport::encodePng(const QImage &image)
 
 QString PictureExport::downloadFolder()
 {
-    QString folder = folderOf(g_downloads, QStandardPaths::DownloadLocation);
-    if (folder.isEmpty()) folder = folderOf(g_documents, QStandardPaths::DocumentsLocation);
+    QString folder = exportFolderOf(g_injectedDownloads, QStandardPaths::DownloadLocation);
+    if (folder.isEmpty()) folder = exportFolderOf(g_injectedDocuments, QStandardPaths::DocumentsLocation);
     if (folder.isEmpty()) throw ShareError(QStringLiteral("There is no Downloads or Documents folder"));
     if (!QDir().mkpath(folder)) throw ShareError(QStringLiteral("Could not create %1").arg(folder));
     return folder;
@@ -75,7 +75,7 @@ QString PictureExport::fileNamePart(const QString &text, const QString &alsoAllo
     QString out;
     bool inRun = false;
     for (const QChar c : text) {
-        if (isAllowed(c, alsoAllowed)) {
+        if (isFileNameChar(c, alsoAllowed)) {
             out.append(c);
             inRun = false;
         } else if (!inRun) {
@@ -88,12 +88,12 @@ QString PictureExport::fileNamePart(const QString &text, const QString &alsoAllo
 
 void PictureExport::setFoldersForTesting(std::optional<QString> downloads, std::optional<QString> documents)
 {
-    g_downloads = std::move(downloads);
-    g_documents = std::move(documents);
+    g_injectedDownloads = std::move(downloads);
+    g_injectedDocuments = std::move(documents);
 }
 
 void PictureExport::resetForTesting()
 {
-    g_downloads.reset();
-    g_documents.reset();
+    g_injectedDownloads.reset();
+    g_injectedDocuments.reset();
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kMaxWidth = 640;
+constexpr int kCertificateViewWidth = 640;
 
 } // namespace
 
@@ -59,7 +59,7 @@ CertificateViewScreen::CertificateViewScreen(const QString &studentName, const Q
                                    QStringLiteral("Could not share certificate: ")},
                                   std::move(picture), column);
     columnLayout->addWidget(m_actions);
-    list->addWidget(centredColumn(column, kMaxWidth));
+    list->addWidget(centredColumn(column, kCertificateViewWidth));
     list->addStretch(1);
     rebuildCard();
 }

@@ -30,9 +30,9 @@ using topicpath::withAlpha;
 
 namespace {
 
-constexpr int kMaxWidth = 640;
+constexpr int kCertificatesPageWidth = 640;
 
-QLabel *plainText(const QString &text, TextStyle style, const QColor &colour, QWidget *parent)
+QLabel *shopText(const QString &text, TextStyle style, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -42,7 +42,7 @@ QLabel *plainText(const QString &text, TextStyle style, const QColor &colour, QW
     return label;
 }
 
-QString balanceLine(qint64 balance)
+QString shopBalanceLine(qint64 balance)
 {
     return QStringLiteral("Spend game points to unlock a new look for every certificate you've earned. Your balance: %1 points.").arg(balance);
 }
@@ -112,10 +112,10 @@ void CertificatesScreen::rebuild()
     column->setSpacing(14);
 
     if (certificates.isEmpty()) {
-        QLabel *title = plainText(QStringLiteral("No certificates yet"), TextStyle::TitleLarge, scheme.onSurface, body);
+        QLabel *title = shopText(QStringLiteral("No certificates yet"), TextStyle::TitleLarge, scheme.onSurface, body);
         title->setStyleSheet(title->styleSheet() + QStringLiteral("font-weight: 800;"));
         column->addWidget(title);
-        column->addWidget(plainText(QStringLiteral("Master every lesson and pass its delayed retention reviews to earn your first one. "
+        column->addWidget(shopText(QStringLiteral("Master every lesson and pass its delayed retention reviews to earn your first one. "
                                                    "Here's a sneak peek of what it looks like:"),
                                     TextStyle::BodyMedium, scheme.onSurfaceVariant, body));
         column->addWidget(new CertificateCard(m_student, QStringLiteral("ICT"), Clock::now(), QString(), style, QStringLiteral("mastery"), true, body));
@@ -133,16 +133,16 @@ void CertificatesScreen::rebuild()
     }
 
     column->addSpacing(10);
-    QLabel *heading = plainText(QStringLiteral("Certificate style"), TextStyle::TitleMedium, scheme.onSurface, body);
+    QLabel *heading = shopText(QStringLiteral("Certificate style"), TextStyle::TitleMedium, scheme.onSurface, body);
     heading->setStyleSheet(heading->styleSheet() + QStringLiteral("font-weight: 800;"));
     column->addWidget(heading);
-    QLabel *balanceText = plainText(balanceLine(balance), TextStyle::BodyMedium, scheme.onSurfaceVariant, body);
-    balanceText->setObjectName(QStringLiteral("balanceLine"));
+    QLabel *balanceText = shopText(shopBalanceLine(balance), TextStyle::BodyMedium, scheme.onSurfaceVariant, body);
+    balanceText->setObjectName(QStringLiteral("shopBalanceLine"));
     column->addWidget(balanceText);
     for (const CertificateCosmetic &each : CertificateService::cosmetics())
         column->addWidget(styleTileFor(each, each.id == active, owned.contains(each.id)));
 
-    QWidget *row = centredColumn(body, kMaxWidth);
+    QWidget *row = centredColumn(body, kCertificatesPageWidth);
     m_list->insertWidget(0, row);
     if (isVisible()) row->show();
 }
@@ -166,10 +166,10 @@ QWidget *CertificatesScreen::styleTileFor(const CertificateCosmetic &style, bool
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *name = plainText(style.name, TextStyle::TitleSmall, scheme.onSurface, tile);
+    QLabel *name = shopText(style.name, TextStyle::TitleSmall, scheme.onSurface, tile);
     name->setStyleSheet(name->styleSheet() + QStringLiteral("font-weight: 700;"));
     texts->addWidget(name);
-    texts->addWidget(plainText(style.price == 0 ? QStringLiteral("Free") : QStringLiteral("%1 game points").arg(style.price),
+    texts->addWidget(shopText(style.price == 0 ? QStringLiteral("Free") : QStringLiteral("%1 game points").arg(style.price),
                                TextStyle::BodySmall, scheme.onSurfaceVariant, tile));
     row->addLayout(texts, 1);
     if (equipped) {

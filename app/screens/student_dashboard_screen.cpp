@@ -35,10 +35,10 @@
 
 namespace {
 
-constexpr int kMaxWidth = 760;
+constexpr int kDashboardWidth = 760;
 
 // The unlock dialog's content: the badge springing in, "Badge unlocked!", its label, Share and Nice!.
-QWidget *unlockContent(const Badge &badge, std::function<void()> share)
+QWidget *badgeUnlockedContent(const Badge &badge, std::function<void()> share)
 {
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("badgeUnlockedDialog"));
@@ -185,7 +185,7 @@ void StudentDashboardScreen::rebuild()
         m_row->deleteLater();
     }
     m_body = body;
-    m_row = centredColumn(body, kMaxWidth);
+    m_row = centredColumn(body, kDashboardWidth);
     m_list->insertWidget(0, m_row);
     // Shown now, not when the layout gets round to it, so what the page shows is never a step behind.
     if (isVisible()) m_row->show();
@@ -193,7 +193,6 @@ void StudentDashboardScreen::rebuild()
 
 QWidget *StudentDashboardScreen::buildBody()
 {
-    using namespace dashboard;
     const DashboardFigures f = figures();
     const StreakInfo streak = StreakService::read(m_student);
     auto *body = new QWidget;
@@ -202,21 +201,21 @@ QWidget *StudentDashboardScreen::buildBody()
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(14);
 
-    col->addWidget(headerCard(m_student, f.attemptedCount()));
-    col->addWidget(streakCard(streak));
-    if (m_game.plays > 0) col->addWidget(gameProgressCard(m_game));
+    col->addWidget(dashboard::headerCard(m_student, f.attemptedCount()));
+    col->addWidget(dashboard::streakCard(streak));
+    if (m_game.plays > 0) col->addWidget(dashboard::gameProgressCard(m_game));
 
-    ReviewState review;
+    dashboard::ReviewState review;
     review.loading = m_reviewLoading;
     review.failed = m_reviewFailed;
     review.snapshot = m_review;
     if (m_review && !m_review->due.isEmpty()) review.start = [this] { runWithoutWaiting(openDailyReview()); };
     review.retry = [this] { runWithoutWaiting(loadReview()); };
-    col->addWidget(dailyReviewCard(review));
+    col->addWidget(dashboard::dailyReviewCard(review));
 
     const std::optional<OutlineLearningIndicator> next = f.nextLesson();
-    col->addWidget(continueCard(next, f.yearHasLessons() && !next, f.yearHasLessons(),
-                                next ? Action([this, lesson = *next] { runWithoutWaiting(openLesson(lesson)); }) : Action()));
+    col->addWidget(dashboard::continueCard(next, f.yearHasLessons() && !next, f.yearHasLessons(),
+                                next ? dashboard::Action([this, lesson = *next] { runWithoutWaiting(openLesson(lesson)); }) : dashboard::Action()));
 
     auto *tiles = new QWidget(body);
     tiles->setObjectName(QStringLiteral("statTiles"));
@@ -224,20 +223,20 @@ QWidget *StudentDashboardScreen::buildBody()
     tileRow->setContentsMargins(0, 0, 0, 0);
     tileRow->setSpacing(10);
     const std::optional<double> average = f.averagePercent();
-    tileRow->addWidget(statTile(QStringLiteral("tutor/check_circle"), QString::number(f.completedCount()), QStringLiteral("Completed"), kGreen), 1);
-    tileRow->addWidget(statTile(QStringLiteral("percent"),
+    tileRow->addWidget(dashboard::statTile(QStringLiteral("tutor/check_circle"), QString::number(f.completedCount()), QStringLiteral("Completed"), dashboard::kGreen), 1);
+    tileRow->addWidget(dashboard::statTile(QStringLiteral("percent"),
                                 average ? QString::number(DashboardFigures::roundedPercent(*average)) + QLatin1Char('%') : QStringLiteral("—"),
-                                QStringLiteral("Avg score"), kIndigo),
+                                QStringLiteral("Avg score"), dashboard::kIndigo),
                        1);
-    tileRow->addWidget(statTile(QStringLiteral("tutor/trophy"), QString::number(f.perfectCount()), QStringLiteral("Perfect"), kOrange), 1);
+    tileRow->addWidget(dashboard::statTile(QStringLiteral("tutor/trophy"), QString::number(f.perfectCount()), QStringLiteral("Perfect"), dashboard::kOrange), 1);
     col->addWidget(tiles);
 
-    col->addWidget(masteryCard(f.completedCount(), f.totalLessons()));
-    col->addWidget(certificatesProgressCard(int(CertificateService::read(m_student).size()), [this] {
+    col->addWidget(dashboard::masteryCard(f.completedCount(), f.totalLessons()));
+    col->addWidget(dashboard::certificatesProgressCard(int(CertificateService::read(m_student).size()), [this] {
         if (Navigator *navigator = Navigator::of(this)) runWithoutWaiting(navigator->push(new CertificatesScreen(m_student)));
     }));
-    col->addWidget(assessmentProgressCard(f.allAssessments(), DashboardFigures::submittedAssessmentIds(m_results), m_results));
-    col->addWidget(achievementsSection(f.masteredCount(), f.totalLessons(), f.perfectCount(), streak.best,
+    col->addWidget(dashboard::assessmentProgressCard(f.allAssessments(), DashboardFigures::submittedAssessmentIds(m_results), m_results));
+    col->addWidget(dashboard::achievementsSection(f.masteredCount(), f.totalLessons(), f.perfectCount(), streak.best,
                                        BadgeService::loadDates(m_student, m_subject),
                                        [this](const Badge &badge, const QDateTime &date) { runWithoutWaiting(openShareBadge(badge, date)); }));
     return body;
@@ -325,7 +324,7 @@ QCoro::Task<> StudentDashboardScreen::showBadgeUnlocked(Badge badge, QDateTime d
     Haptics::mediumImpact();
     runWithoutWaiting(SoundService::play(AppSound::gift));
     QPointer<StudentDashboardScreen> self(this);
-    QWidget *content = unlockContent(badge, [self, badge, date] {
+    QWidget *content = badgeUnlockedContent(badge, [self, badge, date] {
         if (self) runWithoutWaiting(self->openShareBadge(badge, date));
     });
     co_await navigator->showDialog(content);

@@ -12,13 +12,13 @@
 
 namespace {
 
-double number(const ValueMap &record, const QString &key)
+double recordNumber(const ValueMap &record, const QString &key)
 {
     const Value v = record.value(key);
     return v.isNumber() ? v.toNumber() : 0.0;
 }
 
-QString textOf(const Value &value)
+QString resultText(const Value &value)
 {
     if (value.isNull()) return {};
     return value.isText() ? value.toText() : fields::textForm(value);
@@ -70,8 +70,8 @@ bool DashboardFigures::isMastered(const ValueMap *record)
     if (!record) return false;
     const Value flag = record->value(QStringLiteral("mastered"));
     if (flag.isBool() && flag.toBool()) return true;
-    const double best = number(*record, QStringLiteral("bestFirstTryScore"));
-    const double total = number(*record, QStringLiteral("total"));
+    const double best = recordNumber(*record, QStringLiteral("bestFirstTryScore"));
+    const double total = recordNumber(*record, QStringLiteral("total"));
     return total > 0 && best / total >= 0.8;
 }
 
@@ -118,8 +118,8 @@ int DashboardFigures::masteredCount() const
 int DashboardFigures::perfectCount() const
 {
     return int(std::count_if(m_progress.cbegin(), m_progress.cend(), [](const ValueMap &record) {
-        const double total = std::trunc(number(record, QStringLiteral("total")));
-        return total > 0 && std::trunc(number(record, QStringLiteral("bestScore"))) >= total;
+        const double total = std::trunc(recordNumber(record, QStringLiteral("total")));
+        return total > 0 && std::trunc(recordNumber(record, QStringLiteral("bestScore"))) >= total;
     }));
 }
 
@@ -128,9 +128,9 @@ std::optional<double> DashboardFigures::averagePercent() const
     double sum = 0;
     int counted = 0;
     for (const ValueMap &record : m_progress) {
-        const double total = number(record, QStringLiteral("total"));
+        const double total = recordNumber(record, QStringLiteral("total"));
         if (total <= 0) continue;
-        sum += number(record, QStringLiteral("bestScore")) / total * 100.0;
+        sum += recordNumber(record, QStringLiteral("bestScore")) / total * 100.0;
         ++counted;
     }
     if (counted == 0) return std::nullopt;
@@ -169,11 +169,11 @@ QList<ValueMap> DashboardFigures::loadAssessmentResults(const QString &studentNa
     for (const Value &item : stored.toList()) {
         if (!item.isMap()) continue;
         const ValueMap result = item.toMap();
-        const QString learner = textOf(result.value(QStringLiteral("learnerName"))).trimmed();
+        const QString learner = resultText(result.value(QStringLiteral("learnerName"))).trimmed();
         if (!learner.isEmpty() && learner.toLower() == wanted) out.append(result);
     }
     std::stable_sort(out.begin(), out.end(), [](const ValueMap &a, const ValueMap &b) {
-        return textOf(a.value(QStringLiteral("submittedAt"))) > textOf(b.value(QStringLiteral("submittedAt")));
+        return resultText(a.value(QStringLiteral("submittedAt"))) > resultText(b.value(QStringLiteral("submittedAt")));
     });
     return out;
 }
@@ -182,7 +182,7 @@ QSet<QString> DashboardFigures::submittedAssessmentIds(const QList<ValueMap> &re
 {
     QSet<QString> out;
     for (const ValueMap &result : results) {
-        const QString id = textOf(result.value(QStringLiteral("assessmentId")));
+        const QString id = resultText(result.value(QStringLiteral("assessmentId")));
         if (!id.isEmpty()) out.insert(id);
     }
     return out;

@@ -27,11 +27,11 @@
 
 namespace {
 
-constexpr QRgb kPaleBlue = 0xFFD7E2FF;
-constexpr double kSide = 28;   // text inset from the card's sides
-const QString kAnonymous = QStringLiteral("A Korvani learner");
+constexpr QRgb kAchievementPaleBlue = 0xFFD7E2FF;
+constexpr double kAchievementSide = 28;   // text inset from the card's sides
+const QString kAnonymousLearner = QStringLiteral("A Korvani learner");
 
-QColor alpha(QRgb rgb, double a)
+QColor badgeTint(QRgb rgb, double a)
 {
     QColor c = QColor::fromRgba(rgb);
     c.setAlphaF(a);
@@ -39,10 +39,10 @@ QColor alpha(QRgb rgb, double a)
 }
 
 // Draws centred text in the card's width from y down; answers the height used.
-double centredText(QPainter &p, const QString &text, const QFont &font, const QColor &colour, double y, bool wrap, bool elide)
+double drawCentredText(QPainter &p, const QString &text, const QFont &font, const QColor &colour, double y, bool wrap, bool elide)
 {
     const QFontMetricsF metrics(font);
-    const QRectF area(kSide, y, AchievementCard::kWidth - 2 * kSide, 1000);
+    const QRectF area(kAchievementSide, y, AchievementCard::kWidth - 2 * kAchievementSide, 1000);
     const QString shown = elide ? metrics.elidedText(text, Qt::ElideRight, area.width()) : text;
     const int flags = Qt::AlignHCenter | Qt::AlignTop | (wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
     const QRectF used = metrics.boundingRect(area, flags, shown);
@@ -74,10 +74,10 @@ void AchievementCard::setDisplayName(const QString &displayName)
 
 QString AchievementCard::displayNameFor(const QString &studentName, bool showFirstName)
 {
-    if (!showFirstName) return kAnonymous;
+    if (!showFirstName) return kAnonymousLearner;
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     const QStringList words = studentName.trimmed().split(spaces, Qt::SkipEmptyParts);
-    return words.isEmpty() ? kAnonymous : words.first();
+    return words.isEmpty() ? kAnonymousLearner : words.first();
 }
 
 QString AchievementCard::dateLine(const QDate &date)
@@ -134,7 +134,7 @@ void AchievementCard::paintCard(QPainter &p, double ratio) const
     background.setColorAt(1, QColor::fromRgba(0xFF123FA4));
     p.fillRect(card, background);
     p.setPen(Qt::NoPen);
-    p.setBrush(alpha(m_details.colour, 0.10));
+    p.setBrush(badgeTint(m_details.colour, 0.10));
     p.drawEllipse(QPointF(kWidth - 20, 20), 115, 115);
     p.drawEllipse(QPointF(20, kHeight - 20), 135, 135);
 
@@ -153,12 +153,12 @@ void AchievementCard::paintCard(QPainter &p, double ratio) const
     constexpr double kMedal = 142;
     const QPointF centre(kWidth / 2.0, 110 + kMedal / 2);
     QRadialGradient glow(centre, kMedal * 0.8);
-    glow.setColorAt(0.55, alpha(m_details.colour, 0.35));
-    glow.setColorAt(1, alpha(m_details.colour, 0));
+    glow.setColorAt(0.55, badgeTint(m_details.colour, 0.35));
+    glow.setColorAt(1, badgeTint(m_details.colour, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawEllipse(centre, kMedal * 0.8, kMedal * 0.8);
-    p.setBrush(alpha(m_details.colour, 0.18));
+    p.setBrush(badgeTint(m_details.colour, 0.18));
     p.setPen(QPen(QColor::fromRgba(m_details.colour), 3));
     p.drawEllipse(centre, kMedal / 2 - 1.5, kMedal / 2 - 1.5);
     p.drawPixmap(centre - QPointF(38, 38),
@@ -166,15 +166,15 @@ void AchievementCard::paintCard(QPainter &p, double ratio) const
 
     const QStringList texts = lines();
     double y = centre.y() + kMedal / 2 + 26;
-    y += centredText(p, texts[1], pictureFont(15, 900, 1.8), QColor::fromRgba(m_details.colour), y, false, true) + 14;
-    y += centredText(p, texts[2], pictureFont(27, 900), Qt::white, y, false, true) + 6;
-    y += centredText(p, texts[3], pictureFont(24, 800), Qt::white, y, true, false) + 12;
-    centredText(p, texts[4], pictureFont(15, 400), QColor::fromRgba(kPaleBlue), y, true, false);
+    y += drawCentredText(p, texts[1], pictureFont(15, 900, 1.8), QColor::fromRgba(m_details.colour), y, false, true) + 14;
+    y += drawCentredText(p, texts[2], pictureFont(27, 900), Qt::white, y, false, true) + 6;
+    y += drawCentredText(p, texts[3], pictureFont(24, 800), Qt::white, y, true, false) + 12;
+    drawCentredText(p, texts[4], pictureFont(15, 400), QColor::fromRgba(kAchievementPaleBlue), y, true, false);
 
     // Bottom: the subject and date pill over the motto.
     const QFont small = pictureFont(13, 400);
     const QFontMetricsF smallMetrics(small);
-    const double pillWidth = std::min(kWidth - 2 * kSide, smallMetrics.horizontalAdvance(texts[5]) + 32);
+    const double pillWidth = std::min(kWidth - 2 * kAchievementSide, smallMetrics.horizontalAdvance(texts[5]) + 32);
     const QRectF pill((kWidth - pillWidth) / 2, kHeight - 104, pillWidth, 34);
     p.setPen(QPen(QColor(255, 255, 255, 60), 1));
     p.setBrush(QColor(255, 255, 255, 36));
@@ -182,7 +182,7 @@ void AchievementCard::paintCard(QPainter &p, double ratio) const
     p.setFont(small);
     p.setPen(Qt::white);
     p.drawText(pill, Qt::AlignCenter | Qt::TextSingleLine, smallMetrics.elidedText(texts[5], Qt::ElideRight, pillWidth - 24));
-    centredText(p, texts[6], pictureFont(11, 400, 2), QColor(255, 255, 255, 178), kHeight - 48, false, false);
+    drawCentredText(p, texts[6], pictureFont(11, 400, 2), QColor(255, 255, 255, 178), kHeight - 48, false, false);
     p.restore();
 }
 

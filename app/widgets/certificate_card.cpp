@@ -14,12 +14,12 @@
 namespace {
 
 // The card is drawn at this width and scaled to the size it is given.
-constexpr double kDesignWidth = 480;
-constexpr double kDesignHeight = kDesignWidth / CertificateCard::kAspect;
-constexpr double kSideInset = 30;
-constexpr QRgb kGrey = 0xFF616161;
+constexpr double kCertificateDesignWidth = 480;
+constexpr double kCertificateDesignHeight = kCertificateDesignWidth / CertificateCard::kAspect;
+constexpr double kCertificateSideInset = 30;
+constexpr QRgb kCertificateGrey = 0xFF616161;
 
-struct Line {
+struct CertificateLine {
     QString text;
     QFont font;
     QColor colour;
@@ -130,14 +130,14 @@ void CertificateCard::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     // The card keeps its proportions inside whatever it is given, centred.
-    const double scale = std::min(width() / kDesignWidth, height() / kDesignHeight);
-    p.translate((width() - kDesignWidth * scale) / 2, (height() - kDesignHeight * scale) / 2);
+    const double scale = std::min(width() / kCertificateDesignWidth, height() / kCertificateDesignHeight);
+    p.translate((width() - kCertificateDesignWidth * scale) / 2, (height() - kCertificateDesignHeight * scale) / 2);
     p.scale(scale, scale);
     const double ratio = p.device()->devicePixelRatioF() * scale;
     const QColor colour = QColor::fromRgba(m_style.colour);
 
     if (m_locked) p.setOpacity(0.35);
-    const QRectF card(0, 0, kDesignWidth, kDesignHeight);
+    const QRectF card(0, 0, kCertificateDesignWidth, kCertificateDesignHeight);
     QPainterPath paper;
     paper.addRoundedRect(card.adjusted(2, 2, -2, -2), 16, 16);
     p.fillPath(paper, QColor::fromRgba(kPaper));
@@ -149,8 +149,8 @@ void CertificateCard::paintEvent(QPaintEvent *)
     p.drawRoundedRect(card.adjusted(12, 12, -12, -12), 10, 10);
 
     const QStringList texts = lines();
-    const QColor grey = QColor::fromRgba(kGrey);
-    QList<Line> rows{
+    const QColor grey = QColor::fromRgba(kCertificateGrey);
+    QList<CertificateLine> rows{
         {texts[0], pictureFont(12, 800, 1.5), colour, 8, false},
         {texts[1], pictureFont(11, 400), grey, 10, false},
         {texts[2], pictureFont(22, 900), QColor::fromRgba(kNameColour), 2, true},
@@ -163,19 +163,19 @@ void CertificateCard::paintEvent(QPaintEvent *)
 
     constexpr double kIcon = 40;
     double total = kIcon;
-    for (const Line &row : rows) total += row.gapAbove + QFontMetricsF(row.font).height();
-    double y = (kDesignHeight - total) / 2;
-    p.drawPixmap(QPointF((kDesignWidth - kIcon) / 2, y),
+    for (const CertificateLine &row : rows) total += row.gapAbove + QFontMetricsF(row.font).height();
+    double y = (kCertificateDesignHeight - total) / 2;
+    p.drawPixmap(QPointF((kCertificateDesignWidth - kIcon) / 2, y),
                  tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(iconName(m_style.icon))), int(kIcon), colour, ratio));
     y += kIcon;
-    const double textWidth = kDesignWidth - 2 * kSideInset;
-    for (const Line &row : rows) {
+    const double textWidth = kCertificateDesignWidth - 2 * kCertificateSideInset;
+    for (const CertificateLine &row : rows) {
         y += row.gapAbove;
         const QFontMetricsF metrics(row.font);
         const QString shown = row.elide ? metrics.elidedText(row.text, Qt::ElideRight, textWidth) : row.text;
         p.setFont(row.font);
         p.setPen(row.colour);
-        p.drawText(QRectF(kSideInset, y, textWidth, metrics.height()), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        p.drawText(QRectF(kCertificateSideInset, y, textWidth, metrics.height()), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, shown);
         y += metrics.height();
     }
 
@@ -186,7 +186,7 @@ void CertificateCard::paintEvent(QPaintEvent *)
     constexpr double kLock = 16;
     const double textAdvance = metrics.horizontalAdvance(lockedText());
     const QSizeF pill(16 + kLock + 8 + textAdvance + 16, 40);
-    const QRectF pillRect(QPointF((kDesignWidth - pill.width()) / 2, (kDesignHeight - pill.height()) / 2), pill);
+    const QRectF pillRect(QPointF((kCertificateDesignWidth - pill.width()) / 2, (kCertificateDesignHeight - pill.height()) / 2), pill);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x21, 0x21, 0x21, 0xE6));
     p.drawRoundedRect(pillRect, pill.height() / 2, pill.height() / 2);

@@ -20,12 +20,12 @@
 
 namespace {
 
-constexpr QRgb kIndigo = 0xFF1A237E;
+constexpr QRgb kShareIndigo = 0xFF1A237E;
 
-QWidget *busyRow(QPushButton *button, const QString &text)
+QWidget *exportBusyRow(QPushButton *button, const QString &text)
 {
     auto *row = new QWidget(button);
-    row->setObjectName(QStringLiteral("busyRow"));
+    row->setObjectName(QStringLiteral("exportBusyRow"));
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *layout = new QHBoxLayout(button);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -62,10 +62,10 @@ ExportActions::ExportActions(Texts texts, Picture picture, QWidget *parent)
     m_download->setObjectName(QStringLiteral("downloadButton"));
     m_share = new FilledButton(QStringLiteral("Share"), this);
     m_share->setObjectName(QStringLiteral("shareButton"));
-    authkit::setFill(m_share, kIndigo);
-    m_downloadSlot = {m_download, busyRow(m_download, QStringLiteral("Saving…")), QStringLiteral("Download"), QStringLiteral("download"),
+    authkit::setFill(m_share, kShareIndigo);
+    m_downloadSlot = {m_download, exportBusyRow(m_download, QStringLiteral("Saving…")), QStringLiteral("Download"), QStringLiteral("download"),
                       viewScheme().primary};
-    m_shareSlot = {m_share, busyRow(m_share, QStringLiteral("Preparing…")), QStringLiteral("Share"), QStringLiteral("share"), Qt::white};
+    m_shareSlot = {m_share, exportBusyRow(m_share, QStringLiteral("Preparing…")), QStringLiteral("Share"), QStringLiteral("share"), Qt::white};
     for (QPushButton *button : {m_download, m_share}) {
         button->setMinimumHeight(44);
         layout->addWidget(button, 1);
