@@ -9,6 +9,8 @@
 #include "screens/strand_selection_cards.h"
 #include "screens/strand_selection_pages.h"
 #include "screens/simulation_screen.h"
+#include "screens/certificate_view_screen.h"
+#include "widgets/spring_icon.h"
 #include "services/certificate_service.h"
 #include "services/lesson_progress.h"
 #include "services/lucky_dip_service.h"
@@ -365,46 +367,6 @@ private:
 };
 
 // The gift that springs in on the lucky-dip sheet.
-class GiftIcon : public QWidget {
-public:
-    static constexpr int kSide = 88;
-    static constexpr int kSpringMs = 500;
-
-    explicit GiftIcon(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(kSide, kSide);
-        // Drawn once; the spring only scales it.
-        m_picture = iconOnDisc(QIcon(QStringLiteral(":/icons/gift.svg")), kSide, 48, QColor(255, 179, 0, 50), QColor(0xFFE65100),
-                               devicePixelRatioF());
-        if (ReducedMotion::animationsDisabled()) return;
-        m_scale = 0.3;
-        auto *spring = new QVariantAnimation(this);
-        spring->setDuration(kSpringMs);
-        spring->setStartValue(0.0);
-        spring->setEndValue(1.0);
-        connect(spring, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            m_scale = 0.3 + 0.7 * curves::elasticOut(v.toDouble());
-            update();
-        });
-        spring->start(QAbstractAnimation::DeleteWhenStopped);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(width() / 2.0, height() / 2.0);
-        p.scale(m_scale, m_scale);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawPixmap(QPointF(-kSide / 2.0, -kSide / 2.0), m_picture);
-    }
-
-private:
-    QPixmap m_picture;
-    double m_scale = 1.0;
-};
-
 QWidget *luckyDipSheet(const LuckyDipReward &reward)
 {
     auto *sheet = new QWidget;
@@ -412,7 +374,9 @@ QWidget *luckyDipSheet(const LuckyDipReward &reward)
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(24, 0, 24, 24);
     layout->setSpacing(12);
-    layout->addWidget(new GiftIcon(sheet), 0, Qt::AlignHCenter);
+    auto *gift = new SpringIcon(QStringLiteral(":/icons/gift.svg"), 88, 48, QColor(255, 179, 0, 50), QColor(0xFFE65100), sheet);
+    gift->setObjectName(QStringLiteral("giftIcon"));
+    layout->addWidget(gift, 0, Qt::AlignHCenter);
     auto *title = plainLabel(QObject::tr("Today's lucky dip!"), sheet, TextStyle::TitleLarge);
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
@@ -790,7 +754,17 @@ QCoro::Task<> SubjectSelectionScreen::checkCertificates(QList<std::pair<QString,
             .arg(*certified));
     dialog->setObjectName(QStringLiteral("certificateDialog"));
     dialog->addAction(tr("Later"), DialogContent::ButtonKind::Text, false);
-    co_await navigator->showDialog(dialog);
+    std::optional<CertificateRecord> record;
+    for (const CertificateRecord &each : CertificateService::read(student))
+        if (each.subject == *certified) {
+            record = each;   // newest first
+            break;
+        }
+    if (record) dialog->addAction(tr("View certificate"), DialogContent::ButtonKind::Filled, true);
+    const QVariant answer = co_await navigator->showDialog(dialog);
+    if (!self || !record || answer.typeId() != QMetaType::Bool || !answer.toBool()) co_return;
+    if (Navigator *now = Navigator::of(this))
+        runWithoutWaiting(now->push(new CertificateViewScreen(student, record->subject, record->earnedAt, record->certificateId, record->kind)));
 }
 
 QCoro::Task<> SubjectSelectionScreen::luckyDip()
