@@ -9,19 +9,23 @@
 #include <QUdpSocket>
 #include <QtTest>
 
-LanPackage samplePackage(int extraRosterStudents)
+QByteArray samplePackageJson(int extraRosterStudents)
 {
     QByteArray roster = R"([{"id":7,"name":"Ama"},{"id":8,"name":"Kofi"})";
     for (int i = 0; i < extraRosterStudents; ++i) roster += ",{\"id\":" + QByteArray::number(100 + i) + ",\"name\":\"S" + QByteArray::number(i) + "\"}";
     roster += "]";
-    const QByteArray json = R"({"exam":{"id":42,"subject":"Computing","title":"Term test","durationMinutes":30,
+    return R"({"exam":{"id":42,"subject":"Computing","title":"Term test","durationMinutes":30,
         "startCode":"GO","allowExitWithoutCode":true},
       "questions":[
         {"id":1,"type":"mcq","prompt":"Pick B","points":2,"options":["A","B"],"correctAnswer":"B"},
         {"id":2,"prompt":"Two plus two","options":[1,"B",true],"correctAnswer":"4"},
         {"id":3,"type":"theory","prompt":"Why?","points":5,"options":["x"]}],
       "roster":)" + roster + "}";
-    const auto value = store::parseJson(json);
+}
+
+LanPackage samplePackage(int extraRosterStudents)
+{
+    const auto value = store::parseJson(samplePackageJson(extraRosterStudents));
     if (!value) qFatal("bad package fixture");
     return LanPackage::fromJson(value->toMap());
 }

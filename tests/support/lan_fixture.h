@@ -12,6 +12,7 @@
 // A class package: exam 42, two choice questions (2 points, answer "B"; 1 point, options [1,"B",true],
 // answer "4"), one written question, and the roster 7 Ama, 8 Kofi.
 LanPackage samplePackage(int extraRosterStudents = 0);
+QByteArray samplePackageJson(int extraRosterStudents = 0);
 
 struct RawHttpAnswer {
     int status = 0;
