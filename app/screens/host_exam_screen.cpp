@@ -15,7 +15,6 @@
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "ui/text_input_formatters.h"
-#include "ui/tinted_icon.h"
 #include "widgets/exam_kit.h"
 
 #include <QHBoxLayout>
@@ -31,14 +30,6 @@ using topicpath::textLabel;
 namespace {
 constexpr int kSnackMs = 4000;
 
-QLabel *iconLabel(const QString &name, const QColor &colour, int size = 24)
-{
-    auto *label = new QLabel;
-    label->setPixmap(tintedIcon(QIcon(u":/icons/%1.svg"_s.arg(name)), size, colour, label->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    return label;
-}
-
 QLabel *heading(const QString &text)
 {
     return wrapped(text, 17, QFont::Bold, viewScheme().onSurface);
@@ -47,14 +38,6 @@ QLabel *heading(const QString &text)
 QLabel *note(const QString &text)
 {
     return wrapped(text, 14, QFont::Normal, viewScheme().onSurfaceVariant);
-}
-
-void setBusy(QPushButton *button, QWidget *spinner, bool busy, const QString &idle, const QString &working, const QString &icon)
-{
-    button->setEnabled(!busy);
-    button->setText(busy ? working : idle);
-    button->setIcon(busy ? QIcon() : QIcon(u":/icons/%1.svg"_s.arg(icon)));
-    if (spinner) spinner->setVisible(busy);
 }
 
 } // namespace
@@ -121,7 +104,7 @@ void HostExamScreen::buildSessionStep()
     auto *summaryRow = new QHBoxLayout(summary);
     summaryRow->setContentsMargins(16, 12, 16, 12);
     summaryRow->setSpacing(14);
-    summaryRow->addWidget(iconLabel(u"tick"_s, green));
+    summaryRow->addWidget(examkit::iconLabel(u"tick"_s, green));
     auto *summaryTexts = new QVBoxLayout;
     summaryTexts->setSpacing(2);
     QLabel *label = wrapped(package.exam.label(), 16, QFont::Bold, ink);
@@ -231,7 +214,7 @@ void HostExamScreen::refreshSubmissions()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(4, 2, 4, 2);
         line->setSpacing(10);
-        line->addWidget(iconLabel(u"tick"_s, QColor(0x2E, 0x7D, 0x32), 20));
+        line->addWidget(examkit::iconLabel(u"tick"_s, QColor(0x2E, 0x7D, 0x32), 20));
         QLabel *name = textLabel(s.studentName, 15, QFont::Normal, viewScheme().onSurface);
         name->setObjectName(u"submissionName"_s);
         line->addWidget(name, 1);
@@ -245,13 +228,13 @@ void HostExamScreen::refreshSubmissions()
 void HostExamScreen::refreshBusy()
 {
     if (m_downloadButton)
-        setBusy(m_downloadButton, m_downloadSpinner, m_downloading, u"Download exam"_s, u"Downloading…"_s, u"download"_s);
+        examkit::showBusy(m_downloadButton, m_downloadSpinner, m_downloading, u"Download exam"_s, u"Downloading…"_s, u"download"_s);
     if (m_startButton) {
         m_startButton->setEnabled(!m_starting);
         m_startButton->setText(m_starting ? u"Starting…"_s : u"Start session"_s);
     }
     if (m_uploadButton)
-        setBusy(m_uploadButton, m_uploadSpinner, m_uploading, u"Upload results to dashboard"_s, u"Uploading…"_s, u"upload"_s);
+        examkit::showBusy(m_uploadButton, m_uploadSpinner, m_uploading, u"Upload results to dashboard"_s, u"Uploading…"_s, u"upload"_s);
 }
 
 void HostExamScreen::showSnack(const QString &text)

@@ -15,7 +15,6 @@
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "ui/text_input_formatters.h"
-#include "ui/tinted_icon.h"
 #include "widgets/exam_kit.h"
 
 #include <QFrame>
@@ -32,15 +31,6 @@ using topicpath::textLabel;
 namespace {
 constexpr int kSnackMs = 4000;
 
-QLabel *iconLabel(const QString &name, const QColor &colour, int size = 24)
-{
-    auto *label = new QLabel;
-    label->setPixmap(tintedIcon(QIcon(u":/icons/%1.svg"_s.arg(name)), size, colour, label->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
-
 // A whole card that is one button: an icon, a title with an optional line under it, and an icon at the end.
 QPushButton *tapCard(const QString &name, const QString &leading, const QString &title, const QString &subtitle, const QString &trailing)
 {
@@ -55,7 +45,7 @@ QPushButton *tapCard(const QString &name, const QString &leading, const QString 
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(14);
     const QColor accent = viewScheme().primary;
-    row->addWidget(iconLabel(leading, accent));
+    row->addWidget(examkit::iconLabel(leading, accent));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *titleLabel = textLabel(title, 15, QFont::DemiBold, viewScheme().onSurface);
@@ -67,17 +57,9 @@ QPushButton *tapCard(const QString &name, const QString &leading, const QString 
         texts->addWidget(sub);
     }
     row->addLayout(texts, 1);
-    row->addWidget(iconLabel(trailing, accent));
+    row->addWidget(examkit::iconLabel(trailing, accent));
     card->setMinimumHeight(subtitle.isEmpty() ? 56 : 68);
     return card;
-}
-
-void setBusy(QPushButton *button, QWidget *spinner, bool busy, const QString &idle, const QString &working, const QString &icon)
-{
-    button->setEnabled(!busy);
-    button->setText(busy ? working : idle);
-    button->setIcon(busy ? QIcon() : QIcon(u":/icons/%1.svg"_s.arg(icon)));
-    spinner->setVisible(busy);
 }
 
 std::optional<qint64> integerAt(const ValueMap &map, const QString &key)
@@ -202,8 +184,8 @@ QString JoinLocalExamScreen::code() const { return ecma::trimmed(m_codeField->te
 
 void JoinLocalExamScreen::refreshBusy()
 {
-    setBusy(m_findButton, m_findSpinner, m_searching, u"Find nearby exams"_s, u"Searching…"_s, u"search"_s);
-    setBusy(m_connectButton, m_connectSpinner, m_connecting, u"Connect"_s, u"Connecting…"_s, u"lan"_s);
+    examkit::showBusy(m_findButton, m_findSpinner, m_searching, u"Find nearby exams"_s, u"Searching…"_s, u"search"_s);
+    examkit::showBusy(m_connectButton, m_connectSpinner, m_connecting, u"Connect"_s, u"Connecting…"_s, u"lan"_s);
 }
 
 void JoinLocalExamScreen::refreshHosts()
