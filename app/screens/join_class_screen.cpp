@@ -104,7 +104,7 @@ void JoinClassScreen::showJoining()
 {
     m_joinButton->setEnabled(!m_joining);
     m_joinButton->setText(m_joining ? u"Joining…"_s : u"Join class"_s);
-    m_joinButton->setIcon(m_joining ? QIcon() : QIcon(u":/icons/group_add.svg"_s));
+    m_joinButton->setIcon(m_joining ? QIcon() : examkit::buttonIcon(m_joinButton, u"group_add"_s));
     m_joinSpinner->setVisible(m_joining);
 }
 

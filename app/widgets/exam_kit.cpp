@@ -1,6 +1,9 @@
 #include "widgets/exam_kit.h"
 
 #include "screens/strand_selection_cards.h"
+#include "theme/color_scheme.h"
+#include "theme/current_look.h"
+#include "ui/buttons.h"
 #include "ui/progress_spinner.h"
 #include "ui/tinted_icon.h"
 
@@ -29,11 +32,17 @@ QWidget *addButtonSpinner(QPushButton *button)
     return spinner;
 }
 
+QIcon buttonIcon(const QPushButton *button, const QString &icon)
+{
+    const QColor colour = qobject_cast<const FilledButton *>(button) ? viewScheme().onPrimary : viewScheme().primary;
+    return QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)), 18, colour, 2.0));
+}
+
 void showBusy(QPushButton *button, QWidget *spinner, bool busy, const QString &idle, const QString &working, const QString &icon)
 {
     button->setEnabled(!busy);
     button->setText(busy ? working : idle);
-    button->setIcon(busy ? QIcon() : QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)));
+    button->setIcon(busy ? QIcon() : buttonIcon(button, icon));
     if (spinner) spinner->setVisible(busy);
 }
 

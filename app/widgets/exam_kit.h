@@ -14,13 +14,16 @@ namespace examkit {
 // Plain text that wraps, at a logical size and weight, in a colour.
 QLabel *wrapped(const QString &text, double size, int weight, const QColor &colour);
 
+// One of the app's icons in the colour of the button's label, in the look in use.
+QIcon buttonIcon(const QPushButton *button, const QString &icon);
+
 // A button of one of the theme's kinds with one of the app's icons.
 template <typename Button>
 Button *iconButton(const QString &text, const QString &icon, const QString &name)
 {
     auto *b = new Button(text);
     b->setObjectName(name);
-    b->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)));
+    b->setIcon(buttonIcon(b, icon));
     return b;
 }
 
