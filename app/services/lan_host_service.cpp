@@ -8,6 +8,7 @@
 #include "ui/clock.h"
 
 #include <QAbstractHttpServer>
+#include <QCoreApplication>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QNetworkDatagram>
@@ -79,6 +80,10 @@ struct HostState {
     QList<LanSubmission> byStudent;
     LanHostNetwork network;
     std::optional<QStringList> addressesOverride;
+    // The package does not change while the host runs: its two views are made once per start.
+    QByteArray sessionBody;
+    QByteArray examBody;
+    bool persistPending = false;
     lanpeers::AttemptLimiter badCodes{LanHostService::kBadCodeLimit, LanHostService::kBadCodeWindowMs,
                                       LanHostService::kBadCodeLockoutMs};
     lanpeers::RateLimiter probeAnswers{LanHostService::kProbeAnswersPerSecond, 1000};
@@ -97,13 +102,23 @@ void publish()
     LanHostService::submissions().setValue(state().byStudent);
 }
 
-void persist()
+void persistNow()
 {
-    const HostState &s = state();
+    HostState &s = state();
+    s.persistPending = false;
     if (!s.package) return;
     ValueList list;
     for (const LanSubmission &submission : s.byStudent) list.append(Value(submission.toJson()));
     Store::put(LanHostService::storageKey(s.package->exam.id), Value(list));   // a failed write stays silent
+}
+
+// Submissions arriving together are stored with one write, of the list as it stands once they are in.
+void persist()
+{
+    if (std::exchange(state().persistPending, true)) return;
+    QTimer::singleShot(0, qApp, [] {
+        if (state().persistPending) persistNow();
+    });
 }
 
 void keep(const LanSubmission &submission)
@@ -218,8 +233,8 @@ HttpAnswer answer(const QHttpServerRequest &request)
     }
     const QString path = url.path(QUrl::FullyEncoded);
     if (!s.package) return errorAnswer(500, "server_error");
-    if (request.method() == Method::Get && path == u"/session") return jsonAnswer(200, sessionView(*s.package));
-    if (request.method() == Method::Get && path == u"/exam") return jsonAnswer(200, examView(*s.package));
+    if (request.method() == Method::Get && path == u"/session") return {200, s.sessionBody};
+    if (request.method() == Method::Get && path == u"/exam") return {200, s.examBody};
     if (request.method() == Method::Post && path == u"/submit") return submit(request);
     return errorAnswer(404, "not_found");
 }
@@ -418,11 +433,15 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
     restorePersisted();
     publish();
     s.code = makeSessionCode();
+    s.sessionBody = store::toJson(Value(sessionView(*s.package)));
+    s.examBody = store::toJson(Value(examView(*s.package)));
 
     auto *http = new LanHttpServer;
     QString lastError;
     for (quint16 port : s.network.httpPorts) {
         auto *tcp = new GuardedTcpServer(http);
+        // A whole class connects at the same moment; a short queue would drop some and make them wait.
+        tcp->setListenBacklogSize(LanHostService::kMaxConnections);
         if (tcp->listen(s.network.httpAddress, port)) {
             http->bind(tcp);
             s.port = tcp->serverPort();
@@ -443,6 +462,7 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
 QCoro::Task<> LanHostService::stop()
 {
     HostState &s = state();
+    if (s.persistPending) persistNow();
     if (s.discovery) {
         s.discovery->close();
         s.discovery->deleteLater();
@@ -478,6 +498,7 @@ QCoro::Task<QStringList> LanHostService::localAddresses()
 
 QCoro::Task<> LanHostService::clearPersisted()
 {
+    state().persistPending = false;
     if (state().package) Store::remove(storageKey(state().package->exam.id));
     co_return;
 }
