@@ -4,6 +4,7 @@
 #include "services/class_api.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "theme/typography.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
@@ -63,9 +64,7 @@ JoinClassScreen::JoinClassScreen(QWidget *parent)
     m_code->setPlaceholderText(u"ABC123"_s);
     m_code->setAlignment(Qt::AlignCenter);
     m_code->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
-    QFont big = m_code->font();
-    big.setPointSizeF(big.pointSizeF() * 1.8);
-    big.setBold(true);
+    QFont big = Typography::font(26, QFont::Bold);
     big.setLetterSpacing(QFont::AbsoluteSpacing, 6);
     m_code->setFont(big);
     // The limit counts what was typed before the filter drops what a code cannot hold.
@@ -104,7 +103,7 @@ void JoinClassScreen::showJoining()
 {
     m_joinButton->setEnabled(!m_joining);
     m_joinButton->setText(m_joining ? u"Joining…"_s : u"Join class"_s);
-    m_joinButton->setIcon(m_joining ? QIcon() : examkit::buttonIcon(m_joinButton, u"group_add"_s));
+    m_joinButton->setIcon(m_joining ? QIcon() : examkit::buttonIcon(u"group_add"_s, true));
     m_joinSpinner->setVisible(m_joining);
 }
 

@@ -7,6 +7,7 @@
 #include "services/sync_queue_service.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "theme/typography.h"
 #include "ui/app_bar.h"
 #include "ui/app_lifecycle.h"
 #include "ui/async.h"
@@ -49,7 +50,6 @@ constexpr QRgb kGreen = 0xFF2E7D32;
 constexpr QRgb kRed = 0xFFC62828;
 constexpr QRgb kOrange = 0xFFEF6C00;
 constexpr QRgb kAmber = 0xFFFFC107;
-constexpr QRgb kClockFill = 0xFF283593;
 // Far beyond any real exam, and small enough that the countdown's arithmetic cannot overflow.
 constexpr qint64 kMaxMinutes = 1'000'000;
 constexpr int kSnackMs = 4000;
@@ -88,8 +88,6 @@ TeacherExamScreen::TeacherExamScreen(ExamDetail exam, ExamSubmitAction onSubmit,
 
     m_clock = new QWidget;
     m_clock->setObjectName(u"examClock"_s);
-    m_clock->setAttribute(Qt::WA_StyledBackground);
-    m_clock->setStyleSheet(u"QWidget#examClock { background: %1; border-radius: 14px; }"_s.arg(QColor(kClockFill).name()));
     auto *clockRow = new QHBoxLayout(m_clock);
     clockRow->setContentsMargins(10, 4, 12, 4);
     clockRow->setSpacing(6);
@@ -171,9 +169,7 @@ QWidget *TeacherExamScreen::buildGate()
         m_startCodeField->setAlignment(Qt::AlignCenter);
         m_startCodeField->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
         m_startCodeField->setMaxLength(64);
-        QFont big = m_startCodeField->font();
-        big.setPointSizeF(big.pointSizeF() * 1.6);
-        big.setBold(true);
+        QFont big = Typography::font(22, QFont::Bold);
         big.setLetterSpacing(QFont::AbsoluteSpacing, 4);
         m_startCodeField->setFont(big);
         connect(m_startCodeField, &QLineEdit::returnPressed, this, [this] { runWithoutWaiting(begin()); });
@@ -231,17 +227,12 @@ QWidget *TeacherExamScreen::buildQuestions()
     paging->addWidget(m_previous);
     paging->addStretch(1);
     paging->addWidget(m_next);
-    connect(m_previous, &QPushButton::clicked, this, [this] {
-        m_page = std::max(0, m_page - 1);
-        refreshPage();
-    });
-    connect(m_next, &QPushButton::clicked, this, [this] {
-        m_page = std::min(pageCount() - 1, m_page + 1);
-        refreshPage();
-    });
+    connect(m_previous, &QPushButton::clicked, this, [this] { turnPage(-1); });
+    connect(m_next, &QPushButton::clicked, this, [this] { turnPage(1); });
     column->addWidget(m_pagingRow);
 
-    m_submitButton = iconButton<FilledButton>(u"Submit exam"_s, u"tick"_s, u"submitExam"_s);
+    m_submitButton = new FilledButton(u"Submit exam"_s);
+    m_submitButton->setObjectName(u"submitExam"_s);
     m_submitButton->setStyleSheet(u"FilledButton { background: %1; color: white; } FilledButton:disabled { background: %2; color: white; }"_s
                                       .arg(QColor(kGreen).name(), rgba(withAlpha(QColor(kGreen), 0.6))));
     m_submitSpinner = examkit::addButtonSpinner(m_submitButton);
@@ -373,7 +364,7 @@ void TeacherExamScreen::refreshPage()
 
     m_submitButton->setEnabled(!m_submitting);
     m_submitButton->setText(m_submitting ? u"Submitting…"_s : u"Submit exam"_s);
-    m_submitButton->setIcon(m_submitting ? QIcon() : QIcon(u":/icons/tick.svg"_s));
+    m_submitButton->setIcon(m_submitting ? QIcon() : examkit::buttonIcon(u"tick"_s, QColor(Qt::white)));
     m_submitSpinner->setVisible(m_submitting);
 }
 
@@ -395,7 +386,15 @@ void TeacherExamScreen::refreshResult()
     m_releaseLine->setText(m_released ? u"Your teacher will mark any written answers."_s
                                       : u"Your answers are saved. Please wait — your teacher will enter the exit code to release you."_s);
     m_leaveButton->setText(m_released ? u"Done"_s : u"Enter exit code to leave"_s);
-    m_leaveButton->setIcon(QIcon(m_released ? u":/icons/tick.svg"_s : u":/icons/key.svg"_s));
+    m_leaveButton->setIcon(examkit::buttonIcon(m_released ? u"tick"_s : u"key"_s, true));
+}
+
+void TeacherExamScreen::turnPage(int by)
+{
+    m_page = std::clamp(m_page + by, 0, pageCount() - 1);
+    refreshPage();
+    // A new page starts at its first question.
+    m_questionsScroll->verticalScrollBar()->setValue(0);
 }
 
 void TeacherExamScreen::choose(qint64 questionId, const QString &option)

@@ -75,6 +75,7 @@ private:
     void refreshBanner();
     void refreshPage();
     void refreshResult();
+    void turnPage(int by);
     void choose(qint64 questionId, const QString &option);
     void startCountdown();
     void onLifecycle(int state);

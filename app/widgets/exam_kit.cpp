@@ -13,6 +13,16 @@
 
 namespace examkit {
 
+QIcon buttonIcon(const QString &name, bool onFilledButton)
+{
+    return buttonIcon(name, onFilledButton ? viewScheme().onPrimary : viewScheme().primary);
+}
+
+QIcon buttonIcon(const QString &name, const QColor &colour)
+{
+    return QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), 20, colour, 2.0));
+}
+
 QLabel *wrapped(const QString &text, double size, int weight, const QColor &colour)
 {
     QLabel *label = topicpath::textLabel(text, size, weight, colour);
@@ -32,17 +42,11 @@ QWidget *addButtonSpinner(QPushButton *button)
     return spinner;
 }
 
-QIcon buttonIcon(const QPushButton *button, const QString &icon)
-{
-    const QColor colour = qobject_cast<const FilledButton *>(button) ? viewScheme().onPrimary : viewScheme().primary;
-    return QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)), 18, colour, 2.0));
-}
-
 void showBusy(QPushButton *button, QWidget *spinner, bool busy, const QString &idle, const QString &working, const QString &icon)
 {
     button->setEnabled(!busy);
     button->setText(busy ? working : idle);
-    button->setIcon(busy ? QIcon() : buttonIcon(button, icon));
+    button->setIcon(busy ? QIcon() : buttonIcon(icon, qobject_cast<FilledButton *>(button) != nullptr));
     if (spinner) spinner->setVisible(busy);
 }
 

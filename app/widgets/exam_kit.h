@@ -5,6 +5,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "ui/buttons.h"
+
+#include <type_traits>
+
 class QLayout;
 class QScrollArea;
 class QVBoxLayout;
@@ -14,8 +18,9 @@ namespace examkit {
 // Plain text that wraps, at a logical size and weight, in a colour.
 QLabel *wrapped(const QString &text, double size, int weight, const QColor &colour);
 
-// One of the app's icons in the colour of the button's label, in the look in use.
-QIcon buttonIcon(const QPushButton *button, const QString &icon);
+// One of the app's icons in the colour of a filled button's text, or of another button's.
+QIcon buttonIcon(const QString &name, bool onFilledButton);
+QIcon buttonIcon(const QString &name, const QColor &colour);
 
 // A button of one of the theme's kinds with one of the app's icons.
 template <typename Button>
@@ -23,7 +28,7 @@ Button *iconButton(const QString &text, const QString &icon, const QString &name
 {
     auto *b = new Button(text);
     b->setObjectName(name);
-    b->setIcon(buttonIcon(b, icon));
+    b->setIcon(buttonIcon(icon, std::is_base_of_v<FilledButton, Button>));
     return b;
 }
 

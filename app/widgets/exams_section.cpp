@@ -135,7 +135,7 @@ QWidget *ExamsSection::examCard(const UpcomingExam &exam)
     if (m_opening == exam.id) {
         examkit::addButtonSpinner(button)->show();
     } else {
-        button->setIcon(QIcon(u":/icons/play_arrow.svg"_s));
+        button->setIcon(examkit::buttonIcon(u"play_arrow"_s, true));
     }
     connect(button, &QPushButton::clicked, this, [this, exam] {
         if (exam.usesAppAssessment()) runWithoutWaiting(openAppAssessment(exam));

@@ -5,6 +5,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_lifecycle.h"
 #include "support/page_host.h"
+#include "support/snack_bars.h"
 #include "support/popups.h"
 #include "support/widget_finders.h"
 #include "ui/snack_bar.h"
@@ -14,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -63,14 +66,7 @@ struct Sitting {
         QVERIFY(!done.isEmpty() || done.wait(3000));   // a submit action may answer at once
     }
     SnackBarHost *snacks() const { return host.navigator()->snackBars(); }
-    // The snack bar showing now or next, then none.
-    QString takeSnack() const
-    {
-        QTest::qWaitFor([this] { return snacks()->isShowing(); }, 2000);
-        const QString text = snacks()->currentText();
-        snacks()->clearAll();
-        return text;
-    }
+    QString takeSnack() const { return takeSnackBar(*host.navigator()); }
     QWidget *dialog() const { return topPopupContent(*host.navigator(), Route::Kind::Dialog); }
     QStringList shownQuestionTops() const
     {
@@ -213,7 +209,12 @@ private slots:
             QCOMPARE(buttonWithText(s.screen, "Previous") != nullptr, p > 0);
             QCOMPARE(buttonWithText(s.screen, "Next") != nullptr, p < 2);
             QVERIFY(buttonWithText(s.screen, "Submit exam"));
-            if (p < 2) QVERIFY(clickButton(s.screen, "Next"));
+            if (p == 2) break;
+            auto *scroll = s.screen->findChild<QScrollArea *>("questionsView");
+            QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QVERIFY(clickButton(s.screen, "Next"));
+            QCOMPARE(scroll->verticalScrollBar()->value(), 0);   // the next page starts at its top
         }
         QVERIFY(clickButton(s.screen, "Previous"));
         QCOMPARE(pageLine->text(), QStringLiteral("Page 2 of 3"));
