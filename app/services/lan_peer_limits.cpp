@@ -9,6 +9,7 @@ namespace {
 // Peers are many in a room, never unbounded: past this many keys the stale ones go.
 constexpr int kMaxKeys = 4096;
 qint64 g_offsetMs = 0;
+constexpr qint64 kInterfaceListMs = 5000;
 } // namespace
 
 qint64 monotonicMs()
@@ -72,12 +73,19 @@ bool isOnOwnNetwork(const QHostAddress &sender)
     const QHostAddress ipv4(sender.toIPv4Address(&ok));
     const QHostAddress address = ok ? ipv4 : sender;
     if (address.isLoopback()) return true;
-    for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
-        for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
-            // A prefix of 0 would take in the whole internet.
-            if (entry.prefixLength() <= 0 || entry.ip().protocol() != address.protocol()) continue;
-            if (address.isInSubnet(entry.ip(), entry.prefixLength())) return true;
-        }
+    // Listing the interfaces costs system calls: a flood of datagrams reads a list a few seconds old.
+    static QList<QNetworkAddressEntry> entries;
+    static qint64 listedAt = -1;
+    const qint64 now = monotonicMs();
+    if (listedAt < 0 || now - listedAt > kInterfaceListMs) {
+        entries.clear();
+        for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) entries += iface.addressEntries();
+        listedAt = now;
+    }
+    for (const QNetworkAddressEntry &entry : std::as_const(entries)) {
+        // A prefix of 0 would take in the whole internet.
+        if (entry.prefixLength() <= 0 || entry.ip().protocol() != address.protocol()) continue;
+        if (address.isInSubnet(entry.ip(), entry.prefixLength())) return true;
     }
     return false;
 }

@@ -285,6 +285,15 @@ private slots:
                      + R"(,"subject":"Computing","title":"Term test"})");
     }
 
+    void onlyThisMachinesOwnNetworksCount()
+    {
+        QVERIFY(lanpeers::isOnOwnNetwork(QHostAddress(QStringLiteral("127.0.0.1"))));
+        QVERIFY(lanpeers::isOnOwnNetwork(QHostAddress(QStringLiteral("::ffff:127.0.0.1"))));
+        // Documentation ranges: never a network of this machine.
+        QVERIFY(!lanpeers::isOnOwnNetwork(QHostAddress(QStringLiteral("203.0.113.5"))));
+        QVERIFY(!lanpeers::isOnOwnNetwork(QHostAddress(QStringLiteral("2001:db8::5"))));
+    }
+
     void discoveryAnswersOneSenderOnlySoOften()
     {
         LanFixture lan;
