@@ -313,6 +313,9 @@ QCoro::Task<> HostExamScreen::stopSession()
 
 QCoro::Task<> HostExamScreen::upload()
 {
+    // What the host holds may still be another exam's, from an earlier visit: never sent under this code.
+    const std::optional<LanPackage> hosted = LanHostService::currentPackage();
+    if (!m_package || !hosted || hosted->exam.id != m_package->exam.id) co_return;
     const QList<LanSubmission> submissions = LanHostService::submissions().value();
     if (submissions.isEmpty() || m_uploading) co_return;
     QPointer<HostExamScreen> self(this);

@@ -220,6 +220,25 @@ private slots:
         QCOMPARE(h.backend.backend.requests("POST", kResultsPath).size(), 2);
     }
 
+    void anotherExamsSubmissionsAreNeverUploadedUnderThisCode()
+    {
+        Hosting h;
+        const QString code = QStringLiteral("?code=");
+        LanPackage other = samplePackage();
+        other.exam.id = 99;
+        QVERIFY(QCoro::waitFor([other]() -> QCoro::Task<bool> {
+            co_await LanHostService::start(other);
+            co_return true;
+        }()));
+        QCOMPARE(h.lan.post("/submit" + code + LanHostService::sessionCode(), submissionOf(7)).status, 200);
+        QCoro::waitFor(LanHostService::stop());
+        h.download();   // exam 42, not yet started: the host still holds exam 99's hand-ins
+        QVERIFY(clickButton(h.screen, "Upload results to dashboard"));
+        h.host.settle();
+        QVERIFY(h.backend.backend.requests("POST").isEmpty());
+        QVERIFY(!h.host.navigator()->snackBars()->isShowing());
+    }
+
     void leavingThePageStopsTheHost()
     {
         Hosting h;
