@@ -17,7 +17,8 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 const QString kSubmitPath = QStringLiteral("/api/me/exams/41/submit");

@@ -5,7 +5,7 @@
 #include "support/backend_fixture.h"
 #include "support/fake_clock.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString kSignedOutBody = QStringLiteral(R"({"error":"device_signed_out","message":"Elsewhere"})");

@@ -3,7 +3,7 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
-#include <QtTest>
+#include <QTest>
 
 QString takeSnackBar(const Navigator &navigator)
 {

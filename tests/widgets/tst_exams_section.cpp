@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString kExams = QStringLiteral("/api/me/exams");
