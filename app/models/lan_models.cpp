@@ -6,28 +6,28 @@
 
 namespace {
 
-[[noreturn]] void wrongKind(const QString &key, const char *expected)
+[[noreturn]] void lanFieldError(const QString &key, const char *expected)
 {
     throw ContentError(QLatin1Char('"') + key + QStringLiteral("\" must be ") + QLatin1String(expected));
 }
 
-std::optional<qint64> optionalInteger(const ValueMap &map, const QString &key)
+std::optional<qint64> optionalLanInteger(const ValueMap &map, const QString &key)
 {
     const Value v = map.value(key);
     if (v.isNull()) return std::nullopt;
-    if (!v.isInt()) wrongKind(key, "a whole number");
+    if (!v.isInt()) lanFieldError(key, "a whole number");
     return v.toInt();
 }
 
 qint64 integer(const ValueMap &map, const QString &key, qint64 fallback)
 {
-    return optionalInteger(map, key).value_or(fallback);
+    return optionalLanInteger(map, key).value_or(fallback);
 }
 
-qint64 requiredInteger(const ValueMap &map, const QString &key)
+qint64 requiredLanInteger(const ValueMap &map, const QString &key)
 {
-    const std::optional<qint64> v = optionalInteger(map, key);
-    if (!v) wrongKind(key, "a whole number");
+    const std::optional<qint64> v = optionalLanInteger(map, key);
+    if (!v) lanFieldError(key, "a whole number");
     return *v;
 }
 
@@ -51,14 +51,14 @@ QString lanExamLabel(const QString &subject, const std::optional<QString> &title
 LanExamMeta LanExamMeta::fromJson(const ValueMap &map)
 {
     LanExamMeta m;
-    m.id = requiredInteger(map, QStringLiteral("id"));
+    m.id = requiredLanInteger(map, QStringLiteral("id"));
     m.subject = fields::optionalText(map, QStringLiteral("subject")).value_or(QString());
     m.title = fields::optionalText(map, QStringLiteral("title"));
-    m.durationMinutes = optionalInteger(map, QStringLiteral("durationMinutes"));
+    m.durationMinutes = optionalLanInteger(map, QStringLiteral("durationMinutes"));
     m.startCode = fields::optionalText(map, QStringLiteral("startCode"));
     m.exitCode = fields::optionalText(map, QStringLiteral("exitCode"));
     m.allowExitWithoutCode = fields::optionalBool(map, QStringLiteral("allowExitWithoutCode"), false);
-    m.questionsPerPage = optionalInteger(map, QStringLiteral("questionsPerPage"));
+    m.questionsPerPage = optionalLanInteger(map, QStringLiteral("questionsPerPage"));
     return m;
 }
 
@@ -82,15 +82,15 @@ QString LanExamMeta::label() const
 LanQuestion LanQuestion::fromJson(const ValueMap &map)
 {
     LanQuestion q;
-    q.id = requiredInteger(map, QStringLiteral("id"));
+    q.id = requiredLanInteger(map, QStringLiteral("id"));
     q.type = fields::optionalText(map, QStringLiteral("type")).value_or(QStringLiteral("mcq"));
     q.prompt = fields::optionalText(map, QStringLiteral("prompt")).value_or(QString());
     q.points = integer(map, QStringLiteral("points"), 1);
     const Value options = map.value(QStringLiteral("options"));
     if (!options.isNull()) {
-        if (!options.isList()) wrongKind(QStringLiteral("options"), "a list");
+        if (!options.isList()) lanFieldError(QStringLiteral("options"), "a list");
         const ValueList items = options.toList();
-        if (items.size() > fields::kMaxListItems) wrongKind(QStringLiteral("options"), "a shorter list");
+        if (items.size() > fields::kMaxListItems) lanFieldError(QStringLiteral("options"), "a shorter list");
         for (const Value &item : items) q.options.append(fields::textForm(item).left(fields::kMaxTextLength));
     }
     q.correctAnswer = fields::optionalText(map, QStringLiteral("correctAnswer"));
@@ -108,7 +108,7 @@ ValueMap LanQuestion::toStudentJson() const
 
 RosterStudent RosterStudent::fromJson(const ValueMap &map)
 {
-    return RosterStudent{requiredInteger(map, QStringLiteral("id")),
+    return RosterStudent{requiredLanInteger(map, QStringLiteral("id")),
                          fields::optionalText(map, QStringLiteral("name")).value_or(QString())};
 }
 

@@ -28,7 +28,7 @@ using examkit::wrapped;
 using topicpath::textLabel;
 
 namespace {
-constexpr int kSnackMs = 4000;
+constexpr int kHostSnackMs = 4000;
 
 QLabel *heading(const QString &text)
 {
@@ -239,7 +239,7 @@ void HostExamScreen::refreshBusy()
 
 void HostExamScreen::showSnack(const QString &text)
 {
-    if (SnackBarHost *snacks = SnackBarHost::of(this)) snacks->show(text, kSnackMs);
+    if (SnackBarHost *snacks = SnackBarHost::of(this)) snacks->show(text, kHostSnackMs);
 }
 
 QCoro::Task<> HostExamScreen::download()

@@ -29,7 +29,7 @@ using examkit::wrapped;
 using topicpath::textLabel;
 
 namespace {
-constexpr int kSnackMs = 4000;
+constexpr int kJoinSnackMs = 4000;
 
 // A whole card that is one button: an icon, a title with an optional line under it, and an icon at the end.
 QPushButton *tapCard(const QString &name, const QString &leading, const QString &title, const QString &subtitle, const QString &trailing)
@@ -224,7 +224,7 @@ void JoinLocalExamScreen::refreshRoster()
 
 void JoinLocalExamScreen::showSnack(const QString &text)
 {
-    if (SnackBarHost *snacks = SnackBarHost::of(this)) snacks->show(text, kSnackMs);
+    if (SnackBarHost *snacks = SnackBarHost::of(this)) snacks->show(text, kJoinSnackMs);
 }
 
 QCoro::Task<> JoinLocalExamScreen::findHosts()
