@@ -22,6 +22,14 @@
 #include "screens/splash_screen.h"
 #include "screens/teacher_welcome_tour_screen.h"
 #include "screens/teacher_landing_screen.h"
+#include "screens/host_exam_screen.h"
+#include "screens/join_local_exam_screen.h"
+#include "services/api_config.h"
+#include "services/lan_client.h"
+#include "services/lan_discovery.h"
+#include "services/lan_host_service.h"
+#include "support/fake_backend.h"
+#include "support/lan_fixture.h"
 #include "screens/home_shell_screen.h"
 #include "services/tour_service.h"
 #include "widgets/spotlight_tour.h"
@@ -63,6 +71,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -558,6 +567,67 @@ bool showRewards(KorvaniApp &app, const QDir &out, const QString &look)
     return ok;
 }
 
+// The teacher's hosting page before and while it runs (on 127.0.0.1, two students handed in), and the
+// student's joining page connected to it, wide and narrow.
+bool showLocalExam(KorvaniApp &app, const QDir &out, const QString &look)
+{
+    LanHostNetwork network;   // loopback only, on ports the system picks
+    network.httpAddress = QHostAddress::LocalHost;
+    network.httpPorts = {0};
+    network.discoveryAddress = QHostAddress::LocalHost;
+    network.discoveryPort = LanFixture::freeUdpPort();
+    LanHostService::setNetworkForTesting(network);
+    LanDiscoveryTarget target;
+    target.probeAddress = QHostAddress::LocalHost;
+    target.probePort = network.discoveryPort;
+    target.bindAddress = QHostAddress::LocalHost;
+    LanDiscovery::setTargetForTesting(target);
+    LanHostService::setLocalAddressesForTesting(QStringList{QStringLiteral("192.168.43.1")});
+    FakeBackend backend;
+    backend.on("GET", QStringLiteral("/api/host/exams/MOCK1/package"),
+               FakeBackend::json(200, "{\"package\":" + samplePackageJson(28) + "}"));
+    ApiConfig::setBaseUrlForTesting(backend.baseUrl());
+    Navigator *navigator = app.navigator();
+    auto *hosting = new HostExamScreen;
+    navigator->push(hosting);
+    navigator->finishTransitions();
+    QTest::keyClicks(hosting->findChild<QLineEdit *>("hostCodeField"), "mock1");
+    bool ok = save(app, out.filePath(QStringLiteral("host_exam_download_%1.png").arg(look)));
+    QCoro::waitFor(hosting->download());
+    QCoro::waitFor(hosting->startSession());
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(LanHostService::port());
+    const QString code = LanHostService::sessionCode();
+    for (const auto &[id, choice] : {std::pair<qint64, const char *>{7, "B"}, {8, "A"}}) {
+        const ValueMap body{{QStringLiteral("studentId"), id}, {QStringLiteral("answers"), ValueMap{{QStringLiteral("1"), choice}}}};
+        QCoro::waitFor(LanClient::submit(address, code, body));
+    }
+    QTest::qWait(50);
+    ok &= save(app, out.filePath(QStringLiteral("host_exam_running_%1.png").arg(look)));
+    app.resize(480, 900);
+    ok &= save(app, out.filePath(QStringLiteral("host_exam_running_narrow_%1.png").arg(look)));
+    app.resize(1280, 720);
+
+    auto *joining = new JoinLocalExamScreen;
+    navigator->push(joining);
+    navigator->finishTransitions();
+    QCoro::waitFor(joining->findHosts());
+    QTest::keyClicks(joining->findChild<QLineEdit *>("hostAddressField"), address);
+    QTest::keyClicks(joining->findChild<QLineEdit *>("sessionCodeField"), code);
+    QCoro::waitFor(joining->connectToHost());
+    QTest::qWait(50);
+    navigator->snackBars()->clearAll();
+    ok &= save(app, out.filePath(QStringLiteral("join_local_exam_%1.png").arg(look)));
+    app.resize(480, 900);
+    ok &= save(app, out.filePath(QStringLiteral("join_local_exam_narrow_%1.png").arg(look)));
+    app.resize(1280, 720);
+    navigator->popUntil([](const Route &) { return false; });
+    navigator->finishTransitions();
+    LanHostService::resetForTesting();
+    LanDiscovery::resetForTesting();
+    ApiConfig::resetForTesting();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -604,6 +674,8 @@ int main(int argc, char **argv)
         ok &= showAssessment(*startup.window, out, look);
         clearOverlays(*startup.window);
         ok &= showBasicTrack(*startup.window, out, look);
+        clearOverlays(*startup.window);
+        ok &= showLocalExam(*startup.window, out, look);
 
         // A fresh root view for the student's pages.
         startup.window.reset();
