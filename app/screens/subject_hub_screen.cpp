@@ -9,6 +9,7 @@
 #include "screens/strand_selection_cards.h"
 #include "screens/strand_selection_pages.h"
 #include "screens/simulation_screen.h"
+#include "screens/certificate_view_screen.h"
 #include "services/certificate_service.h"
 #include "services/lesson_progress.h"
 #include "services/lucky_dip_service.h"
@@ -796,7 +797,17 @@ QCoro::Task<> SubjectSelectionScreen::checkCertificates(QList<std::pair<QString,
             .arg(*certified));
     dialog->setObjectName(QStringLiteral("certificateDialog"));
     dialog->addAction(tr("Later"), DialogContent::ButtonKind::Text, false);
-    co_await navigator->showDialog(dialog);
+    std::optional<CertificateRecord> record;
+    for (const CertificateRecord &each : CertificateService::read(student))
+        if (each.subject == *certified) {
+            record = each;   // newest first
+            break;
+        }
+    if (record) dialog->addAction(tr("View certificate"), DialogContent::ButtonKind::Filled, true);
+    const QVariant answer = co_await navigator->showDialog(dialog);
+    if (!self || !record || answer.typeId() != QMetaType::Bool || !answer.toBool()) co_return;
+    if (Navigator *now = Navigator::of(this))
+        runWithoutWaiting(now->push(new CertificateViewScreen(student, record->subject, record->earnedAt, record->certificateId, record->kind)));
 }
 
 QCoro::Task<> SubjectSelectionScreen::luckyDip()
