@@ -4,6 +4,7 @@
 #include "platform/app_version.h"
 #include "screens/account_screen.h"
 #include "screens/app_lock_settings_screen.h"
+#include "screens/certificates_screen.h"
 #include "screens/exam_setup_screen.h"
 #include "screens/faq_screen.h"
 #include "screens/help_support_screen.h"
@@ -76,6 +77,9 @@ ProfileSettingsScreen::ProfileSettingsScreen(const QString &studentName, QWidget
         section(tr("Learning preferences"),
                 {item(QStringLiteral(":/icons/settings.svg"), tr("Reading, appearance and sound"),
                       tr("Font size, theme, narrator, sound and reminders"), [this] { open(new SettingsScreen); })});
+        section(tr("Progress and achievements"),
+                {item(QStringLiteral(":/icons/award.svg"), tr("Certificates"), tr("View, download and share earned certificates"),
+                      [this] { open(new CertificatesScreen(m_student)); })});
         section(tr("Privacy and security"), {item(QStringLiteral(":/icons/lock.svg"), tr("App lock"), tr("Protect this app on a shared device"),
                                                   [this] { open(new AppLockSettingsScreen); })});
         section(tr("Help and information"),

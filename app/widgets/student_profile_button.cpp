@@ -2,6 +2,7 @@
 
 #include "helpers/student_identity.h"
 #include "screens/account_screen.h"
+#include "screens/certificates_screen.h"
 #include "screens/help_support_screen.h"
 #include "screens/login_screen.h"
 #include "screens/profile_settings_screen.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-enum class MenuChoice { None, SignIn, SignOut, Account, ProfileSettings, Help, CheckForUpdates };
+enum class MenuChoice { None, SignIn, SignOut, Account, ProfileSettings, Certificates, Help, CheckForUpdates };
 
 QString shownName(const QString &name) { return ecma::trimmed(name).isEmpty() ? QStringLiteral("Student") : name; }
 
@@ -100,6 +101,7 @@ QWidget *menuSheet(const QString &studentName)
     };
     addRow(QStringLiteral(":/icons/person.svg"), QObject::tr("View account"), MenuChoice::Account);
     addRow(QStringLiteral(":/icons/settings.svg"), QObject::tr("Profile & settings"), MenuChoice::ProfileSettings);
+    addRow(QStringLiteral(":/icons/award.svg"), QObject::tr("Certificates"), MenuChoice::Certificates);
     addRow(QStringLiteral(":/icons/help.svg"), QObject::tr("Help & support"), MenuChoice::Help);
     if (ApiConfig::isConfigured()) {
         SettingsTile *updates = addRow(QString(), QObject::tr("Check for updates"), MenuChoice::CheckForUpdates);
@@ -141,6 +143,9 @@ QCoro::Task<> showStudentProfileMenu(QWidget *context, QString studentName)
         break;
     case MenuChoice::ProfileSettings:
         runWithoutWaiting(navigator->push(new ProfileSettingsScreen(studentName)));
+        break;
+    case MenuChoice::Certificates:
+        runWithoutWaiting(navigator->push(new CertificatesScreen(studentName)));
         break;
     case MenuChoice::Help:
         runWithoutWaiting(navigator->push(new HelpSupportScreen));

@@ -125,7 +125,7 @@ private slots:
         QVERIFY(sheet);
         QVERIFY(labelTexts(sheet).contains(kAma));
         QVERIFY(labelTexts(sheet).contains("Student account"));
-        for (const char *row : {"View account", "Profile & settings", "Help & support"}) QVERIFY2(visibleButton(sheet, row), row);
+        for (const char *row : {"View account", "Profile & settings", "Certificates", "Help & support"}) QVERIFY2(visibleButton(sheet, row), row);
         QVERIFY(visibleButton(sheet, "Sign in"));
         QVERIFY(!visibleButton(sheet, "Sign out"));
         QVERIFY(visibleButton(sheet, "Check for updates"));   // the fixture's backend is configured
@@ -137,6 +137,7 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::newRow("account") << "View account" << "AccountScreen";
         QTest::newRow("hub") << "Profile & settings" << "ProfileSettingsScreen";
+        QTest::newRow("certificates") << "Certificates" << "CertificatesScreen";
         QTest::newRow("help") << "Help & support" << "HelpSupportScreen";
         QTest::newRow("sign in") << "Sign in" << "LoginScreen";
     }
@@ -192,6 +193,7 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::newRow("account") << "Account and classes" << "AccountScreen";
         QTest::newRow("preferences") << "Reading, appearance and sound" << "SettingsScreen";
+        QTest::newRow("certificates") << "Certificates" << "CertificatesScreen";
         QTest::newRow("lock") << "App lock" << "AppLockSettingsScreen";
         QTest::newRow("help") << "Help & support" << "HelpSupportScreen";
         QTest::newRow("faq") << "Frequently asked questions" << "FaqScreen";
