@@ -494,6 +494,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("hubScroll"));
     m_scroll->setWidgetResizable(true);
@@ -666,17 +667,14 @@ void SubjectSelectionScreen::resizeEvent(QResizeEvent *event)
 void SubjectSelectionScreen::placeOverlays()
 {
     const int scrollbar = m_scroll->verticalScrollBar()->isVisible() ? m_scroll->verticalScrollBar()->width() : 0;
-    m_titleBar->setGeometry(0, 0, width() - scrollbar, kTitleBarHeight);
+    // Pinned to the top of the scrolling page, which an update banner may push down.
+    m_titleBar->setGeometry(0, m_scroll->y(), width() - scrollbar, kTitleBarHeight);
     m_titleBar->raise();
     m_continueButton->adjustSize();
     const QSize button = m_continueButton->sizeHint();
     m_continueButton->setGeometry(width() - scrollbar - button.width() - 16, height() - button.height() - 16, button.width(),
                                   button.height());
     m_continueButton->raise();
-    if (m_updateBanner) {
-        m_updateBanner->setGeometry(0, kTitleBarHeight, width() - scrollbar, m_updateBanner->sizeHint().height());
-        m_updateBanner->raise();
-    }
     m_confetti->setGeometry(rect());
     m_confetti->raise();
     followScrolling();
@@ -905,11 +903,18 @@ void SubjectSelectionScreen::showUpdateBanner(const AvailableUpdate &update)
     close->setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/close.svg")), 20, scheme.onSecondaryContainer, devicePixelRatioF())));
     connect(close, &QToolButton::clicked, this, [this] {
         g_updateBannerDismissed = true;
-        if (m_updateBanner) m_updateBanner->deleteLater();
+        if (m_updateBanner) {
+            m_updateBanner->hide();
+            m_updateBanner->deleteLater();
+        }
         m_updateBanner = nullptr;
+        layout()->activate();
+        placeOverlays();
     });
     row->addWidget(close);
     m_updateBanner = banner;
-    banner->show();
+    // Above the page and its title bar, pushing both down while it shows.
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, banner);
+    layout()->activate();
     placeOverlays();
 }

@@ -105,6 +105,8 @@ void SettingsTile::setLeadingWidget(QWidget *widget)
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_icon->hide();
     m_row->insertWidget(0, widget, 0, Qt::AlignVCenter);
+    // A wider widget (an icon with its badge) keeps the title where the other rows have theirs.
+    m_row->setSpacing(std::max(4, 16 - (widget->sizeHint().width() - kIconSize)));
 }
 
 QSize SettingsTile::sizeHint() const

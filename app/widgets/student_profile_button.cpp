@@ -128,6 +128,7 @@ QCoro::Task<> showStudentProfileMenu(QWidget *context, QString studentName)
     if (!navigator) co_return;
     SheetOptions options;
     options.showDragHandle = true;
+    options.isScrollControlled = true;   // as tall as its rows
     const QVariant answer = co_await navigator->showBottomSheet(menuSheet(studentName), options);
     if (!page || !navigator || !answer.isValid()) co_return;
     // Pages open on the navigator of the page the menu was opened from, without waiting for them.
