@@ -15,7 +15,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString kPasswordPath = FakeHostedAuth::path(QStringLiteral("signInWithPassword"));

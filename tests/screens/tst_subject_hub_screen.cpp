@@ -42,7 +42,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString kAma = QStringLiteral("Ama");

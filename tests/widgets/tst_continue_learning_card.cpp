@@ -12,7 +12,8 @@
 #include "widgets/continue_learning_card.h"
 
 #include <QPushButton>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
