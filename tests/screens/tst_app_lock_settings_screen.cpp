@@ -9,7 +9,7 @@
 #include "widgets/pin_field.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include "support/fake_clock.h"
 #include "support/task_outcome.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 Q_DECLARE_METATYPE(UpdateCheckOutcome)
 

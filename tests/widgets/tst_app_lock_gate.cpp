@@ -19,7 +19,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using State = AppLifecycle::State;
 

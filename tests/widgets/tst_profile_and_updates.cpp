@@ -36,7 +36,7 @@
 
 #include <QLabel>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString kAma = QStringLiteral("Ama Mensah");
