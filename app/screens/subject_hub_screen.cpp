@@ -501,6 +501,8 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scroll);
+    // The pinned title bar follows the page down when an update banner comes above it.
+    m_scroll->installEventFilter(this);
 
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("hubPage"));
@@ -662,6 +664,12 @@ void SubjectSelectionScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeOverlays();
+}
+
+bool SubjectSelectionScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll && event->type() == QEvent::Move && m_confetti) placeOverlays();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SubjectSelectionScreen::placeOverlays()

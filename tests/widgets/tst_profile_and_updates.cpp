@@ -35,6 +35,7 @@
 #include "widgets/update_prompt.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QTimer>
 #include <QTest>
 
@@ -340,6 +341,10 @@ private slots:
         QVERIFY(hub->updateTimer()->isActive());
         QTRY_VERIFY(hub->updateBanner());
         QVERIFY(labelTexts(hub->updateBanner()).contains("Version 1.1.0 is available"));
+        // Above the page: the page and its pinned title bar move down under it, nothing is covered.
+        QWidget *titleBar = hub->findChild<QWidget *>("hubTitleBar");
+        QTRY_COMPARE(hub->scrollArea()->y(), hub->updateBanner()->geometry().bottom() + 1);
+        QTRY_COMPARE(titleBar->y(), hub->scrollArea()->y());
         QTRY_VERIFY(f.dialog());
         QVERIFY(clickButton(f.dialog(), "Later"));
         f.host.settle();
@@ -354,6 +359,7 @@ private slots:
         QVERIFY(hub->updateBanner());   // the banner stays up
         QTest::mouseClick(hub->updateBanner()->findChild<QAbstractButton *>("hideUpdateBanner"), Qt::LeftButton);
         QVERIFY(!hub->updateBanner() || !hub->updateBanner()->isVisible());
+        QTRY_COMPARE(titleBar->y(), 0);
         // Hidden until the app restarts, even on a new hub; three days on the dialog may come again.
         f.clock.advance(259200LL * 1000);
         Store::put(LuckyDipService::claimedKey(kAma, Clock::today()), true);
