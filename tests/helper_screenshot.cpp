@@ -31,6 +31,16 @@
 #include "services/streak_service.h"
 #include "services/xp_service.h"
 #include "screens/class_selection_screen.h"
+#include "screens/certificate_view_screen.h"
+#include "screens/certificates_screen.h"
+#include "screens/student_dashboard_screen.h"
+#include "platform/picture_export.h"
+#include "services/badge_service.h"
+#include "services/certificate_service.h"
+#include "services/game_progress_service.h"
+#include "ui/async.h"
+#include "widgets/achievement_card.h"
+#include <QCheckBox>
 #include "screens/strand_selection_pages.h"
 #include "screens/strand_selection_screen.h"
 #include "store/store.h"
@@ -84,6 +94,12 @@ bool save(QWidget &window, const QString &path)
     const bool ok = window.grab().save(path);
     std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
     return ok;
+}
+
+const Route *topPopupOf(KorvaniApp &app)
+{
+    const Route *route = app.navigator()->currentRoute();
+    return route && route->isPopup() ? route : nullptr;
 }
 
 // Each picture starts clean: no snack bar or popup left over from the one before.
@@ -542,6 +558,94 @@ bool showSettings(KorvaniApp &app, const QDir &out, const QString &look, const Q
     return ok;
 }
 
+// The rewards pages: the progress page from the topic path (with its unlock dialog), the certificates and
+// one certificate, and a badge's share picture; wide and narrow.
+bool showRewards(KorvaniApp &app, const QDir &out, const QString &look)
+{
+    const QString ama = QStringLiteral("Ama");
+    Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), ama);
+    putQuizRecord(ama, QStringLiteral("1.1.1.LI.1"), {{"completed", true}, {"mastered", true}, {"bestScore", 5}, {"bestFirstTryScore", 5}, {"total", 5}});
+    putQuizRecord(ama, QStringLiteral("1.1.1.LI.2"), {{"completed", true}, {"bestScore", 4}, {"bestFirstTryScore", 3}, {"total", 5}});
+    putQuizRecord(ama, QStringLiteral("1.1.2.LI.1"), {{"opened", true}});
+    Store::put(StreakService::keyFor(ama), ValueMap{{"current", 3}, {"best", 8}, {"lastDay", Clock::today()}});
+    Store::put(GameProgressService::progressKey(ama),
+               ValueMap{{"pointsBalance", 45}, {"totalEarned", 60}, {"totalLost", 15}, {"plays", 4},
+                        {"concepts", ValueMap{{"memory", ValueMap{{"label", "Memory"}, {"correct", 9}, {"total", 10}}},
+                                              {"cpu", ValueMap{{"label", "CPU"}, {"correct", 2}, {"total", 6}}}}}});
+    Store::put(CertificateService::certificatesKey(ama),
+               ValueList{ValueMap{{"subject", "General Science"}, {"earnedAt", "2026-03-05T10:00:00.000"}, {"certificateId", "KVN-M7Q2XA-0K4ZP1"},
+                                  {"kind", "mastery"}}});
+    Store::put(QStringLiteral("assessment_results"),
+               ValueList{ValueMap{{"learnerName", "Ama"}, {"assessmentId", "ict_y1_s1_ss1"}, {"title", "Computer parts check"}, {"score", 7},
+                                  {"autoMarkedTotal", 10}, {"submittedAt", "2026-03-04T09:00:00"}}});
+
+    bool ok = true;
+    auto *path = new StrandSelectionScreen(QStringLiteral("ICT"), QStringLiteral("Year 1"), ama);
+    app.navigator()->push(path);
+    QTest::qWaitFor([path] { return path->isOutlineLoaded(); }, 10000);
+    app.navigator()->finishTransitions();
+    path->findChild<QToolButton *>(QStringLiteral("myProgress"))->click();
+    app.navigator()->finishTransitions();
+    auto *dashboard = qobject_cast<StudentDashboardScreen *>(app.navigator()->currentPage());
+    if (!dashboard) return false;
+    QTest::qWaitFor([&] { return topPopupOf(app) != nullptr; }, 5000);
+    QTest::qWait(700);
+    ok &= save(app, out.filePath(QStringLiteral("badge_unlocked_%1.png").arg(look)));
+    while (topPopupOf(app)) {
+        app.navigator()->pop();
+        QTest::qWait(50);
+    }
+    QTest::qWaitFor([&] { return !dashboard->isReviewLoading(); }, 10000);
+    ok &= save(app, out.filePath(QStringLiteral("dashboard_%1.png").arg(look)));
+    QScrollBar *bar = dashboard->findChild<QScrollArea *>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ok &= save(app, out.filePath(QStringLiteral("dashboard_end_%1.png").arg(look)));
+    app.resize(480, 900);
+    QTest::qWait(100);
+    bar->setValue(0);
+    ok &= save(app, out.filePath(QStringLiteral("dashboard_narrow_%1.png").arg(look)));
+    bar->setValue(bar->maximum());
+    ok &= save(app, out.filePath(QStringLiteral("dashboard_narrow_end_%1.png").arg(look)));
+    app.resize(1280, 720);
+
+    const QList<Badge> badges = BadgeService::compute(8, 1, 1, 10);
+    runWithoutWaiting(dashboard->openShareBadge(badges[3], QDateTime(QDate(2026, 3, 5), QTime(9, 0))));
+    QTest::qWait(100);
+    ok &= save(app, out.filePath(QStringLiteral("achievement_share_%1.png").arg(look)));
+    if (auto *dialog = app.window()->findChild<AchievementShareDialog *>()) {
+        dialog->firstNameSwitch()->setChecked(true);
+        ok &= dialog->card()->render(AchievementCard::kExportRatio).save(out.filePath(QStringLiteral("achievement_card_%1.png").arg(look)));
+    }
+    app.navigator()->pop();
+    QTest::qWait(50);
+
+    app.navigator()->push(new CertificatesScreen(ama));
+    app.navigator()->finishTransitions();
+    QTest::qWait(100);
+    ok &= save(app, out.filePath(QStringLiteral("certificates_%1.png").arg(look)));
+    auto *view = new CertificateViewScreen(ama, QStringLiteral("General Science"), QDateTime(QDate(2026, 3, 5), QTime(10, 0)),
+                                           QStringLiteral("KVN-M7Q2XA-0K4ZP1"), QStringLiteral("mastery"));
+    app.navigator()->push(view);
+    app.navigator()->finishTransitions();
+    ok &= save(app, out.filePath(QStringLiteral("certificate_view_%1.png").arg(look)));
+    ok &= QImage::fromData(PictureExport::renderPng(view->captureArea(), CertificateViewScreen::kExportRatio))
+              .save(out.filePath(QStringLiteral("certificate_picture_%1.png").arg(look)));
+    app.resize(480, 900);
+    QTest::qWait(100);
+    ok &= save(app, out.filePath(QStringLiteral("certificate_view_narrow_%1.png").arg(look)));
+    app.navigator()->pop();
+    app.navigator()->finishTransitions();
+    Store::remove(CertificateService::certificatesKey(ama));
+    app.navigator()->currentPage()->hide();
+    app.navigator()->currentPage()->show();
+    QTest::qWait(100);
+    ok &= save(app, out.filePath(QStringLiteral("certificates_empty_narrow_%1.png").arg(look)));
+    app.resize(1280, 720);
+    while (app.navigator()->canPop()) app.navigator()->pop();
+    app.navigator()->finishTransitions();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -575,6 +679,8 @@ int main(int argc, char **argv)
         ok &= showFirstRun(*startup.window, out, look);
         clearOverlays(*startup.window);
         ok &= showTopicPath(*startup.window, out, look);
+        clearOverlays(*startup.window);
+        ok &= showRewards(*startup.window, out, look);
         clearOverlays(*startup.window);
         showKit(*startup.window);
         ok &= save(*startup.window, out.filePath(QStringLiteral("ui_kit_%1.png").arg(look)));

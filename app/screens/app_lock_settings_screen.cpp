@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton *wideButton(QPushButton *button)
+QPushButton *fullWidth(QPushButton *button)
 {
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
@@ -55,16 +55,16 @@ AppLockSettingsScreen::AppLockSettingsScreen(QWidget *parent)
         content->addWidget(text);
         content->addSpacing(24);
         if (!on) {
-            auto *turnOnButton = wideButton(new FilledButton(tr("Turn on app lock"), this));
+            auto *turnOnButton = fullWidth(new FilledButton(tr("Turn on app lock"), this));
             connect(turnOnButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(turnOn()); });
             content->addWidget(turnOnButton);
             return;
         }
-        auto *change = wideButton(new FilledButton(tr("Change PIN"), this));
+        auto *change = fullWidth(new FilledButton(tr("Change PIN"), this));
         connect(change, &QPushButton::clicked, this, [this] { runWithoutWaiting(changePin()); });
         content->addWidget(change);
         content->addSpacing(12);
-        auto *off = wideButton(new OutlinedButton(tr("Turn off app lock"), this));
+        auto *off = fullWidth(new OutlinedButton(tr("Turn off app lock"), this));
         connect(off, &QPushButton::clicked, this, [this] { runWithoutWaiting(turnOff()); });
         content->addWidget(off);
     });

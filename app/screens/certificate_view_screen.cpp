@@ -3,6 +3,7 @@
 #include "platform/picture_export.h"
 #include "services/certificate_service.h"
 #include "ui/app_bar.h"
+#include "ui/centred_column.h"
 #include "widgets/basic_track_kit.h"
 #include "widgets/certificate_card.h"
 #include "widgets/export_actions.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr int kMaxWidth = 760;
+constexpr int kMaxWidth = 640;
 
 } // namespace
 
@@ -37,9 +38,7 @@ CertificateViewScreen::CertificateViewScreen(const QString &studentName, const Q
     bar->followScrolling(scroll);
     layout->addWidget(scroll, 1);
 
-    auto *column = new QWidget(scroll->widget());
-    column->setMaximumWidth(kMaxWidth);
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *column = new QWidget;
     auto *columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(20);
@@ -60,7 +59,7 @@ CertificateViewScreen::CertificateViewScreen(const QString &studentName, const Q
                                    QStringLiteral("Could not share certificate: ")},
                                   std::move(picture), column);
     columnLayout->addWidget(m_actions);
-    list->addWidget(column, 0, Qt::AlignHCenter);
+    list->addWidget(centredColumn(column, kMaxWidth));
     list->addStretch(1);
     rebuildCard();
 }

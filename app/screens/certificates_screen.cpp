@@ -10,6 +10,7 @@
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
+#include "ui/centred_column.h"
 #include "ui/clock.h"
 #include "ui/dialog_content.h"
 #include "ui/navigator.h"
@@ -29,7 +30,7 @@ using topicpath::withAlpha;
 
 namespace {
 
-constexpr int kMaxWidth = 760;
+constexpr int kMaxWidth = 640;
 
 QLabel *plainText(const QString &text, TextStyle style, const QColor &colour, QWidget *parent)
 {
@@ -104,10 +105,8 @@ void CertificatesScreen::rebuild()
     const qint64 balance = GameProgressService::read(m_student).pointsBalance;
     const CertificateCosmetic style = CertificateService::cosmeticFor(active);
 
-    auto *body = new QWidget(m_list->parentWidget());
+    auto *body = new QWidget;
     body->setObjectName(QStringLiteral("certificatesBody"));
-    body->setMaximumWidth(kMaxWidth);
-    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -143,7 +142,9 @@ void CertificatesScreen::rebuild()
     for (const CertificateCosmetic &each : CertificateService::cosmetics())
         column->addWidget(styleTileFor(each, each.id == active, owned.contains(each.id)));
 
-    m_list->insertWidget(0, body, 0, Qt::AlignHCenter);
+    QWidget *row = centredColumn(body, kMaxWidth);
+    m_list->insertWidget(0, row);
+    if (isVisible()) row->show();
 }
 
 QWidget *CertificatesScreen::styleTileFor(const CertificateCosmetic &style, bool equipped, bool owned)

@@ -11,9 +11,9 @@
 
 namespace {
 // A question that folds its answer out below it.
-class FaqCard : public Card {
+class FaqEntryCard : public Card {
 public:
-    FaqCard(const FaqEntry &entry, QWidget *parent) : Card(parent)
+    FaqEntryCard(const FaqEntry &entry, QWidget *parent) : Card(parent)
     {
         setObjectName(QStringLiteral("faqCard"));
         auto *column = new QVBoxLayout(this);
@@ -86,6 +86,6 @@ FaqScreen::FaqScreen(QWidget *parent)
     setObjectName(QStringLiteral("faqScreen"));
     QVBoxLayout *column = settingsPage(this, tr("FAQ"));
     column->setSpacing(10);
-    for (const FaqEntry &entry : entries()) column->addWidget(new FaqCard(entry, this));
+    for (const FaqEntry &entry : entries()) column->addWidget(new FaqEntryCard(entry, this));
     column->addStretch(1);
 }

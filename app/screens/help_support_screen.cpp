@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QWidget *cardRow(SettingsTile *tile, QWidget *parent)
+QWidget *singleRowCard(SettingsTile *tile, QWidget *parent)
 {
     return settingsSection(QString(), QString(), {tile}, false, parent);
 }
@@ -41,11 +41,11 @@ HelpSupportScreen::HelpSupportScreen(QWidget *parent)
     connect(faq, &QAbstractButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this)) runWithoutWaiting(navigator->push(new FaqScreen));
     });
-    column->addWidget(cardRow(faq, this));
+    column->addWidget(singleRowCard(faq, this));
     auto *mail = new SettingsTile(QStringLiteral(":/icons/mail.svg"), tr("Email support"), QString::fromLatin1(kSupportEmail),
                                   SettingsTile::Trailing::Chevron);
     connect(mail, &QAbstractButton::clicked, this, [this] { runWithoutWaiting(emailSupport()); });
-    column->addWidget(cardRow(mail, this));
+    column->addWidget(singleRowCard(mail, this));
     column->addSpacing(4);
     QLabel *note = wrappedLabel(tr("Response times may vary — this is a small team, but every message is read."), TextStyle::BodySmall, this);
     note->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));

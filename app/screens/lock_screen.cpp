@@ -18,10 +18,10 @@
 #include <cmath>
 
 namespace {
-constexpr int kColumnWidth = 340;
-constexpr int kWaitTickMs = 250;
+constexpr int kLockColumnWidth = 340;
+constexpr int kLockWaitTickMs = 250;
 
-QLabel *centredLabel(const QString &text, TextStyle style, QWidget *parent)
+QLabel *lockLabel(const QString &text, TextStyle style, QWidget *parent)
 {
     QLabel *label = wrappedLabel(text, style, parent);
     label->setAlignment(Qt::AlignHCenter);
@@ -39,7 +39,7 @@ LockScreen::LockScreen(QWidget *parent)
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch(1);
     auto *column = new QWidget(this);
-    column->setMaximumWidth(kColumnWidth);
+    column->setMaximumWidth(kLockColumnWidth);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -48,22 +48,22 @@ LockScreen::LockScreen(QWidget *parent)
     icon->setPixmap(iconOnDisc(QIcon(QStringLiteral(":/icons/lock.svg")), 72, 36, scheme.primaryContainer, scheme.onPrimaryContainer,
                                devicePixelRatioF()));
     layout->addWidget(icon);
-    auto *title = centredLabel(tr("App locked"), TextStyle::HeadlineSmall, column);
+    auto *title = lockLabel(tr("App locked"), TextStyle::HeadlineSmall, column);
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(scheme.onSurface.name()));
     layout->addWidget(title);
-    auto *line = centredLabel(tr("Enter your PIN to continue."), TextStyle::BodyLarge, column);
+    auto *line = lockLabel(tr("Enter your PIN to continue."), TextStyle::BodyLarge, column);
     line->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
     layout->addWidget(line);
     layout->addSpacing(8);
     m_field = new PinField({}, QStringLiteral("••••"), column);
     m_field->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_field);
-    m_error = centredLabel(tr("Wrong PIN. Try again."), TextStyle::BodyMedium, column);
+    m_error = lockLabel(tr("Wrong PIN. Try again."), TextStyle::BodyMedium, column);
     m_error->setObjectName(QStringLiteral("lockError"));
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
     m_error->hide();
     layout->addWidget(m_error);
-    m_wait = centredLabel(QString(), TextStyle::BodyMedium, column);
+    m_wait = lockLabel(QString(), TextStyle::BodyMedium, column);
     m_wait->setObjectName(QStringLiteral("lockWait"));
     m_wait->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
     m_wait->hide();
@@ -79,7 +79,7 @@ LockScreen::LockScreen(QWidget *parent)
     connect(m_field, &QLineEdit::returnPressed, this, &LockScreen::submit);
     connect(m_field, &QLineEdit::textEdited, this, [this] { m_error->hide(); });
     m_waitTimer = new QTimer(this);
-    m_waitTimer->setInterval(kWaitTickMs);
+    m_waitTimer->setInterval(kLockWaitTickMs);
     connect(m_waitTimer, &QTimer::timeout, this, &LockScreen::followWait);
     followWait();
 }

@@ -27,8 +27,8 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kRowMinHeight = 64;
-constexpr int kSectionGap = 22;
+constexpr int kHubRowMinHeight = 64;
+constexpr int kHubSectionGap = 22;
 
 // The student's avatar and name on a rounded box in the primary-container colour.
 QWidget *profileHeader(const QString &studentName, QWidget *parent)
@@ -61,16 +61,16 @@ ProfileSettingsScreen::ProfileSettingsScreen(const QString &studentName, QWidget
     QVBoxLayout *column = settingsPage(this, tr("Profile & settings"));
     buildFollowingLook(this, column, [this](QVBoxLayout *content) {
         content->addWidget(profileHeader(m_student, this));
-        content->addSpacing(kSectionGap);
+        content->addSpacing(kHubSectionGap);
         auto item = [this](const QString &icon, const QString &title, const QString &subtitle, std::function<void()> action) {
             auto *tile = new SettingsTile(icon, title, subtitle, SettingsTile::Trailing::Chevron);
-            tile->setMinimumHeight(kRowMinHeight);
+            tile->setMinimumHeight(kHubRowMinHeight);
             connect(tile, &QAbstractButton::clicked, this, std::move(action));
             return static_cast<QWidget *>(tile);
         };
         auto section = [this, content](const QString &title, const QList<QWidget *> &rows) {
             content->addWidget(settingsSection(title, QString(), rows, true, this));
-            content->addSpacing(kSectionGap);
+            content->addSpacing(kHubSectionGap);
         };
         section(tr("My account"), {item(QStringLiteral(":/icons/person.svg"), tr("Account and classes"), tr("Sign in, sync and classes"),
                                         [this] { open(new AccountScreen); })});

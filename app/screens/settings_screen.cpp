@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel *subheading(const QString &text, QWidget *parent)
+QLabel *textSizeHeading(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -58,7 +58,7 @@ void SettingsScreen::build(QVBoxLayout *content)
     m_dark = new SettingsTile(QString(), tr("Dark mode"), tr("Use darker surfaces in low light"), Trailing::Switch);
     connect(m_dark, &QAbstractButton::clicked, this, [] { toggleThemeMode(); });
     QList<QWidget *> appearance{m_dark};
-    auto *sizeHeading = subheading(tr("App text size"), this);
+    auto *sizeHeading = textSizeHeading(tr("App text size"), this);
     appearance.append(sizeHeading);
     m_sizes.clear();
     for (const auto &[label, scale] : textSizes()) {

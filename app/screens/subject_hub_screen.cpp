@@ -10,6 +10,7 @@
 #include "screens/strand_selection_pages.h"
 #include "screens/simulation_screen.h"
 #include "screens/certificate_view_screen.h"
+#include "widgets/spring_icon.h"
 #include "services/certificate_service.h"
 #include "services/lesson_progress.h"
 #include "services/lucky_dip_service.h"
@@ -374,46 +375,6 @@ private:
 };
 
 // The gift that springs in on the lucky-dip sheet.
-class GiftIcon : public QWidget {
-public:
-    static constexpr int kSide = 88;
-    static constexpr int kSpringMs = 500;
-
-    explicit GiftIcon(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(kSide, kSide);
-        // Drawn once; the spring only scales it.
-        m_picture = iconOnDisc(QIcon(QStringLiteral(":/icons/gift.svg")), kSide, 48, QColor(255, 179, 0, 50), QColor(0xFFE65100),
-                               devicePixelRatioF());
-        if (ReducedMotion::animationsDisabled()) return;
-        m_scale = 0.3;
-        auto *spring = new QVariantAnimation(this);
-        spring->setDuration(kSpringMs);
-        spring->setStartValue(0.0);
-        spring->setEndValue(1.0);
-        connect(spring, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            m_scale = 0.3 + 0.7 * curves::elasticOut(v.toDouble());
-            update();
-        });
-        spring->start(QAbstractAnimation::DeleteWhenStopped);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(width() / 2.0, height() / 2.0);
-        p.scale(m_scale, m_scale);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawPixmap(QPointF(-kSide / 2.0, -kSide / 2.0), m_picture);
-    }
-
-private:
-    QPixmap m_picture;
-    double m_scale = 1.0;
-};
-
 QWidget *luckyDipSheet(const LuckyDipReward &reward)
 {
     auto *sheet = new QWidget;
@@ -421,7 +382,9 @@ QWidget *luckyDipSheet(const LuckyDipReward &reward)
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(24, 0, 24, 24);
     layout->setSpacing(12);
-    layout->addWidget(new GiftIcon(sheet), 0, Qt::AlignHCenter);
+    auto *gift = new SpringIcon(QStringLiteral(":/icons/gift.svg"), 88, 48, QColor(255, 179, 0, 50), QColor(0xFFE65100), sheet);
+    gift->setObjectName(QStringLiteral("giftIcon"));
+    layout->addWidget(gift, 0, Qt::AlignHCenter);
     auto *title = plainLabel(QObject::tr("Today's lucky dip!"), sheet, TextStyle::TitleLarge);
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);

@@ -13,10 +13,10 @@
 
 namespace {
 
-QString key(const char *name) { return QString::fromLatin1(name); }
+QString updateKey(const char *name) { return QString::fromLatin1(name); }
 
 // A field's text form, trimmed; absent, null or blank gives none.
-std::optional<QString> cleaned(const ValueMap &map, const QString &name)
+std::optional<QString> cleanedField(const ValueMap &map, const QString &name)
 {
     const Value v = map.value(name);
     if (v.isNull()) return std::nullopt;
@@ -27,16 +27,16 @@ std::optional<QString> cleaned(const ValueMap &map, const QString &name)
 
 // Only an https address is offered to the browser: a reply cannot send the learner to a plain-text
 // download or to some other kind of link.
-std::optional<QString> downloadAddress(const ValueMap &windows)
+std::optional<QString> httpsDownloadAddress(const ValueMap &windows)
 {
-    const std::optional<QString> text = cleaned(windows, QStringLiteral("download_url"));
+    const std::optional<QString> text = cleanedField(windows, QStringLiteral("download_url"));
     if (!text) return std::nullopt;
     const QUrl url(*text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().compare(u"https", Qt::CaseInsensitive) != 0 || url.host().isEmpty()) return std::nullopt;
     return text;
 }
 
-std::vector<qint64> versionParts(const QString &version)
+std::vector<qint64> dottedVersionParts(const QString &version)
 {
     std::vector<qint64> parts;
     for (const QString &part : version.section(QLatin1Char('+'), 0, 0).split(QLatin1Char('.'))) {
@@ -66,8 +66,8 @@ bool AppUpdateService::supported() { return ApiConfig::isConfigured(); }
 
 bool AppUpdateService::isNewer(const QString &latest, const QString &installed)
 {
-    const std::vector<qint64> a = versionParts(latest);
-    const std::vector<qint64> b = versionParts(installed);
+    const std::vector<qint64> a = dottedVersionParts(latest);
+    const std::vector<qint64> b = dottedVersionParts(installed);
     for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
         const qint64 x = i < a.size() ? a[i] : 0;
         const qint64 y = i < b.size() ? b[i] : 0;
@@ -96,7 +96,7 @@ QCoro::Task<UpdateCheck> AppUpdateService::checkNow()
     if (latest.size() > kMaxVersionLength) co_return UpdateCheck{};
 
     if (windowsValue.isMap() && !latest.isEmpty() && isNewer(latest, installed)) {
-        AvailableUpdate update{latest, installed, downloadAddress(windows), cleaned(windows, QStringLiteral("release_notes"))};
+        AvailableUpdate update{latest, installed, httpsDownloadAddress(windows), cleanedField(windows, QStringLiteral("release_notes"))};
         if (update.releaseNotes && update.releaseNotes->size() > kMaxNotesLength)
             update.releaseNotes = update.releaseNotes->left(kMaxNotesLength).trimmed() + QStringLiteral("…");
         available().setValue(update);
@@ -114,9 +114,9 @@ QCoro::Task<std::optional<AvailableUpdate>> AppUpdateService::checkForUpdate()
 
 bool AppUpdateService::shouldPrompt(const QString &version)
 {
-    const Value last = Store::get(key(StoreKeys::kUpdatePromptVersion));
+    const Value last = Store::get(updateKey(StoreKeys::kUpdatePromptVersion));
     if (!last.isText() || last.toText() != version) return true;
-    const Value at = Store::get(key(StoreKeys::kUpdatePromptAt));
+    const Value at = Store::get(updateKey(StoreKeys::kUpdatePromptAt));
     if (!at.isInt()) return true;
     const qint64 elapsed = Clock::nowMs() - at.toInt();
     return elapsed >= kPromptIntervalMs;
@@ -124,8 +124,8 @@ bool AppUpdateService::shouldPrompt(const QString &version)
 
 store::WriteResult AppUpdateService::markPrompted(const QString &version)
 {
-    if (store::WriteResult written = Store::put(key(StoreKeys::kUpdatePromptVersion), version); !written) return written;
-    return Store::put(key(StoreKeys::kUpdatePromptAt), Value(Clock::nowMs()));
+    if (store::WriteResult written = Store::put(updateKey(StoreKeys::kUpdatePromptVersion), version); !written) return written;
+    return Store::put(updateKey(StoreKeys::kUpdatePromptAt), Value(Clock::nowMs()));
 }
 
 void AppUpdateService::resetForTesting() { available().setValue(std::nullopt); }

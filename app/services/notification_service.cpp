@@ -6,16 +6,16 @@
 
 namespace {
 
-QString key(const char *name) { return QString::fromLatin1(name); }
+QString reminderKey(const char *name) { return QString::fromLatin1(name); }
 
-bool storedBool(const char *name, bool fallback)
+bool storedReminderFlag(const char *name, bool fallback)
 {
-    const Value v = Store::get(key(name));
+    const Value v = Store::get(reminderKey(name));
     return v.isBool() ? v.toBool() : fallback;
 }
 
 // More than the slots there are: a stored list longer than this is not ours to trust.
-constexpr qsizetype kMaxStoredKeys = 32;
+constexpr qsizetype kMaxStoredSlotKeys = 32;
 
 } // namespace
 
@@ -40,26 +40,26 @@ QCoro::Task<> NotificationService::reschedule() { co_return; }
 QCoro::Task<bool> NotificationService::saveSettings(bool enabled, QStringList slotKeys, bool weekends)
 {
     slotKeys.removeDuplicates();
-    if (!Store::put(key(StoreKeys::kRemindersEnabled), enabled)) co_return false;
-    if (!Store::put(key(StoreKeys::kReminderSlotKeys), Value(slotKeys))) co_return false;
-    if (!Store::put(key(StoreKeys::kRemindersWeekends), weekends)) co_return false;
+    if (!Store::put(reminderKey(StoreKeys::kRemindersEnabled), enabled)) co_return false;
+    if (!Store::put(reminderKey(StoreKeys::kReminderSlotKeys), Value(slotKeys))) co_return false;
+    if (!Store::put(reminderKey(StoreKeys::kRemindersWeekends), weekends)) co_return false;
     co_await reschedule();
     co_return true;
 }
 
-bool NotificationService::enabled() { return storedBool(StoreKeys::kRemindersEnabled, true); }
+bool NotificationService::enabled() { return storedReminderFlag(StoreKeys::kRemindersEnabled, true); }
 
 QStringList NotificationService::enabledSlotKeys()
 {
-    const Value stored = Store::get(key(StoreKeys::kReminderSlotKeys));
+    const Value stored = Store::get(reminderKey(StoreKeys::kReminderSlotKeys));
     if (!stored.isList()) return {QStringLiteral("afternoon"), QStringLiteral("evening")};
     QStringList keys;
     for (const Value &item : stored.toList()) {
-        if (keys.size() >= kMaxStoredKeys) break;
+        if (keys.size() >= kMaxStoredSlotKeys) break;
         const QString text = fields::textForm(item);
         if (!keys.contains(text)) keys.append(text);
     }
     return keys;
 }
 
-bool NotificationService::remindOnWeekends() { return storedBool(StoreKeys::kRemindersWeekends, true); }
+bool NotificationService::remindOnWeekends() { return storedReminderFlag(StoreKeys::kRemindersWeekends, true); }

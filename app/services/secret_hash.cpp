@@ -9,37 +9,37 @@
 
 namespace {
 
-const QString kScheme = QStringLiteral("pbkdf2-sha256");
-constexpr int kSaltBytes = 16;
-constexpr int kKeyBytes = 32;
+const QString kSecretScheme = QStringLiteral("pbkdf2-sha256");
+constexpr int kSecretSaltBytes = 16;
+constexpr int kSecretKeyBytes = 32;
 // A stored value cannot make a check run for minutes.
-constexpr int kMaxIterations = 1000000;
+constexpr int kMaxSecretIterations = 1000000;
 
-QByteArray derive(const QString &secret, const QByteArray &salt, int iterations)
+QByteArray deriveSecretKey(const QString &secret, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, secret.toUtf8(), salt, iterations, kKeyBytes);
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, secret.toUtf8(), salt, iterations, kSecretKeyBytes);
 }
 
-struct Parsed {
+struct ParsedSecretHash {
     int iterations = 0;
     QByteArray salt, key;
 };
 
-std::optional<Parsed> parse(const QString &stored)
+std::optional<ParsedSecretHash> parseSecretHash(const QString &stored)
 {
     const QStringList parts = stored.split(QLatin1Char('$'));
-    if (parts.size() != 4 || parts[0] != kScheme) return std::nullopt;
+    if (parts.size() != 4 || parts[0] != kSecretScheme) return std::nullopt;
     bool ok = false;
     const int iterations = parts[1].toInt(&ok);
-    if (!ok || iterations < 1 || iterations > kMaxIterations) return std::nullopt;
+    if (!ok || iterations < 1 || iterations > kMaxSecretIterations) return std::nullopt;
     const auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     const auto key = QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.size() != kKeyBytes) return std::nullopt;
-    return Parsed{iterations, salt.decoded, key.decoded};
+    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.size() != kSecretKeyBytes) return std::nullopt;
+    return ParsedSecretHash{iterations, salt.decoded, key.decoded};
 }
 
 // Constant time, so a guess cannot be steered byte by byte.
-bool sameBytes(const QByteArray &a, const QByteArray &b)
+bool sameBytesInConstantTime(const QByteArray &a, const QByteArray &b)
 {
     if (a.size() != b.size()) return false;
     unsigned char diff = 0;
@@ -51,17 +51,17 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
 
 QString SecretHash::hash(const QString &secret)
 {
-    QByteArray salt(kSaltBytes, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltBytes / int(sizeof(quint32)));
-    return QStringList{kScheme, QString::number(kIterations), QString::fromLatin1(salt.toBase64()),
-                       QString::fromLatin1(derive(secret, salt, kIterations).toBase64())}
+    QByteArray salt(kSecretSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSecretSaltBytes / int(sizeof(quint32)));
+    return QStringList{kSecretScheme, QString::number(kIterations), QString::fromLatin1(salt.toBase64()),
+                       QString::fromLatin1(deriveSecretKey(secret, salt, kIterations).toBase64())}
         .join(QLatin1Char('$'));
 }
 
 bool SecretHash::matches(const QString &stored, const QString &secret)
 {
-    const auto parsed = parse(stored);
-    return parsed && sameBytes(derive(secret, parsed->salt, parsed->iterations), parsed->key);
+    const auto parsed = parseSecretHash(stored);
+    return parsed && sameBytesInConstantTime(deriveSecretKey(secret, parsed->salt, parsed->iterations), parsed->key);
 }
 
-bool SecretHash::isHash(const QString &stored) { return parse(stored).has_value(); }
+bool SecretHash::isHash(const QString &stored) { return parseSecretHash(stored).has_value(); }

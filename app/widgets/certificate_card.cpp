@@ -19,15 +19,6 @@ constexpr double kDesignHeight = kDesignWidth / CertificateCard::kAspect;
 constexpr double kSideInset = 30;
 constexpr QRgb kGrey = 0xFF616161;
 
-QFont cardFont(double size, int weight, double letterSpacing = 0)
-{
-    QFont font = QApplication::font();
-    font.setPixelSize(int(std::lround(size)));
-    font.setWeight(QFont::Weight(weight));
-    if (letterSpacing > 0) font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
-    return font;
-}
-
 struct Line {
     QString text;
     QFont font;
@@ -37,6 +28,15 @@ struct Line {
 };
 
 } // namespace
+
+QFont pictureFont(double size, int weight, double letterSpacing)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(int(std::lround(size)));
+    font.setWeight(QFont::Weight(weight));
+    if (letterSpacing > 0) font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return font;
+}
 
 CertificateCard::CertificateCard(const QString &studentName, const QString &subject, const QDateTime &earnedAt,
                                  const QString &certificateId, const CertificateCosmetic &style, const QString &kind, bool locked,
@@ -54,7 +54,8 @@ CertificateCard::CertificateCard(const QString &studentName, const QString &subj
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setMinimumSize(240, int(std::ceil(240 / kAspect)));
+    setMinimumWidth(240);
+    setFixedHeight(heightForWidth(240));
     setAccessibleName(QStringLiteral("Certificate: ") + subject);
 }
 
@@ -110,6 +111,14 @@ QSize CertificateCard::sizeHint() const
     return QSize(560, heightForWidth(560));
 }
 
+void CertificateCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Height follows width in any layout, also where the layout does not ask for height-for-width.
+    const int wanted = heightForWidth(width());
+    if (height() != wanted) setFixedHeight(wanted);
+}
+
 void CertificateCard::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
@@ -142,15 +151,15 @@ void CertificateCard::paintEvent(QPaintEvent *)
     const QStringList texts = lines();
     const QColor grey = QColor::fromRgba(kGrey);
     QList<Line> rows{
-        {texts[0], cardFont(12, 800, 1.5), colour, 8, false},
-        {texts[1], cardFont(11, 400), grey, 10, false},
-        {texts[2], cardFont(22, 900), QColor::fromRgba(kNameColour), 2, true},
-        {texts[3], cardFont(11, 400), grey, 2, false},
-        {texts[4], cardFont(15, 800), colour, 4, true},
-        {texts[5], cardFont(10, 400), grey, 12, false},
-        {texts[6], cardFont(8.5, 700), grey, 8, true},
+        {texts[0], pictureFont(12, 800, 1.5), colour, 8, false},
+        {texts[1], pictureFont(11, 400), grey, 10, false},
+        {texts[2], pictureFont(22, 900), QColor::fromRgba(kNameColour), 2, true},
+        {texts[3], pictureFont(11, 400), grey, 2, false},
+        {texts[4], pictureFont(15, 800), colour, 4, true},
+        {texts[5], pictureFont(10, 400), grey, 12, false},
+        {texts[6], pictureFont(8.5, 700), grey, 8, true},
     };
-    if (!m_locked) rows.append({texts[7], cardFont(7.5, 600), grey, 3, true});
+    if (!m_locked) rows.append({texts[7], pictureFont(7.5, 600), grey, 3, true});
 
     constexpr double kIcon = 40;
     double total = kIcon;
@@ -172,7 +181,7 @@ void CertificateCard::paintEvent(QPaintEvent *)
 
     if (!m_locked) return;
     p.setOpacity(1.0);
-    const QFont font = cardFont(13, 700);
+    const QFont font = pictureFont(13, 700);
     const QFontMetricsF metrics(font);
     constexpr double kLock = 16;
     const double textAdvance = metrics.horizontalAdvance(lockedText());

@@ -6,7 +6,12 @@
 #include "services/certificate_service.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QWidget>
+
+// A font for drawn pictures at a fixed pixel size, apart from the user's text scale: a picture's layout
+// never moves.
+QFont pictureFont(double size, int weight, double letterSpacing = 0);
 
 class CertificateCard : public QWidget {
     Q_OBJECT
@@ -40,6 +45,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString m_student;

@@ -17,19 +17,19 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kMarkWidth = 52;
-constexpr int kIconSize = 24;
-constexpr int kMinHeight = 56;
+constexpr int kTileMarkWidth = 52;
+constexpr int kTileIconSize = 24;
+constexpr int kTileMinHeight = 56;
 
 // Clicks go through to the row the label is on.
-QLabel *plainLabel(const QString &text, TextStyle style, QWidget *parent)
+QLabel *tileLabel(const QString &text, TextStyle style, QWidget *parent)
 {
     QLabel *label = wrappedLabel(text, style, parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
 
-QColor faded(QColor colour, bool enabled)
+QColor fadedWhenDisabled(QColor colour, bool enabled)
 {
     if (!enabled) colour.setAlphaF(colour.alphaF() * 0.38);
     return colour;
@@ -56,18 +56,18 @@ SettingsTile::SettingsTile(const QString &icon, const QString &title, const QStr
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(16, 10, 16 + (trailing == Trailing::None ? 0 : kMarkWidth + 8), 10);
+    m_row->setContentsMargins(16, 10, 16 + (trailing == Trailing::None ? 0 : kTileMarkWidth + 8), 10);
     m_row->setSpacing(16);
     m_icon = new QLabel(this);
-    m_icon->setFixedSize(kIconSize, kIconSize);
+    m_icon->setFixedSize(kTileIconSize, kTileIconSize);
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_icon->setVisible(!icon.isEmpty());
     m_row->addWidget(m_icon, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = plainLabel(title, TextStyle::TitleSmall, this);
+    m_title = tileLabel(title, TextStyle::TitleSmall, this);
     m_title->setObjectName(QStringLiteral("tileTitle"));
-    m_subtitle = plainLabel(subtitle, TextStyle::BodyMedium, this);
+    m_subtitle = tileLabel(subtitle, TextStyle::BodyMedium, this);
     m_subtitle->setObjectName(QStringLiteral("tileSubtitle"));
     m_subtitle->setVisible(!subtitle.isEmpty());
     texts->addWidget(m_title);
@@ -106,28 +106,28 @@ void SettingsTile::setLeadingWidget(QWidget *widget)
     m_icon->hide();
     m_row->insertWidget(0, widget, 0, Qt::AlignVCenter);
     // A wider widget (an icon with its badge) keeps the title where the other rows have theirs.
-    m_row->setSpacing(std::max(4, 16 - (widget->sizeHint().width() - kIconSize)));
+    m_row->setSpacing(std::max(4, 16 - (widget->sizeHint().width() - kTileIconSize)));
 }
 
 QSize SettingsTile::sizeHint() const
 {
     QSize hint = layout()->sizeHint();
-    return {hint.width(), std::max(hint.height(), kMinHeight)};
+    return {hint.width(), std::max(hint.height(), kTileMinHeight)};
 }
 
 QSize SettingsTile::minimumSizeHint() const
 {
-    return {layout()->minimumSize().width(), std::max(layout()->minimumSize().height(), kMinHeight)};
+    return {layout()->minimumSize().width(), std::max(layout()->minimumSize().height(), kTileMinHeight)};
 }
 
 void SettingsTile::restyle()
 {
     const ColorScheme &scheme = viewScheme();
     const bool enabled = isEnabled();
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(faded(scheme.onSurface, enabled).name(QColor::HexArgb)));
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(faded(scheme.onSurfaceVariant, enabled).name(QColor::HexArgb)));
+    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(fadedWhenDisabled(scheme.onSurface, enabled).name(QColor::HexArgb)));
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(fadedWhenDisabled(scheme.onSurfaceVariant, enabled).name(QColor::HexArgb)));
     if (!m_iconName.isEmpty())
-        m_icon->setPixmap(tintedIcon(QIcon(m_iconName), kIconSize, faded(scheme.primary, enabled), devicePixelRatioF()));
+        m_icon->setPixmap(tintedIcon(QIcon(m_iconName), kTileIconSize, fadedWhenDisabled(scheme.primary, enabled), devicePixelRatioF()));
 }
 
 void SettingsTile::changeEvent(QEvent *event)
@@ -155,7 +155,7 @@ void SettingsTile::leaveEvent(QEvent *event)
 
 QRect SettingsTile::markRect() const
 {
-    return QRect(width() - 16 - kMarkWidth, 0, kMarkWidth, height());
+    return QRect(width() - 16 - kTileMarkWidth, 0, kTileMarkWidth, height());
 }
 
 void SettingsTile::paintEvent(QPaintEvent *)
@@ -175,13 +175,13 @@ void SettingsTile::paintEvent(QPaintEvent *)
     case Trailing::None:
         break;
     case Trailing::Chevron: {
-        p.setPen(QPen(faded(scheme.onSurfaceVariant, enabled), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(fadedWhenDisabled(scheme.onSurfaceVariant, enabled), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const double x = mark.right() - 10;
         p.drawPolyline(QList<QPointF>{{x - 5, centre.y() - 6}, {x + 1, centre.y()}, {x - 5, centre.y() + 6}});
         break;
     }
     case Trailing::Expand: {
-        p.setPen(QPen(faded(scheme.onSurfaceVariant, enabled), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(fadedWhenDisabled(scheme.onSurfaceVariant, enabled), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const double x = mark.right() - 12;
         const double dy = m_value ? -3 : 3;
         p.drawPolyline(QList<QPointF>{{x - 6, centre.y() - dy}, {x, centre.y() + dy}, {x + 6, centre.y() - dy}});
@@ -193,23 +193,23 @@ void SettingsTile::paintEvent(QPaintEvent *)
         QPainterPath shape;
         shape.addRoundedRect(track, 16, 16);
         if (m_value) {
-            p.fillPath(shape, faded(scheme.primary, enabled));
+            p.fillPath(shape, fadedWhenDisabled(scheme.primary, enabled));
             p.setPen(Qt::NoPen);
-            p.setBrush(faded(scheme.onPrimary, enabled));
+            p.setBrush(fadedWhenDisabled(scheme.onPrimary, enabled));
             p.drawEllipse(QPointF(track.right() - 16, centre.y()), 12, 12);
         } else {
-            p.fillPath(shape, faded(scheme.surfaceContainerHighest, enabled));
-            p.setPen(QPen(faded(scheme.outline, enabled), 2));
+            p.fillPath(shape, fadedWhenDisabled(scheme.surfaceContainerHighest, enabled));
+            p.setPen(QPen(fadedWhenDisabled(scheme.outline, enabled), 2));
             p.drawPath(shape);
             p.setPen(Qt::NoPen);
-            p.setBrush(faded(scheme.outline, enabled));
+            p.setBrush(fadedWhenDisabled(scheme.outline, enabled));
             p.drawEllipse(QPointF(track.left() + 16, centre.y()), 8, 8);
         }
         break;
     }
     case Trailing::Radio: {
         const QPointF at(mark.right() - 12, centre.y());
-        const QColor ring = faded(m_value ? scheme.primary : scheme.onSurfaceVariant, enabled);
+        const QColor ring = fadedWhenDisabled(m_value ? scheme.primary : scheme.onSurfaceVariant, enabled);
         p.setPen(QPen(ring, 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(at, 9, 9);
@@ -222,12 +222,12 @@ void SettingsTile::paintEvent(QPaintEvent *)
     }
     case Trailing::Check: {
         const QRectF box(mark.right() - 21, centre.y() - 9, 18, 18);
-        const QColor colour = faded(m_value ? scheme.primary : scheme.onSurfaceVariant, enabled);
+        const QColor colour = fadedWhenDisabled(m_value ? scheme.primary : scheme.onSurfaceVariant, enabled);
         if (m_value) {
             QPainterPath shape;
             shape.addRoundedRect(box, 3, 3);
             p.fillPath(shape, colour);
-            p.setPen(QPen(faded(scheme.onPrimary, enabled), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setPen(QPen(fadedWhenDisabled(scheme.onPrimary, enabled), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.drawPolyline(QList<QPointF>{{box.left() + 4, box.center().y()}, {box.left() + 7.5, box.bottom() - 4.5},
                                           {box.right() - 3.5, box.top() + 5}});
         } else {
@@ -250,13 +250,13 @@ QWidget *settingsSection(const QString &title, const QString &subtitle, const QL
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     if (!title.isEmpty()) {
-        auto *heading = plainLabel(title, primaryTitle ? TextStyle::TitleSmall : TextStyle::TitleMedium, section);
+        auto *heading = tileLabel(title, primaryTitle ? TextStyle::TitleSmall : TextStyle::TitleMedium, section);
         heading->setObjectName(QStringLiteral("sectionTitle"));
         heading->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg((primaryTitle ? scheme.primary : scheme.onSurface).name()));
         column->addWidget(heading);
     }
     if (!subtitle.isEmpty()) {
-        auto *line = plainLabel(subtitle, TextStyle::BodyMedium, section);
+        auto *line = tileLabel(subtitle, TextStyle::BodyMedium, section);
         line->setObjectName(QStringLiteral("sectionSubtitle"));
         line->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
         column->addWidget(line);

@@ -31,9 +31,9 @@ namespace {
 
 enum class MenuChoice { None, SignIn, SignOut, Account, ProfileSettings, Certificates, Help, CheckForUpdates };
 
-QString shownName(const QString &name) { return ecma::trimmed(name).isEmpty() ? QStringLiteral("Student") : name; }
+QString menuShownName(const QString &name) { return ecma::trimmed(name).isEmpty() ? QStringLiteral("Student") : name; }
 
-QToolButton *headerAction(const QString &icon, const QString &tooltip, const QColor &colour, QWidget *parent)
+QToolButton *menuHeaderAction(const QString &icon, const QString &tooltip, const QColor &colour, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(tooltip == QStringLiteral("Sign in") ? QStringLiteral("menuSignIn") : QStringLiteral("menuSignOut"));
@@ -64,7 +64,7 @@ QWidget *menuSheet(const QString &studentName)
     row->addWidget(new StudentInitialsAvatar(studentName, 25, std::nullopt, std::nullopt, header));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *name = new QLabel(shownName(studentName), header);
+    auto *name = new QLabel(menuShownName(studentName), header);
     name->setObjectName(QStringLiteral("menuStudentName"));
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
@@ -78,11 +78,11 @@ QWidget *menuSheet(const QString &studentName)
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     if (AuthService::currentUser()) {
-        QToolButton *out = headerAction(QStringLiteral(":/icons/logout.svg"), QObject::tr("Sign out"), QColor(0xFFC62828), header);
+        QToolButton *out = menuHeaderAction(QStringLiteral(":/icons/logout.svg"), QObject::tr("Sign out"), QColor(0xFFC62828), header);
         QObject::connect(out, &QToolButton::clicked, sheet, [choose] { choose(MenuChoice::SignOut); });
         row->addWidget(out);
     } else {
-        QToolButton *in = headerAction(QStringLiteral(":/icons/login.svg"), QObject::tr("Sign in"), scheme.primary, header);
+        QToolButton *in = menuHeaderAction(QStringLiteral(":/icons/login.svg"), QObject::tr("Sign in"), scheme.primary, header);
         QObject::connect(in, &QToolButton::clicked, sheet, [choose] { choose(MenuChoice::SignIn); });
         row->addWidget(in);
     }

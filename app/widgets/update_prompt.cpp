@@ -17,18 +17,18 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kDialogMaxWidth = 420;
-constexpr int kCheckingMs = 12000;
-constexpr int kBadgeSide = 16;
+constexpr int kUpdateDialogMaxWidth = 420;
+constexpr int kUpdateCheckingMs = 12000;
+constexpr int kUpdateBadgeSide = 16;
 
-QWidget *dialogBody(const AvailableUpdate &update)
+QWidget *updateDialogBody(const AvailableUpdate &update)
 {
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("updateDialogBody"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumWidth(kDialogMaxWidth);
+    scroll->setMaximumWidth(kUpdateDialogMaxWidth);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -73,7 +73,7 @@ QCoro::Task<> showAppUpdateDialog(QWidget *context, AvailableUpdate update)
     auto *dialog = new DialogContent(QObject::tr("Korvani Learn %1 is ready").arg(update.latestVersion), QString());
     dialog->setObjectName(QStringLiteral("updateDialog"));
     dialog->setIcon(QIcon(QStringLiteral(":/icons/system_update.svg")), viewScheme().primary);
-    dialog->body()->addWidget(dialogBody(update));
+    dialog->body()->addWidget(updateDialogBody(update));
     dialog->addAction(QObject::tr("Later"), DialogContent::ButtonKind::Text, false);
     if (update.downloadUrl) dialog->addAction(QObject::tr("Download update"), DialogContent::ButtonKind::Filled, true);
     const QVariant answer = co_await navigator->showDialog(dialog);
@@ -84,7 +84,7 @@ QCoro::Task<> checkForUpdatesManually(QWidget *context)
 {
     QPointer<QWidget> page(context);
     QPointer<SnackBarHost> snacks(SnackBarHost::of(context));
-    if (snacks) snacks->show(QObject::tr("Checking for updates…"), kCheckingMs);
+    if (snacks) snacks->show(QObject::tr("Checking for updates…"), kUpdateCheckingMs);
     const UpdateCheck check = co_await AppUpdateService::checkNow();
     if (snacks) snacks->hideCurrent();
     if (!page || !snacks) co_return;
@@ -121,13 +121,13 @@ UpdateBadge::UpdateBadge(QWidget *child, QWidget *parent)
     m_badge = new QLabel(QStringLiteral("1"), this);
     m_badge->setObjectName(QStringLiteral("updateBadge"));
     m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setFixedSize(kBadgeSide, kBadgeSide);
+    m_badge->setFixedSize(kUpdateBadgeSide, kUpdateBadgeSide);
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     const ColorScheme &scheme = viewScheme();
     m_badge->setStyleSheet(QStringLiteral("QLabel#updateBadge { background: %1; color: %2; border-radius: %3px; font-size: 10px;"
                                           " font-weight: 700; }")
                                .arg(scheme.error.name(), scheme.onError.name())
-                               .arg(kBadgeSide / 2));
+                               .arg(kUpdateBadgeSide / 2));
     connect(&AppUpdateService::available(), &AvailableUpdateNotifier::changed, this, &UpdateBadge::follow);
     setFixedSize(sizeHint());
     place();
@@ -136,7 +136,7 @@ UpdateBadge::UpdateBadge(QWidget *child, QWidget *parent)
 
 bool UpdateBadge::isBadgeShown() const { return !m_badge->isHidden(); }
 
-QSize UpdateBadge::sizeHint() const { return m_child->sizeHint() + QSize(kBadgeSide / 2, kBadgeSide / 2); }
+QSize UpdateBadge::sizeHint() const { return m_child->sizeHint() + QSize(kUpdateBadgeSide / 2, kUpdateBadgeSide / 2); }
 
 void UpdateBadge::resizeEvent(QResizeEvent *)
 {
@@ -148,7 +148,7 @@ void UpdateBadge::place()
     // The child sits low and left; the badge overlaps its top-right corner.
     const QSize child = m_child->sizeHint();
     m_child->setGeometry(0, height() - child.height(), child.width(), child.height());
-    m_badge->move(std::max(0, child.width() - kBadgeSide / 2), std::max(0, height() - child.height() - kBadgeSide / 2));
+    m_badge->move(std::max(0, child.width() - kUpdateBadgeSide / 2), std::max(0, height() - child.height() - kUpdateBadgeSide / 2));
     m_badge->raise();
 }
 
