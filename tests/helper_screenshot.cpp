@@ -67,6 +67,20 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
+#include "screens/app_lock_settings_screen.h"
+#include "screens/faq_screen.h"
+#include "screens/help_support_screen.h"
+#include "screens/notification_settings_screen.h"
+#include "screens/profile_settings_screen.h"
+#include "screens/settings_screen.h"
+#include "services/api_config.h"
+#include "services/app_update_service.h"
+#include "services/lock_service.h"
+#include "support/fake_backend.h"
+#include "support/widget_finders.h"
+#include "ui/async.h"
+#include "widgets/student_profile_button.h"
+#include "widgets/update_prompt.h"
 
 #include <QApplication>
 #include <QDir>
@@ -478,6 +492,80 @@ bool showHeldBackup(KorvaniApp &app, const QDir &out, const QString &look)
     return ok;
 }
 
+// The profile menu and the settings pages, wide and narrow; the lock screen; the update banner and dialog
+// from a loopback backend that offers a newer version.
+bool showSettings(KorvaniApp &app, const QDir &out, const QString &look, const QString &student)
+{
+    Navigator *navigator = app.navigator();
+    bool ok = true;
+    auto shot = [&](const QString &name) {
+        QTest::qWait(50);
+        ok &= save(app, out.filePath(QStringLiteral("%1_%2.png").arg(name, look)));
+        app.resize(480, 800);
+        QTest::qWait(100);
+        ok &= save(app, out.filePath(QStringLiteral("%1_narrow_%2.png").arg(name, look)));
+        app.resize(1280, 720);
+        QTest::qWait(50);
+    };
+    auto page = [&](QWidget *widget, const QString &name) {
+        navigator->push(widget);
+        navigator->finishTransitions();
+        shot(name);
+    };
+    FakeBackend backend;
+    backend.on("GET", QStringLiteral("/api/app-version"),
+               FakeBackend::json(200, R"({"windows":{"latest_version":"1.1.0","download_url":"https://downloads.example.com/setup.exe",)"
+                                      R"("release_notes":"Faster quizzes and a new reminders page."}})"));
+    ApiConfig::setBaseUrlForTesting(backend.baseUrl());
+    Store::put(QString::fromLatin1(StoreKeys::kUpdatePromptVersion), QStringLiteral("1.1.0"));
+    Store::put(QString::fromLatin1(StoreKeys::kUpdatePromptAt), Value(Clock::nowMs()));
+    navigator->pushAndRemoveUntil(new SubjectSelectionScreen(student), nullptr);
+    navigator->finishTransitions();
+    auto *hub = qobject_cast<SubjectSelectionScreen *>(navigator->currentPage());
+    QTest::qWaitFor([&] { return hub->updateBanner() != nullptr; }, 5000);
+    shot(QStringLiteral("hub_update_banner"));
+    if (auto *button = hub->findChild<StudentProfileButton *>()) {
+        button->click();
+        navigator->finishTransitions();
+        shot(QStringLiteral("profile_menu"));
+        clearOverlays(app);
+    }
+    page(new ProfileSettingsScreen(student), QStringLiteral("profile_settings"));
+    page(new SettingsScreen, QStringLiteral("learning_preferences"));
+    page(new NotificationSettingsScreen, QStringLiteral("reminders"));
+    navigator->pop();
+    navigator->pop();
+    navigator->finishTransitions();
+    page(new AppLockSettingsScreen, QStringLiteral("app_lock_off"));
+    visibleButton(navigator->currentPage(), QStringLiteral("Turn on app lock"))->click();
+    navigator->finishTransitions();
+    shot(QStringLiteral("app_lock_new_pin"));
+    clearOverlays(app);
+    LockService::setPin(QStringLiteral("0123"));
+    navigator->pop();
+    page(new AppLockSettingsScreen, QStringLiteral("app_lock_on"));
+    LockService::lockIfEnabled();
+    shot(QStringLiteral("lock_screen"));
+    LockService::tryUnlock(QStringLiteral("0123"));
+    LockService::disable();
+    navigator->pop();
+    navigator->finishTransitions();
+    page(new HelpSupportScreen, QStringLiteral("help"));
+    auto *faq = new FaqScreen;
+    navigator->push(faq);
+    navigator->finishTransitions();
+    visibleButton(faq, FaqScreen::entries().at(1).question)->click();
+    shot(QStringLiteral("faq"));
+    runWithoutWaiting(showAppUpdateDialog(faq, *AppUpdateService::available().value()));
+    navigator->finishTransitions();
+    shot(QStringLiteral("update_dialog"));
+    clearOverlays(app);
+    navigator->popUntil([](const Route &route) { return route.isPage() && qobject_cast<SubjectSelectionScreen *>(route.widget()); });
+    navigator->finishTransitions();
+    ApiConfig::resetForTesting();
+    AppUpdateService::resetForTesting();
+    return ok;
+}
 
 // The rewards pages: the progress page from the topic path (with its unlock dialog), the certificates and
 // one certificate, and a badge's share picture; wide and narrow.
@@ -702,6 +790,8 @@ int main(int argc, char **argv)
         clearOverlays(*student.window);
         ok &= showHomeShell(*student.window, out, look);
         ok &= showHeldBackup(*student.window, out, look);
+        clearOverlays(*student.window);
+        ok &= showSettings(*student.window, out, look, name);
     }
     return ok ? 0 : 1;
 }
