@@ -17,6 +17,7 @@
 #include "ui/reduced_motion.h"
 #include "ui/system_ui.h"
 #include "ui/transform_effect.h"
+#include "widgets/app_lock_gate.h"
 
 #include <QDir>
 #include <QLabel>
@@ -91,7 +92,8 @@ KorvaniApp::KorvaniApp()
     m_navigator = new Navigator;
     m_navigator->setKey(&Navigator::rootKey());
     m_navigator->addObserver(&narrationRouteObserver());
-    m_layers->addLayer(m_navigator);
+    m_lockGate = new AppLockGate(m_navigator);
+    m_layers->addLayer(m_lockGate);
 
     applyLook(false);
     connect(&themeModeNotifier(), &ThemeModeNotifier::changed, this, [this] { applyLook(true); });

@@ -2,9 +2,11 @@
 
 #include "services/auth_service.h"
 #include "services/narration_service.h"
+#include "services/notification_service.h"
 #include "store/store.h"
 #include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
+#include "ui/async.h"
 #include "ui/system_ui.h"
 
 #include <QApplication>
@@ -40,6 +42,13 @@ QCoro::Task<Startup> startApplication()
     co_return Startup{std::move(window), {}};
 }
 
+QCoro::Task<> setUpReminders()
+{
+    co_await NotificationService::init();
+    co_await NotificationService::requestPermission();
+    co_await NotificationService::reschedule();
+}
+
 std::unique_ptr<QMessageBox> startupErrorBox(const QString &error)
 {
     auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral(KORVANI_PRODUCT_NAME), error, QMessageBox::Ok);
@@ -63,5 +72,6 @@ int korvaniMain(int argc, char **argv, const HostHooks &hooks)
         hooks.windowCreated(startup.window.get());
     else
         startup.window->show();
+    runWithoutWaiting(setUpReminders());
     return application.exec();
 }

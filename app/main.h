@@ -27,6 +27,9 @@ struct Startup {
 };
 QCoro::Task<Startup> startApplication();
 
+// Reminders are set up once the window shows, without holding it up; a failure ends the set-up quietly.
+QCoro::Task<> setUpReminders();
+
 // The box that tells why the app cannot start. The text names the user's own folder, so it shows as plain
 // text, whatever that path looks like.
 std::unique_ptr<QMessageBox> startupErrorBox(const QString &error);

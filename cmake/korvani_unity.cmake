@@ -3,8 +3,7 @@
 # Most of a unit's build time is parsing the Qt headers it includes, so sources of one folder are
 # compiled a few at a time through one generated unit. The generated units include the sources by paths
 # relative to themselves (CMake's own unity build writes absolute ones), so the compiler cache serves a
-# clone in another folder as well. Batches follow the sorted file names of each folder: a new file moves
-# only its folder's later batches.
+# clone in another folder as well.
 
 option(KORVANI_UNITY "Compile the application library in batches" ON)
 
@@ -37,22 +36,25 @@ function(korvani_unity target batch_size)
   set(batches "")
   foreach(key IN LISTS folders)
     list(SORT ${key})
-    set(index 0)
-    set(count 0)
-    set(content "")
+    list(LENGTH ${key} total)
+    math(EXPR buckets "(${total} + ${batch_size} - 1) / ${batch_size}")
+    foreach(index RANGE 1 ${buckets})
+      set(content_${index} "")
+    endforeach()
     foreach(source IN LISTS ${key})
+      # A file's batch follows from its name, so a new file joins one batch and moves no other file.
+      get_filename_component(name ${source} NAME)
+      string(MD5 hash ${name})
+      string(SUBSTRING ${hash} 0 7 hash)
+      math(EXPR index "0x${hash} % ${buckets} + 1")
       file(RELATIVE_PATH include ${out_dir} ${source})
-      string(APPEND content "#include \"${include}\"\n")
-      math(EXPR count "${count} + 1")
-      list(LENGTH ${key} total)
-      math(EXPR seen "${index} * ${batch_size} + ${count}")
-      if(count EQUAL batch_size OR seen EQUAL total)
+      string(APPEND content_${index} "#include \"${include}\"\n")
+    endforeach()
+    foreach(index RANGE 1 ${buckets})
+      if(content_${index})
         set(batch ${out_dir}/${key}_${index}.cpp)
-        file(CONFIGURE OUTPUT ${batch} CONTENT "${content}" @ONLY)
+        file(CONFIGURE OUTPUT ${batch} CONTENT "${content_${index}}" @ONLY)
         list(APPEND batches ${batch})
-        math(EXPR index "${index} + 1")
-        set(count 0)
-        set(content "")
       endif()
     endforeach()
     set_source_files_properties(${${key}} PROPERTIES HEADER_FILE_ONLY ON)

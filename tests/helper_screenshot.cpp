@@ -22,6 +22,14 @@
 #include "screens/splash_screen.h"
 #include "screens/teacher_welcome_tour_screen.h"
 #include "screens/teacher_landing_screen.h"
+#include "screens/host_exam_screen.h"
+#include "screens/join_local_exam_screen.h"
+#include "services/api_config.h"
+#include "services/lan_client.h"
+#include "services/lan_discovery.h"
+#include "services/lan_host_service.h"
+#include "support/fake_backend.h"
+#include "support/lan_fixture.h"
 #include "screens/home_shell_screen.h"
 #include "services/tour_service.h"
 #include "widgets/spotlight_tour.h"
@@ -31,6 +39,16 @@
 #include "services/streak_service.h"
 #include "services/xp_service.h"
 #include "screens/class_selection_screen.h"
+#include "screens/certificate_view_screen.h"
+#include "screens/certificates_screen.h"
+#include "screens/student_dashboard_screen.h"
+#include "platform/picture_export.h"
+#include "services/badge_service.h"
+#include "services/certificate_service.h"
+#include "services/game_progress_service.h"
+#include "ui/async.h"
+#include "widgets/achievement_card.h"
+#include <QCheckBox>
 #include "screens/strand_selection_pages.h"
 #include "screens/strand_selection_screen.h"
 #include "store/store.h"
@@ -49,10 +67,25 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
+#include "screens/app_lock_settings_screen.h"
+#include "screens/faq_screen.h"
+#include "screens/help_support_screen.h"
+#include "screens/notification_settings_screen.h"
+#include "screens/profile_settings_screen.h"
+#include "screens/settings_screen.h"
+#include "services/api_config.h"
+#include "services/app_update_service.h"
+#include "services/lock_service.h"
+#include "support/fake_backend.h"
+#include "support/widget_finders.h"
+#include "ui/async.h"
+#include "widgets/student_profile_button.h"
+#include "widgets/update_prompt.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -70,6 +103,12 @@ bool save(QWidget &window, const QString &path)
     const bool ok = window.grab().save(path);
     std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
     return ok;
+}
+
+const Route *topPopupOf(KorvaniApp &app)
+{
+    const Route *route = app.navigator()->currentRoute();
+    return route && route->isPopup() ? route : nullptr;
 }
 
 // Each picture starts clean: no snack bar or popup left over from the one before.
@@ -453,6 +492,230 @@ bool showHeldBackup(KorvaniApp &app, const QDir &out, const QString &look)
     return ok;
 }
 
+// The profile menu and the settings pages, wide and narrow; the lock screen; the update banner and dialog
+// from a loopback backend that offers a newer version.
+bool showSettings(KorvaniApp &app, const QDir &out, const QString &look, const QString &student)
+{
+    Navigator *navigator = app.navigator();
+    bool ok = true;
+    auto shot = [&](const QString &name) {
+        QTest::qWait(50);
+        ok &= save(app, out.filePath(QStringLiteral("%1_%2.png").arg(name, look)));
+        app.resize(480, 800);
+        QTest::qWait(100);
+        ok &= save(app, out.filePath(QStringLiteral("%1_narrow_%2.png").arg(name, look)));
+        app.resize(1280, 720);
+        QTest::qWait(50);
+    };
+    auto page = [&](QWidget *widget, const QString &name) {
+        navigator->push(widget);
+        navigator->finishTransitions();
+        shot(name);
+    };
+    FakeBackend backend;
+    backend.on("GET", QStringLiteral("/api/app-version"),
+               FakeBackend::json(200, R"({"windows":{"latest_version":"1.1.0","download_url":"https://downloads.example.com/setup.exe",)"
+                                      R"("release_notes":"Faster quizzes and a new reminders page."}})"));
+    ApiConfig::setBaseUrlForTesting(backend.baseUrl());
+    Store::put(QString::fromLatin1(StoreKeys::kUpdatePromptVersion), QStringLiteral("1.1.0"));
+    Store::put(QString::fromLatin1(StoreKeys::kUpdatePromptAt), Value(Clock::nowMs()));
+    navigator->pushAndRemoveUntil(new SubjectSelectionScreen(student), nullptr);
+    navigator->finishTransitions();
+    auto *hub = qobject_cast<SubjectSelectionScreen *>(navigator->currentPage());
+    QTest::qWaitFor([&] { return hub->updateBanner() != nullptr; }, 5000);
+    shot(QStringLiteral("hub_update_banner"));
+    if (auto *button = hub->findChild<StudentProfileButton *>()) {
+        button->click();
+        navigator->finishTransitions();
+        shot(QStringLiteral("profile_menu"));
+        clearOverlays(app);
+    }
+    page(new ProfileSettingsScreen(student), QStringLiteral("profile_settings"));
+    page(new SettingsScreen, QStringLiteral("learning_preferences"));
+    page(new NotificationSettingsScreen, QStringLiteral("reminders"));
+    navigator->pop();
+    navigator->pop();
+    navigator->finishTransitions();
+    page(new AppLockSettingsScreen, QStringLiteral("app_lock_off"));
+    visibleButton(navigator->currentPage(), QStringLiteral("Turn on app lock"))->click();
+    navigator->finishTransitions();
+    shot(QStringLiteral("app_lock_new_pin"));
+    clearOverlays(app);
+    LockService::setPin(QStringLiteral("0123"));
+    navigator->pop();
+    page(new AppLockSettingsScreen, QStringLiteral("app_lock_on"));
+    LockService::lockIfEnabled();
+    shot(QStringLiteral("lock_screen"));
+    LockService::tryUnlock(QStringLiteral("0123"));
+    LockService::disable();
+    navigator->pop();
+    navigator->finishTransitions();
+    page(new HelpSupportScreen, QStringLiteral("help"));
+    auto *faq = new FaqScreen;
+    navigator->push(faq);
+    navigator->finishTransitions();
+    visibleButton(faq, FaqScreen::entries().at(1).question)->click();
+    shot(QStringLiteral("faq"));
+    runWithoutWaiting(showAppUpdateDialog(faq, *AppUpdateService::available().value()));
+    navigator->finishTransitions();
+    shot(QStringLiteral("update_dialog"));
+    clearOverlays(app);
+    navigator->popUntil([](const Route &route) { return route.isPage() && qobject_cast<SubjectSelectionScreen *>(route.widget()); });
+    navigator->finishTransitions();
+    ApiConfig::resetForTesting();
+    AppUpdateService::resetForTesting();
+    return ok;
+}
+
+// The rewards pages: the progress page from the topic path (with its unlock dialog), the certificates and
+// one certificate, and a badge's share picture; wide and narrow.
+bool showRewards(KorvaniApp &app, const QDir &out, const QString &look)
+{
+    const QString ama = QStringLiteral("Ama");
+    Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), ama);
+    putQuizRecord(ama, QStringLiteral("1.1.1.LI.1"), {{"completed", true}, {"mastered", true}, {"bestScore", 5}, {"bestFirstTryScore", 5}, {"total", 5}});
+    putQuizRecord(ama, QStringLiteral("1.1.1.LI.2"), {{"completed", true}, {"bestScore", 4}, {"bestFirstTryScore", 3}, {"total", 5}});
+    putQuizRecord(ama, QStringLiteral("1.1.2.LI.1"), {{"opened", true}});
+    Store::put(StreakService::keyFor(ama), ValueMap{{"current", 3}, {"best", 8}, {"lastDay", Clock::today()}});
+    Store::put(GameProgressService::progressKey(ama),
+               ValueMap{{"pointsBalance", 45}, {"totalEarned", 60}, {"totalLost", 15}, {"plays", 4},
+                        {"concepts", ValueMap{{"memory", ValueMap{{"label", "Memory"}, {"correct", 9}, {"total", 10}}},
+                                              {"cpu", ValueMap{{"label", "CPU"}, {"correct", 2}, {"total", 6}}}}}});
+    Store::put(CertificateService::certificatesKey(ama),
+               ValueList{ValueMap{{"subject", "General Science"}, {"earnedAt", "2026-03-05T10:00:00.000"}, {"certificateId", "KVN-M7Q2XA-0K4ZP1"},
+                                  {"kind", "mastery"}}});
+    Store::put(QStringLiteral("assessment_results"),
+               ValueList{ValueMap{{"learnerName", "Ama"}, {"assessmentId", "ict_y1_s1_ss1"}, {"title", "Computer parts check"}, {"score", 7},
+                                  {"autoMarkedTotal", 10}, {"submittedAt", "2026-03-04T09:00:00"}}});
+
+    bool ok = true;
+    auto *path = new StrandSelectionScreen(QStringLiteral("ICT"), QStringLiteral("Year 1"), ama);
+    app.navigator()->push(path);
+    QTest::qWaitFor([path] { return path->isOutlineLoaded(); }, 10000);
+    app.navigator()->finishTransitions();
+    path->findChild<QToolButton *>(QStringLiteral("myProgress"))->click();
+    app.navigator()->finishTransitions();
+    auto *dashboard = qobject_cast<StudentDashboardScreen *>(app.navigator()->currentPage());
+    if (!dashboard) return false;
+    QTest::qWaitFor([&] { return topPopupOf(app) != nullptr; }, 5000);
+    QTest::qWait(700);
+    ok &= save(app, out.filePath(QStringLiteral("badge_unlocked_%1.png").arg(look)));
+    while (topPopupOf(app)) {
+        app.navigator()->pop();
+        QTest::qWait(50);
+    }
+    QTest::qWaitFor([&] { return !dashboard->isReviewLoading(); }, 10000);
+    ok &= save(app, out.filePath(QStringLiteral("dashboard_%1.png").arg(look)));
+    QScrollBar *bar = dashboard->findChild<QScrollArea *>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ok &= save(app, out.filePath(QStringLiteral("dashboard_end_%1.png").arg(look)));
+    app.resize(480, 900);
+    QTest::qWait(100);
+    bar->setValue(0);
+    ok &= save(app, out.filePath(QStringLiteral("dashboard_narrow_%1.png").arg(look)));
+    bar->setValue(bar->maximum());
+    ok &= save(app, out.filePath(QStringLiteral("dashboard_narrow_end_%1.png").arg(look)));
+    app.resize(1280, 720);
+
+    const QList<Badge> badges = BadgeService::compute(8, 1, 1, 10);
+    runWithoutWaiting(dashboard->openShareBadge(badges[3], QDateTime(QDate(2026, 3, 5), QTime(9, 0))));
+    QTest::qWait(100);
+    ok &= save(app, out.filePath(QStringLiteral("achievement_share_%1.png").arg(look)));
+    if (auto *dialog = app.window()->findChild<AchievementShareDialog *>()) {
+        dialog->firstNameSwitch()->setChecked(true);
+        ok &= dialog->card()->render(AchievementCard::kExportRatio).save(out.filePath(QStringLiteral("achievement_card_%1.png").arg(look)));
+    }
+    app.navigator()->pop();
+    QTest::qWait(50);
+
+    app.navigator()->push(new CertificatesScreen(ama));
+    app.navigator()->finishTransitions();
+    QTest::qWait(100);
+    ok &= save(app, out.filePath(QStringLiteral("certificates_%1.png").arg(look)));
+    auto *view = new CertificateViewScreen(ama, QStringLiteral("General Science"), QDateTime(QDate(2026, 3, 5), QTime(10, 0)),
+                                           QStringLiteral("KVN-M7Q2XA-0K4ZP1"), QStringLiteral("mastery"));
+    app.navigator()->push(view);
+    app.navigator()->finishTransitions();
+    ok &= save(app, out.filePath(QStringLiteral("certificate_view_%1.png").arg(look)));
+    ok &= QImage::fromData(PictureExport::renderPng(view->captureArea(), CertificateViewScreen::kExportRatio))
+              .save(out.filePath(QStringLiteral("certificate_picture_%1.png").arg(look)));
+    app.resize(480, 900);
+    QTest::qWait(100);
+    ok &= save(app, out.filePath(QStringLiteral("certificate_view_narrow_%1.png").arg(look)));
+    app.navigator()->pop();
+    app.navigator()->finishTransitions();
+    Store::remove(CertificateService::certificatesKey(ama));
+    app.navigator()->currentPage()->hide();
+    app.navigator()->currentPage()->show();
+    QTest::qWait(100);
+    ok &= save(app, out.filePath(QStringLiteral("certificates_empty_narrow_%1.png").arg(look)));
+    app.resize(1280, 720);
+    while (app.navigator()->canPop()) app.navigator()->pop();
+    app.navigator()->finishTransitions();
+    return ok;
+}
+
+// The teacher's hosting page before and while it runs (on 127.0.0.1, two students handed in), and the
+// student's joining page connected to it, wide and narrow.
+bool showLocalExam(KorvaniApp &app, const QDir &out, const QString &look)
+{
+    LanHostNetwork network;   // loopback only, on ports the system picks
+    network.httpAddress = QHostAddress::LocalHost;
+    network.httpPorts = {0};
+    network.discoveryAddress = QHostAddress::LocalHost;
+    network.discoveryPort = LanFixture::freeUdpPort();
+    LanHostService::setNetworkForTesting(network);
+    LanDiscoveryTarget target;
+    target.probeAddress = QHostAddress::LocalHost;
+    target.probePort = network.discoveryPort;
+    target.bindAddress = QHostAddress::LocalHost;
+    LanDiscovery::setTargetForTesting(target);
+    LanHostService::setLocalAddressesForTesting(QStringList{QStringLiteral("192.168.43.1")});
+    FakeBackend backend;
+    backend.on("GET", QStringLiteral("/api/host/exams/MOCK1/package"),
+               FakeBackend::json(200, "{\"package\":" + samplePackageJson(28) + "}"));
+    ApiConfig::setBaseUrlForTesting(backend.baseUrl());
+    Navigator *navigator = app.navigator();
+    auto *hosting = new HostExamScreen;
+    navigator->push(hosting);
+    navigator->finishTransitions();
+    QTest::keyClicks(hosting->findChild<QLineEdit *>("hostCodeField"), "mock1");
+    bool ok = save(app, out.filePath(QStringLiteral("host_exam_download_%1.png").arg(look)));
+    QCoro::waitFor(hosting->download());
+    QCoro::waitFor(hosting->startSession());
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(LanHostService::port());
+    const QString code = LanHostService::sessionCode();
+    for (const auto &[id, choice] : {std::pair<qint64, const char *>{7, "B"}, {8, "A"}}) {
+        const ValueMap body{{QStringLiteral("studentId"), id}, {QStringLiteral("answers"), ValueMap{{QStringLiteral("1"), choice}}}};
+        QCoro::waitFor(LanClient::submit(address, code, body));
+    }
+    QTest::qWait(50);
+    ok &= save(app, out.filePath(QStringLiteral("host_exam_running_%1.png").arg(look)));
+    app.resize(480, 900);
+    ok &= save(app, out.filePath(QStringLiteral("host_exam_running_narrow_%1.png").arg(look)));
+    app.resize(1280, 720);
+
+    auto *joining = new JoinLocalExamScreen;
+    navigator->push(joining);
+    navigator->finishTransitions();
+    QCoro::waitFor(joining->findHosts());
+    QTest::keyClicks(joining->findChild<QLineEdit *>("hostAddressField"), address);
+    QTest::keyClicks(joining->findChild<QLineEdit *>("sessionCodeField"), code);
+    QCoro::waitFor(joining->connectToHost());
+    QTest::qWait(50);
+    navigator->snackBars()->clearAll();
+    ok &= save(app, out.filePath(QStringLiteral("join_local_exam_%1.png").arg(look)));
+    app.resize(480, 900);
+    ok &= save(app, out.filePath(QStringLiteral("join_local_exam_narrow_%1.png").arg(look)));
+    app.resize(1280, 720);
+    navigator->popUntil([](const Route &) { return false; });
+    navigator->finishTransitions();
+    LanHostService::resetForTesting();
+    LanDiscovery::resetForTesting();
+    ApiConfig::resetForTesting();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -487,6 +750,8 @@ int main(int argc, char **argv)
         clearOverlays(*startup.window);
         ok &= showTopicPath(*startup.window, out, look);
         clearOverlays(*startup.window);
+        ok &= showRewards(*startup.window, out, look);
+        clearOverlays(*startup.window);
         showKit(*startup.window);
         ok &= save(*startup.window, out.filePath(QStringLiteral("ui_kit_%1.png").arg(look)));
         clearOverlays(*startup.window);
@@ -497,6 +762,8 @@ int main(int argc, char **argv)
         ok &= showAssessment(*startup.window, out, look);
         clearOverlays(*startup.window);
         ok &= showBasicTrack(*startup.window, out, look);
+        clearOverlays(*startup.window);
+        ok &= showLocalExam(*startup.window, out, look);
 
         // A fresh root view for the student's pages.
         startup.window.reset();
@@ -523,6 +790,8 @@ int main(int argc, char **argv)
         clearOverlays(*student.window);
         ok &= showHomeShell(*student.window, out, look);
         ok &= showHeldBackup(*student.window, out, look);
+        clearOverlays(*student.window);
+        ok &= showSettings(*student.window, out, look, name);
     }
     return ok ? 0 : 1;
 }

@@ -87,12 +87,18 @@ QString ShareService::pictureFolder()
     return folder;
 }
 
-QString ShareService::writePicture(const QString &fileName, const QByteArray &bytes)
+bool isBareFileName(const QString &fileName)
 {
-    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..")
-        || fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')))
-        throw ShareError(QStringLiteral("Not a file name: %1").arg(fileName));
+    return !fileName.isEmpty() && fileName != QLatin1String(".") && fileName != QLatin1String("..")
+        && !fileName.contains(QLatin1Char('/')) && !fileName.contains(QLatin1Char('\\'));
+}
+
+QString ShareService::writePicture(const QString &fileName, const QByteArray &bytes, bool replace)
+{
+    if (!isBareFileName(fileName)) throw ShareError(QStringLiteral("Not a file name: %1").arg(fileName));
     const QString path = pictureFolder() + QLatin1Char('/') + fileName;
+    // Removing an entry removes a link itself, never what it points at.
+    if (replace) QFile::remove(path);
     QFile file(path);
     // NewOnly creates the file or fails: a file or link already there is never written through.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))

@@ -33,6 +33,9 @@ public:
     virtual QCoro::Task<ShareOutcome> share(QWidget *context, QString text, QStringList files) = 0;
 };
 
+// A name without any folder part: not empty, ".", ".." and without "/" or "\\".
+bool isBareFileName(const QString &fileName);
+
 class ShareService {
 public:
     // Fails with ShareError when a file cannot be saved.
@@ -41,8 +44,9 @@ public:
     // The app's own folder for pictures made to be shared, readable by this user only; made on demand.
     static QString pictureFolder();
     // Writes a new file of that name into the picture folder and answers its path. The name must be a bare
-    // file name; an existing file is never overwritten. Fails with ShareError.
-    static QString writePicture(const QString &fileName, const QByteArray &bytes);
+    // file name; an existing file is never written through: it is kept (and the call fails) unless
+    // `replace` removes it first. Fails with ShareError.
+    static QString writePicture(const QString &fileName, const QByteArray &bytes, bool replace = false);
 
     // Null brings back the system's own (or the save-and-copy fallback where there is none).
     static void setSystemShareForTesting(std::shared_ptr<SystemShare> share);

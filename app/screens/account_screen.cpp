@@ -3,6 +3,7 @@
 #include "helpers/student_identity.h"
 #include "theme/current_look.h"
 #include "screens/join_class_screen.h"
+#include "screens/join_local_exam_screen.h"
 #include "screens/login_screen.h"
 #include "screens/role_choice_screen.h"
 #include "services/account_api.h"
@@ -170,6 +171,12 @@ void AccountScreen::rebuild()
         joinClassButton->setObjectName(QStringLiteral("joinClassButton"));
         connect(joinClassButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(joinClass()); });
         m_list->addWidget(joinClassButton);
+        auto *joinLocalExam = new OutlinedButton(tr("Join a local exam (offline)"), m_content);
+        joinLocalExam->setObjectName(QStringLiteral("joinLocalExamButton"));
+        connect(joinLocalExam, &QPushButton::clicked, this, [this] {
+            if (Navigator *navigator = Navigator::of(this)) runWithoutWaiting(navigator->push(new JoinLocalExamScreen));
+        });
+        m_list->addWidget(joinLocalExam);
         auto *signOut = new OutlinedButton(tr("Sign out / switch student"), m_content);
         signOut->setObjectName(QStringLiteral("signOutButton"));
         connect(signOut, &QPushButton::clicked, this, [this] { runWithoutWaiting(confirmAndSignOut(this)); });

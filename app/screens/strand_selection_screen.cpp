@@ -7,6 +7,7 @@
 #include "models/json_fields.h"
 #include "screens/strand_selection_cards.h"
 #include "screens/strand_selection_pages.h"
+#include "screens/student_dashboard_screen.h"
 #include "store/store.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
@@ -26,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -94,6 +96,9 @@ StrandSelectionScreen::StrandSelectionScreen(const QString &subject, const QStri
     auto *gap = new QWidget(m_appBar);
     gap->setFixedWidth(4);
     m_appBar->addAction(gap);
+    QToolButton *progress = m_appBar->addIconAction(QStringLiteral("bar_chart"), QStringLiteral("My progress"));
+    progress->setObjectName(QStringLiteral("myProgress"));
+    connect(progress, &QToolButton::clicked, this, [this] { openDashboard(); });
     layout->addWidget(m_appBar);
 
     auto *body = new QWidget(this);
@@ -176,6 +181,17 @@ QCoro::Task<> StrandSelectionScreen::loadOutline()
     m_outlineDone = true;
     rebuild();
     emit outlineFinished();
+}
+
+void StrandSelectionScreen::openDashboard()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) return;
+    std::optional<CurriculumYear> year = m_outline ? m_outline->yearNamed(m_year) : std::nullopt;
+    QSet<QString> assets;
+    if (m_outlineDone)
+        for (const QString &path : AssetBundle::manifest()) assets.insert(path);
+    runWithoutWaiting(navigator->push(new StudentDashboardScreen(m_studentName, m_subject, m_records, year, assets)));
 }
 
 void StrandSelectionScreen::loadProgress()

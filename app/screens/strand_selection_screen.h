@@ -74,6 +74,8 @@ signals:
 private:
     QCoro::Task<> loadOutline();
     void loadProgress();
+    // The student's progress page, given what this page has loaded.
+    void openDashboard();
     void rebuild();
     QWidget *buildOutlinePart();
     QList<QWidget *> buildPath(const CurriculumYear &year);

@@ -9,14 +9,18 @@
 #include "screens/strand_selection_cards.h"
 #include "screens/strand_selection_pages.h"
 #include "screens/simulation_screen.h"
+#include "screens/certificate_view_screen.h"
+#include "widgets/spring_icon.h"
 #include "services/certificate_service.h"
 #include "services/lesson_progress.h"
 #include "services/lucky_dip_service.h"
 #include "services/progress_sync_service.h"
+#include "services/app_update_service.h"
 #include "services/sound_service.h"
 #include "services/xp_service.h"
 #include "store/store.h"
 #include "theme/app_theme.h"
+#include "theme/color_scheme.h"
 #include "theme/typography.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
@@ -37,6 +41,8 @@
 #include "widgets/fade_slide_in.h"
 #include "widgets/hub_greeting_card.h"
 #include "widgets/hub_grid.h"
+#include "widgets/student_profile_button.h"
+#include "widgets/update_prompt.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -46,6 +52,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -332,7 +339,7 @@ private:
 // header has scrolled away under it.
 class TitleBar : public QWidget {
 public:
-    explicit TitleBar(QWidget *parent) : QWidget(parent)
+    TitleBar(const QString &student, WidgetKey *profileKey, QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("hubTitleBar"));
         setFixedHeight(SubjectSelectionScreen::kTitleBarHeight);
@@ -343,6 +350,9 @@ public:
         title->setStyleSheet(QStringLiteral("color: white;"));
         row->addWidget(title);
         row->addStretch(1);
+        auto *profile = new StudentProfileButton(student, this);
+        attachKey(profileKey, profile);
+        row->addWidget(profile);
     }
     void setSolidity(double solidity)
     {
@@ -365,46 +375,6 @@ private:
 };
 
 // The gift that springs in on the lucky-dip sheet.
-class GiftIcon : public QWidget {
-public:
-    static constexpr int kSide = 88;
-    static constexpr int kSpringMs = 500;
-
-    explicit GiftIcon(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(kSide, kSide);
-        // Drawn once; the spring only scales it.
-        m_picture = iconOnDisc(QIcon(QStringLiteral(":/icons/gift.svg")), kSide, 48, QColor(255, 179, 0, 50), QColor(0xFFE65100),
-                               devicePixelRatioF());
-        if (ReducedMotion::animationsDisabled()) return;
-        m_scale = 0.3;
-        auto *spring = new QVariantAnimation(this);
-        spring->setDuration(kSpringMs);
-        spring->setStartValue(0.0);
-        spring->setEndValue(1.0);
-        connect(spring, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            m_scale = 0.3 + 0.7 * curves::elasticOut(v.toDouble());
-            update();
-        });
-        spring->start(QAbstractAnimation::DeleteWhenStopped);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(width() / 2.0, height() / 2.0);
-        p.scale(m_scale, m_scale);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawPixmap(QPointF(-kSide / 2.0, -kSide / 2.0), m_picture);
-    }
-
-private:
-    QPixmap m_picture;
-    double m_scale = 1.0;
-};
-
 QWidget *luckyDipSheet(const LuckyDipReward &reward)
 {
     auto *sheet = new QWidget;
@@ -412,7 +382,9 @@ QWidget *luckyDipSheet(const LuckyDipReward &reward)
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(24, 0, 24, 24);
     layout->setSpacing(12);
-    layout->addWidget(new GiftIcon(sheet), 0, Qt::AlignHCenter);
+    auto *gift = new SpringIcon(QStringLiteral(":/icons/gift.svg"), 88, 48, QColor(255, 179, 0, 50), QColor(0xFFE65100), sheet);
+    gift->setObjectName(QStringLiteral("giftIcon"));
+    layout->addWidget(gift, 0, Qt::AlignHCenter);
     auto *title = plainLabel(QObject::tr("Today's lucky dip!"), sheet, TextStyle::TitleLarge);
     title->setAlignment(Qt::AlignHCenter);
     layout->addWidget(title);
@@ -459,6 +431,7 @@ SubjectSelectionScreen::SubjectSelectionScreen(const QString &studentName, Scrol
     QTimer::singleShot(0, this, [self] {
         if (self) runWithoutWaiting(self->loadProgress());
     });
+    startUpdateChecks();
 }
 
 SubjectSelectionScreen::~SubjectSelectionScreen()
@@ -485,12 +458,15 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("hubScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scroll);
+    // The pinned title bar follows the page down when an update banner comes above it.
+    m_scroll->installEventFilter(this);
 
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("hubPage"));
@@ -570,7 +546,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
 
     m_scroll->setWidget(page);
 
-    m_titleBar = new TitleBar(this);
+    m_titleBar = new TitleBar(m_student, keys.profileButton, this);
     m_continueButton = new FilledButton(tr("Continue learning"), this);
     m_continueButton->setObjectName(QStringLiteral("continueLearningButton"));
     m_continueButton->setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/play.svg")), 20, Qt::white, devicePixelRatioF())));
@@ -660,10 +636,17 @@ void SubjectSelectionScreen::resizeEvent(QResizeEvent *event)
     placeOverlays();
 }
 
+bool SubjectSelectionScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll && event->type() == QEvent::Move && m_confetti) placeOverlays();
+    return QWidget::eventFilter(watched, event);
+}
+
 void SubjectSelectionScreen::placeOverlays()
 {
     const int scrollbar = m_scroll->verticalScrollBar()->isVisible() ? m_scroll->verticalScrollBar()->width() : 0;
-    m_titleBar->setGeometry(0, 0, width() - scrollbar, kTitleBarHeight);
+    // Pinned to the top of the scrolling page, which an update banner may push down.
+    m_titleBar->setGeometry(0, m_scroll->y(), width() - scrollbar, kTitleBarHeight);
     m_titleBar->raise();
     m_continueButton->adjustSize();
     const QSize button = m_continueButton->sizeHint();
@@ -790,7 +773,17 @@ QCoro::Task<> SubjectSelectionScreen::checkCertificates(QList<std::pair<QString,
             .arg(*certified));
     dialog->setObjectName(QStringLiteral("certificateDialog"));
     dialog->addAction(tr("Later"), DialogContent::ButtonKind::Text, false);
-    co_await navigator->showDialog(dialog);
+    std::optional<CertificateRecord> record;
+    for (const CertificateRecord &each : CertificateService::read(student))
+        if (each.subject == *certified) {
+            record = each;   // newest first
+            break;
+        }
+    if (record) dialog->addAction(tr("View certificate"), DialogContent::ButtonKind::Filled, true);
+    const QVariant answer = co_await navigator->showDialog(dialog);
+    if (!self || !record || answer.typeId() != QMetaType::Bool || !answer.toBool()) co_return;
+    if (Navigator *now = Navigator::of(this))
+        runWithoutWaiting(now->push(new CertificateViewScreen(student, record->subject, record->earnedAt, record->certificateId, record->kind)));
 }
 
 QCoro::Task<> SubjectSelectionScreen::luckyDip()
@@ -818,4 +811,88 @@ QCoro::Task<> SubjectSelectionScreen::luckyDip()
     co_await navigator->showBottomSheet(luckyDipSheet(*reward), options);
     if (!self) co_return;
     refreshHeader();
+}
+
+namespace {
+// Hidden with "Hide until next time": no hub shows the banner again until the app restarts.
+bool g_updateBannerDismissed = false;
+} // namespace
+
+void SubjectSelectionScreen::resetUpdateBannerForTesting() { g_updateBannerDismissed = false; }
+
+void SubjectSelectionScreen::startUpdateChecks()
+{
+    m_updateTimer = new QTimer(this);
+    m_updateTimer->setObjectName(QStringLiteral("updateTimer"));
+    m_updateTimer->setInterval(kUpdateCheckIntervalMs);
+    connect(m_updateTimer, &QTimer::timeout, this, [this] { runWithoutWaiting(checkForUpdate()); });
+    m_updateTimer->start();
+    runWithoutWaiting(checkForUpdate());
+}
+
+QCoro::Task<> SubjectSelectionScreen::checkForUpdate()
+{
+    QPointer<SubjectSelectionScreen> self(this);
+    const std::optional<AvailableUpdate> update = co_await AppUpdateService::checkForUpdate();
+    if (!self || !update) co_return;
+    showUpdateBanner(*update);
+    // The dialog only over this page itself, never over a page or popup in front of it.
+    Navigator *navigator = Navigator::of(this);
+    const Route *mine = navigator ? navigator->routeOf(this) : nullptr;
+    if (navigator && mine && mine != navigator->currentRoute()) co_return;
+    if (!AppUpdateService::shouldPrompt(update->latestVersion)) co_return;
+    AppUpdateService::markPrompted(update->latestVersion);
+    if (!self) co_return;
+    co_await showAppUpdateDialog(this, *update);
+}
+
+void SubjectSelectionScreen::showUpdateBanner(const AvailableUpdate &update)
+{
+    if (m_updateBannerShown || g_updateBannerDismissed) return;
+    m_updateBannerShown = true;
+    const ColorScheme &scheme = viewScheme();
+    auto *banner = new QFrame(this);
+    banner->setObjectName(QStringLiteral("updateBanner"));
+    banner->setAttribute(Qt::WA_StyledBackground);
+    banner->setStyleSheet(QStringLiteral("QFrame#updateBanner { background: %1; border-bottom: 1px solid %2; }")
+                              .arg(scheme.secondaryContainer.name(), viewTheme().borderColour().name()));
+    auto *row = new QHBoxLayout(banner);
+    row->setContentsMargins(16, 8, 8, 8);
+    row->setSpacing(12);
+    auto *icon = new QLabel(banner);
+    icon->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/system_update.svg")), 22, scheme.onSecondaryContainer, devicePixelRatioF()));
+    row->addWidget(icon);
+    auto *text = plainLabel(tr("Version %1 is available").arg(update.latestVersion), banner, TextStyle::BodyLarge, false);
+    text->setObjectName(QStringLiteral("updateBannerText"));
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSecondaryContainer.name()));
+    text->setMinimumWidth(0);
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(text, 1);
+    if (update.downloadUrl) {
+        auto *download = new TextButton(tr("Download"), banner);
+        connect(download, &QPushButton::clicked, this, [update] { runWithoutWaiting(downloadAppUpdate(update)); });
+        row->addWidget(download);
+    }
+    auto *close = new QToolButton(banner);
+    close->setObjectName(QStringLiteral("hideUpdateBanner"));
+    close->setToolTip(tr("Hide until next time"));
+    close->setAccessibleName(tr("Hide until next time"));
+    close->setAutoRaise(true);
+    close->setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/close.svg")), 20, scheme.onSecondaryContainer, devicePixelRatioF())));
+    connect(close, &QToolButton::clicked, this, [this] {
+        g_updateBannerDismissed = true;
+        if (m_updateBanner) {
+            m_updateBanner->hide();
+            m_updateBanner->deleteLater();
+        }
+        m_updateBanner = nullptr;
+        layout()->activate();
+        placeOverlays();
+    });
+    row->addWidget(close);
+    m_updateBanner = banner;
+    // Above the page and its title bar, pushing both down while it shows.
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, banner);
+    layout()->activate();
+    placeOverlays();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The student's home page: a greeting, today's goals, the subjects with their progress, and the ways
-// into a subject. While open it loads the progress (then checks for a new certificate) and offers the
-// day's lucky dip once.
+// into a subject. While open it loads the progress (then checks for a new certificate), offers the
+// day's lucky dip once, and asks every half hour whether a newer version of the app is out.
 
 #include "helpers/subject_progress.h"
 #include "ui/scroll_controller.h"
@@ -15,6 +15,8 @@
 #include <utility>
 
 class ConfettiBurst;
+struct AvailableUpdate;
+class QTimer;
 class ContinueLearningCard;
 class GreetingCard;
 class HubGrid;
@@ -44,6 +46,7 @@ public:
     static constexpr int kTopGap = 16;
     static constexpr int kBottomGapWithResume = 96;
     static constexpr int kBottomGap = 20;
+    static constexpr int kUpdateCheckIntervalMs = 1800 * 1000;
 
     // Without a controller the page keeps one of its own.
     SubjectSelectionScreen(const QString &studentName, ScrollController *controller = nullptr,
@@ -76,12 +79,19 @@ public:
     QPushButton *continueButton() const { return m_continueButton; }
     QWidget *codePlaygroundCard() const { return m_codePlaygroundCard; }
     bool progressLoaded() const { return m_progressLoaded; }
+    // "Version <latest> is available" under the title bar, once per hub while an update is known.
+    QWidget *updateBanner() const { return m_updateBanner; }
+    QTimer *updateTimer() const { return m_updateTimer; }
+    // Asks the backend now; the banner, and the dialog when it is due and this page is in front.
+    QCoro::Task<> checkForUpdate();
+    static void resetUpdateBannerForTesting();
     // The title bar's height now: 252 at the top, shrinking as the header scrolls away, never below 56.
     int titleBarExtent() const;
     int bottomGap() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -99,6 +109,8 @@ private:
     void afterReturning();
     QCoro::Task<> checkCertificates(QList<std::pair<QString, SubjectProgress>> progress);
     QCoro::Task<> luckyDip();
+    void startUpdateChecks();
+    void showUpdateBanner(const AvailableUpdate &update);
     QCoro::Task<> openSubject(QString subject);
 
     QString m_student;
@@ -122,4 +134,7 @@ private:
     QPushButton *m_continueButton = nullptr;
     bool m_continueButtonVisible = false;
     QWidget *m_codePlaygroundCard = nullptr;
+    QTimer *m_updateTimer = nullptr;
+    QPointer<QWidget> m_updateBanner;
+    bool m_updateBannerShown = false;
 };

@@ -1,6 +1,7 @@
 #include "screens/teacher_landing_screen.h"
 
 #include "platform/external_url.h"
+#include "screens/host_exam_screen.h"
 #include "screens/splash_screen.h"
 #include "screens/teacher_welcome_tour_screen.h"
 #include "screens/whiteboard_screen.h"
@@ -57,6 +58,12 @@ TeacherLandingScreen::TeacherLandingScreen(QWidget *parent)
     open->setIcon(authkit::icon(QStringLiteral("open_in_new"), Qt::white));
     connect(open, &QPushButton::clicked, this, [this] { openDashboard(); });
     column->addWidget(open);
+    auto *host = new OutlinedButton(QStringLiteral("Host an exam (offline / no internet)"), body);
+    host->setIcon(authkit::icon(QStringLiteral("lan"), accent));
+    connect(host, &QPushButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this)) runWithoutWaiting(navigator->push(new HostExamScreen));
+    });
+    column->addWidget(host);
     auto *whiteboard = new OutlinedButton(QStringLiteral("Whiteboard (for Zoom / Meet)"), body);
     whiteboard->setIcon(authkit::icon(QStringLiteral("draw"), accent));
     connect(whiteboard, &QPushButton::clicked, this, [this] { openWhiteboard(this); });

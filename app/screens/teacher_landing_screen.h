@@ -1,6 +1,6 @@
 #pragma once
-// The teacher role's home page: the way to the backend's teacher dashboard in the browser, the whiteboard, the switch
-// back to the student role, and the welcome tour again.
+// The teacher role's home page: the way to the backend's teacher dashboard in the browser, hosting an offline exam,
+// the whiteboard, the switch back to the student role, and the welcome tour again.
 
 #include <QWidget>
 

@@ -12,7 +12,6 @@ class ExamModeService {
 public:
     static constexpr char kStartCodeKey[] = "exam_start_code";
     static constexpr char kExitCodeKey[] = "exam_exit_code";
-    static constexpr int kIterations = 60000;
 
     // The stored start code, trimmed; "" when none. A stored value that is not text counts as a code that
     // no typed text matches, so the guard stays shut until a teacher saves the codes again.

@@ -1,19 +1,11 @@
 #include "services/narration_guards.h"
 
 #include "helpers/student_identity.h"
+#include "services/lock_service.h"
 #include "services/narration_service.h"
 #include "store/store.h"
 
 #include <QVBoxLayout>
-
-namespace {
-// Whether the app lock has a PIN: a non-empty stored hash.
-bool appLockPinSet()
-{
-    const Value hash = Store::get(QString::fromLatin1(StoreKeys::kAppLockPinHash));
-    return hash.isText() && !hash.toText().isEmpty();
-}
-} // namespace
 
 void NarrationRouteObserver::didPush(const Route *route, const Route *previousRoute)
 {
@@ -52,5 +44,5 @@ bool NarrationLifecycleGuard::stopsNarration(AppLifecycle::State state, bool con
 
 void NarrationLifecycleGuard::lifecycleChanged(AppLifecycle::State state)
 {
-    if (stopsNarration(state, NarrationService::continueOffscreen(), appLockPinSet())) NarrationService::stop();
+    if (stopsNarration(state, NarrationService::continueOffscreen(), LockService::isEnabled())) NarrationService::stop();
 }

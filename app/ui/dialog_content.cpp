@@ -49,13 +49,19 @@ void DialogContent::setIcon(const QIcon &icon, const QColor &colour)
 
 QPushButton *DialogContent::addAction(const QString &label, ButtonKind kind, const QVariant &result)
 {
+    QPushButton *button = addButton(label, kind);
+    connect(button, &QPushButton::clicked, this, [this, result] { closeRouteOf(this, result); });
+    return button;
+}
+
+QPushButton *DialogContent::addButton(const QString &label, ButtonKind kind)
+{
     QPushButton *button = nullptr;
     switch (kind) {
     case ButtonKind::Filled: button = new FilledButton(label, this); break;
     case ButtonKind::Outlined: button = new OutlinedButton(label, this); break;
     case ButtonKind::Text: button = new TextButton(label, this); break;
     }
-    connect(button, &QPushButton::clicked, this, [this, result] { closeRouteOf(this, result); });
     m_actions->addWidget(button);
     return button;
 }

@@ -21,6 +21,8 @@ public:
     // Room for fields or other content between the text and the buttons.
     QVBoxLayout *body() const { return m_body; }
     QPushButton *addAction(const QString &label, ButtonKind kind, const QVariant &result);
+    // A button that does not close the dialog by itself: its owner decides what a click does.
+    QPushButton *addButton(const QString &label, ButtonKind kind);
     QLabel *titleLabel() const { return m_title; }
     QLabel *textLabel() const { return m_text; }
 

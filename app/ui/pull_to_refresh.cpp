@@ -33,7 +33,7 @@ bool PullToRefresh::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
         // F5 anywhere in the window while the page shows.
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_F5 && watched->isWidgetType() && m_area->isVisible()
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_F5 && watched->isWidgetType() && m_area->isVisible() && m_area->isEnabled()
             && static_cast<QWidget *>(watched)->window() == m_area->window()) {
             refresh();
             return true;

@@ -3,6 +3,7 @@
 #include "screens/strand_selection_cards.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "ui/buttons.h"
 #include "ui/progress_spinner.h"
 #include "ui/tinted_icon.h"
 
@@ -39,6 +40,23 @@ QWidget *addButtonSpinner(QPushButton *button)
     row->addStretch(1);
     spinner->hide();
     return spinner;
+}
+
+void showBusy(QPushButton *button, QWidget *spinner, bool busy, const QString &idle, const QString &working, const QString &icon)
+{
+    button->setEnabled(!busy);
+    button->setText(busy ? working : idle);
+    button->setIcon(busy ? QIcon() : buttonIcon(icon, qobject_cast<FilledButton *>(button) != nullptr));
+    if (spinner) spinner->setVisible(busy);
+}
+
+QLabel *iconLabel(const QString &icon, const QColor &colour, int size)
+{
+    auto *label = new QLabel;
+    label->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)), size, colour, label->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
 }
 
 void clearLayout(QLayout *layout)

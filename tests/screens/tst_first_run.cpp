@@ -132,9 +132,11 @@ private slots:
         QVERIFY(landing);
         QCOMPARE(host.navigator()->routes().size(), 1);
         QVERIFY(!TourService::hasSeenTeacherTour());
-        // Pages that do not exist yet have no way in.
-        QVERIFY(!visibleButton(landing, "Host an exam (offline / no internet)"));
-        QVERIFY(visibleButton(landing, "Whiteboard (for Zoom / Meet)"));
+        QStringList offered;
+        for (QAbstractButton *b : landing->findChildren<QAbstractButton *>())
+            if (b->isVisibleTo(landing)) offered << b->text();
+        QCOMPARE(offered, (QStringList{"Open teacher dashboard", "Host an exam (offline / no internet)", "Whiteboard (for Zoom / Meet)",
+                                       "I'm a student instead", "Replay welcome tour"}));
     }
 
     // The next start shows the tour; skipping it on its first page counts as seen, and every later start

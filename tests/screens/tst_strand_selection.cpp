@@ -4,6 +4,7 @@
 #include "screens/strand_selection_pages.h"
 #include "screens/lesson_screen.h"
 #include "screens/strand_selection_screen.h"
+#include "screens/student_dashboard_screen.h"
 #include "store/json_codec.h"
 #include "store/store.h"
 #include "support/motion.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVariantAnimation>
 #include <QSignalSpy>
 #include <QTest>
@@ -116,6 +118,24 @@ void openAndLeave(Fixture &f, StrandSelectionScreen *screen, const QString &id)
 class TestStrandSelection : public QObject {
     Q_OBJECT
 private slots:
+    void myProgressOpensTheDashboardWithWhatThePathLoaded()
+    {
+        Fixture f;
+        putQuizRecord(kAma, "L1", {{"completed", true}});
+        StrandSelectionScreen *screen = f.open();
+        QToolButton *progress = screen->findChild<QToolButton *>("myProgress");
+        QCOMPARE(progress->toolTip(), QStringLiteral("My progress"));
+        click(progress);
+        f.navigator.finishTransitions();
+        auto *dashboard = qobject_cast<StudentDashboardScreen *>(f.navigator.currentPage());
+        QVERIFY(dashboard);
+        const DashboardFigures figures = dashboard->figures();
+        QCOMPARE(figures.totalLessons(), 5);   // L5's file does not ship
+        QCOMPARE(figures.completedCount(), 1);
+        QCOMPARE(figures.nextLesson()->id, QStringLiteral("L2"));
+        QVERIFY(dashboard->progressText().startsWith(QStringLiteral("Ama’s ICT progress\nYear 1\n")));
+    }
+
     void curriculumAssetFor_data()
     {
         QTest::addColumn<QString>("subject");

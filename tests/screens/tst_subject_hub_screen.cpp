@@ -5,7 +5,9 @@
 #include "screens/class_selection_screen.h"
 #include "screens/lesson_screen.h"
 #include "screens/simulation_screen.h"
+#include "screens/certificate_view_screen.h"
 #include "screens/subject_hub_screen.h"
+#include "widgets/certificate_card.h"
 #include "services/certificate_service.h"
 #include "services/daily_quest_service.h"
 #include "services/game_progress_service.h"
@@ -125,6 +127,16 @@ struct Host {
     }
 };
 } // namespace
+
+// The one Mathematics lesson mastered and its review retained: the next load certifies the subject.
+void masterMathematicsWithReadyReviews()
+{
+    claimLuckyDipToday();
+    complete("m1", true);
+    Store::put(ReviewService::scheduleKey(kAma),
+               ValueMap{{"m1::q", ValueMap{{"lessonId", "m1"}, {"intervalIndex", 3}, {"attempts", 1}, {"correctAnswers", 1},
+                                           {"lastCorrect", true}}}});
+}
 
 class TestSubjectHubScreen : public QObject {
     Q_OBJECT
@@ -302,11 +314,7 @@ private slots:
     void aMasteredSubjectWithReadyReviewsIsCertifiedOnce()
     {
         TempStore store;
-        claimLuckyDipToday();
-        complete("m1", true);
-        Store::put(ReviewService::scheduleKey(kAma),
-                   ValueMap{{"m1::q", ValueMap{{"lessonId", "m1"}, {"intervalIndex", 3}, {"attempts", 1}, {"correctAnswers", 1},
-                                               {"lastCorrect", true}}}});
+        masterMathematicsWithReadyReviews();
         Host host(1000);
         QTRY_VERIFY(topPopup(host.navigator));
         const QWidget *dialog = topPopup(host.navigator)->widget();
@@ -323,6 +331,21 @@ private slots:
         QTRY_VERIFY(!host.hub->pullToRefresh()->isRefreshing());
         QVERIFY(!topPopup(host.navigator));
         QCOMPARE(CertificateService::read(kAma).size(), 1);
+    }
+
+    void theNewCertificateOpensFromItsDialog()
+    {
+        TempStore store;
+        masterMathematicsWithReadyReviews();
+        Host host(1000);
+        QTRY_VERIFY(topPopup(host.navigator));
+        buttonNamed(topPopup(host.navigator)->widget(), "View certificate")->click();
+        QTRY_VERIFY(qobject_cast<CertificateViewScreen *>(host.navigator.currentPage()));
+        host.navigator.finishTransitions();
+        auto *view = qobject_cast<CertificateViewScreen *>(host.navigator.currentPage());
+        const CertificateRecord record = CertificateService::read(kAma).first();
+        QCOMPARE(view->card()->lines()[4], QStringLiteral("Mathematics curriculum"));
+        QVERIFY(view->card()->lines()[6].endsWith(record.certificateId));
     }
 
     void notReadyReviewsGiveNoCertificate()

@@ -1,6 +1,7 @@
 #include "platform/share_service.h"
 #include "screens/whiteboard_screen.h"
 #include "support/page_host.h"
+#include "support/recording_share.h"
 #include "support/popups.h"
 #include "support/temp_store.h"
 #include "support/widget_finders.h"
@@ -23,25 +24,6 @@ using Background = WhiteboardScreen::Background;
 
 namespace {
 
-// Records every share and holds it open until released, as a share dialog would.
-class RecordingShare : public SystemShare {
-public:
-    struct Call {
-        QString text;
-        QStringList files;
-    };
-    QList<Call> calls;
-    bool fail = false;
-    OneShot released;
-
-    QCoro::Task<ShareOutcome> share(QWidget *, QString text, QStringList files) override
-    {
-        calls.append({text, files});
-        if (fail) throw ShareError(QStringLiteral("no share facility"));
-        co_await released;
-        co_return ShareOutcome{ShareStatus::Shared, {}};
-    }
-};
 
 QToolButton *action(WhiteboardScreen *board, const QString &tooltip)
 {

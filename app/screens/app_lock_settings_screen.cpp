@@ -1,0 +1,170 @@
+#include "screens/app_lock_settings_screen.h"
+
+#include "services/lock_service.h"
+#include "theme/color_scheme.h"
+#include "theme/current_look.h"
+#include "theme/typography.h"
+#include "ui/async.h"
+#include "ui/buttons.h"
+#include "ui/dialog_content.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+#include "ui/tinted_icon.h"
+#include "widgets/pin_field.h"
+#include "widgets/settings_tiles.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton *fullWidth(QPushButton *button)
+{
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+} // namespace
+
+AppLockSettingsScreen::AppLockSettingsScreen(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("appLockSettingsScreen"));
+    QVBoxLayout *column = settingsPage(this, tr("App lock"));
+    m_rebuild = buildFollowingLook(this, column, [this](QVBoxLayout *content) {
+        const ColorScheme &scheme = viewScheme();
+        const bool on = LockService::isEnabled();
+        auto *icon = new QLabel(this);
+        icon->setObjectName(on ? QStringLiteral("lockClosedIcon") : QStringLiteral("lockOpenIcon"));
+        icon->setAlignment(Qt::AlignHCenter);
+        icon->setPixmap(iconOnDisc(QIcon(on ? QStringLiteral(":/icons/lock.svg") : QStringLiteral(":/icons/lock_open.svg")), 88, 44,
+                                   scheme.primaryContainer, scheme.onPrimaryContainer, devicePixelRatioF()));
+        content->addWidget(icon);
+        content->addSpacing(16);
+        QLabel *heading = wrappedLabel(on ? tr("App lock is ON") : tr("App lock is OFF"), TextStyle::HeadlineSmall, this);
+        heading->setObjectName(QStringLiteral("appLockState"));
+        heading->setAlignment(Qt::AlignHCenter);
+        heading->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(scheme.onSurface.name()));
+        content->addWidget(heading);
+        content->addSpacing(8);
+        QLabel *text = wrappedLabel(tr("A PIN keeps your account and progress private if someone else picks up your device. You will be "
+                                     "asked for it when you open the app."),
+                                  TextStyle::BodyLarge, this);
+        text->setAlignment(Qt::AlignHCenter);
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+        content->addWidget(text);
+        content->addSpacing(24);
+        if (!on) {
+            auto *turnOnButton = fullWidth(new FilledButton(tr("Turn on app lock"), this));
+            connect(turnOnButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(turnOn()); });
+            content->addWidget(turnOnButton);
+            return;
+        }
+        auto *change = fullWidth(new FilledButton(tr("Change PIN"), this));
+        connect(change, &QPushButton::clicked, this, [this] { runWithoutWaiting(changePin()); });
+        content->addWidget(change);
+        content->addSpacing(12);
+        auto *off = fullWidth(new OutlinedButton(tr("Turn off app lock"), this));
+        connect(off, &QPushButton::clicked, this, [this] { runWithoutWaiting(turnOff()); });
+        content->addWidget(off);
+    });
+    column->addStretch(1);
+}
+
+std::optional<QString> AppLockSettingsScreen::newPinError(const QString &pin, const QString &confirmation)
+{
+    if (pin.size() < LockService::kMinPinLength) return tr("PIN must be at least 4 digits.");
+    if (pin != confirmation) return tr("The two PINs do not match.");
+    return std::nullopt;
+}
+
+void AppLockSettingsScreen::toast(const QString &text)
+{
+    if (SnackBarHost *snacks = SnackBarHost::of(this)) snacks->show(text);
+}
+
+QCoro::Task<> AppLockSettingsScreen::turnOn()
+{
+    QPointer<AppLockSettingsScreen> self(this);
+    const std::optional<QString> pin = co_await newPinDialog();
+    if (!pin || !self) co_return;
+    // The lock engages at the next start or return, not now.
+    if (!LockService::setPin(*pin)) co_return;
+    m_rebuild();
+    toast(tr("App lock turned on"));
+}
+
+QCoro::Task<> AppLockSettingsScreen::changePin()
+{
+    QPointer<AppLockSettingsScreen> self(this);
+    const bool verified = co_await verifyCurrentPin();
+    if (!verified || !self) co_return;
+    const std::optional<QString> pin = co_await newPinDialog();
+    if (!pin || !self) co_return;
+    if (!LockService::setPin(*pin)) co_return;
+    toast(tr("PIN changed"));
+}
+
+QCoro::Task<> AppLockSettingsScreen::turnOff()
+{
+    QPointer<AppLockSettingsScreen> self(this);
+    const bool verified = co_await verifyCurrentPin();
+    if (!verified || !self) co_return;
+    if (!LockService::disable()) co_return;
+    m_rebuild();
+    toast(tr("App lock turned off"));
+}
+
+QCoro::Task<bool> AppLockSettingsScreen::verifyCurrentPin()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return false;
+    QPointer<AppLockSettingsScreen> self(this);
+    auto *dialog = new DialogContent(tr("Enter current PIN"), QString());
+    dialog->setObjectName(QStringLiteral("currentPinDialog"));
+    auto *field = new PinField(tr("PIN"), QString(), dialog);
+    dialog->body()->addWidget(field);
+    dialog->addAction(tr("Cancel"), DialogContent::ButtonKind::Text, QVariant());
+    QPushButton *go = dialog->addButton(tr("Continue"), DialogContent::ButtonKind::Filled);
+    auto answer = [dialog, field] { closeRouteOf(dialog, LockService::verify(field->text())); };
+    connect(go, &QPushButton::clicked, dialog, answer);
+    connect(field, &QLineEdit::returnPressed, dialog, answer);
+    QTimer::singleShot(0, field, [field] { field->setFocus(); });
+    const QVariant result = co_await navigator->showDialog(dialog);
+    if (result.typeId() != QMetaType::Bool) co_return false;   // cancelled, or a tap outside
+    if (!result.toBool() && self) toast(tr("Wrong PIN"));
+    co_return result.toBool();
+}
+
+QCoro::Task<std::optional<QString>> AppLockSettingsScreen::newPinDialog()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return std::nullopt;
+    auto *dialog = new DialogContent(tr("Set a PIN"), QString());
+    dialog->setObjectName(QStringLiteral("newPinDialog"));
+    auto *pin = new PinField(tr("New PIN (4–6 digits)"), QString(), dialog);
+    pin->setObjectName(QStringLiteral("newPin"));
+    auto *confirmation = new PinField(tr("Confirm PIN"), QString(), dialog);
+    confirmation->setObjectName(QStringLiteral("confirmPin"));
+    auto *error = wrappedLabel(QString(), TextStyle::BodySmall, dialog);
+    error->setObjectName(QStringLiteral("pinError"));
+    error->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().error.name()));
+    error->hide();
+    dialog->body()->setSpacing(12);
+    dialog->body()->addWidget(pin);
+    dialog->body()->addWidget(confirmation);
+    dialog->body()->addWidget(error);
+    dialog->addAction(tr("Cancel"), DialogContent::ButtonKind::Text, QVariant());
+    QPushButton *saveButton = dialog->addButton(tr("Save"), DialogContent::ButtonKind::Filled);
+    connect(saveButton, &QPushButton::clicked, dialog, [dialog, pin, confirmation, error] {
+        if (const std::optional<QString> problem = newPinError(pin->text(), confirmation->text())) {
+            error->setText(*problem);
+            error->show();
+            return;
+        }
+        closeRouteOf(dialog, pin->text());
+    });
+    const QVariant result = co_await navigator->showDialog(dialog);
+    if (result.typeId() != QMetaType::QString) co_return std::nullopt;
+    co_return result.toString();
+}

@@ -1,0 +1,468 @@
+#include "screens/dashboard_sections.h"
+
+#include "screens/strand_selection_cards.h"
+#include "models/json_fields.h"
+#include "services/dashboard_figures.h"
+#include "theme/color_scheme.h"
+#include "theme/current_look.h"
+#include "ui/buttons.h"
+#include "ui/clock.h"
+#include "ui/flow_layout.h"
+#include "ui/progress_spinner.h"
+#include "widgets/auth_kit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using topicpath::iconLabel;
+using topicpath::ProgressLine;
+using topicpath::Surface;
+using topicpath::textLabel;
+
+namespace dashboard {
+
+namespace {
+
+QColor c(QRgb rgb) { return QColor::fromRgba(rgb); }
+
+QLabel *wrapped(QLabel *label)
+{
+    label->setWordWrap(true);
+    return label;
+}
+
+// One line that may be cut by a narrow window rather than widen the page.
+QLabel *singleLine(QLabel *label)
+{
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumHeight(label->sizeHint().height());
+    return label;
+}
+
+// Indigo figures on the theme's dark cards need a lighter indigo to read.
+QColor onCard(QRgb accent)
+{
+    return accent == kIndigo && viewIsDark() ? QColor(0xFF9FA8DA) : QColor::fromRgba(accent);
+}
+
+QLabel *named(QLabel *label, const QString &name)
+{
+    label->setObjectName(name);
+    return label;
+}
+
+// A section's box: the theme's card colours unless a fill is given.
+Surface *box(const QString &name, std::optional<QRgb> fill = std::nullopt)
+{
+    auto *surface = new Surface;
+    surface->setObjectName(name);
+    surface->setRadius(16);
+    if (fill) {
+        surface->setFill(c(*fill));
+    } else {
+        surface->setFill(viewScheme().surfaceContainerLow);
+        surface->setBorder(viewScheme().outlineVariant, 1);
+    }
+    return surface;
+}
+
+QHBoxLayout *rowIn(QWidget *parent, int spacing = 14)
+{
+    auto *row = new QHBoxLayout(parent);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(spacing);
+    return row;
+}
+
+QVBoxLayout *column(int spacing = 3)
+{
+    auto *col = new QVBoxLayout;
+    col->setSpacing(spacing);
+    col->setContentsMargins(0, 0, 0, 0);
+    return col;
+}
+
+// A large figure over a small word, at a card's right.
+QWidget *figure(const QString &value, const QString &word, const QColor &colour, const QColor &wordColour, const QString &name)
+{
+    auto *w = new QWidget;
+    w->setObjectName(name);
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    QLabel *number = textLabel(value, 28, 800, colour, w);
+    number->setAlignment(Qt::AlignHCenter);
+    col->addWidget(number);
+    QLabel *caption = textLabel(word, 12, 500, wordColour, w);
+    caption->setAlignment(Qt::AlignHCenter);
+    col->addWidget(caption);
+    return w;
+}
+
+QString plural(qint64 count, const QString &one, const QString &many)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
+} // namespace
+
+QWidget *headerCard(const QString &studentName, int attempted)
+{
+    const ColorScheme &s = viewScheme();
+    Surface *card = box(QStringLiteral("headerCard"));
+    QHBoxLayout *row = rowIn(card);
+    const QString initial = studentName.isEmpty() ? QStringLiteral("?") : studentName.left(1).toUpper();
+    QLabel *letter = textLabel(initial, 22, 800, Qt::white);
+    letter->setObjectName(QStringLiteral("avatarLetter"));
+    letter->setAlignment(Qt::AlignCenter);
+    auto *avatar = new topicpath::FilledShape(c(kIndigo), -1, letter);
+    avatar->setFixedSize(52, 52);
+    row->addWidget(avatar);
+    QVBoxLayout *texts = column();
+    texts->addWidget(wrapped(textLabel(studentName, 20, 800, s.onSurface)));
+    texts->addWidget(named(textLabel(plural(attempted, QStringLiteral("lesson"), QStringLiteral("lessons")) + QStringLiteral(" attempted"), 14,
+                                     400, s.onSurfaceVariant),
+                           QStringLiteral("attemptedLine")));
+    row->addLayout(texts, 1);
+    return card;
+}
+
+QWidget *streakCard(const StreakInfo &streak)
+{
+    QString title, message;
+    bool running = true;
+    if (streak.activeToday) {
+        title = QString::number(streak.current) + QStringLiteral("-day streak!");
+        message = QStringLiteral("You've learned today — come back tomorrow to keep it going.");
+    } else if (streak.current >= 1) {
+        title = QString::number(streak.current) + QStringLiteral("-day streak");
+        message = QStringLiteral("Do one lesson today to keep your streak alive!");
+    } else {
+        title = QStringLiteral("Start a streak");
+        message = QStringLiteral("Learn a little every day. Open a lesson to begin.");
+        running = false;
+    }
+    const QRgb accent = running ? kAmber : kIndigo;
+    Surface *card = box(QStringLiteral("streakCard"), running ? kLightAmber : kLightBlue);
+    QHBoxLayout *row = rowIn(card);
+    // A flame without fill (faded) until there is a streak to keep.
+    const bool filled = running && streak.current >= 1;
+    QColor flame = c(accent);
+    if (!filled) flame.setAlphaF(0.45);
+    row->addWidget(iconLabel(QStringLiteral("flame"), 30, flame));
+    QVBoxLayout *texts = column();
+    texts->addWidget(named(textLabel(title, 17, 800, c(accent)), QStringLiteral("streakTitle")));
+    texts->addWidget(named(wrapped(textLabel(message, 13, 400, c(kDarkGrey))), QStringLiteral("streakMessage")));
+    row->addLayout(texts, 1);
+    if (streak.best > 0) row->addWidget(figure(QString::number(streak.best), QStringLiteral("best"), c(accent), c(kDarkGrey), QStringLiteral("bestFigure")));
+    return card;
+}
+
+QWidget *gameProgressCard(const GameProgressSnapshot &snapshot)
+{
+    const ColorScheme &s = viewScheme();
+    Surface *card = box(QStringLiteral("gameProgressCard"));
+    QHBoxLayout *row = rowIn(card);
+    row->addWidget(iconLabel(QStringLiteral("gamepad"), 30, s.primary));
+    QVBoxLayout *texts = column();
+    texts->addWidget(textLabel(QStringLiteral("Game points"), 16, 800, s.onSurface));
+    texts->addWidget(named(textLabel(QString::number(snapshot.totalEarned) + QStringLiteral(" earned − ") + QString::number(snapshot.totalLost)
+                                         + QStringLiteral(" penalties"),
+                                     13, 400, s.onSurfaceVariant),
+                           QStringLiteral("gameEarnedLine")));
+    if (!snapshot.concepts.isEmpty()) {
+        QString line = QString::number(snapshot.masteredConcepts()) + QStringLiteral(" mastered");
+        if (snapshot.developingConcepts() >= 1) line += QStringLiteral(" · ") + QString::number(snapshot.developingConcepts()) + QStringLiteral(" to strengthen");
+        texts->addWidget(named(textLabel(line, 13, 400, s.onSurfaceVariant), QStringLiteral("gameConceptLine")));
+    }
+    row->addLayout(texts, 1);
+    row->addWidget(figure(QString::number(snapshot.pointsBalance), QStringLiteral("balance"), s.primary, s.onSurfaceVariant, QStringLiteral("balanceFigure")));
+    return card;
+}
+
+QString dateLabel(const QDate &date)
+{
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (!date.isValid()) return {};
+    return QString::number(date.day()) + QLatin1Char(' ') + QLatin1String(months[date.month() - 1]);
+}
+
+QWidget *dailyReviewCard(const ReviewState &state)
+{
+    const qsizetype due = state.snapshot ? state.snapshot->due.size() : 0;
+    const qsizetype all = state.snapshot ? state.snapshot->all.size() : 0;
+    const qint64 points = state.snapshot ? state.snapshot->stats.points : 0;
+    QString title, message;
+    QRgb titleColour = kIndigo;
+    if (state.loading) {
+        title = QStringLiteral("Preparing daily review");
+        message = QStringLiteral("Checking which concepts are due...");
+    } else if (state.failed) {
+        title = QStringLiteral("Daily review");
+        message = QStringLiteral("The daily review could not be prepared.");
+    } else if (due >= 1) {
+        title = QStringLiteral("5-minute review");
+        message = QString::number(due) + QStringLiteral(" concept question") + (due == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" due today");
+    } else if (all < 1) {
+        title = QStringLiteral("Daily review");
+        message = QStringLiteral("Complete a review-ready lesson to begin spaced practice.");
+    } else {
+        title = QStringLiteral("Daily review complete");
+        titleColour = kGreen;
+        message = state.snapshot->nextDueDate
+            ? QStringLiteral("Next concepts return ") + dateLabel(*state.snapshot->nextDueDate) + QLatin1Char('.')
+            : QStringLiteral("You are caught up for now.");
+    }
+    Surface *card = box(QStringLiteral("dailyReviewCard"), kLightBlue);
+    QHBoxLayout *row = rowIn(card);
+    row->addWidget(iconLabel(due < 1 ? QStringLiteral("replay") : QStringLiteral("thinking_head"), 30, c(kIndigo)));
+    QVBoxLayout *texts = column();
+    texts->addWidget(named(textLabel(title, 16, 800, c(titleColour)), QStringLiteral("reviewTitle")));
+    texts->addWidget(named(wrapped(textLabel(message, 13, 400, c(kDarkGrey))), QStringLiteral("reviewMessage")));
+    if (!state.loading && points > 0)
+        texts->addWidget(named(textLabel(QString::number(points) + QStringLiteral(" review points earned"), 13, 600, c(kIndigo)),
+                               QStringLiteral("reviewPoints")));
+    row->addLayout(texts, 1);
+    if (state.loading) {
+        auto *spinner = new ProgressSpinner;
+        spinner->setObjectName(QStringLiteral("reviewSpinner"));
+        spinner->setLook(24, 3, c(kIndigo));
+        row->addWidget(spinner);
+    } else if (state.failed) {
+        auto *retry = new OutlinedButton(QStringLiteral("Try again"));
+        retry->setObjectName(QStringLiteral("reviewRetry"));
+        QObject::connect(retry, &QPushButton::clicked, retry, [action = state.retry] { if (action) action(); });
+        row->addWidget(retry);
+    } else if (state.start) {
+        auto *review = new FilledButton(QStringLiteral("Review"));
+        review->setObjectName(QStringLiteral("reviewButton"));
+        authkit::setFill(review, kIndigo);
+        QObject::connect(review, &QPushButton::clicked, review, [action = state.start] { action(); });
+        row->addWidget(review);
+    } else {
+        row->addWidget(iconLabel(QStringLiteral("tutor/check_circle"), 26, c(titleColour)));
+    }
+    return card;
+}
+
+QWidget *banner(QRgb background, const QString &icon, QRgb accent, const QString &title, const QString &message)
+{
+    Surface *card = box(QStringLiteral("banner"), background);
+    QHBoxLayout *row = rowIn(card);
+    row->addWidget(iconLabel(icon, 30, c(accent)), 0, Qt::AlignTop);
+    QVBoxLayout *texts = column();
+    texts->addWidget(named(textLabel(title, 16, 700, c(accent)), QStringLiteral("bannerTitle")));
+    texts->addWidget(named(wrapped(textLabel(message, 13, 400, c(kDarkGrey))), QStringLiteral("bannerMessage")));
+    row->addLayout(texts, 1);
+    return card;
+}
+
+QWidget *continueCard(const std::optional<OutlineLearningIndicator> &next, bool allDone, bool hasLessons, Action start)
+{
+    if (allDone)
+        return banner(kLightGreen, QStringLiteral("sparkle"), kGreen, QStringLiteral("All lessons complete!"),
+                      QStringLiteral("You have finished every lesson in this year. Great work."));
+    if (!hasLessons || !next)
+        return banner(kLightBlue, QStringLiteral("open_book"), kIndigo, QStringLiteral("Keep learning"),
+                      QStringLiteral("Open a topic to begin the next lesson."));
+    Surface *card = box(QStringLiteral("continueCard"), kIndigo);
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(18, 16, 18, 16);
+    col->setSpacing(10);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(iconLabel(QStringLiteral("play"), 20, QColor(255, 255, 255, 217)));
+    head->addWidget(textLabel(QStringLiteral("Continue learning"), 13, 600, QColor(255, 255, 255, 217)), 1);
+    col->addLayout(head);
+    col->addWidget(named(wrapped(textLabel(next->id + QStringLiteral(": ") + next->title, 17, 800, Qt::white)), QStringLiteral("nextLessonLine")));
+    auto *button = new FilledButton(QStringLiteral("Start lesson"));
+    button->setObjectName(QStringLiteral("startLesson"));
+    authkit::setFill(button, kGreen);
+    button->setIcon(authkit::icon(QStringLiteral("arrow_forward"), Qt::white, 18));
+    button->setMinimumHeight(44);
+    QObject::connect(button, &QPushButton::clicked, button, [start] { if (start) start(); });
+    col->addWidget(button);
+    return card;
+}
+
+QWidget *statTile(const QString &icon, const QString &value, const QString &caption, QRgb accent)
+{
+    const ColorScheme &s = viewScheme();
+    auto *tile = new Surface;
+    tile->setObjectName(QStringLiteral("statTile"));
+    tile->setRadius(14);
+    tile->setFill(s.surfaceContainerLowest);
+    tile->setBorder(s.outlineVariant, 1);
+    auto *col = new QVBoxLayout(tile);
+    col->setContentsMargins(10, 12, 10, 12);
+    col->setSpacing(2);
+    col->addWidget(iconLabel(icon, 24, onCard(accent)), 0, Qt::AlignHCenter);
+    QLabel *number = named(textLabel(value, 22, 800, onCard(accent)), QStringLiteral("statValue"));
+    number->setAlignment(Qt::AlignHCenter);
+    col->addWidget(number);
+    QLabel *label = named(textLabel(caption, 12, 500, s.onSurfaceVariant), QStringLiteral("statCaption"));
+    label->setAlignment(Qt::AlignHCenter);
+    col->addWidget(label);
+    return tile;
+}
+
+QWidget *masteryCard(int completed, int total)
+{
+    const ColorScheme &s = viewScheme();
+    const double fraction = total < 1 ? 0.0 : double(completed) / double(total);
+    Surface *card = box(QStringLiteral("masteryCard"));
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(16, 14, 16, 14);
+    col->setSpacing(10);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(10);
+    head->addWidget(iconLabel(QStringLiteral("medal"), 24, c(kGreen)));
+    head->addWidget(textLabel(QStringLiteral("Course mastery"), 16, 800, s.onSurface), 1);
+    head->addWidget(named(textLabel(QString::number(DashboardFigures::roundedPercent(fraction * 100)) + QLatin1Char('%'), 16, 800, c(kGreen)),
+                          QStringLiteral("masteryPercent")));
+    col->addLayout(head);
+    auto *bar = new ProgressLine(fraction, c(kGreen), s.surfaceContainerHighest, 10, 5);
+    bar->setObjectName(QStringLiteral("masteryBar"));
+    col->addWidget(bar);
+    col->addWidget(named(textLabel(QStringLiteral("%1 of %2 lessons completed").arg(completed).arg(total), 13, 400, s.onSurfaceVariant),
+                         QStringLiteral("masteryLine")));
+    return card;
+}
+
+QWidget *certificatesProgressCard(int count, Action onTap)
+{
+    const ColorScheme &s = viewScheme();
+    Surface *card = box(QStringLiteral("certificatesProgressCard"));
+    card->setMinimumHeight(72);
+    card->setCursor(Qt::PointingHandCursor);
+    card->setTapAction(onTap);
+    card->setAccessibleName(QStringLiteral("Certificates"));
+    QHBoxLayout *row = rowIn(card);
+    row->addWidget(iconLabel(QStringLiteral("award"), 28, c(kAmber)));
+    QVBoxLayout *texts = column();
+    texts->addWidget(textLabel(QStringLiteral("Certificates"), 16, 800, s.onSurface));
+    texts->addWidget(named(wrapped(textLabel(count != 0 ? QString::number(count) + QStringLiteral(" earned · View, download or share")
+                                                        : QStringLiteral("Master lessons and retention reviews to earn one"),
+                                             13, 400, s.onSurfaceVariant)),
+                           QStringLiteral("certificatesSubtitle")));
+    row->addLayout(texts, 1);
+    row->addWidget(iconLabel(QStringLiteral("chevron_right"), 22, s.onSurfaceVariant));
+    return card;
+}
+
+QWidget *assessmentProgressCard(const QList<OutlineAssessment> &assessments, const QSet<QString> &submittedIds, const QList<ValueMap> &results)
+{
+    const ColorScheme &s = viewScheme();
+    const qsizetype total = assessments.size();
+    const qsizetype submitted = std::count_if(assessments.cbegin(), assessments.cend(),
+                                              [&](const OutlineAssessment &a) { return submittedIds.contains(a.assessmentKey); });
+    const double fraction = total >= 1 ? double(submitted) / double(total) : 0.0;
+    Surface *card = box(QStringLiteral("assessmentProgressCard"));
+    auto *col = new QVBoxLayout(card);
+    col->setContentsMargins(16, 14, 16, 14);
+    col->setSpacing(10);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(10);
+    head->addWidget(iconLabel(QStringLiteral("clipboard"), 24, onCard(kIndigo)));
+    head->addWidget(textLabel(QStringLiteral("Assessment progress"), 16, 800, s.onSurface), 1);
+    head->addWidget(named(textLabel(QStringLiteral("%1/%2").arg(submitted).arg(total), 16, 800, s.onSurface), QStringLiteral("assessmentCount")));
+    col->addLayout(head);
+    const QRgb barColour = fraction >= 1 ? kGreen : kOrange;
+    auto *bar = new ProgressLine(fraction, c(barColour), s.surfaceContainerHighest, 10, 5);
+    bar->setObjectName(QStringLiteral("assessmentBar"));
+    bar->setProperty("barColour", c(barColour));
+    col->addWidget(bar);
+    QLabel *status;
+    if (total >= 1 && submitted < total) {
+        const qsizetype left = total - submitted;
+        status = textLabel(QString::number(left) + QStringLiteral(" assessment") + (left == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" still pending."),
+                           13, 400, s.onSurfaceVariant);
+    } else if (total >= 1) {
+        status = textLabel(QStringLiteral("All sub-strand assessments submitted for this year."), 13, 600, c(kGreen));
+    } else {
+        status = textLabel(QStringLiteral("No assessments are registered for this year yet."), 13, 400, s.onSurfaceVariant);
+    }
+    col->addWidget(named(wrapped(status), QStringLiteral("assessmentStatus")));
+    if (!results.isEmpty()) {
+        const ValueMap &latest = results.first();
+        const auto text = [&](const char *key) {
+            const Value v = latest.value(QLatin1String(key));
+            return v.isNull() ? QString() : v.isText() ? v.toText() : fields::textForm(v);
+        };
+        Surface *latestBox = box(QStringLiteral("latestResult"), kLightBlue);
+        latestBox->setRadius(10);
+        auto *inner = new QVBoxLayout(latestBox);
+        inner->setContentsMargins(12, 8, 12, 8);
+        inner->addWidget(named(singleLine(textLabel(QStringLiteral("Latest: ") + text("title") + QStringLiteral(" - ") + text("score") + QStringLiteral(" / ")
+                                                     + text("autoMarkedTotal"),
+                                                 13, 500, c(kIndigo))),
+                               QStringLiteral("latestLine")));
+        col->addWidget(latestBox);
+    }
+    return card;
+}
+
+namespace {
+
+QWidget *badgeChip(const Badge &badge, Action onTap)
+{
+    auto *chip = new Surface;
+    chip->setObjectName(QStringLiteral("badgeChip"));
+    chip->setProperty("label", badge.label);
+    chip->setProperty("unlocked", badge.unlocked);
+    chip->setRadius(18);
+    chip->setFill(c(badge.unlocked ? 0xFFFFF8E1 : 0xFFF5F5F5));
+    chip->setBorder(c(badge.unlocked ? 0xFFFFA726 : 0xFFBDBDBD), 1);
+    const QColor ink = c(badge.unlocked ? 0xFFB45309 : 0xFF757575);
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(12, 7, 12, 7);
+    row->setSpacing(6);
+    row->addWidget(iconLabel(badge.unlocked ? badge.icon : QStringLiteral("lock"), 18, ink));
+    row->addWidget(textLabel(badge.label, 13, 700, ink));
+    if (badge.unlocked) {
+        row->addWidget(iconLabel(QStringLiteral("share"), 14, ink));
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setTapAction(std::move(onTap));
+        chip->setAccessibleName(QStringLiteral("Share ") + badge.label);
+    }
+    return chip;
+}
+
+} // namespace
+
+QWidget *achievementsSection(int mastered, int total, int perfect, qint64 best, const QMap<QString, QDateTime> &dates, ShareBadge share)
+{
+    const ColorScheme &s = viewScheme();
+    const QList<Badge> badges = BadgeService::compute(best, mastered, perfect, total);
+    const qsizetype unlocked = std::count_if(badges.cbegin(), badges.cend(), [](const Badge &b) { return b.unlocked; });
+    auto *section = new QWidget;
+    section->setObjectName(QStringLiteral("achievementsSection"));
+    auto *col = new QVBoxLayout(section);
+    col->setContentsMargins(0, 6, 0, 0);
+    col->setSpacing(8);
+    auto *head = new QHBoxLayout;
+    head->addWidget(textLabel(QStringLiteral("Achievements"), 18, 800, s.onSurface), 1);
+    head->addWidget(named(textLabel(QStringLiteral("%1 of %2 earned").arg(unlocked).arg(badges.size()), 13, 600, s.onSurfaceVariant),
+                          QStringLiteral("earnedCount")));
+    col->addLayout(head);
+    const auto locked = std::find_if(badges.cbegin(), badges.cend(), [](const Badge &b) { return !b.unlocked; });
+    if (locked != badges.cend())
+        col->addWidget(named(textLabel(QStringLiteral("Next up: ") + locked->label, 13, 400, s.onSurfaceVariant), QStringLiteral("nextUp")));
+    auto *chips = new QWidget(section);
+    chips->setObjectName(QStringLiteral("badgeChips"));
+    auto *flow = new FlowLayout(10, 10, chips);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (const Badge &badge : badges)
+        flow->addWidget(badgeChip(badge, [badge, dates, share] {
+            // A badge unlocked since the last check has no date yet: it is shared as of now.
+            share(badge, dates.contains(badge.label) ? dates.value(badge.label) : Clock::now());
+        }));
+    col->addWidget(chips);
+    return section;
+}
+
+} // namespace dashboard

@@ -1,0 +1,333 @@
+#include "screens/host_exam_screen.h"
+
+#include "helpers/student_identity.h"
+#include "screens/strand_selection_cards.h"
+#include "services/host_api.h"
+#include "services/lan_host_service.h"
+#include "theme/color_scheme.h"
+#include "theme/current_look.h"
+#include "ui/app_bar.h"
+#include "ui/async.h"
+#include "ui/buttons.h"
+#include "ui/card.h"
+#include "ui/dialog_content.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+#include "ui/text_field.h"
+#include "ui/text_input_formatters.h"
+#include "widgets/exam_kit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using examkit::wrapped;
+using topicpath::textLabel;
+
+namespace {
+constexpr int kHostSnackMs = 4000;
+
+QLabel *heading(const QString &text)
+{
+    return wrapped(text, 17, QFont::Bold, viewScheme().onSurface);
+}
+
+QLabel *note(const QString &text)
+{
+    return wrapped(text, 14, QFont::Normal, viewScheme().onSurfaceVariant);
+}
+
+} // namespace
+
+HostExamScreen::HostExamScreen(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(u"hostExamScreen"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new AppBar(u"Host an exam (offline)"_s, this);
+    layout->addWidget(bar);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(scroll, 1);
+    bar->followScrolling(scroll);
+    auto *page = new QWidget;
+    m_column = examkit::topColumn(page, 20, 640);
+    scroll->setWidget(page);
+    buildDownloadStep();
+    connect(&LanHostService::submissions(), &LanSubmissionList::changed, this, [this] { refreshSubmissions(); });
+}
+
+HostExamScreen::~HostExamScreen()
+{
+    // Leaving the page ends the session; what was stored stays until an upload succeeds.
+    if (m_package) runWithoutWaiting(LanHostService::stop());
+}
+
+void HostExamScreen::buildDownloadStep()
+{
+    m_column->addWidget(heading(u"Step 1 — download the exam (needs internet)"_s));
+    m_column->addWidget(note(u"Enter the exam’s host code (from the dashboard) while you have internet. After this you can run "
+                             u"the exam with no internet."_s));
+    auto *field = new TextField(u"Host code"_s);
+    field->setObjectName(u"hostCodeField"_s);
+    field->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
+    installFormatters(field, {std::make_shared<UpperCaseTextFormatter>()});
+    connect(field, &QLineEdit::returnPressed, this, [this] { runWithoutWaiting(download()); });
+    m_codeField = field;
+    m_column->addWidget(field);
+    m_downloadButton = examkit::iconButton<FilledButton>(u"Download exam"_s, u"download"_s, u"downloadButton"_s);
+    m_downloadSpinner = examkit::addButtonSpinner(m_downloadButton);
+    connect(m_downloadButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(download()); });
+    m_column->addWidget(m_downloadButton);
+    m_column->addStretch(1);
+}
+
+void HostExamScreen::buildSessionStep()
+{
+    examkit::clearLayout(m_column);
+    m_codeField = nullptr;
+    m_downloadButton = nullptr;
+    m_downloadSpinner = nullptr;
+    const LanPackage &package = *m_package;
+    const QColor ink = viewScheme().onSurface;
+    const QColor muted = viewScheme().onSurfaceVariant;
+    const QColor green = QColor(0x2E, 0x7D, 0x32);
+
+    auto *summary = new Card;
+    summary->setObjectName(u"packageCard"_s);
+    auto *summaryRow = new QHBoxLayout(summary);
+    summaryRow->setContentsMargins(16, 12, 16, 12);
+    summaryRow->setSpacing(14);
+    summaryRow->addWidget(examkit::iconLabel(u"tick"_s, green));
+    auto *summaryTexts = new QVBoxLayout;
+    summaryTexts->setSpacing(2);
+    QLabel *label = wrapped(package.exam.label(), 16, QFont::Bold, ink);
+    label->setObjectName(u"packageLabel"_s);
+    summaryTexts->addWidget(label);
+    summaryTexts->addWidget(wrapped(u"%1 question(s) · %2 student(s)"_s.arg(package.questions.size()).arg(package.roster.size()), 14,
+                                    QFont::Normal, muted));
+    summaryRow->addLayout(summaryTexts, 1);
+    m_column->addWidget(summary);
+
+    m_column->addSpacing(8);
+    m_column->addWidget(heading(u"Step 2 — run the exam (no internet needed)"_s));
+    m_column->addWidget(note(u"Turn on your WiFi hotspot (or use the room’s router), then start the session. Read out the address "
+                             u"and code to your students."_s));
+
+    m_startButton = examkit::iconButton<FilledButton>(u"Start session"_s, u"play_arrow"_s, u"startSessionButton"_s);
+    connect(m_startButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(startSession()); });
+    m_column->addWidget(m_startButton);
+
+    m_running = new QWidget;
+    m_running->setObjectName(u"runningSession"_s);
+    auto *running = new QVBoxLayout(m_running);
+    running->setContentsMargins(0, 0, 0, 0);
+    running->setSpacing(12);
+    auto *connection = new Card;
+    connection->setObjectName(u"connectionCard"_s);
+    auto *connectionColumn = new QVBoxLayout(connection);
+    connectionColumn->setContentsMargins(18, 14, 18, 14);
+    connectionColumn->setSpacing(6);
+    connectionColumn->addWidget(textLabel(u"Students connect to:"_s, 14, QFont::Normal, muted));
+    auto *addresses = new QWidget;
+    m_addressLines = new QVBoxLayout(addresses);
+    m_addressLines->setContentsMargins(0, 0, 0, 0);
+    m_addressLines->setSpacing(2);
+    connectionColumn->addWidget(addresses);
+    connectionColumn->addSpacing(6);
+    connectionColumn->addWidget(textLabel(u"Session code:"_s, 14, QFont::Normal, muted));
+    m_codeLabel = textLabel(QString(), 34, QFont::Black, ink);
+    m_codeLabel->setObjectName(u"sessionCode"_s);
+    QFont spaced = m_codeLabel->font();
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 10);
+    m_codeLabel->setFont(spaced);
+    m_codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connectionColumn->addWidget(m_codeLabel);
+    running->addWidget(connection);
+
+    m_submittedLine = textLabel(QString(), 16, QFont::Bold, ink);
+    m_submittedLine->setObjectName(u"submittedLine"_s);
+    running->addWidget(m_submittedLine);
+    auto *lines = new QWidget;
+    m_submissionLines = new QVBoxLayout(lines);
+    m_submissionLines->setContentsMargins(0, 0, 0, 0);
+    m_submissionLines->setSpacing(4);
+    running->addWidget(lines);
+    auto *stop = examkit::iconButton<OutlinedButton>(u"Stop session"_s, u"stop"_s, u"stopSessionButton"_s);
+    connect(stop, &QPushButton::clicked, this, [this] { runWithoutWaiting(stopSession()); });
+    running->addWidget(stop);
+    m_column->addWidget(m_running);
+
+    m_column->addSpacing(8);
+    m_column->addWidget(heading(u"Step 3 — upload results (needs internet)"_s));
+    m_uploadButton = examkit::iconButton<FilledButton>(u"Upload results to dashboard"_s, u"upload"_s, u"uploadButton"_s);
+    m_uploadSpinner = examkit::addButtonSpinner(m_uploadButton);
+    connect(m_uploadButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(upload()); });
+    m_column->addWidget(m_uploadButton);
+    m_column->addStretch(1);
+    refreshSession();
+    refreshBusy();
+}
+
+void HostExamScreen::refreshSession()
+{
+    if (!m_running) return;
+    const bool running = LanHostService::isRunning();
+    m_startButton->setVisible(!running);
+    m_running->setVisible(running);
+    examkit::clearLayout(m_addressLines);
+    if (running) {
+        if (m_addresses.isEmpty()) {
+            m_addressLines->addWidget(wrapped(u"(no WiFi address found — turn on WiFi/hotspot)"_s, 15, QFont::Normal,
+                                              viewScheme().onSurfaceVariant));
+        }
+        for (const QString &address : std::as_const(m_addresses)) {
+            QLabel *line = textLabel(address + u':' + QString::number(LanHostService::port()), 24, QFont::Bold, viewScheme().onSurface);
+            line->setObjectName(u"hostAddress"_s);
+            line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            m_addressLines->addWidget(line);
+        }
+        m_codeLabel->setText(LanHostService::sessionCode());
+    }
+    refreshSubmissions();
+}
+
+void HostExamScreen::refreshSubmissions()
+{
+    if (!m_submissionLines || !m_package) return;
+    const QList<LanSubmission> &submissions = LanHostService::submissions().value();
+    m_submittedLine->setText(u"Submitted: %1 / %2"_s.arg(submissions.size()).arg(m_package->roster.size()));
+    examkit::clearLayout(m_submissionLines);
+    if (submissions.isEmpty()) {
+        m_submissionLines->addWidget(wrapped(u"Waiting for students to submit…"_s, 14, QFont::Normal, viewScheme().onSurfaceVariant));
+        return;
+    }
+    for (const LanSubmission &s : submissions) {
+        auto *row = new QWidget;
+        row->setObjectName(u"submissionLine"_s);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(4, 2, 4, 2);
+        line->setSpacing(10);
+        line->addWidget(examkit::iconLabel(u"tick"_s, QColor(0x2E, 0x7D, 0x32), 20));
+        QLabel *name = textLabel(s.studentName, 15, QFont::Normal, viewScheme().onSurface);
+        name->setObjectName(u"submissionName"_s);
+        line->addWidget(name, 1);
+        QLabel *score = textLabel(u"%1 / %2"_s.arg(s.score).arg(s.autoMarkedTotal), 15, QFont::Bold, viewScheme().onSurface);
+        score->setObjectName(u"submissionScore"_s);
+        line->addWidget(score);
+        m_submissionLines->addWidget(row);
+    }
+}
+
+void HostExamScreen::refreshBusy()
+{
+    if (m_downloadButton)
+        examkit::showBusy(m_downloadButton, m_downloadSpinner, m_downloading, u"Download exam"_s, u"Downloading…"_s, u"download"_s);
+    if (m_startButton) {
+        m_startButton->setEnabled(!m_starting);
+        m_startButton->setText(m_starting ? u"Starting…"_s : u"Start session"_s);
+    }
+    if (m_uploadButton)
+        examkit::showBusy(m_uploadButton, m_uploadSpinner, m_uploading, u"Upload results to dashboard"_s, u"Uploading…"_s, u"upload"_s);
+}
+
+void HostExamScreen::showSnack(const QString &text)
+{
+    if (SnackBarHost *snacks = SnackBarHost::of(this)) snacks->show(text, kHostSnackMs);
+}
+
+QCoro::Task<> HostExamScreen::download()
+{
+    if (m_downloading || m_package || !m_codeField) co_return;
+    QPointer<HostExamScreen> self(this);
+    const QString typed = m_codeField->text();
+    m_downloading = true;
+    refreshBusy();
+    HostPackageResult result = co_await HostApi::downloadPackage(typed);
+    if (!self) co_return;
+    m_downloading = false;
+    refreshBusy();
+    if (!result.package) {
+        showSnack(result.message.value_or(u"Could not download."_s));
+        emit stepFinished();
+        co_return;
+    }
+    m_package = std::move(result.package);
+    m_hostCode = ecma::trimmed(m_codeField->text()).toUpper();
+    buildSessionStep();
+    emit stepFinished();
+}
+
+QCoro::Task<> HostExamScreen::startSession()
+{
+    if (!m_package || m_starting) co_return;
+    QPointer<HostExamScreen> self(this);
+    m_starting = true;
+    refreshBusy();
+    QString failure;
+    QStringList addresses;
+    try {
+        addresses = co_await LanHostService::start(*m_package);
+    } catch (const LanHostError &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QString::fromStdString(e.what());
+    }
+    if (!self) co_return;
+    m_starting = false;
+    if (failure.isNull()) m_addresses = addresses;
+    refreshBusy();
+    refreshSession();
+    if (!failure.isNull()) showSnack(u"Could not start the session: "_s + failure);
+    emit stepFinished();
+}
+
+QCoro::Task<> HostExamScreen::stopSession()
+{
+    if (!m_package) co_return;
+    QPointer<HostExamScreen> self(this);
+    const qsizetype missing = m_package->roster.size() - LanHostService::submissions().value().size();
+    const QString text = missing < 1
+                             ? u"All students have submitted. Students will not be able to rejoin once you stop."_s
+                             : u"%1 student(s) have not submitted yet. Once you stop, they will not be able to rejoin this session."_s.arg(missing);
+    QPointer<Navigator> navigator(Navigator::of(this));
+    if (!navigator) co_return;
+    auto *dialog = new DialogContent(u"Stop the session?"_s, text);
+    dialog->setObjectName(u"stopSessionDialog"_s);
+    dialog->addAction(u"Cancel"_s, DialogContent::ButtonKind::Text, false);
+    dialog->addAction(u"Stop session"_s, DialogContent::ButtonKind::Filled, true);
+    const QVariant answer = co_await navigator->showDialog(dialog);
+    if (!self || answer.typeId() != QMetaType::Bool || !answer.toBool()) co_return;
+    co_await LanHostService::stop();
+    if (!self) co_return;
+    m_addresses.clear();
+    refreshSession();
+    emit stepFinished();
+}
+
+QCoro::Task<> HostExamScreen::upload()
+{
+    // What the host holds may still be another exam's, from an earlier visit: never sent under this code.
+    const std::optional<LanPackage> hosted = LanHostService::currentPackage();
+    if (!m_package || !hosted || hosted->exam.id != m_package->exam.id) co_return;
+    const QList<LanSubmission> submissions = LanHostService::submissions().value();
+    if (submissions.isEmpty() || m_uploading) co_return;
+    QPointer<HostExamScreen> self(this);
+    m_uploading = true;
+    refreshBusy();
+    const std::optional<qint64> stored = co_await HostApi::uploadResults(m_hostCode, submissions);
+    if (!self) co_return;
+    m_uploading = false;
+    refreshBusy();
+    if (stored) co_await LanHostService::clearPersisted();
+    if (!self) co_return;
+    showSnack(stored ? u"Uploaded %1 result(s) to the dashboard."_s.arg(*stored)
+                     : u"Upload failed. Connect to the internet and try again."_s);
+    emit stepFinished();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The teacher's offline exam in three steps: download the package with a host code while there is
+// internet, run the exam on the local network while the page shows the address, the session code and the
+// submissions as they arrive, then upload the results. Leaving the page stops the host.
+
+#include "models/lan_models.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+class HostExamScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit HostExamScreen(QWidget *parent = nullptr);
+    ~HostExamScreen() override;
+
+    const std::optional<LanPackage> &package() const { return m_package; }
+    QString hostCode() const { return m_hostCode; }
+
+    QCoro::Task<> download();
+    QCoro::Task<> startSession();
+    QCoro::Task<> stopSession();
+    QCoro::Task<> upload();
+
+signals:
+    // One of the steps above ran to its end.
+    void stepFinished();
+
+private:
+    void buildDownloadStep();
+    void buildSessionStep();
+    void refreshSession();
+    void refreshSubmissions();
+    void refreshBusy();
+    void showSnack(const QString &text);
+
+    QLineEdit *m_codeField = nullptr;
+    bool m_downloading = false;
+    bool m_uploading = false;
+    bool m_starting = false;
+    std::optional<LanPackage> m_package;
+    QString m_hostCode;
+    QStringList m_addresses;
+
+    QVBoxLayout *m_column = nullptr;
+    QPushButton *m_downloadButton = nullptr;
+    QWidget *m_downloadSpinner = nullptr;
+    QPushButton *m_startButton = nullptr;
+    QWidget *m_running = nullptr;
+    QVBoxLayout *m_addressLines = nullptr;
+    QLabel *m_codeLabel = nullptr;
+    QLabel *m_submittedLine = nullptr;
+    QVBoxLayout *m_submissionLines = nullptr;
+    QPushButton *m_uploadButton = nullptr;
+    QWidget *m_uploadSpinner = nullptr;
+};

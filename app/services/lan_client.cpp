@@ -1,0 +1,89 @@
+#include "services/lan_client.h"
+
+#include "services/backend_http.h"
+#include "store/json_codec.h"
+
+#include <QHostAddress>
+#include <QRegularExpression>
+
+namespace {
+
+// No exam or session answer comes near this; a larger one is not read as JSON.
+constexpr qsizetype kMaxAnswerBytes = 4 * 1024 * 1024;
+
+bool isHostName(const QString &host)
+{
+    static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    if (host.isEmpty() || host.size() > 253) return false;
+    for (const QString &part : host.split(u'.'))
+        if (!label.match(part).hasMatch()) return false;
+    return true;
+}
+
+std::optional<ValueMap> objectOf(const HttpResponse &response)
+{
+    if (response.body.size() > kMaxAnswerBytes) return std::nullopt;
+    const std::optional<Value> value = store::parseJson(response.body);
+    if (!value || !value->isMap()) return std::nullopt;
+    return value->toMap();
+}
+
+QCoro::Task<std::optional<ValueMap>> getObject(QString address, QString code, QString path)
+{
+    const std::optional<QUrl> url = LanClient::url(address, path, code);
+    if (!url) co_return std::nullopt;
+    const HttpResponse response = co_await BackendHttp::send("GET", *url, {}, QByteArray(),
+                                                             std::chrono::milliseconds(LanClient::kReadDeadlineMs));
+    if (response.status != 200) co_return std::nullopt;
+    co_return objectOf(response);
+}
+
+} // namespace
+
+std::optional<QUrl> LanClient::url(const QString &address, const QString &path, const QString &code)
+{
+    const qsizetype colon = address.lastIndexOf(u':');
+    if (colon <= 0) return std::nullopt;
+    QString host = address.left(colon);
+    const QString portText = address.mid(colon + 1);
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    if (!digits.match(portText).hasMatch()) return std::nullopt;
+    const int port = portText.toInt();
+    if (port < 1 || port > 65535) return std::nullopt;
+    if (host.startsWith(u'[') && host.endsWith(u']')) {
+        const QHostAddress ip(host.mid(1, host.size() - 2));
+        if (ip.protocol() != QAbstractSocket::IPv6Protocol) return std::nullopt;
+    } else if (QHostAddress(host).protocol() != QAbstractSocket::IPv4Protocol && !isHostName(host)) {
+        return std::nullopt;
+    }
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(code));
+    QUrl url(QStringLiteral("http://") + address + path + QStringLiteral("?code=") + encoded, QUrl::StrictMode);
+    if (!url.isValid()) return std::nullopt;
+    return url;
+}
+
+QCoro::Task<std::optional<ValueMap>> LanClient::session(QString address, QString code)
+{
+    co_return co_await getObject(address, code, QStringLiteral("/session"));
+}
+
+QCoro::Task<std::optional<ValueMap>> LanClient::fetchExam(QString address, QString code)
+{
+    const std::optional<ValueMap> answer = co_await getObject(address, code, QStringLiteral("/exam"));
+    if (!answer) co_return std::nullopt;
+    const Value exam = answer->value(QStringLiteral("exam"));
+    if (!exam.isMap()) co_return std::nullopt;
+    co_return exam.toMap();
+}
+
+QCoro::Task<std::optional<ValueMap>> LanClient::submit(QString address, QString code, ValueMap body)
+{
+    const std::optional<QUrl> url = LanClient::url(address, QStringLiteral("/submit"), code);
+    if (!url) co_return std::nullopt;
+    HeaderList headers;
+    headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    const HttpResponse response = co_await BackendHttp::send("POST", *url, headers, store::toJson(Value(body)),
+                                                             std::chrono::milliseconds(kSubmitDeadlineMs));
+    if (response.status < 200 || response.status > 299) co_return std::nullopt;
+    co_return objectOf(response);
+}

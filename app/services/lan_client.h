@@ -1,0 +1,25 @@
+#pragma once
+// The student's side of an offline exam: reads the session, fetches the exam and hands in the answers to
+// the teacher's host. Every outcome other than the expected answer is nullopt; nothing is thrown or repeated.
+
+#include "store/value.h"
+
+#include <QCoroTask>
+#include <QUrl>
+
+#include <optional>
+
+class LanClient {
+public:
+    static constexpr int kReadDeadlineMs = 12000;
+    static constexpr int kSubmitDeadlineMs = 15000;
+
+    static QCoro::Task<std::optional<ValueMap>> session(QString address, QString code);
+    // The object under "exam" in the host's answer.
+    static QCoro::Task<std::optional<ValueMap>> fetchExam(QString address, QString code);
+    static QCoro::Task<std::optional<ValueMap>> submit(QString address, QString code, ValueMap body);
+
+    // "http://" + address + path + "?code=" + the code percent-encoded, when the address is a host (an IP
+    // address or a host name) and a port number joined by a colon; nullopt for anything else.
+    static std::optional<QUrl> url(const QString &address, const QString &path, const QString &code);
+};

@@ -1,0 +1,567 @@
+#include "services/lan_host_service.h"
+
+#include "models/content_error.h"
+#include "models/json_fields.h"
+#include "services/lan_peer_limits.h"
+#include "store/json_codec.h"
+#include "store/store.h"
+#include "ui/clock.h"
+
+#include <QAbstractHttpServer>
+#include <QCoreApplication>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QUrlQuery>
+
+namespace {
+
+struct HttpAnswer {
+    int status = 200;
+    QByteArray body;   // JSON; none for 204
+};
+
+HttpAnswer jsonAnswer(int status, const ValueMap &body) { return {status, store::toJson(Value(body))}; }
+HttpAnswer errorAnswer(int status, const char *error) { return jsonAnswer(status, {{QStringLiteral("error"), error}}); }
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 408: return "Request Timeout";
+    case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
+    case 422: return "Unprocessable Entity";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    default: return status >= 500 ? "Internal Server Error" : "Error";
+    }
+}
+
+// Every answer carries the same access-control headers and closes its connection.
+QByteArray serialised(const HttpAnswer &answer)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+    out += "Access-Control-Allow-Origin: *\r\n"
+           "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
+           "Access-Control-Allow-Headers: Content-Type\r\n";
+    if (answer.status != 204) {
+        out += "Content-Type: application/json; charset=utf-8\r\n";
+        out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    }
+    out += "Connection: close\r\n\r\n";
+    if (answer.status != 204) out += answer.body;
+    return out;
+}
+
+void sendAndClose(QTcpSocket *socket, const HttpAnswer &answer)
+{
+    socket->write(serialised(answer));
+    socket->disconnectFromHost();
+}
+
+struct HostState {
+    std::optional<LanPackage> package;
+    QString code;
+    QPointer<QAbstractHttpServer> http;
+    quint16 port = 0;
+    QPointer<QUdpSocket> discovery;
+    QList<LanSubmission> byStudent;
+    LanHostNetwork network;
+    std::optional<QStringList> addressesOverride;
+    // The package does not change while the host runs: its two views are made once per start.
+    QByteArray sessionBody;
+    QByteArray examBody;
+    bool persistPending = false;
+    lanpeers::AttemptLimiter badCodes{LanHostService::kBadCodeLimit, LanHostService::kBadCodeWindowMs,
+                                      LanHostService::kBadCodeLockoutMs};
+    lanpeers::RateLimiter probeAnswers{LanHostService::kProbeAnswersPerSecond, 1000};
+};
+
+HostState &state()
+{
+    static HostState s;
+    return s;
+}
+
+LanSubmissionList *g_submissions = nullptr;
+
+void publish()
+{
+    LanHostService::submissions().setValue(state().byStudent);
+}
+
+void persistNow()
+{
+    HostState &s = state();
+    s.persistPending = false;
+    if (!s.package) return;
+    ValueList list;
+    for (const LanSubmission &submission : s.byStudent) list.append(Value(submission.toJson()));
+    Store::put(LanHostService::storageKey(s.package->exam.id), Value(list));   // a failed write stays silent
+}
+
+// Submissions arriving together are stored with one write, of the list as it stands once they are in.
+void persist()
+{
+    if (std::exchange(state().persistPending, true)) return;
+    QTimer::singleShot(0, qApp, [] {
+        if (state().persistPending) persistNow();
+    });
+}
+
+void keep(const LanSubmission &submission)
+{
+    QList<LanSubmission> &list = state().byStudent;
+    for (LanSubmission &held : list) {
+        if (held.studentId == submission.studentId) {
+            held = submission;
+            return;
+        }
+    }
+    list.append(submission);
+}
+
+void restorePersisted()
+{
+    HostState &s = state();
+    s.byStudent.clear();
+    try {
+        for (const Value &item : Store::get(LanHostService::storageKey(s.package->exam.id)).toList()) {
+            if (!item.isMap()) return;
+            keep(LanSubmission::fromJson(item.toMap()));
+        }
+    } catch (const ContentError &) {
+        // A damaged list gives back what came before the damage.
+    }
+}
+
+QString makeSessionCode()
+{
+    const QLatin1String alphabet(LanHostService::kCodeAlphabet);
+    QString code;
+    for (int i = 0; i < LanHostService::kCodeLength; ++i)
+        code += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
+    return code;
+}
+
+bool isJsonContentType(const QByteArray &value)
+{
+    const QByteArray mime = value.split(';').first().trimmed().toLower();
+    return mime == "application/json";
+}
+
+QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name)
+{
+    for (const auto &[key, value] : request.headers())
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return {};
+}
+
+ValueMap sessionView(const LanPackage &package)
+{
+    ValueList roster;
+    for (const RosterStudent &student : package.roster) roster.append(Value(student.toJson()));
+    const LanExamMeta &exam = package.exam;
+    return ValueMap{{QStringLiteral("subject"), exam.subject},
+                    {QStringLiteral("title"), exam.title ? Value(*exam.title) : Value()},
+                    {QStringLiteral("questionCount"), qint64(package.questions.size())},
+                    {QStringLiteral("roster"), roster}};
+}
+
+ValueMap examView(const LanPackage &package)
+{
+    ValueMap exam = package.exam.toJson();
+    ValueList questions;
+    for (const LanQuestion &question : package.questions) questions.append(Value(question.toStudentJson()));
+    exam.insert(QStringLiteral("questions"), questions);
+    return ValueMap{{QStringLiteral("exam"), exam}};
+}
+
+HttpAnswer submit(const QHttpServerRequest &request)
+{
+    if (!isJsonContentType(headerValue(request, "content-type"))) return errorAnswer(415, "unsupported_media_type");
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(request.body());
+    if (decoder.hasError()) return errorAnswer(500, "server_error");
+    const std::optional<Value> body = store::parseJson(text);
+    if (!body || !body->isMap()) return errorAnswer(500, "server_error");
+    const LanPackage &package = *state().package;
+    LanSubmission submission;
+    try {
+        submission = LanHostService::score(package, body->toMap(), Clock::now());
+    } catch (const ContentError &) {
+        return errorAnswer(500, "server_error");
+    }
+    // Only a student of the class may hand in, and under the roster's own name.
+    const RosterStudent *student = submission.studentId > 0 ? package.rosterStudent(submission.studentId) : nullptr;
+    if (!student) return errorAnswer(422, "unknown_student");
+    submission.studentName = student->name;
+    keep(submission);
+    publish();
+    persist();
+    return jsonAnswer(200, {{QStringLiteral("ok"), true},
+                            {QStringLiteral("score"), submission.score},
+                            {QStringLiteral("autoMarkedTotal"), submission.autoMarkedTotal}});
+}
+
+HttpAnswer answer(const QHttpServerRequest &request)
+{
+    using Method = QHttpServerRequest::Method;
+    if (request.method() == Method::Options) return {204, {}};
+    HostState &s = state();
+    const QString peer = request.remoteAddress().toString();
+    if (s.badCodes.isLocked(peer)) return errorAnswer(429, "too_many_attempts");
+    const QUrl url = request.url();
+    if (!url.isValid()) return errorAnswer(500, "server_error");
+    const QUrlQuery query(url);
+    if (!query.hasQueryItem(QStringLiteral("code"))
+        || query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded).toUpper() != s.code) {
+        s.badCodes.recordFailure(peer);
+        return errorAnswer(401, "bad_session_code");
+    }
+    const QString path = url.path(QUrl::FullyEncoded);
+    if (!s.package) return errorAnswer(500, "server_error");
+    if (request.method() == Method::Get && path == u"/session") return {200, s.sessionBody};
+    if (request.method() == Method::Get && path == u"/exam") return {200, s.examBody};
+    if (request.method() == Method::Post && path == u"/submit") return submit(request);
+    return errorAnswer(404, "not_found");
+}
+
+// Accepts connections for the exam server with limits of its own: how many are open at once, how long one
+// may sit idle, and how large a request may be, all checked before the HTTP layer buffers the request.
+class GuardedTcpServer : public QTcpServer {
+public:
+    explicit GuardedTcpServer(QObject *parent) : QTcpServer(parent) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        if (m_open >= LanHostService::kMaxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        ++m_open;
+        connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        guard(socket);
+        addPendingConnection(socket);
+    }
+
+private:
+    struct Reading {
+        QByteArray head;          // the request up to the end of its headers
+        bool headDone = false;
+        qint64 bodyLimit = 0;     // how many bytes may follow the headers
+        qint64 received = 0;      // bytes after the headers so far
+    };
+
+    static void guard(QTcpSocket *socket)
+    {
+        auto *idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        QObject::connect(idle, &QTimer::timeout, socket, &QAbstractSocket::abort);
+        idle->start(LanHostService::kIdleTimeoutMs);
+        auto reading = std::make_shared<Reading>();
+        // Connected before the HTTP layer sees the socket, so this runs first on every arrival and looks at
+        // the bytes the HTTP layer is about to take.
+        QObject::connect(socket, &QIODevice::readyRead, socket, [socket, idle, reading] {
+            idle->start(LanHostService::kIdleTimeoutMs);
+            const QByteArray arrived = socket->peek(socket->bytesAvailable());
+            if (std::optional<HttpAnswer> refusal = check(*reading, arrived)) refuse(socket, *refusal);
+        });
+    }
+
+    static std::optional<HttpAnswer> check(Reading &r, const QByteArray &arrived)
+    {
+        if (r.headDone) {
+            r.received += arrived.size();
+        } else {
+            r.head += arrived;
+            const qsizetype end = r.head.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (r.head.size() > LanHostService::kMaxHeaderBytes) return errorAnswer(431, "headers_too_large");
+                return std::nullopt;
+            }
+            if (end > LanHostService::kMaxHeaderBytes) return errorAnswer(431, "headers_too_large");
+            r.headDone = true;
+            r.received = r.head.size() - (end + 4);
+            r.bodyLimit = LanHostService::kMaxBodyBytes;
+            for (const QByteArray &line : r.head.left(end).split('\n')) {
+                const qsizetype colon = line.indexOf(':');
+                if (colon < 0 || line.left(colon).trimmed().toLower() != "content-length") continue;
+                bool ok = false;
+                const qint64 length = line.mid(colon + 1).trimmed().toLongLong(&ok);
+                if (!ok || length > LanHostService::kMaxBodyBytes) return errorAnswer(413, "too_large");
+            }
+            r.head.clear();
+        }
+        if (r.received > r.bodyLimit) return errorAnswer(413, "too_large");
+        return std::nullopt;
+    }
+
+    static void refuse(QTcpSocket *socket, const HttpAnswer &answer)
+    {
+        // The HTTP layer never gets this request; what still arrives is dropped unread until the close.
+        QObject::disconnect(socket, &QIODevice::readyRead, nullptr, nullptr);
+        QObject::connect(socket, &QIODevice::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
+        socket->skip(socket->bytesAvailable());
+        sendAndClose(socket, answer);
+    }
+
+    int m_open = 0;
+};
+
+class LanHttpServer : public QAbstractHttpServer {
+public:
+    using QAbstractHttpServer::QAbstractHttpServer;
+
+protected:
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        sendAndClose(socket, answer(request));
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest &, QTcpSocket *socket) override
+    {
+        sendAndClose(socket, errorAnswer(404, "not_found"));
+    }
+#else
+    bool handleRequest(const QHttpServerRequest &request, QHttpServerResponder &responder) override
+    {
+        const HttpAnswer a = answer(request);
+        const QByteArray wire = serialised(a);
+        responder.write(wire.mid(wire.indexOf("\r\n\r\n") + 4),
+                        {{"Access-Control-Allow-Origin", "*"},
+                         {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
+                         {"Access-Control-Allow-Headers", "Content-Type"},
+                         {"Content-Type", "application/json; charset=utf-8"},
+                         {"Connection", "close"}},
+                        QHttpServerResponder::StatusCode(a.status));
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest &, QHttpServerResponder &responder) override
+    {
+        responder.write(QHttpServerResponder::StatusCode::NotFound);
+    }
+#endif
+};
+
+QByteArray discoveryAnswer()
+{
+    const HostState &s = state();
+    ValueMap reply{{QStringLiteral("app"), lanprotocol::kAppName},
+                   {QStringLiteral("port"), qint64(s.port)},
+                   {QStringLiteral("subject"), s.package ? s.package->exam.subject : QString()},
+                   {QStringLiteral("title"), s.package && s.package->exam.title ? Value(*s.package->exam.title) : Value()}};
+    return store::toJson(Value(reply));
+}
+
+void answerProbes(QUdpSocket *socket)
+{
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram(512);
+        const QHostAddress sender = datagram.senderAddress();
+        // Malformed bytes turn into replacement characters and the probe test decides.
+        const QString text = QString::fromUtf8(datagram.data());
+        if (!text.startsWith(QLatin1String(lanprotocol::kProbe), Qt::CaseSensitive)) continue;
+        if (!lanpeers::isOnOwnNetwork(sender)) continue;
+        if (!state().probeAnswers.allow(sender.toString())) continue;
+        socket->writeDatagram(discoveryAnswer(), sender, quint16(datagram.senderPort()));
+    }
+}
+
+void startDiscovery()
+{
+    HostState &s = state();
+    auto *socket = new QUdpSocket;
+    if (!socket->bind(s.network.discoveryAddress, s.network.discoveryPort)) {
+        delete socket;   // students type the address instead
+        return;
+    }
+    QObject::connect(socket, &QUdpSocket::readyRead, socket, [socket] { answerProbes(socket); });
+    s.discovery = socket;
+}
+
+} // namespace
+
+void LanSubmissionList::setValue(QList<LanSubmission> value)
+{
+    m_value = std::move(value);
+    emit changed();
+}
+
+LanSubmissionList &LanHostService::submissions()
+{
+    if (!g_submissions) g_submissions = new LanSubmissionList;
+    return *g_submissions;
+}
+
+bool LanHostService::isRunning() { return !state().http.isNull(); }
+QString LanHostService::sessionCode() { return state().code; }
+quint16 LanHostService::port() { return state().port; }
+std::optional<LanPackage> LanHostService::currentPackage() { return state().package; }
+
+QString LanHostService::storageKey(qint64 examId)
+{
+    return QLatin1String(kStoragePrefix) + QString::number(examId);
+}
+
+QCoro::Task<QStringList> LanHostService::start(LanPackage package)
+{
+    co_await stop();
+    HostState &s = state();
+    s.package = std::move(package);
+    restorePersisted();
+    publish();
+    s.code = makeSessionCode();
+    s.sessionBody = store::toJson(Value(sessionView(*s.package)));
+    s.examBody = store::toJson(Value(examView(*s.package)));
+
+    auto *http = new LanHttpServer;
+    QString lastError;
+    for (quint16 port : s.network.httpPorts) {
+        auto *tcp = new GuardedTcpServer(http);
+        // A whole class connects at the same moment; a short queue would drop some and make them wait.
+        tcp->setListenBacklogSize(LanHostService::kMaxConnections);
+        if (tcp->listen(s.network.httpAddress, port)) {
+            http->bind(tcp);
+            s.port = tcp->serverPort();
+            break;
+        }
+        lastError = tcp->errorString();
+        delete tcp;
+    }
+    if (s.port == 0) {
+        delete http;
+        throw LanHostError(QStringLiteral("Could not start the exam server: ") + lastError);
+    }
+    s.http = http;
+    startDiscovery();
+    co_return co_await localAddresses();
+}
+
+QCoro::Task<> LanHostService::stop()
+{
+    HostState &s = state();
+    if (s.persistPending) persistNow();
+    if (s.discovery) {
+        s.discovery->close();
+        s.discovery->deleteLater();
+        s.discovery = nullptr;
+    }
+    if (s.http) {
+        // Cut open connections at once; the objects go once the current event is over.
+        for (QTcpServer *tcp : s.http->findChildren<QTcpServer *>()) {
+            tcp->close();
+            for (QTcpSocket *socket : tcp->findChildren<QTcpSocket *>()) socket->abort();
+        }
+        s.http->deleteLater();
+        s.http = nullptr;
+    }
+    s.port = 0;
+    co_return;
+}
+
+QCoro::Task<QStringList> LanHostService::localAddresses()
+{
+    if (state().addressesOverride) co_return *state().addressesOverride;
+    QStringList out;
+    for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
+            const QHostAddress ip = entry.ip();
+            // The exam server listens on IPv4 only, so only those addresses lead students to it.
+            if (ip.protocol() != QAbstractSocket::IPv4Protocol || ip.isLoopback() || ip.isLinkLocal()) continue;
+            out.append(ip.toString());
+        }
+    }
+    co_return out;
+}
+
+QCoro::Task<> LanHostService::clearPersisted()
+{
+    state().persistPending = false;
+    if (state().package) Store::remove(storageKey(state().package->exam.id));
+    co_return;
+}
+
+LanSubmission LanHostService::score(const LanPackage &package, const ValueMap &body, const QDateTime &receivedAt)
+{
+    auto integer = [&](const char *key) -> qint64 {
+        const Value v = body.value(QLatin1String(key));
+        if (v.isNull()) return 0;
+        if (!v.isInt()) throw ContentError(QLatin1String(key) + QStringLiteral(" must be a whole number"));
+        return v.toInt();
+    };
+    auto object = [&](const char *key) -> ValueMap {
+        const Value v = body.value(QLatin1String(key));
+        if (v.isNull()) return {};
+        if (!v.isMap()) throw ContentError(QLatin1String(key) + QStringLiteral(" must be an object"));
+        return v.toMap();
+    };
+    auto textAt = [](const ValueMap &map, const QString &key) -> std::optional<QString> {
+        const Value v = map.value(key);
+        if (v.isNull()) return std::nullopt;
+        return fields::textForm(v);
+    };
+
+    LanSubmission s;
+    s.studentId = integer("studentId");
+    const ValueMap answers = object("answers");
+    const ValueMap theoryAnswers = object("theoryAnswers");
+    for (const LanQuestion &question : package.questions) {
+        const QString key = QString::number(question.id);
+        if (question.isChoice()) {
+            const std::optional<QString> selected = textAt(answers, key);
+            const bool correct = selected && question.correctAnswer && *selected == *question.correctAnswer;
+            s.autoMarkedTotal += question.points;
+            if (correct) s.score += question.points;
+            s.mcqReview.append(Value(ValueMap{
+                {QStringLiteral("prompt"), question.prompt},
+                {QStringLiteral("selected"), selected.value_or(QString())},
+                {QStringLiteral("correct"), question.correctAnswer ? Value(*question.correctAnswer) : Value()},
+                {QStringLiteral("awarded"), correct ? question.points : qint64(0)}}));
+        } else {
+            s.theoryReview.append(Value(ValueMap{{QStringLiteral("question"), question.prompt},
+                                                 {QStringLiteral("answer"), textAt(theoryAnswers, key).value_or(QString())}}));
+        }
+    }
+    const Value clientId = body.value(QStringLiteral("clientSubmissionId"));
+    s.clientSubmissionId = clientId.isNull() ? QStringLiteral("lan_") + QString::number(s.studentId) : fields::textForm(clientId);
+    s.studentName = fields::optionalText(body, QStringLiteral("studentName")).value_or(QString());
+    s.indexNumber = fields::optionalText(body, QStringLiteral("indexNumber"));
+    s.leftDuringExam = fields::optionalBool(body, QStringLiteral("leftDuringExam"), false);
+    s.timeUsedSeconds = integer("timeUsedSeconds");
+    s.submittedAt = receivedAt;
+    return s;
+}
+
+void LanHostService::setNetworkForTesting(const LanHostNetwork &network) { state().network = network; }
+void LanHostService::setLocalAddressesForTesting(std::optional<QStringList> addresses) { state().addressesOverride = std::move(addresses); }
+
+void LanHostService::resetForTesting()
+{
+    HostState &s = state();
+    if (s.discovery) delete s.discovery.data();
+    if (s.http) delete s.http.data();
+    s = HostState{};
+    submissions().setValue({});
+}

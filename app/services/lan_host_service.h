@@ -1,0 +1,92 @@
+#pragma once
+// Runs an offline exam from the teacher's machine: serves the downloaded package to the students' machines
+// over HTTP, answers their discovery probes over UDP, guards every request with a session code, scores each
+// submission and keeps one per roster student in memory and in the store.
+
+#include "models/lan_models.h"
+#include "services/lan_protocol.h"
+
+#include <QCoroTask>
+#include <QHostAddress>
+#include <QObject>
+
+#include <optional>
+#include <stdexcept>
+
+// Where the host listens. The defaults serve the room's network; tests bind loopback and ports of their own.
+struct LanHostNetwork {
+    QHostAddress httpAddress{QHostAddress::AnyIPv4};
+    QList<quint16> httpPorts = lanprotocol::kHttpPorts;
+    QHostAddress discoveryAddress{QHostAddress::AnyIPv4};
+    quint16 discoveryPort = lanprotocol::kDiscoveryPort;
+};
+
+// The submissions the host holds, in the order students first submitted; told on every change.
+class LanSubmissionList : public QObject {
+    Q_OBJECT
+public:
+    const QList<LanSubmission> &value() const { return m_value; }
+    void setValue(QList<LanSubmission> value);
+
+signals:
+    void changed();
+
+private:
+    QList<LanSubmission> m_value;
+};
+
+// A start that could not open the exam server.
+class LanHostError : public std::runtime_error {
+public:
+    explicit LanHostError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+class LanHostService {
+public:
+    static constexpr char kStoragePrefix[] = "lan_host_submissions_";
+    static constexpr char kCodeAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    static constexpr int kCodeLength = 5;
+
+    // Limits on what peers may make the host hold or do.
+    static constexpr qint64 kMaxBodyBytes = 256 * 1024;
+    static constexpr qint64 kMaxHeaderBytes = 16 * 1024;
+    static constexpr int kMaxConnections = 300;
+    static constexpr int kIdleTimeoutMs = 10000;
+    // Wrong session codes from one address: this many within the window, then every request is refused
+    // for the lock-out, so the code space cannot be walked.
+    static constexpr int kBadCodeLimit = 8;
+    static constexpr int kBadCodeWindowMs = 60000;
+    static constexpr int kBadCodeLockoutMs = 120000;
+    // Discovery answers per sender and second.
+    static constexpr int kProbeAnswersPerSecond = 4;
+
+    // Stops a running host, makes the package current, restores its stored submissions, makes a new session
+    // code and opens the exam server and the discovery responder. Answers this machine's addresses; fails
+    // with LanHostError when no port can be bound.
+    static QCoro::Task<QStringList> start(LanPackage package);
+    // Closes discovery and the exam server, cutting open connections; the package, code and submissions stay.
+    static QCoro::Task<> stop();
+    // This machine's IPv4 addresses, loopback and link-local left out. Never fails.
+    static QCoro::Task<QStringList> localAddresses();
+    // Deletes the stored submissions of the current package's exam; the listed ones stay.
+    static QCoro::Task<> clearPersisted();
+
+    static LanSubmissionList &submissions();
+    static bool isRunning();
+    static QString sessionCode();
+    static quint16 port();
+    static std::optional<LanPackage> currentPackage();
+    static QString storageKey(qint64 examId);
+
+    // Scores a "/submit" body against the package; throws ContentError for a value of the wrong kind.
+    static LanSubmission score(const LanPackage &package, const ValueMap &body, const QDateTime &receivedAt);
+
+    static void setNetworkForTesting(const LanHostNetwork &network);
+    // Replaces the machine's address listing (nullopt: the real one).
+    static void setLocalAddressesForTesting(std::optional<QStringList> addresses);
+    static void resetForTesting();
+};

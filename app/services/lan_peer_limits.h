@@ -1,0 +1,48 @@
+#pragma once
+// Limits the exam host puts on its peers: how often one address may guess a session code, how often it is
+// answered, and which senders count as being on this machine's own networks.
+
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+namespace lanpeers {
+
+// Milliseconds on a clock that only moves forward; tests move it on.
+qint64 monotonicMs();
+void advanceForTesting(qint64 milliseconds);
+
+// Failures per key within a window; reaching the limit locks the key out for a while.
+class AttemptLimiter {
+public:
+    AttemptLimiter(int limit, int windowMs, int lockoutMs) : m_limit(limit), m_windowMs(windowMs), m_lockoutMs(lockoutMs) {}
+    bool isLocked(const QString &key);
+    void recordFailure(const QString &key);
+
+private:
+    struct Entry { QList<qint64> failures; qint64 lockedUntil = 0; };
+    void prune(qint64 now);
+    int m_limit;
+    int m_windowMs;
+    int m_lockoutMs;
+    QHash<QString, Entry> m_entries;
+};
+
+// At most `count` allowed events per key within each period.
+class RateLimiter {
+public:
+    RateLimiter(int count, int periodMs) : m_count(count), m_periodMs(periodMs) {}
+    bool allow(const QString &key);
+
+private:
+    struct Entry { qint64 periodStart = 0; int used = 0; };
+    int m_count;
+    int m_periodMs;
+    QHash<QString, Entry> m_entries;
+};
+
+// Loopback, or inside the subnet of one of this machine's own addresses.
+bool isOnOwnNetwork(const QHostAddress &sender);
+
+} // namespace lanpeers

@@ -1,0 +1,67 @@
+#include "services/secret_hash.h"
+
+#include <QCryptographicHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <optional>
+
+namespace {
+
+const QString kSecretScheme = QStringLiteral("pbkdf2-sha256");
+constexpr int kSecretSaltBytes = 16;
+constexpr int kSecretKeyBytes = 32;
+// A stored value cannot make a check run for minutes.
+constexpr int kMaxSecretIterations = 1000000;
+
+QByteArray deriveSecretKey(const QString &secret, const QByteArray &salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, secret.toUtf8(), salt, iterations, kSecretKeyBytes);
+}
+
+struct ParsedSecretHash {
+    int iterations = 0;
+    QByteArray salt, key;
+};
+
+std::optional<ParsedSecretHash> parseSecretHash(const QString &stored)
+{
+    const QStringList parts = stored.split(QLatin1Char('$'));
+    if (parts.size() != 4 || parts[0] != kSecretScheme) return std::nullopt;
+    bool ok = false;
+    const int iterations = parts[1].toInt(&ok);
+    if (!ok || iterations < 1 || iterations > kMaxSecretIterations) return std::nullopt;
+    const auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto key = QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.size() != kSecretKeyBytes) return std::nullopt;
+    return ParsedSecretHash{iterations, salt.decoded, key.decoded};
+}
+
+// Constant time, so a guess cannot be steered byte by byte.
+bool sameBytesInConstantTime(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+} // namespace
+
+QString SecretHash::hash(const QString &secret)
+{
+    QByteArray salt(kSecretSaltBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSecretSaltBytes / int(sizeof(quint32)));
+    return QStringList{kSecretScheme, QString::number(kIterations), QString::fromLatin1(salt.toBase64()),
+                       QString::fromLatin1(deriveSecretKey(secret, salt, kIterations).toBase64())}
+        .join(QLatin1Char('$'));
+}
+
+bool SecretHash::matches(const QString &stored, const QString &secret)
+{
+    const auto parsed = parseSecretHash(stored);
+    return parsed && sameBytesInConstantTime(deriveSecretKey(secret, parsed->salt, parsed->iterations), parsed->key);
+}
+
+bool SecretHash::isHash(const QString &stored) { return parseSecretHash(stored).has_value(); }

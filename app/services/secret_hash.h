@@ -1,0 +1,16 @@
+#pragma once
+// Secrets typed on a shared device (exam exit code, app PIN) are kept only as a self-describing, salted,
+// slow hash: "pbkdf2-sha256$<iterations>$<salt>$<key>", salt and key in base64.
+
+#include <QString>
+
+class SecretHash {
+public:
+    static constexpr int kIterations = 60000;
+
+    // A fresh random salt every time, so equal secrets never store alike.
+    static QString hash(const QString &secret);
+    // Whether the secret gives the stored hash; false for anything that is not such a hash.
+    static bool matches(const QString &stored, const QString &secret);
+    static bool isHash(const QString &stored);
+};

@@ -1,0 +1,255 @@
+// The teacher's hosting page: the download by host code, the running session with its live list, the stop
+// question, the upload, and leaving; the exam host listens on 127.0.0.1 only.
+#include "screens/host_exam_screen.h"
+#include "screens/teacher_landing_screen.h"
+#include "services/lan_host_service.h"
+#include "store/store.h"
+#include "support/backend_fixture.h"
+#include "support/lan_fixture.h"
+#include "support/page_host.h"
+#include "support/popups.h"
+#include "support/widget_finders.h"
+#include "ui/snack_bar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+const QString kPackagePath = QStringLiteral("/api/host/exams/MOCK1/package");
+const QString kResultsPath = QStringLiteral("/api/host/exams/MOCK1/results");
+
+QByteArray submissionOf(qint64 id, const QByteArray &choice = "B")
+{
+    return R"({"clientSubmissionId":"c","studentId":)" + QByteArray::number(id) + R"(,"studentName":"x","answers":{"1":")" + choice
+           + R"("}})";
+}
+
+struct Hosting {
+    explicit Hosting(int extraRoster = 0)
+    {
+        backend.backend.on("GET", kPackagePath, FakeBackend::json(200, "{\"package\":" + samplePackageJson(extraRoster) + "}"));
+        LanHostService::setLocalAddressesForTesting(QStringList{QStringLiteral("192.168.43.1")});
+        host.navigator()->push(new QWidget);
+        screen = new HostExamScreen;
+        host.navigator()->push(screen);
+        host.settle();
+    }
+    ~Hosting() { LanHostService::setLocalAddressesForTesting(std::nullopt); }
+
+    void run(QCoro::Task<> (HostExamScreen::*step)(), const QString &button)
+    {
+        QSignalSpy done(screen, &HostExamScreen::stepFinished);
+        QVERIFY(clickButton(screen, button));
+        QVERIFY(!done.isEmpty() || done.wait(3000));
+        host.settle();   // widgets built by the step show once events run
+        Q_UNUSED(step)
+    }
+    void download(const QString &typed = QStringLiteral(" mock1 "))
+    {
+        auto *field = screen->findChild<QLineEdit *>("hostCodeField");
+        QVERIFY(field);
+        QTest::keyClicks(field, typed);
+        run(&HostExamScreen::download, QStringLiteral("Download exam"));
+    }
+    QString takeSnack() const
+    {
+        SnackBarHost *snacks = host.navigator()->snackBars();
+        QTest::qWaitFor([snacks] { return snacks->isShowing(); }, 2000);
+        const QString text = snacks->currentText();
+        snacks->clearAll();
+        return text;
+    }
+    QStringList shown(const char *name) const
+    {
+        QStringList out;
+        for (QLabel *l : screen->findChildren<QLabel *>(name))
+            if (l->isVisibleTo(screen)) out << l->text();
+        return out;
+    }
+    QWidget *dialog() const { return topPopupContent(*host.navigator(), Route::Kind::Dialog); }
+
+    BackendFixture backend{false};
+    LanFixture lan;
+    PageHost host;
+    HostExamScreen *screen = nullptr;
+};
+
+} // namespace
+
+class TestHostExamScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void theLandingPageOpensTheHostingPage()
+    {
+        LanFixture lan;
+        PageHost host;
+        host.navigator()->push(new TeacherLandingScreen);
+        host.settle();
+        QVERIFY(clickButton(host.navigator()->currentPage(), "Host an exam (offline / no internet)"));
+        host.settle();
+        QVERIFY(host.current<HostExamScreen>());
+    }
+
+    void aDownloadThatFailsStaysOnTheFirstStep()
+    {
+        Hosting h;
+        h.run(&HostExamScreen::download, QStringLiteral("Download exam"));
+        QCOMPARE(h.takeSnack(), QStringLiteral("Enter the host code."));
+        QVERIFY(h.backend.backend.requests().isEmpty());
+        h.download(QStringLiteral("nope"));
+        QCOMPARE(h.takeSnack(), QStringLiteral("Host code not found."));
+        QVERIFY(!h.screen->package());
+        QCOMPARE(h.screen->findChild<QLineEdit *>("hostCodeField")->text(), QStringLiteral("NOPE"));
+    }
+
+    void theRunningSessionShowsWhereToConnectAndWhoSubmitted()
+    {
+        Hosting h;
+        h.download();
+        QVERIFY(h.screen->package());
+        QCOMPARE(h.screen->hostCode(), QStringLiteral("MOCK1"));
+        QCOMPARE(h.shown("packageLabel"), QStringList{"Computing — Term test"});
+        QVERIFY(labelTexts(h.screen).contains("3 question(s) · 2 student(s)"));
+        QVERIFY(!visibleButton(h.screen, "Stop session"));
+
+        h.run(&HostExamScreen::startSession, QStringLiteral("Start session"));
+        QVERIFY(LanHostService::isRunning());
+        QVERIFY(!visibleButton(h.screen, "Start session"));
+        QCOMPARE(h.shown("hostAddress"), QStringList{QStringLiteral("192.168.43.1:%1").arg(LanHostService::port())});
+        QCOMPARE(h.shown("sessionCode"), QStringList{LanHostService::sessionCode()});
+        QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 0 / 2"});
+        QVERIFY(labelTexts(h.screen).contains("Waiting for students to submit…"));
+
+        const QString code = QStringLiteral("?code=") + LanHostService::sessionCode();
+        QCOMPARE(h.lan.post("/submit" + code, submissionOf(8, "A")).status, 200);
+        QCOMPARE(h.lan.post("/submit" + code, submissionOf(7)).status, 200);
+        h.host.settle();
+        QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 2 / 2"});
+        QCOMPARE(h.shown("submissionName"), (QStringList{"Kofi", "Ama"}));
+        QCOMPARE(h.shown("submissionScore"), (QStringList{"0 / 3", "2 / 3"}));
+    }
+
+    void withoutAnAddressTheCardSaysSo()
+    {
+        Hosting h;
+        LanHostService::setLocalAddressesForTesting(QStringList{});
+        h.download();
+        h.run(&HostExamScreen::startSession, QStringLiteral("Start session"));
+        QVERIFY(labelTexts(h.screen).contains("(no WiFi address found — turn on WiFi/hotspot)"));
+        QVERIFY(h.shown("hostAddress").isEmpty());
+    }
+
+    void busyPortsKeepTheStartButton()
+    {
+        Hosting h;
+        h.download();
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+        LanHostNetwork network;
+        network.httpAddress = QHostAddress::LocalHost;
+        network.httpPorts = {taken.serverPort()};
+        network.discoveryPort = LanFixture::freeUdpPort();
+        LanHostService::setNetworkForTesting(network);
+        h.run(&HostExamScreen::startSession, QStringLiteral("Start session"));
+        QVERIFY(h.takeSnack().startsWith(QStringLiteral("Could not start the session: Could not start the exam server: ")));
+        QVERIFY(visibleButton(h.screen, "Start session"));
+        QVERIFY(visibleButton(h.screen, "Start session")->isEnabled());
+    }
+
+    void stoppingAsksAndCountsWhoIsMissing()
+    {
+        Hosting h(28);
+        h.download();
+        h.run(&HostExamScreen::startSession, QStringLiteral("Start session"));
+        const QString code = QStringLiteral("?code=") + LanHostService::sessionCode();
+        for (int id = 100; id < 128; ++id) QCOMPARE(h.lan.post("/submit" + code, submissionOf(id)).status, 200);
+        h.host.settle();
+        QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 28 / 30"});
+
+        QVERIFY(clickButton(h.screen, "Stop session"));
+        h.host.settle();
+        QWidget *dialog = h.dialog();
+        QVERIFY(dialog);
+        QVERIFY(labelTexts(dialog).contains("Stop the session?"));
+        QVERIFY(labelTexts(dialog).contains(
+            "2 student(s) have not submitted yet. Once you stop, they will not be able to rejoin this session."));
+        QVERIFY(clickButton(dialog, "Cancel"));
+        h.host.settle();
+        QVERIFY(LanHostService::isRunning());
+
+        QCOMPARE(h.lan.post("/submit" + code, submissionOf(7)).status, 200);
+        QCOMPARE(h.lan.post("/submit" + code, submissionOf(8)).status, 200);
+        QVERIFY(clickButton(h.screen, "Stop session"));
+        h.host.settle();
+        QVERIFY(labelTexts(h.dialog()).contains("All students have submitted. Students will not be able to rejoin once you stop."));
+        QSignalSpy done(h.screen, &HostExamScreen::stepFinished);
+        QVERIFY(clickButton(h.dialog(), "Stop session"));
+        QVERIFY(done.wait(2000));
+        QVERIFY(!LanHostService::isRunning());
+        QVERIFY(visibleButton(h.screen, "Start session"));
+    }
+
+    void theUploadSendsWhatIsListedAndClearsTheStoreOnlyOnSuccess()
+    {
+        Hosting h;
+        h.download();
+        QVERIFY(clickButton(h.screen, "Upload results to dashboard"));   // nothing to send: nothing happens
+        h.host.settle();
+        QVERIFY(!h.host.navigator()->snackBars()->isShowing());
+        QVERIFY(h.backend.backend.requests("POST").isEmpty());
+
+        h.run(&HostExamScreen::startSession, QStringLiteral("Start session"));
+        const QString code = QStringLiteral("?code=") + LanHostService::sessionCode();
+        QCOMPARE(h.lan.post("/submit" + code, submissionOf(7)).status, 200);
+        const QString key = LanHostService::storageKey(42);
+        QVERIFY(Store::contains(key));
+
+        h.backend.backend.on("POST", kResultsPath, QList<FakeBackend::Reply>{FakeBackend::json(500, "{}"), FakeBackend::json(200, R"({"stored":12})")});
+        h.run(&HostExamScreen::upload, QStringLiteral("Upload results to dashboard"));
+        QCOMPARE(h.takeSnack(), QStringLiteral("Upload failed. Connect to the internet and try again."));
+        QVERIFY(Store::contains(key));
+        h.run(&HostExamScreen::upload, QStringLiteral("Upload results to dashboard"));
+        QCOMPARE(h.takeSnack(), QStringLiteral("Uploaded 12 result(s) to the dashboard."));
+        QVERIFY(!Store::contains(key));
+        h.host.settle();
+        QCOMPARE(h.shown("submissionName"), QStringList{"Ama"});   // still listed
+        QCOMPARE(h.backend.backend.requests("POST", kResultsPath).size(), 2);
+    }
+
+    void anotherExamsSubmissionsAreNeverUploadedUnderThisCode()
+    {
+        Hosting h;
+        const QString code = QStringLiteral("?code=");
+        LanPackage other = samplePackage();
+        other.exam.id = 99;
+        QVERIFY(QCoro::waitFor([other]() -> QCoro::Task<bool> {
+            co_await LanHostService::start(other);
+            co_return true;
+        }()));
+        QCOMPARE(h.lan.post("/submit" + code + LanHostService::sessionCode(), submissionOf(7)).status, 200);
+        QCoro::waitFor(LanHostService::stop());
+        h.download();   // exam 42, not yet started: the host still holds exam 99's hand-ins
+        QVERIFY(clickButton(h.screen, "Upload results to dashboard"));
+        h.host.settle();
+        QVERIFY(h.backend.backend.requests("POST").isEmpty());
+        QVERIFY(!h.host.navigator()->snackBars()->isShowing());
+    }
+
+    void leavingThePageStopsTheHost()
+    {
+        Hosting h;
+        h.download();
+        h.run(&HostExamScreen::startSession, QStringLiteral("Start session"));
+        QVERIFY(LanHostService::isRunning());
+        QVERIFY(h.host.navigator()->maybePop());
+        h.host.settle();
+        QTRY_VERIFY(!LanHostService::isRunning());
+    }
+};
+
+QTEST_MAIN(TestHostExamScreen)
+#include "tst_host_exam_screen.moc"

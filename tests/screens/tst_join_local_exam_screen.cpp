@@ -1,0 +1,240 @@
+// A student joins an exam that a teacher's machine hosts, both in this process on 127.0.0.1: finding the
+// host, connecting with the session code, picking a roster name, sitting the exam and handing it in.
+#include "screens/account_screen.h"
+#include "screens/host_exam_screen.h"
+#include "screens/join_local_exam_screen.h"
+#include "screens/teacher_exam_screen.h"
+#include "services/lan_host_service.h"
+#include "support/backend_fixture.h"
+#include "support/fake_lifecycle.h"
+#include "support/lan_fixture.h"
+#include "support/page_host.h"
+#include "support/widget_finders.h"
+#include "ui/snack_bar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+struct Joining {
+    Joining()
+    {
+        host.navigator()->push(new QWidget);
+        screen = new JoinLocalExamScreen;
+        host.navigator()->push(screen);
+        host.settle();
+    }
+    QLineEdit *field(const char *name) const { return screen->findChild<QLineEdit *>(name); }
+    // Clicks and waits for the step it starts; false when the click started nothing.
+    bool step(const QString &button, int waitMs = 3000)
+    {
+        QSignalSpy done(screen, &JoinLocalExamScreen::stepFinished);
+        if (!clickButton(screen, button)) return false;
+        const bool finished = !done.isEmpty() || done.wait(waitMs);
+        host.settle();
+        return finished;
+    }
+    void type(const char *name, const QString &text)
+    {
+        field(name)->clear();
+        QTest::keyClicks(field(name), text);
+    }
+    QString takeSnack() const
+    {
+        SnackBarHost *snacks = host.navigator()->snackBars();
+        QTest::qWaitFor([snacks] { return snacks->isShowing(); }, 2000);
+        const QString text = snacks->currentText();
+        snacks->clearAll();
+        return text;
+    }
+    QList<QPushButton *> cards(const char *name) const
+    {
+        QList<QPushButton *> out;
+        for (QPushButton *b : screen->findChildren<QPushButton *>(name))
+            if (b->isVisibleTo(screen)) out << b;
+        return out;
+    }
+    QStringList cardNames(const char *name) const
+    {
+        QStringList out;
+        for (QPushButton *b : cards(name)) out << b->accessibleName();
+        return out;
+    }
+    bool rosterShown() const { return screen->findChild<QWidget *>("rosterPart")->isVisibleTo(screen); }
+
+    LanFixture lan;
+    FakeLifecycle lifecycle;
+    PageHost host;
+    JoinLocalExamScreen *screen = nullptr;
+};
+
+// Starts the sitting that the tap on a roster name opened, and picks "B" for the first question.
+TeacherExamScreen *sitAndAnswer(PageHost &host)
+{
+    TeacherExamScreen *exam = nullptr;
+    QTest::qWaitFor([&] { return (exam = host.current<TeacherExamScreen>()) != nullptr; }, 3000);
+    if (!exam) return nullptr;
+    host.settle();
+    auto *startCode = exam->findChild<QLineEdit *>("startCode");
+    QTest::keyClicks(startCode, "go");
+    QTest::keyClick(startCode, Qt::Key_Return);
+    if (!QTest::qWaitFor([exam] { return exam->isStarted(); }, 3000)) return nullptr;
+    host.settle();
+    for (QRadioButton *r : exam->findChildren<QRadioButton *>())
+        if (r->text() == u"B") {
+            r->click();
+            break;
+        }
+    return exam;
+}
+
+bool submit(TeacherExamScreen *exam)
+{
+    QSignalSpy done(exam, &TeacherExamScreen::submitFinished);
+    QPushButton *button = buttonWithText<QPushButton>(exam, "Submit exam");
+    if (!button) return false;
+    button->click();
+    return !done.isEmpty() || done.wait(3000);
+}
+
+} // namespace
+
+class TestJoinLocalExamScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void theAccountTabOpensTheJoiningPage()
+    {
+        BackendFixture backend;   // signed in: the actions show
+        PageHost host;
+        host.navigator()->push(new AccountScreen);
+        host.settle();
+        QVERIFY(clickButton(host.navigator()->currentPage(), "Join a local exam (offline)"));
+        host.settle();
+        QVERIFY(host.current<JoinLocalExamScreen>());
+    }
+
+    void aStudentFindsTheHostSitsTheExamAndTheTeacherSeesTheScore()
+    {
+        BackendFixture backend(false);
+        backend.backend.on("GET", QStringLiteral("/api/host/exams/MOCK1/package"),
+                           FakeBackend::json(200, "{\"package\":" + samplePackageJson() + "}"));
+        Joining j;
+        // The teacher's side, in a window of its own.
+        PageHost teacher;
+        auto *hosting = new HostExamScreen;
+        teacher.navigator()->push(hosting);
+        teacher.settle();
+        QTest::keyClicks(hosting->findChild<QLineEdit *>("hostCodeField"), "mock1");
+        QVERIFY(QCoro::waitFor([hosting]() -> QCoro::Task<bool> {
+            co_await hosting->download();
+            co_await hosting->startSession();
+            co_return LanHostService::isRunning();
+        }()));
+
+        QVERIFY(j.step("Find nearby exams"));
+        QCOMPARE(j.cardNames("foundHost"), QStringList{"Computing — Term test"});
+        j.cards("foundHost").first()->click();
+        QCOMPARE(j.field("hostAddressField")->text(), j.lan.address());
+        QCOMPARE(j.takeSnack(), QStringLiteral("Address filled in. Enter the session code, then Connect."));
+        QVERIFY(!j.rosterShown());   // filled in, not connected
+
+        j.type("sessionCodeField", LanHostService::sessionCode().toLower());
+        QCOMPARE(j.field("sessionCodeField")->text(), LanHostService::sessionCode());
+        QVERIFY(j.step("Connect"));
+        QVERIFY(j.rosterShown());
+        QCOMPARE(j.screen->findChild<QLabel *>("examLabel")->text(), QStringLiteral("Computing — Term test"));
+        QCOMPARE(j.cardNames("rosterStudent"), (QStringList{"Ama", "Kofi"}));
+
+        j.cards("rosterStudent").first()->click();
+        TeacherExamScreen *exam = sitAndAnswer(j.host);
+        QVERIFY(exam);
+        j.type("hostAddressField", QStringLiteral("127.0.0.1:1"));   // where answers go was fixed when the exam opened
+        QVERIFY(submit(exam));
+        QVERIFY(exam->isSubmitted());
+        QCOMPARE(exam->findChild<QLabel *>("scoreLine")->text(), QStringLiteral("Auto-marked score: 2 / 3"));
+
+        teacher.settle();
+        QStringList lines;
+        for (QLabel *l : hosting->findChildren<QLabel *>()) if (l->objectName().startsWith(u"submission")) lines << l->text();
+        QCOMPARE(lines, (QStringList{"Ama", "2 / 3"}));
+        const LanSubmission kept = LanHostService::submissions().value().first();
+        QCOMPARE(kept.studentId, 7);
+        QVERIFY(kept.clientSubmissionId.startsWith(u"exam_42_"));
+    }
+
+    void aHostStoppedDuringTheExamIsReportedAndTheRetryStaysRefused()
+    {
+        Joining j;
+        const LanPackage package = samplePackage();
+        QVERIFY(QCoro::waitFor([package]() -> QCoro::Task<bool> {
+            co_await LanHostService::start(package);
+            co_return true;
+        }()));
+        j.type("hostAddressField", QStringLiteral(" ") + j.lan.address() + QStringLiteral(" "));
+        j.type("sessionCodeField", QStringLiteral(" ") + LanHostService::sessionCode());
+        QVERIFY(j.step("Connect"));
+        j.cards("rosterStudent").at(1)->click();
+        TeacherExamScreen *exam = sitAndAnswer(j.host);
+        QVERIFY(exam);
+        QCoro::waitFor(LanHostService::stop());
+        QVERIFY(submit(exam));
+        QCOMPARE(j.takeSnack(), QStringLiteral("Could not reach the exam host. Ask your teacher."));
+        QVERIFY(!exam->isSubmitted());
+        // Started again, the host has a new code: the code held for this exam is refused.
+        QVERIFY(QCoro::waitFor([package]() -> QCoro::Task<bool> {
+            co_await LanHostService::start(package);
+            co_return true;
+        }()));
+        QVERIFY(submit(exam));
+        QCOMPARE(j.takeSnack(), QStringLiteral("Could not reach the exam host. Ask your teacher."));
+        QVERIFY(LanHostService::submissions().value().isEmpty());
+    }
+
+    void connectingNeedsBothFieldsAndTheRightCode()
+    {
+        Joining j;
+        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
+            co_await LanHostService::start(samplePackage());
+            co_return true;
+        }()));
+        j.type("hostAddressField", QStringLiteral("   "));
+        j.type("sessionCodeField", QStringLiteral("ABCDE"));
+        QVERIFY(!j.step("Connect", 200));
+        j.type("hostAddressField", j.lan.address());
+        j.type("sessionCodeField", QString());
+        QVERIFY(!j.step("Connect", 200));
+        QVERIFY(!j.host.navigator()->snackBars()->isShowing());
+
+        j.type("sessionCodeField", QStringLiteral("WRONG"));
+        QVERIFY(j.step("Connect"));
+        QCOMPARE(j.takeSnack(), QStringLiteral("Could not connect. Check the address, code and WiFi."));
+        QVERIFY(!j.rosterShown());
+    }
+
+    void anEmptyRosterAndNoHostsSayWhatToDo()
+    {
+        Joining j;
+        QVERIFY(j.step("Find nearby exams"));
+        QCOMPARE(j.takeSnack(), QStringLiteral("No exams found. Make sure you are on the teacher’s WiFi."));
+        LanPackage package = samplePackage();
+        package.roster.clear();
+        QVERIFY(QCoro::waitFor([package]() -> QCoro::Task<bool> {
+            co_await LanHostService::start(package);
+            co_return true;
+        }()));
+        j.type("hostAddressField", j.lan.address());
+        j.type("sessionCodeField", LanHostService::sessionCode());
+        QVERIFY(j.step("Connect"));
+        QVERIFY(j.rosterShown());
+        QVERIFY(labelTexts(j.screen).contains("No students found for this class. Ask your teacher to approve you first."));
+        QVERIFY(j.cards("rosterStudent").isEmpty());
+    }
+};
+
+QTEST_MAIN(TestJoinLocalExamScreen)
+#include "tst_join_local_exam_screen.moc"

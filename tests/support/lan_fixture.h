@@ -1,0 +1,41 @@
+#pragma once
+// One offline-exam test's world: a temp store, the exam host listening on 127.0.0.1 only (an ephemeral
+// HTTP port and a free UDP port for discovery), discovery probing 127.0.0.1 with short waits, and a raw
+// HTTP helper that shows exactly what the host wrote. Undone on destruction.
+
+#include "models/lan_models.h"
+#include "support/temp_store.h"
+
+#include <QByteArray>
+#include <QList>
+
+// A class package: exam 42, two choice questions (2 points, answer "B"; 1 point, options [1,"B",true],
+// answer "4"), one written question, and the roster 7 Ama, 8 Kofi.
+LanPackage samplePackage(int extraRosterStudents = 0);
+QByteArray samplePackageJson(int extraRosterStudents = 0);
+
+struct RawHttpAnswer {
+    int status = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QByteArray header(const QByteArray &name) const;
+};
+
+class LanFixture {
+public:
+    LanFixture();
+    ~LanFixture();
+    QString address() const;   // "127.0.0.1:<port>" of the running host
+    quint16 discoveryPort() const { return m_discoveryPort; }
+    // Sends the bytes as they stand and reads until the host closes the connection.
+    RawHttpAnswer raw(const QByteArray &request) const;
+    RawHttpAnswer get(const QString &pathAndQuery) const;
+    RawHttpAnswer post(const QString &pathAndQuery, const QByteArray &json, const QByteArray &contentType = "application/json") const;
+    // A UDP port nobody holds right now.
+    static quint16 freeUdpPort();
+
+    TempStore store;
+
+private:
+    quint16 m_discoveryPort = 0;
+};
