@@ -85,8 +85,7 @@ protected:
     {
         if (!m_dragging || event->button() != Qt::LeftButton) return;
         m_dragging = false;
-        m_tracker.add(qint64(event->timestamp()), event->globalPosition().x());
-        emit swiped(m_tracker.velocity().value_or(0));
+        emit swiped(m_tracker.release(qint64(event->timestamp()), event->globalPosition().x()).value_or(0));
     }
 
 private:

@@ -987,8 +987,7 @@ bool LessonScreen::eventFilter(QObject *watched, QEvent *event)
         m_pressed = false;
         if (!m_dragging) return false;
         m_dragging = false;
-        m_tracker.add(ms, at.x());
-        handleHorizontalDragEnd(m_tracker.velocity());
+        handleHorizontalDragEnd(m_tracker.release(ms, at.x()));
         return true;
     }
     return false;
