@@ -150,15 +150,21 @@ QWidget *stateView(const QString &icon, QRgb colour, const QString &heading, con
     auto *illustration = new LearningStateIllustration(QIcon(icon), QColor::fromRgba(colour), view);
     outer->addWidget(illustration, 0, Qt::AlignHCenter);
     outer->addSpacing(16);
-    auto *title = plainLabel(heading, view, TextStyle::HeadlineSmall);
+    // The texts fill a column of their own, centred by the layout: a wrapping label placed with an
+    // alignment gets its preferred width but the height of the full width, and loses its last lines.
+    auto *texts = new QWidget(view);
+    texts->setMaximumWidth(kMaxContentWidth);
+    auto *column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *title = plainLabel(heading, texts, TextStyle::HeadlineSmall);
     title->setAlignment(Qt::AlignHCenter);
-    outer->addWidget(title);
+    column->addWidget(title);
     for (const QString &line : lines) {
-        auto *label = plainLabel(line, view);
+        auto *label = plainLabel(line, texts);
         label->setAlignment(Qt::AlignHCenter);
-        label->setMaximumWidth(kMaxContentWidth);
-        outer->addWidget(label, 0, Qt::AlignHCenter);
+        column->addWidget(label);
     }
+    outer->addWidget(texts);
     outer->addSpacing(20);
     auto *button = new FilledButton(buttonText, view);
     QObject::connect(button, &QPushButton::clicked, view, action);

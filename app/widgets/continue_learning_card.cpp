@@ -167,8 +167,10 @@ void ContinueLearningCard::rebuild()
         m_pillText = text;
         m_pill->setObjectName(QStringLiteral("reviewPill"));
         m_pill->setFont(Typography::font(11, 800));
-        m_pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        column->addWidget(m_pill);
+        // Aligned rather than capped at its own width: a capped item would cap the whole column, and the
+        // title beside the Resume button would lose its room to the button.
+        m_pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        column->addWidget(m_pill, 0, Qt::AlignLeft);
     }
     row->addLayout(column, 1);
     row->addSpacing(8);

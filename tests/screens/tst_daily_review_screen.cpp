@@ -239,6 +239,29 @@ private slots:
         QCOMPARE(host.screen->points(), chosen == "right" ? 20 : 0);
     }
 
+    // Every line of the end view shows whole, however narrow the window.
+    void theEndViewShowsEveryLineWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 900;
+        QTest::newRow("narrow") << 360;
+    }
+    void theEndViewShowsEveryLineWhole()
+    {
+        QFETCH(int, width);
+        TempStore store;
+        scheduleDue(1);
+        Host host;
+        host.navigator.resize(width, 700);
+        QTRY_VERIFY(!host.screen->isLoading());
+        QTest::mouseClick(optionTile(host.screen, "right"), Qt::LeftButton);
+        host.screen->next();
+        QVERIFY(host.screen->isFinished());
+        QTest::qWait(20);
+        QVERIFY(labelTexts(host.screen).contains("Correct concepts have moved to a longer interval. Missed concepts will return sooner."));
+        QCOMPARE(cutOffLabels(host.screen), QStringList());
+    }
+
     void anAnsweredQuestionIgnoresTapsAndSwipes()
     {
         TempStore store;
