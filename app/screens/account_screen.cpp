@@ -21,6 +21,7 @@
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "ui/tinted_icon.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/student_initials_avatar.h"
 
 #include <QFrame>
@@ -116,6 +117,7 @@ AccountScreen::AccountScreen(QWidget *parent)
     auto *bar = new AppBar(tr("Account"), this);
     layout->addWidget(bar);
     auto *scroll = new QScrollArea(this);
+    keepScrollBarRoom(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     layout->addWidget(scroll, 1);

@@ -12,6 +12,7 @@
 #include "ui/navigator.h"
 #include "ui/progress_spinner.h"
 #include "ui/tinted_icon.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/learning_state_illustration.h"
 
 #include <QHBoxLayout>
@@ -357,6 +358,7 @@ QWidget *DailyReviewScreen::reviewBody()
     const bool right = m_chosen && *m_chosen == correct;
 
     auto *scroll = new QScrollArea(this);
+    keepScrollBarRoom(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget;

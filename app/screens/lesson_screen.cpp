@@ -23,6 +23,7 @@
 #include "ui/haptics.h"
 #include "ui/navigator.h"
 #include "ui/reduced_motion.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/guided_learning_views.h"
 #include "widgets/learn_step.h"
 #include "widgets/lesson_activity_steps.h"
@@ -665,6 +666,7 @@ void LessonScreen::applyLesson(const LessonContent &lesson)
 void LessonScreen::buildPage()
 {
     m_scroll = new QScrollArea(m_content);
+    keepScrollBarRoom(m_scroll);
     m_scroll->setObjectName(QStringLiteral("lessonScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -14,6 +14,7 @@
 #include "ui/navigator.h"
 #include "ui/reduced_motion.h"
 #include "ui/snack_bar.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/confetti_burst.h"
 #include "widgets/fade_slide_in.h"
 #include "widgets/xp_badge.h"
@@ -100,6 +101,7 @@ StrandSelectionScreen::StrandSelectionScreen(const QString &subject, const QStri
     auto *stack = new QGridLayout(body);
     stack->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(body);
+    keepScrollBarRoom(m_scroll);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -29,6 +29,7 @@
 #include "ui/scroll_controller.h"
 #include "ui/tinted_icon.h"
 #include "ui/widget_key.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/bouncy_tap.h"
 #include "widgets/continue_learning_card.h"
 #include "widgets/confetti_burst.h"
@@ -327,11 +328,11 @@ private:
     QColor m_from, m_to;
 };
 
-// The pinned title bar: transparent over the greeting while the page is at its top, solid once the
-// header has scrolled away under it.
+// The pinned title bar: the greeting's own gradient while the page is at its top, solid indigo once the
+// header has scrolled away under it. It is opaque all the way, so the greeting passes under its title.
 class TitleBar : public QWidget {
 public:
-    explicit TitleBar(QWidget *parent) : QWidget(parent)
+    TitleBar(const QWidget *greeting, QWidget *parent) : QWidget(parent), m_greeting(greeting)
     {
         setObjectName(QStringLiteral("hubTitleBar"));
         setFixedHeight(SubjectSelectionScreen::kTitleBarHeight);
@@ -345,7 +346,6 @@ public:
     }
     void setSolidity(double solidity)
     {
-        if (qFuzzyCompare(1 + solidity, 1 + m_solidity)) return;
         m_solidity = solidity;
         update();
     }
@@ -354,12 +354,17 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
+        if (m_greeting) {
+            const QPoint at = m_greeting->mapTo(window(), QPoint()) - mapTo(window(), QPoint());
+            GreetingCard::paintBackground(p, QRectF(at, m_greeting->size()));
+        }
         QColor fill = QColor::fromRgba(kIndigo);
-        fill.setAlphaF(m_solidity);
+        fill.setAlphaF(m_greeting ? m_solidity : 1.0);
         p.fillRect(rect(), fill);
     }
 
 private:
+    QPointer<const QWidget> m_greeting;
     double m_solidity = 0;
 };
 
@@ -485,6 +490,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
+    keepScrollBarRoom(m_scroll);
     m_scroll->setObjectName(QStringLiteral("hubScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -563,7 +569,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
 
     m_scroll->setWidget(page);
 
-    m_titleBar = new TitleBar(this);
+    m_titleBar = new TitleBar(m_greeting, this);
     m_continueButton = new FilledButton(tr("Continue learning"), this);
     m_continueButton->setObjectName(QStringLiteral("continueLearningButton"));
     m_continueButton->setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/play.svg")), 20, Qt::white, devicePixelRatioF())));
