@@ -107,7 +107,7 @@ public:
         details->setSpacing(0);
         auto *pills = new QHBoxLayout;
         pills->setSpacing(8);
-        pills->addWidget(statusPill(glyph::flag, lesson.id, c.primary));
+        pills->addWidget(statusPill(glyph::flag, lesson.id, primaryOnLight()));
         pills->addWidget(statusPill(glyph::group, QStringLiteral("Teacher + learner mode"), QColor::fromRgba(0xFFB45309)));
         pills->addStretch(1);
         details->addLayout(pills);

@@ -8,6 +8,7 @@
 #include "screens/strand_selection_cards.h"
 #include "screens/strand_selection_pages.h"
 #include "store/store.h"
+#include "theme/current_look.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/curves.h"
@@ -333,7 +334,9 @@ QWidget *StrandSelectionScreen::lessonNode(const PathItem &item, bool above, boo
     } else if (v.next) {
         look = {colour, colour, QStringLiteral("play"), 18, Qt::white, withAlpha(colour, 0.14)};
     } else if (read) {
-        look = {withAlpha(colour, 0.6), withAlpha(colour, 0.16), QStringLiteral("eye"), 14, withAlpha(colour, 0.8), {}};
+        // On the dark page the faint tint would leave the eye dark on black: it shows as over the light page.
+        const QColor fill = viewIsDark() ? laidOver(withAlpha(colour, 0.16), Qt::white) : withAlpha(colour, 0.16);
+        look = {withAlpha(colour, 0.6), fill, QStringLiteral("eye"), 14, withAlpha(colour, 0.8), {}};
     } else {
         look = {withAlpha(colour, 0.4), Qt::white, QString(), 0, withAlpha(colour, 0.4), {}};
     }

@@ -21,11 +21,23 @@ bool viewIsDark()
     return false;
 }
 
-const AppTheme &viewTheme()
+namespace {
+const AppTheme &lightTheme()
 {
     static const AppTheme light = AppTheme::light();
+    return light;
+}
+} // namespace
+
+const AppTheme &viewTheme()
+{
     static const AppTheme dark = AppTheme::dark();
-    return viewIsDark() ? dark : light;
+    return viewIsDark() ? dark : lightTheme();
+}
+
+QColor primaryOnLight()
+{
+    return lightTheme().scheme().primary;
 }
 
 const ColorScheme &viewScheme()
