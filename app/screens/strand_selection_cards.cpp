@@ -57,13 +57,6 @@ QColor towardsBlack(const QColor &colour, double amount)
                   colour.alpha());
 }
 
-QColor laidOver(const QColor &colour, const QColor &base)
-{
-    const double a = colour.alphaF();
-    return QColor::fromRgbF(colour.redF() * a + base.redF() * (1 - a), colour.greenF() * a + base.greenF() * (1 - a),
-                            colour.blueF() * a + base.blueF() * (1 - a));
-}
-
 QPixmap icon(const QString &name, int size, const QColor &colour)
 {
     return tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), size, colour);

@@ -42,8 +42,6 @@ QString rgba(const QColor &colour);
 // The colour scheme of the look the app shows now.
 // The colour moved this far (0..1) towards black.
 QColor towardsBlack(const QColor &colour, double amount);
-// A translucent colour as it shows over an opaque base.
-QColor laidOver(const QColor &colour, const QColor &base);
 // One of the path's icons, filled with a colour.
 QPixmap icon(const QString &name, int size, const QColor &colour);
 QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent = nullptr);

@@ -335,7 +335,7 @@ QWidget *StrandSelectionScreen::lessonNode(const PathItem &item, bool above, boo
         look = {colour, colour, QStringLiteral("play"), 18, Qt::white, withAlpha(colour, 0.14)};
     } else if (read) {
         // On the dark page the faint tint would leave the eye dark on black: it shows as over the light page.
-        const QColor fill = viewIsDark() ? laidOver(withAlpha(colour, 0.16), Qt::white) : withAlpha(colour, 0.16);
+        const QColor fill = viewIsDark() ? tintOnWhite(withAlpha(colour, 0.16)) : withAlpha(colour, 0.16);
         look = {withAlpha(colour, 0.6), fill, QStringLiteral("eye"), 14, withAlpha(colour, 0.8), {}};
     } else {
         look = {withAlpha(colour, 0.4), Qt::white, QString(), 0, withAlpha(colour, 0.4), {}};

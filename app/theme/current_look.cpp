@@ -44,3 +44,9 @@ const ColorScheme &viewScheme()
 {
     return viewTheme().scheme();
 }
+
+QColor tintOnWhite(const QColor &translucent)
+{
+    const double a = translucent.alphaF();
+    return QColor::fromRgbF(translucent.redF() * a + (1 - a), translucent.greenF() * a + (1 - a), translucent.blueF() * a + (1 - a));
+}

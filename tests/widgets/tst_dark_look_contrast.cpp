@@ -1,8 +1,11 @@
-// The quiz's choice indicators stay readable on their card in both looks.
+// What must stay readable in the dark look as in the light one: the quiz's choice indicators on their card,
+// and a state illustration's icon in a fixed dark colour.
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "theme/theme_preferences.h"
+#include "support/motion.h"
+#include "widgets/learning_state_illustration.h"
 #include "widgets/lesson_sections.h"
 
 #include <QStyle>
@@ -33,7 +36,7 @@ double strongestContrast(const QImage &image, const QRect &area, QColor backgrou
 
 } // namespace
 
-class TestQuizChoiceContrast : public QObject {
+class TestDarkLookContrast : public QObject {
     Q_OBJECT
 
 private slots:
@@ -69,7 +72,28 @@ private slots:
         const double shown = strongestContrast(image, indicator, card);
         QVERIFY2(shown >= 3.0, qPrintable(QString::number(shown)));
     }
+
+    // The review's end shows an indigo thinking head: on the dark page it must still stand out from its disc.
+    void aDarkIconStandsOutOnItsIllustration()
+    {
+        MotionSetting still(true);
+        resetThemePreferencesForTesting();
+        themeModeNotifier().setValue(ThemeMode::Dark);
+        LearningStateIllustration art(QIcon(QStringLiteral(":/icons/thinking_head.svg")), QColor(0xFF1A237E));
+        art.resize(LearningStateIllustration::kSide, LearningStateIllustration::kSide);
+        const QColor page = viewTheme().pageBackground();
+        QImage image(art.size(), QImage::Format_ARGB32);
+        image.fill(page);
+        art.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const int centre = LearningStateIllustration::kSide / 2;
+        // The disc just inside its edge, where no icon lies.
+        const QColor disc = image.pixelColor(centre, centre + LearningStateIllustration::kDisc / 2 - 5);
+        const int half = LearningStateIllustration::kIconSize / 2;
+        const double icon = strongestContrast(image, QRect(centre - half, centre - half, 2 * half, 2 * half), disc);
+        QVERIFY2(icon >= 3.0, qPrintable(QString::number(icon)));
+        QVERIFY2(contrast(disc, page) >= 3.0, qPrintable(QString::number(contrast(disc, page))));
+    }
 };
 
-QTEST_MAIN(TestQuizChoiceContrast)
-#include "tst_quiz_choice_contrast.moc"
+QTEST_MAIN(TestDarkLookContrast)
+#include "tst_dark_look_contrast.moc"
