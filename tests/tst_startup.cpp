@@ -18,7 +18,7 @@
 #include "ui/navigator.h"
 #include "ui/system_ui.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QLabel>
 #include <QMessageBox>
 

@@ -2,11 +2,13 @@
 
 #include "helpers/student_identity.h"
 #include "theme/current_look.h"
+#include "screens/join_class_screen.h"
 #include "screens/login_screen.h"
 #include "screens/role_choice_screen.h"
 #include "services/account_api.h"
 #include "services/app_role.h"
 #include "services/auth_service.h"
+#include "services/class_api.h"
 #include "services/progress_sync_service.h"
 #include "services/root_reset.h"
 #include "store/store.h"
@@ -22,6 +24,8 @@
 #include "ui/text_field.h"
 #include "ui/tinted_icon.h"
 #include "ui/scroll_bar_room.h"
+#include "widgets/exam_kit.h"
+#include "widgets/joined_class_tile.h"
 #include "widgets/student_initials_avatar.h"
 
 #include <QFrame>
@@ -128,6 +132,7 @@ AccountScreen::AccountScreen(QWidget *parent)
     m_list->setSpacing(12);
     scroll->setWidget(m_content);
     rebuild();
+    runWithoutWaiting(refreshClasses());
 }
 
 void AccountScreen::showEvent(QShowEvent *event)
@@ -159,7 +164,14 @@ void AccountScreen::rebuild()
     if (AuthService::currentUser()) {
         if (ProgressSyncService::uploadsHeld()) m_list->addWidget(heldBackupCard());
         m_list->addSpacing(8);
+        m_list->addWidget(sectionTitle(tr("My classes"), m_content));
+        m_list->addWidget(classesSection());
+        m_list->addSpacing(8);
         m_list->addWidget(sectionTitle(tr("Actions"), m_content));
+        auto *joinClassButton = new OutlinedButton(tr("Join a class"), m_content);
+        joinClassButton->setObjectName(QStringLiteral("joinClassButton"));
+        connect(joinClassButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(joinClass()); });
+        m_list->addWidget(joinClassButton);
         auto *signOut = new OutlinedButton(tr("Sign out / switch student"), m_content);
         signOut->setObjectName(QStringLiteral("signOutButton"));
         connect(signOut, &QPushButton::clicked, this, [this] { runWithoutWaiting(confirmAndSignOut(this)); });
@@ -315,7 +327,67 @@ QCoro::Task<> AccountScreen::signIn()
     Navigator *navigator = Navigator::of(this);
     if (!navigator) co_return;
     co_await navigator->push(new LoginScreen(tr("Sign in to back up your progress.")));
-    if (self) rebuild();
+    if (!self) co_return;
+    m_classesLoading = true;
+    rebuild();
+    showClasses();
+    runWithoutWaiting(refreshClasses());
+}
+
+QWidget *AccountScreen::classesSection()
+{
+    auto *section = new QWidget(m_content);
+    section->setObjectName(QStringLiteral("classesSection"));
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    m_classesSection = section;
+    showClasses();
+    return section;
+}
+
+void AccountScreen::showClasses()
+{
+    if (!m_classesSection) return;
+    QLayout *layout = m_classesSection->layout();
+    examkit::clearLayout(layout);
+    if (m_classesLoading) {
+        layout->addWidget(new ProgressSpinner(m_classesSection));
+        layout->setAlignment(Qt::AlignHCenter);
+    } else if (m_classes.isEmpty()) {
+        layout->setAlignment(Qt::Alignment());
+        QLabel *none = textLabel(tr("You haven't joined any classes yet. Tap “Join a class” below to enter your teacher's code."),
+                                 TextStyle::BodyMedium, m_classesSection);
+        none->setObjectName(QStringLiteral("noClasses"));
+        none->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
+        layout->addWidget(none);
+    } else {
+        layout->setAlignment(Qt::Alignment());
+        for (const JoinedClass &joined : std::as_const(m_classes)) layout->addWidget(joinedClassTile(joined, m_classesSection));
+    }
+}
+
+QCoro::Task<> AccountScreen::refreshClasses()
+{
+    if (!AuthService::currentUser()) {
+        m_classesLoading = false;
+        co_return;
+    }
+    QPointer<AccountScreen> self(this);
+    QList<JoinedClass> classes = co_await ClassApi::myClasses();
+    if (!self) co_return;
+    m_classes = std::move(classes);
+    m_classesLoading = false;
+    showClasses();
+}
+
+QCoro::Task<> AccountScreen::joinClass()
+{
+    QPointer<AccountScreen> self(this);
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator) co_return;
+    co_await navigator->push(new JoinClassScreen);
+    if (self) runWithoutWaiting(refreshClasses());
 }
 
 void AccountScreen::switchRole()

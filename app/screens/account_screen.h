@@ -2,7 +2,10 @@
 // The student's account page: who uses this device, whether an account is signed in, signing out,
 // deleting the account, and switching role. The home shell's fourth tab, and a page of its own.
 
+#include "models/class_exam_models.h"
+
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -20,6 +23,10 @@ public:
     // account's saved progress.
     QCoro::Task<> replaceSavedProgress();
     void switchRole();
+    // Fetches the signed-in student's classes again and shows them.
+    QCoro::Task<> refreshClasses();
+    QCoro::Task<> joinClass();
+    bool isLoadingClasses() const { return m_classesLoading; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -29,12 +36,17 @@ private:
     QWidget *dangerZone();
     QWidget *heldBackupCard();
     QWidget *switchRoleCard();
+    QWidget *classesSection();
+    void showClasses();
     QCoro::Task<std::optional<QString>> askPassword();
 
     QVBoxLayout *m_list = nullptr;
     QWidget *m_content = nullptr;
     QString m_builtFor;
     bool m_built = false;
+    QList<JoinedClass> m_classes;
+    bool m_classesLoading = true;
+    QPointer<QWidget> m_classesSection;
 };
 
 // The one sign-out action: asks, uploads the progress, signs out, forgets the student's name and shows

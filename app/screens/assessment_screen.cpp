@@ -21,6 +21,9 @@
 #include "ui/text_field.h"
 #include "ui/tinted_icon.h"
 #include "ui/scroll_bar_room.h"
+#include "widgets/exam_dialogs.h"
+#include "widgets/exam_kit.h"
+#include "widgets/growing_text_edit.h"
 #include "widgets/simulation_view.h"
 
 #include <QCheckBox>
@@ -46,6 +49,8 @@ using topicpath::iconLabel;
 using topicpath::rgba;
 using topicpath::textLabel;
 using topicpath::withAlpha;
+using examkit::iconButton;
+using examkit::wrapped;
 
 namespace {
 
@@ -57,24 +62,6 @@ constexpr QRgb kLightBlue = 0xFF0288D1;
 
 QColor ink() { return viewScheme().onSurface; }
 QColor mutedInk() { return viewScheme().onSurfaceVariant; }
-
-QLabel *wrapped(const QString &text, double size, int weight, const QColor &colour)
-{
-    QLabel *label = textLabel(text, size, weight, colour);
-    label->setWordWrap(true);
-    return label;
-}
-
-QIcon buttonIcon(const QString &name) { return QIcon(u":/icons/%1.svg"_s.arg(name)); }
-
-template <typename Button>
-Button *iconButton(const QString &text, const QString &icon, const QString &name)
-{
-    auto *b = new Button(text);
-    b->setObjectName(name);
-    b->setIcon(buttonIcon(icon));
-    return b;
-}
 
 // A rounded box tinted with one colour, edged in it.
 topicpath::Surface *tintedBox(const QColor &colour, double alpha = 0.10)
@@ -99,33 +86,6 @@ void addBullets(QVBoxLayout *column, const QStringList &lines)
     for (const QString &line : lines) column->addWidget(wrapped(u"• "_s + line, 14, QFont::Normal, ink()));
 }
 
-// A multi-line field that grows with its text from one height to another, then scrolls.
-class GrowingTextEdit : public QPlainTextEdit {
-public:
-    GrowingTextEdit(const QString &hint, int minLines, int maxLines) : m_min(minLines), m_max(maxLines)
-    {
-        setPlaceholderText(hint);
-        setTabChangesFocus(true);
-        connect(document(), &QTextDocument::contentsChanged, this, [this] { fit(); });
-        fit();
-    }
-
-private:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QPlainTextEdit::resizeEvent(event);
-        fit();
-    }
-    void fit()
-    {
-        int lines = 0;
-        for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) lines += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
-        lines = std::clamp(lines, m_min, m_max);
-        const int height = fontMetrics().lineSpacing() * lines + int(document()->documentMargin() * 2) + frameWidth() * 2 + 4;
-        if (height != this->height()) setFixedHeight(height);
-    }
-    int m_min, m_max;
-};
 
 QWidget *infoPill(const QString &icon, QLabel **text)
 {
@@ -835,13 +795,8 @@ QCoro::Task<bool> AssessmentScreen::confirmLeaveExam()
         showSnack(u"Incorrect exit code."_s);
         co_return false;
     }
-    auto *dialog = new DialogContent(u"Leave exam?"_s, u"You have not submitted. Leaving now flags this attempt for your teacher."_s);
-    dialog->setObjectName(u"leaveExamDialog"_s);
-    dialog->addAction(u"Stay"_s, DialogContent::ButtonKind::Text, false);
-    QPushButton *leaveButton = dialog->addAction(u"Leave"_s, DialogContent::ButtonKind::Filled, true);
-    leaveButton->setStyleSheet(u"QPushButton { background: %1; color: white; }"_s.arg(rgba(QColor(kRed))));
-    const QVariant answer = co_await navigator->showDialog(dialog, {true, u"leaveExam"_s});
-    if (!self || answer.typeId() != QMetaType::Bool || !answer.toBool()) co_return false;
+    const bool leaving = co_await confirmLeaveUnsubmitted(this);
+    if (!self || !leaving) co_return false;
     m_leftDuringExam = true;
     refresh();
     co_return true;
@@ -849,29 +804,7 @@ QCoro::Task<bool> AssessmentScreen::confirmLeaveExam()
 
 QCoro::Task<std::optional<QString>> AssessmentScreen::promptCode()
 {
-    Navigator *navigator = Navigator::of(this);
-    if (!navigator) co_return std::nullopt;
-    auto *dialog = new DialogContent(u"Enter exit code"_s, u"Only the teacher can release you from the locked exam."_s);
-    dialog->setObjectName(u"exitCodeDialog"_s);
-    dialog->textLabel()->setStyleSheet(u"color: %1;"_s.arg(rgba(mutedInk())));
-    auto *field = new QLineEdit;
-    field->setObjectName(u"exitCode"_s);
-    field->setPlaceholderText(u"EXIT CODE"_s);
-    field->setAlignment(Qt::AlignCenter);
-    field->setEchoMode(QLineEdit::Password);
-    field->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    field->setMaxLength(64);
-    dialog->body()->addWidget(field);
-    connect(field, &QLineEdit::returnPressed, dialog, [dialog, field] { closeRouteOf(dialog, field->text()); });
-    dialog->addAction(u"Cancel"_s, DialogContent::ButtonKind::Text, QVariant());
-    // Closes with whatever the field holds when it is pressed, not a fixed result.
-    QPushButton *submit = dialog->addAction(u"Submit"_s, DialogContent::ButtonKind::Filled, QVariant());
-    QObject::disconnect(submit, &QPushButton::clicked, nullptr, nullptr);
-    connect(submit, &QPushButton::clicked, dialog, [dialog, field] { closeRouteOf(dialog, field->text()); });
-    QTimer::singleShot(0, field, [field] { field->setFocus(); });
-    const QVariant answer = co_await navigator->showDialog(dialog, {true, u"exitCode"_s});
-    if (answer.typeId() != QMetaType::QString) co_return std::nullopt;
-    co_return answer.toString();
+    return promptExitCode(this, u"Only the teacher can release you from the locked exam."_s);
 }
 
 void AssessmentScreen::onLifecycle(int state)

@@ -27,6 +27,7 @@ public:
     static bool allMastered(const std::optional<SubjectProgress> &progress);
 
     QString subject() const { return m_subject; }
+    QString studentName() const { return m_studentName; }
     bool isLoading() const { return m_loading; }
     AppBar *appBar() const { return m_appBar; }
     // What the year's place shows now: a skeleton, the year card or the year's error card.

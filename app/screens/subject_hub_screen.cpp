@@ -34,6 +34,7 @@
 #include "widgets/continue_learning_card.h"
 #include "widgets/confetti_burst.h"
 #include "widgets/daily_quests_card.h"
+#include "widgets/exams_section.h"
 #include "widgets/fade_slide_in.h"
 #include "widgets/hub_greeting_card.h"
 #include "widgets/hub_grid.h"
@@ -522,6 +523,12 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     m_continueCard = new ContinueLearningCard(m_student, column);
     m_column->addWidget(entrance(m_continueCard, 1));
     m_column->addWidget(entrance(new DailyQuestsCard(m_student, column), 2));
+    auto *exams = new ExamsSection(column);
+    QWidget *examsEntrance = entrance(exams, 3);
+    // No gap is left for the section while it has nothing to show.
+    examsEntrance->setVisible(exams->hasContent());
+    connect(exams, &ExamsSection::contentChanged, examsEntrance, [exams, examsEntrance] { examsEntrance->setVisible(exams->hasContent()); });
+    m_column->addWidget(examsEntrance);
 
     auto *featured = heading(tr("Featured technology"), column);
     attachKey(keys.featuredHeading, featured);

@@ -5,6 +5,7 @@
 #include "services/auth_headers.h"
 #include "services/auth_service.h"
 #include "services/backend_http.h"
+#include "services/backend_reply.h"
 #include "services/device_eviction.h"
 #include "store/json_codec.h"
 
@@ -13,29 +14,6 @@
 namespace {
 
 constexpr qsizetype kMaxExplanation = 2000;
-
-// How deep arrays and objects nest in JSON text, counted without parsing it (strings are skipped).
-bool nestingWithin(const QByteArray &json, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : json) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
 
 // The text form of a member, or the fallback when it is absent or null.
 QString textOr(const ValueMap &map, const QString &key, const QString &fallback)
@@ -88,10 +66,7 @@ const GuidedLearningResult &GuidedLearningApi::offline()
 
 std::optional<ValueMap> GuidedLearningApi::decode(const QByteArray &body)
 {
-    if (body.size() > kMaxReplyBytes || !nestingWithin(body, kMaxReplyNesting)) return std::nullopt;
-    const std::optional<Value> parsed = store::parseJson(body);
-    if (!parsed || !parsed->isMap()) return std::nullopt;
-    return parsed->toMap();
+    return backendreply::decodeObject(body);
 }
 
 QByteArray GuidedLearningApi::requestBody(const GuidedLearningAsk &request)

@@ -3,6 +3,7 @@
 // already asked about a lesson for offline use. Never fails: failures come back as result records.
 
 #include "models/lesson_models.h"
+#include "services/backend_reply.h"
 #include "store/value.h"
 
 #include <QCoroTask>
@@ -54,8 +55,8 @@ public:
     static constexpr std::chrono::seconds kAskDeadline{40};
     static constexpr std::chrono::seconds kCommonQuestionsDeadline{15};
     // Replies larger than this, or nested deeper, are not read.
-    static constexpr qsizetype kMaxReplyBytes = 2 * 1024 * 1024;
-    static constexpr int kMaxReplyNesting = 256;
+    static constexpr qsizetype kMaxReplyBytes = backendreply::kMaxBytes;
+    static constexpr int kMaxReplyNesting = backendreply::kMaxNesting;
 
     static const GuidedLearningResult &notConfigured();
     static const GuidedLearningResult &unauthenticated();

@@ -2,7 +2,7 @@
 #include "models/content_error.h"
 #include "support/task_outcome.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 void write(const QString &path, const QByteArray &bytes)

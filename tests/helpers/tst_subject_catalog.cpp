@@ -1,6 +1,6 @@
 #include "helpers/subject_catalog.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestSubjectCatalog : public QObject {
     Q_OBJECT

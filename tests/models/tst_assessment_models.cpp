@@ -2,7 +2,7 @@
 #include "models/content_error.h"
 #include "store/json_codec.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

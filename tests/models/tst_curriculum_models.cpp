@@ -2,7 +2,7 @@
 #include "models/curriculum_models.h"
 #include "store/json_codec.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

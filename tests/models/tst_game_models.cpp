@@ -1,7 +1,7 @@
 #include "models/game_models.h"
 #include "store/json_codec.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 GameSessionResult parse(const char *json)

@@ -3,7 +3,7 @@
 #include "models/lesson_models.h"
 #include "store/json_codec.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

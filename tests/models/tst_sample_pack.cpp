@@ -9,7 +9,8 @@
 #include "support/task_outcome.h"
 #include "support/temp_store.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QtEndian>
 
 // The sample content pack that ships in assets/, read through the real readers.
 class TestSamplePack : public QObject {

@@ -1,6 +1,6 @@
 #include "models/sub_strand_games.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 OutlineSubStrand subStrand(const QString &title, const QString &assessmentKey = {})

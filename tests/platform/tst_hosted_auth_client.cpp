@@ -4,7 +4,7 @@
 #include "support/fake_hosted_auth.h"
 #include "ui/clock.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(FakeBackend::Reply)
 

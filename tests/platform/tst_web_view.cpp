@@ -10,7 +10,8 @@
 #include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 

@@ -15,7 +15,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString kPasswordPath = FakeHostedAuth::path(QStringLiteral("signInWithPassword"));
@@ -50,6 +50,15 @@ struct Page {
     Navigator navigator;
     AccountScreen *screen = nullptr;
 };
+
+// What the page's actions sent: everything but the class list it loads whenever it opens.
+QList<FakeBackend::Request> actionRequests(const FakeBackend &backend)
+{
+    QList<FakeBackend::Request> out;
+    for (const auto &r : backend.requests())
+        if (r.path != u"/api/me/classes") out.append(r);
+    return out;
+}
 
 bool hasVisible(const QWidget *root, const QString &objectName)
 {
@@ -157,7 +166,7 @@ private slots:
         QVERIFY(AuthService::currentUser());
         QCOMPARE(currentStudentName(), QStringLiteral("Ama"));
         QCOMPARE(p.navigator.currentPage(), p.screen);
-        QVERIFY(f.backend.requests().isEmpty());
+        QVERIFY(actionRequests(f.backend).isEmpty());
     }
 
     void deletingAskedForPasswordInOrder()
@@ -180,7 +189,7 @@ private slots:
         QTRY_VERIFY(p.onlyWelcome());
 
         QStringList order;
-        for (const auto &r : f.backend.requests()) order.append(QString::fromLatin1(r.method) + u' ' + r.path);
+        for (const auto &r : actionRequests(f.backend)) order.append(QString::fromLatin1(r.method) + u' ' + r.path);
         QCOMPARE(order, (QStringList{"POST " + kPasswordPath, "DELETE /api/me/account", "POST " + kDeletePath}));
         QVERIFY(f.backend.requests("POST", kPasswordPath).first().body.contains("\" secret \""));   // not trimmed
         QCOMPARE(f.backend.requests("DELETE", "/api/me/account").first().header("Authorization"), QByteArray("Bearer id-uid-1"));
@@ -222,7 +231,7 @@ private slots:
         QTRY_COMPARE(p.navigator.snackBars()->currentText(), message);
         QVERIFY(!p.dialog());   // the progress ring is gone
         QCOMPARE(p.navigator.currentPage(), p.screen);
-        QCOMPARE(f.backend.requests().size(), requests);
+        QCOMPARE(actionRequests(f.backend).size(), requests);
         QVERIFY(f.backend.requests("POST", kDeletePath).isEmpty());
         QVERIFY(AuthService::currentUser());
         QCOMPARE(currentStudentName(), QStringLiteral("Ama"));
@@ -249,7 +258,7 @@ private slots:
         QTest::qWait(30);
         QVERIFY(!p.dialog());
         QVERIFY(!p.navigator.snackBars()->isShowing());
-        QVERIFY(f.backend.requests().isEmpty());
+        QVERIFY(actionRequests(f.backend).isEmpty());
         QVERIFY(AuthService::currentUser());
     }
 };

@@ -27,7 +27,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVariantAnimation>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace topicpath;
 using basictrack::Panel;

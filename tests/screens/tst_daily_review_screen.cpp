@@ -14,7 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString kAma = QStringLiteral("Ama");

@@ -23,7 +23,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 #include <QPushButton>
 
 namespace {

@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace guided;
 

@@ -18,7 +18,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QTest>
 #include <QPushButton>
 
 namespace {

@@ -38,7 +38,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

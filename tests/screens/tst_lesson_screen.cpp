@@ -32,7 +32,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 #include <QPushButton>
 
 Q_DECLARE_METATYPE(store::ValueMap)

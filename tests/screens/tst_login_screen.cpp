@@ -22,7 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString kNameKey = QString::fromLatin1(StoreKeys::kCurrentStudentName);

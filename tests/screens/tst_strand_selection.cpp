@@ -21,7 +21,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace topicpath;
 using Kind = StrandSelectionScreen::Kind;

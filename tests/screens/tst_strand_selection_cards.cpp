@@ -3,7 +3,7 @@
 
 #include <QLabel>
 #include <QVariantAnimation>
-#include <QtTest>
+#include <QTest>
 
 using namespace topicpath;
 

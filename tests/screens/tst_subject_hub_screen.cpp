@@ -40,7 +40,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVariantAnimation>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString kAma = QStringLiteral("Ama");

@@ -16,7 +16,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QToolButton>
-#include <QtTest>
+#include <QTest>
 
 using Tool = WhiteboardScreen::Tool;
 using Background = WhiteboardScreen::Background;

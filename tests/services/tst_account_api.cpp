@@ -4,7 +4,7 @@
 #include "support/backend_fixture.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 class TestAccountApi : public QObject {
     Q_OBJECT

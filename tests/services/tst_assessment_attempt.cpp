@@ -5,7 +5,7 @@
 #include "support/task_outcome.h"
 #include "support/temp_store.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

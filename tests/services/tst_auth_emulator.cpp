@@ -2,7 +2,7 @@
 #include "services/auth_service.h"
 #include "support/fake_secure_storage.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestAuthEmulator : public QObject {
     Q_OBJECT

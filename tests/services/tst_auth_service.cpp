@@ -1,6 +1,6 @@
 #include "services/auth_service.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestAuthService : public QObject {
     Q_OBJECT

@@ -9,7 +9,7 @@
 #include "support/backend_fixture.h"
 
 #include <QCoroTimer>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

@@ -5,7 +5,7 @@
 
 #include <QCoroTask>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString kAma = QStringLiteral("Ama");

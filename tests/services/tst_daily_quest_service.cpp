@@ -4,7 +4,7 @@
 #include "ui/clock.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QDateTime kEvening(QDate(2024, 5, 10), QTime(23, 30));

@@ -2,7 +2,7 @@
 #include "support/task_outcome.h"
 #include "support/temp_store.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 QByteArray fileBytes(const TempStore &store)

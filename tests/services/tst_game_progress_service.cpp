@@ -6,7 +6,7 @@
 #include "ui/clock.h"
 
 #include <QCoroTask>
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

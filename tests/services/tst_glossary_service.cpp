@@ -3,7 +3,7 @@
 #include "store/json_codec.h"
 #include "support/task_outcome.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(store::ValueMap)
 

@@ -5,7 +5,7 @@
 #include "support/backend_fixture.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString kAsk = QStringLiteral("/api/guided-learning/ask");

@@ -3,7 +3,7 @@
 #include "support/fake_clock.h"
 #include "support/temp_store.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 SavedGuidedChat chatOf(QList<GuidedLearningMessage> messages)

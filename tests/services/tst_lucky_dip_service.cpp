@@ -7,7 +7,7 @@
 #include "ui/clock.h"
 
 #include <QCoroTask>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString kAma = QStringLiteral("Ama");

@@ -10,7 +10,7 @@
 #include "ui/navigator.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 using State = AppLifecycle::State;
 Q_DECLARE_METATYPE(Value)

@@ -5,7 +5,7 @@
 
 #include <QLocalSocket>
 #include <QTextToSpeech>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 bool audioServerReachable()

@@ -3,7 +3,7 @@
 #include "support/narration_fixture.h"
 #include "ui/clock.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <optional>

@@ -11,7 +11,8 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 

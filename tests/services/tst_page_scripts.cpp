@@ -10,7 +10,8 @@
 #include "support/web_fixture.h"
 #include "widgets/simulation_view_parts.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "support/backend_fixture.h"
 #include "ui/async.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 ValueMap lesson(const QString &id, int best) { return ValueMap{{"lessonId", id}, {"bestScore", best}}; }

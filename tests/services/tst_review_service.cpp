@@ -7,7 +7,7 @@
 #include "support/temp_store.h"
 #include "ui/clock.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString kAma = QStringLiteral("Ama");

@@ -1,7 +1,7 @@
 // The real system credential store; scripts/test provides an unlocked throwaway keyring.
 #include "platform/secure_storage.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestSecureStorage : public QObject {
     Q_OBJECT

@@ -4,7 +4,7 @@
 #include "support/fake_sound_player.h"
 #include "support/temp_store.h"
 
-#include <QtTest>
+#include <QTest>
 #include <cmath>
 
 Q_DECLARE_METATYPE(AppSound)

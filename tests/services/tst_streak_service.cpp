@@ -2,7 +2,7 @@
 #include "support/temp_store.h"
 #include "ui/clock.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QDateTime kNoon(QDate(2024, 5, 10), QTime(12, 0));

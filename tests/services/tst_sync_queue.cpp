@@ -5,7 +5,7 @@
 #include "support/backend_fixture.h"
 #include "ui/clock.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString kPath = QStringLiteral("/api/me/assessment-submissions");

@@ -1,6 +1,6 @@
 #include "services/tutor_control_lines.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace TutorControlLines;
 

@@ -3,7 +3,7 @@
 #include "support/temp_store.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 class TestXpService : public QObject {
     Q_OBJECT

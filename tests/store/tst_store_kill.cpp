@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 using store::StoreEngine;
 

@@ -3,7 +3,7 @@
 
 #include "store/store_engine.h"
 
-#include <QtTest>
+#include <QTest>
 
 using store::StoreEngine;
 namespace format = store::format;

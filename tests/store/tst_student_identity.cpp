@@ -1,7 +1,7 @@
 #include "helpers/student_identity.h"
 #include "support/temp_store.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestStudentIdentity : public QObject {
     Q_OBJECT

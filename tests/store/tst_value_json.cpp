@@ -1,6 +1,6 @@
 #include "store/json_codec.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestValueJson : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "support/temp_store.h"
 
-#include <QtTest>
+#include <QTest>
 
 TempStore::TempStore()
 {

@@ -1,7 +1,7 @@
 #include "support/widget_finders.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 QAbstractButton *visibleButton(const QWidget *root, const QString &text)
 {

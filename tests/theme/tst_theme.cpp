@@ -9,7 +9,8 @@
 #include "ui/card.h"
 #include "ui/text_field.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 #include <QLabel>
 
 Q_DECLARE_METATYPE(ThemeMode)

@@ -3,7 +3,8 @@
 #include "ui/app_lifecycle.h"
 #include "ui/clock.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using State = AppLifecycle::State;
 Q_DECLARE_METATYPE(Qt::ApplicationState)

@@ -6,7 +6,8 @@
 #include "ui/snack_bar.h"
 
 #include <QCoroTask>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 #include <QScrollBar>
 
 namespace {

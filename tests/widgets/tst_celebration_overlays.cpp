@@ -8,7 +8,7 @@
 
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 ConfettiParticle particle(double x, double delay)

@@ -7,7 +7,7 @@
 #include "widgets/daily_quests_card.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QString kAma = QStringLiteral("Ama");

@@ -6,7 +6,7 @@
 #include "ui/snack_bar.h"
 #include "widgets/listen_controls.h"
 
-#include <QtTest>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QMenu>
 

@@ -6,7 +6,8 @@
 #include "widgets/floating_badge.h"
 #include "widgets/learning_state_illustration.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QVariantAnimation>
 #include <QGraphicsDropShadowEffect>
 
 namespace {

@@ -8,7 +8,7 @@
 #include "widgets/narrated_text.h"
 
 #include <QClipboard>
-#include <QtTest>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QTextFormat>
 #include <QTextCharFormat>

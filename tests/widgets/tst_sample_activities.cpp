@@ -7,7 +7,7 @@
 #include "support/web_fixture.h"
 #include "widgets/simulation_view_parts.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -16,7 +16,7 @@
 #include "widgets/simulation_view.h"
 #include "widgets/simulation_view_parts.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 #include <QVBoxLayout>

@@ -9,7 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // A screen of 400 × 1000 with a scrolling column of tall blocks; block i can be a tour target.

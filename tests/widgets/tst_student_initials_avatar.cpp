@@ -2,7 +2,7 @@
 #include "widgets/student_initials_avatar.h"
 
 #include <QVariantAnimation>
-#include <QtTest>
+#include <QTest>
 
 class TestStudentInitialsAvatar : public QObject {
     Q_OBJECT

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVariantAnimation>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 QList<TourPage> threePages()

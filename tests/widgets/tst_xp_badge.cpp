@@ -4,7 +4,7 @@
 #include "support/temp_store.h"
 #include "widgets/xp_badge.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // Only what the badge paints, on a transparent ground (a grab would fill in the window colour).

@@ -1,0 +1,89 @@
+#include "widgets/exam_kit.h"
+
+#include "screens/strand_selection_cards.h"
+#include "theme/color_scheme.h"
+#include "theme/current_look.h"
+#include "ui/progress_spinner.h"
+#include "ui/tinted_icon.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace examkit {
+
+QIcon buttonIcon(const QString &name, bool onFilledButton)
+{
+    return buttonIcon(name, onFilledButton ? viewScheme().onPrimary : viewScheme().primary);
+}
+
+QIcon buttonIcon(const QString &name, const QColor &colour)
+{
+    return QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), 20, colour, 2.0));
+}
+
+QLabel *wrapped(const QString &text, double size, int weight, const QColor &colour)
+{
+    QLabel *label = topicpath::textLabel(text, size, weight, colour);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget *addButtonSpinner(QPushButton *button)
+{
+    auto *spinner = new ProgressSpinner(button);
+    spinner->setLook(18, 2.5, Qt::white);
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(16, 0, 0, 0);
+    row->addWidget(spinner, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    spinner->hide();
+    return spinner;
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QVBoxLayout *topColumn(QWidget *page, int margin, int maxWidth)
+{
+    auto *centre = new QHBoxLayout(page);
+    centre->setContentsMargins(margin, margin, margin, margin + 4);
+    auto *inner = new QWidget;
+    inner->setMaximumWidth(maxWidth);
+    centre->addWidget(inner);
+    auto *column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    return column;
+}
+
+QScrollArea *centredPage(QWidget *content, const QString &name, int maxWidth)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget;
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+    content->setMaximumWidth(maxWidth);
+    auto *centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(content, 4);
+    centre->addStretch(1);
+    outer->addLayout(centre);
+    outer->addStretch(1);
+    scroll->setWidget(page);
+    return scroll;
+}
+
+} // namespace examkit

@@ -1,0 +1,45 @@
+#pragma once
+// Small pieces that the exam and class pages build their views from.
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/buttons.h"
+
+#include <type_traits>
+
+class QLayout;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace examkit {
+
+// Plain text that wraps, at a logical size and weight, in a colour.
+QLabel *wrapped(const QString &text, double size, int weight, const QColor &colour);
+
+// One of the app's icons in the colour of a filled button's text, or of another button's.
+QIcon buttonIcon(const QString &name, bool onFilledButton);
+QIcon buttonIcon(const QString &name, const QColor &colour);
+
+// A button of one of the theme's kinds with one of the app's icons.
+template <typename Button>
+Button *iconButton(const QString &text, const QString &icon, const QString &name)
+{
+    auto *b = new Button(text);
+    b->setObjectName(name);
+    b->setIcon(buttonIcon(icon, std::is_base_of_v<FilledButton, Button>));
+    return b;
+}
+
+// A small white progress circle at the start of a button, hidden until shown.
+QWidget *addButtonSpinner(QPushButton *button);
+// Takes every item out of the layout; its widgets go once the current event is over (a button may be
+// rebuilding its own card from its click).
+void clearLayout(QLayout *layout);
+// A column across the top of the page, centred, at most `maxWidth` wide, held off the edges by `margin`.
+QVBoxLayout *topColumn(QWidget *page, int margin, int maxWidth);
+// A scrolling page with its content centred both ways, at most `maxWidth` wide.
+QScrollArea *centredPage(QWidget *content, const QString &name, int maxWidth = 460);
+
+} // namespace examkit
