@@ -20,6 +20,7 @@
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "ui/tinted_icon.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/exam_dialogs.h"
 #include "widgets/exam_kit.h"
 #include "widgets/growing_text_edit.h"
@@ -428,6 +429,7 @@ void AssessmentScreen::buildBody()
     m_pages->addWidget(m_gate);
 
     m_scroll = new QScrollArea;
+    keepScrollBarRoom(m_scroll);
     m_scroll->setObjectName(u"assessmentScroll"_s);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
