@@ -611,7 +611,11 @@ QWidget *AssessmentScreen::buildGate()
     m_startCodeField->setInputMethodHints(Qt::ImhUppercaseOnly);
     m_startCodeField->setMaxLength(64);
     QFont big = m_startCodeField->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
+    // The theme sizes fonts in pixels, where the point size reads as -1.
+    if (big.pixelSize() > 0)
+        big.setPixelSize(qRound(big.pixelSize() * 1.6));
+    else
+        big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setBold(true);
     big.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     m_startCodeField->setFont(big);
