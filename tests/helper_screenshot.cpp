@@ -817,7 +817,7 @@ int main(int argc, char **argv)
             bar->setValue(150);
             ok &= save(*student.window, out.filePath(QStringLiteral("hub_narrow_scrolled_%1.png").arg(look)));
             bar->setValue(0);
-            student.window->resize(360, 800);
+            student.window->resize(KorvaniApp::kMinimumWidth, 800);
             QTest::qWait(50);
             ok &= save(*student.window, out.filePath(QStringLiteral("hub_narrowest_%1.png").arg(look)));
         }
