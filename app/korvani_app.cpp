@@ -78,6 +78,8 @@ KorvaniApp::KorvaniApp()
 {
     setWindowTitle(QStringLiteral(KORVANI_PRODUCT_NAME));
     resize(1280, 720);
+    // The narrowest window every page is laid out for; below it rows would be cut off at the right.
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     // Web views draw through the GPU. A window that gains its first such child changes its surface type
     // and shows black while it is rebuilt; a hidden GPU child from the start gives the window that surface
     // before it is first shown, so opening an activity never flashes.

@@ -11,6 +11,9 @@ class Navigator;
 class KorvaniApp : public QMainWindow {
     Q_OBJECT
 public:
+    static constexpr int kMinimumWidth = 460;
+    static constexpr int kMinimumHeight = 480;
+
     KorvaniApp();
     ~KorvaniApp() override;
 

@@ -59,5 +59,10 @@ function(korvani_unity target batch_size)
     endforeach()
     set_source_files_properties(${${key}} PROPERTIES HEADER_FILE_ONLY ON)
   endforeach()
+  # GCC warns about file-local types used inside other types only outside the main file; a batch makes
+  # every source a non-main file, so the warning would fire where the sources alone are clean.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${batches} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
   target_sources(${target} PRIVATE ${batches})
 endfunction()

@@ -166,7 +166,12 @@ void seedStudent(const QString &student)
     q2.options = {QStringLiteral("Central Processing Unit"), QStringLiteral("Computer Power Unit")};
     q2.correctAnswer = QStringLiteral("Central Processing Unit");
     q2.conceptId = QStringLiteral("cpu");
-    QCoro::waitFor(ReviewService::scheduleQuizMisses(QStringLiteral("ict_1"), QStringLiteral("Parts of a computer"), {q, q2}, student));
+    QCoro::waitFor(ReviewService::scheduleQuizMisses(QStringLiteral("1.1.2.LI.1"), QStringLiteral("Input, Output and Storage Devices"), {q, q2}, student));
+    // A lesson to resume, for the continue card.
+    Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), student);
+    Store::put(lastOpenedKey(), ValueMap{{"subject", "ICT"}, {"year", "Year 1"}, {"lessonId", "1.1.2.LI.1"},
+                                         {"title", "Input, Output and Storage Devices"},
+                                         {"asset", "assets/content/ict_y1_s1_ss2_li_1.json"}});
 }
 
 void showHub(KorvaniApp &app, const QString &student)
@@ -186,6 +191,18 @@ void showReview(KorvaniApp &app, const QString &student)
     for (int i = 0; i < 1000 && page && page->isLoading(); ++i) QApplication::processEvents();
     if (!page) return;
     review->choose(QStringLiteral("Hard disk"));
+}
+
+// The rest of the session answered, to its end view.
+void finishReview(KorvaniApp &app)
+{
+    auto *review = qobject_cast<DailyReviewScreen *>(app.navigator()->currentPage());
+    if (!review) return;
+    while (!review->isFinished()) {
+        review->next();
+        if (!review->isFinished()) review->choose(review->sessionQuestions()[review->currentIndex()].question.correctAnswer);
+    }
+    QApplication::processEvents();
 }
 
 // The first page of a fresh store is the role choice; then the welcome page, new and returning, and the
@@ -238,6 +255,16 @@ bool showLessonSteps(KorvaniApp &app, const QDir &out, const QString &look)
         }
         QApplication::processEvents();
         ok &= save(app, out.filePath(QStringLiteral("lesson_%1_%2.png").arg(QLatin1String(names[step]), look)));
+        if (step == LessonScreen::Learn) {
+            // The reading tools over the explanation, with one switch on.
+            if (auto *tools = screen->currentStep()->findChild<QPushButton *>(QStringLiteral("readingToolsButton"))) {
+                tools->click();
+                app.navigator()->finishTransitions();
+                QTest::qWait(300);
+                ok &= save(app, out.filePath(QStringLiteral("lesson_reading_tools_%1.png").arg(look)));
+                clearOverlays(app);
+            }
+        }
     }
     // The answered quiz at its largest text in a narrow window: options wrap, nothing runs off the side.
     const QSize wide = app.size();
@@ -774,19 +801,36 @@ int main(int argc, char **argv)
         const QString name = QStringLiteral("Ama Mensah");
         seedStudent(name);
         showHub(*student.window, name);
+        QTest::qWait(100);
         ok &= save(*student.window, out.filePath(QStringLiteral("hub_%1.png").arg(look)));
         if (auto *hub = qobject_cast<SubjectSelectionScreen *>(student.window->navigator()->currentPage())) {
             QScrollBar *bar = hub->scrollArea()->verticalScrollBar();
+            // Part way: the greeting and the level bar pass under the pinned title.
+            bar->setValue(110);
+            ok &= save(*student.window, out.filePath(QStringLiteral("hub_scrolled_%1.png").arg(look)));
             bar->setValue(bar->maximum());
             ok &= save(*student.window, out.filePath(QStringLiteral("hub_subjects_%1.png").arg(look)));
             bar->setValue(0);
+            student.window->resize(480, 900);
+            QTest::qWait(50);
+            ok &= save(*student.window, out.filePath(QStringLiteral("hub_narrow_%1.png").arg(look)));
+            bar->setValue(150);
+            ok &= save(*student.window, out.filePath(QStringLiteral("hub_narrow_scrolled_%1.png").arg(look)));
+            bar->setValue(0);
+            student.window->resize(KorvaniApp::kMinimumWidth, 800);
+            QTest::qWait(50);
+            ok &= save(*student.window, out.filePath(QStringLiteral("hub_narrowest_%1.png").arg(look)));
         }
-        student.window->resize(480, 900);
-        ok &= save(*student.window, out.filePath(QStringLiteral("hub_narrow_%1.png").arg(look)));
         student.window->resize(1280, 720);
         clearOverlays(*student.window);
         showReview(*student.window, name);
         ok &= save(*student.window, out.filePath(QStringLiteral("daily_review_%1.png").arg(look)));
+        finishReview(*student.window);
+        ok &= save(*student.window, out.filePath(QStringLiteral("daily_review_end_%1.png").arg(look)));
+        student.window->resize(480, 800);
+        QTest::qWait(50);
+        ok &= save(*student.window, out.filePath(QStringLiteral("daily_review_end_narrow_%1.png").arg(look)));
+        student.window->resize(1280, 720);
         clearOverlays(*student.window);
         ok &= showHomeShell(*student.window, out, look);
         ok &= showHeldBackup(*student.window, out, look);

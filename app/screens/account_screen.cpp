@@ -24,6 +24,7 @@
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "ui/tinted_icon.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/exam_kit.h"
 #include "widgets/joined_class_tile.h"
 #include "widgets/student_initials_avatar.h"
@@ -121,6 +122,7 @@ AccountScreen::AccountScreen(QWidget *parent)
     auto *bar = new AppBar(tr("Account"), this);
     layout->addWidget(bar);
     auto *scroll = new QScrollArea(this);
+    keepScrollBarRoom(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     layout->addWidget(scroll, 1);

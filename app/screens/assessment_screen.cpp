@@ -20,6 +20,7 @@
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "ui/tinted_icon.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/exam_dialogs.h"
 #include "widgets/exam_kit.h"
 #include "widgets/growing_text_edit.h"
@@ -428,6 +429,7 @@ void AssessmentScreen::buildBody()
     m_pages->addWidget(m_gate);
 
     m_scroll = new QScrollArea;
+    keepScrollBarRoom(m_scroll);
     m_scroll->setObjectName(u"assessmentScroll"_s);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -609,7 +611,11 @@ QWidget *AssessmentScreen::buildGate()
     m_startCodeField->setInputMethodHints(Qt::ImhUppercaseOnly);
     m_startCodeField->setMaxLength(64);
     QFont big = m_startCodeField->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
+    // The theme sizes fonts in pixels, where the point size reads as -1.
+    if (big.pixelSize() > 0)
+        big.setPixelSize(qRound(big.pixelSize() * 1.6));
+    else
+        big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setBold(true);
     big.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     m_startCodeField->setFont(big);

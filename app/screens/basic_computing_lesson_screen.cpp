@@ -67,7 +67,6 @@ public:
     explicit LessonHeader(const LessonContent &lesson, QWidget *parent = nullptr) : QFrame(parent)
     {
         setObjectName(QStringLiteral("basicLessonHeader"));
-        const ColorScheme &c = viewScheme();
         setStyleSheet(QStringLiteral("QFrame#basicLessonHeader { background: %1; border-radius: 12px; }")
                           .arg(QColor::fromRgba(basictrack::kPaleBlue).name()));
         auto *layout = new QVBoxLayout(this);
@@ -81,7 +80,7 @@ public:
         auto *row = new QHBoxLayout(m_tile);
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(14);
-        row->addWidget(glyphIcon(glyph::openBook, 24, c.primary, m_tile));
+        row->addWidget(glyphIcon(glyph::openBook, 24, primaryOnLight(), m_tile));
         auto *titles = new QVBoxLayout;
         titles->setSpacing(2);
         QLabel *title = styledText(lesson.title, Typography::spec(TextStyle::TitleMedium).size, 800, indigo(), m_tile);
@@ -102,7 +101,7 @@ public:
         details->setSpacing(0);
         auto *pills = new QWidget(m_details);
         auto *flow = new FlowLayout(8, 8, pills);
-        flow->addWidget(statusPill(glyph::flag, lesson.id, c.primary, pills));
+        flow->addWidget(statusPill(glyph::flag, lesson.id, primaryOnLight(), pills));
         flow->addWidget(statusPill(glyph::school, QStringLiteral("Teacher reference"), QColor::fromRgba(basictrack::kAmberBrown), pills));
         details->addWidget(pills);
         details->addSpacing(12);
@@ -116,7 +115,7 @@ public:
             for (const QString &objective : lesson.topicObjectives) {
                 auto *line = new QHBoxLayout;
                 line->setSpacing(6);
-                line->addWidget(glyphIcon(glyph::chevron, 18, c.primary, m_details), 0, Qt::AlignTop);
+                line->addWidget(glyphIcon(glyph::chevron, 18, primaryOnLight(), m_details), 0, Qt::AlignTop);
                 QLabel *text = styledText(objective, Typography::spec(TextStyle::BodyMedium).size, 400, indigo(), m_details);
                 text->setObjectName(QStringLiteral("objective"));
                 line->addWidget(text, 1);

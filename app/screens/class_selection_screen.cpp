@@ -17,6 +17,7 @@
 #include "ui/navigator.h"
 #include "ui/reduced_motion.h"
 #include "ui/tinted_icon.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/fade_slide_in.h"
 
 #include <QGraphicsOpacityEffect>
@@ -255,6 +256,7 @@ ClassSelectionScreen::ClassSelectionScreen(const QString &subject, const QString
     layout->addWidget(m_appBar);
 
     auto *scroll = new QScrollArea(this);
+    keepScrollBarRoom(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -12,6 +12,7 @@
 #include "ui/navigator.h"
 #include "ui/progress_spinner.h"
 #include "ui/tinted_icon.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/learning_state_illustration.h"
 
 #include <QHBoxLayout>
@@ -85,8 +86,7 @@ protected:
     {
         if (!m_dragging || event->button() != Qt::LeftButton) return;
         m_dragging = false;
-        m_tracker.add(qint64(event->timestamp()), event->globalPosition().x());
-        emit swiped(m_tracker.velocity().value_or(0));
+        emit swiped(m_tracker.release(qint64(event->timestamp()), event->globalPosition().x()).value_or(0));
     }
 
 private:
@@ -151,15 +151,21 @@ QWidget *stateView(const QString &icon, QRgb colour, const QString &heading, con
     auto *illustration = new LearningStateIllustration(QIcon(icon), QColor::fromRgba(colour), view);
     outer->addWidget(illustration, 0, Qt::AlignHCenter);
     outer->addSpacing(16);
-    auto *title = plainLabel(heading, view, TextStyle::HeadlineSmall);
+    // The texts fill a column of their own, centred by the layout: a wrapping label placed with an
+    // alignment gets its preferred width but the height of the full width, and loses its last lines.
+    auto *texts = new QWidget(view);
+    texts->setMaximumWidth(kMaxContentWidth);
+    auto *column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *title = plainLabel(heading, texts, TextStyle::HeadlineSmall);
     title->setAlignment(Qt::AlignHCenter);
-    outer->addWidget(title);
+    column->addWidget(title);
     for (const QString &line : lines) {
-        auto *label = plainLabel(line, view);
+        auto *label = plainLabel(line, texts);
         label->setAlignment(Qt::AlignHCenter);
-        label->setMaximumWidth(kMaxContentWidth);
-        outer->addWidget(label, 0, Qt::AlignHCenter);
+        column->addWidget(label);
     }
+    outer->addWidget(texts);
     outer->addSpacing(20);
     auto *button = new FilledButton(buttonText, view);
     QObject::connect(button, &QPushButton::clicked, view, action);
@@ -352,6 +358,7 @@ QWidget *DailyReviewScreen::reviewBody()
     const bool right = m_chosen && *m_chosen == correct;
 
     auto *scroll = new QScrollArea(this);
+    keepScrollBarRoom(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget;

@@ -10,6 +10,7 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
+#include "ui/scroll_bar_room.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -35,6 +36,7 @@ QLabel *wrapped(const QString &text, double size, int weight, const QColor &colo
 QWidget *page(QVBoxLayout **column)
 {
     auto *scroll = new QScrollArea;
+    keepScrollBarRoom(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget;

@@ -10,6 +10,7 @@
 #include "ui/card.h"
 #include "ui/navigator.h"
 #include "ui/progress_spinner.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/auth_kit.h"
 #include "widgets/glossary_term_sheet.h"
 #include "widgets/lesson_sections.h"
@@ -174,6 +175,7 @@ QWidget *GlossaryScreen::loadedPage()
     m_empty->setContentsMargins(24, 24, 24, 24);
     m_listArea->addWidget(m_empty);
     m_scroll = new QScrollArea(m_listArea);
+    keepScrollBarRoom(m_scroll);
     m_scroll->setObjectName(QStringLiteral("glossaryList"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);

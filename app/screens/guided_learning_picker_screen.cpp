@@ -14,6 +14,7 @@
 #include "ui/navigator.h"
 #include "ui/progress_spinner.h"
 #include "ui/tinted_icon.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/guided_learning_views.h"
 #include "widgets/lesson_sections.h"
 
@@ -35,6 +36,7 @@ constexpr int kMaxWidth = 720;
 QVBoxLayout *scrollingColumn(QVBoxLayout *layout, QWidget *page, AppBar *bar)
 {
     auto *scroll = new QScrollArea(page);
+    keepScrollBarRoom(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

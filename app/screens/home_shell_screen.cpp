@@ -23,6 +23,7 @@
 #include "ui/pull_to_refresh.h"
 #include "ui/scroll_controller.h"
 #include "ui/tinted_icon.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/learning_state_illustration.h"
 #include "widgets/spotlight_tour.h"
 
@@ -96,6 +97,7 @@ QWidget *failureView(const QString &text, std::function<void()> retry, QWidget *
 QScrollArea *scrollingList(QWidget *parent, QVBoxLayout **list)
 {
     auto *scroll = new QScrollArea(parent);
+    keepScrollBarRoom(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;

@@ -23,6 +23,7 @@
 #include "ui/haptics.h"
 #include "ui/navigator.h"
 #include "ui/reduced_motion.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/guided_learning_views.h"
 #include "widgets/learn_step.h"
 #include "widgets/lesson_activity_steps.h"
@@ -106,7 +107,7 @@ public:
         details->setSpacing(0);
         auto *pills = new QHBoxLayout;
         pills->setSpacing(8);
-        pills->addWidget(statusPill(glyph::flag, lesson.id, c.primary));
+        pills->addWidget(statusPill(glyph::flag, lesson.id, primaryOnLight()));
         pills->addWidget(statusPill(glyph::group, QStringLiteral("Teacher + learner mode"), QColor::fromRgba(0xFFB45309)));
         pills->addStretch(1);
         details->addLayout(pills);
@@ -665,6 +666,7 @@ void LessonScreen::applyLesson(const LessonContent &lesson)
 void LessonScreen::buildPage()
 {
     m_scroll = new QScrollArea(m_content);
+    keepScrollBarRoom(m_scroll);
     m_scroll->setObjectName(QStringLiteral("lessonScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -987,8 +989,7 @@ bool LessonScreen::eventFilter(QObject *watched, QEvent *event)
         m_pressed = false;
         if (!m_dragging) return false;
         m_dragging = false;
-        m_tracker.add(ms, at.x());
-        handleHorizontalDragEnd(m_tracker.velocity());
+        handleHorizontalDragEnd(m_tracker.release(ms, at.x()));
         return true;
     }
     return false;

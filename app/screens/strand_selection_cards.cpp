@@ -198,7 +198,9 @@ CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, Q
     head->addWidget(textLabel(QStringLiteral("Your learning path"), 18, 800, s.onPrimaryContainer, this), 1);
     if (total > 0) {
         const QString text = completed == total ? QStringLiteral("All done!") : QStringLiteral("%1 / %2 done").arg(completed).arg(total);
-        m_pill = pillLabel(text, 13, 800, s.primary, Qt::white, withAlpha(s.primary, 0.3), this);
+        // The pill stays white in both looks; its text takes the primary colour that reads on white.
+        const QColor onWhite = primaryOnLight();
+        m_pill = pillLabel(text, 13, 800, onWhite, Qt::white, withAlpha(onWhite, 0.3), this);
         head->addWidget(m_pill);
     }
     column->addLayout(head);

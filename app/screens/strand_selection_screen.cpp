@@ -9,12 +9,14 @@
 #include "screens/strand_selection_pages.h"
 #include "screens/student_dashboard_screen.h"
 #include "store/store.h"
+#include "theme/current_look.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/curves.h"
 #include "ui/navigator.h"
 #include "ui/reduced_motion.h"
 #include "ui/snack_bar.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/confetti_burst.h"
 #include "widgets/fade_slide_in.h"
 #include "widgets/xp_badge.h"
@@ -105,6 +107,7 @@ StrandSelectionScreen::StrandSelectionScreen(const QString &subject, const QStri
     auto *stack = new QGridLayout(body);
     stack->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(body);
+    keepScrollBarRoom(m_scroll);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -347,7 +350,9 @@ QWidget *StrandSelectionScreen::lessonNode(const PathItem &item, bool above, boo
     } else if (v.next) {
         look = {colour, colour, QStringLiteral("play"), 18, Qt::white, withAlpha(colour, 0.14)};
     } else if (read) {
-        look = {withAlpha(colour, 0.6), withAlpha(colour, 0.16), QStringLiteral("eye"), 14, withAlpha(colour, 0.8), {}};
+        // On the dark page the faint tint would leave the eye dark on black: it shows as over the light page.
+        const QColor fill = viewIsDark() ? tintOnWhite(withAlpha(colour, 0.16)) : withAlpha(colour, 0.16);
+        look = {withAlpha(colour, 0.6), fill, QStringLiteral("eye"), 14, withAlpha(colour, 0.8), {}};
     } else {
         look = {withAlpha(colour, 0.4), Qt::white, QString(), 0, withAlpha(colour, 0.4), {}};
     }

@@ -33,6 +33,7 @@
 #include "ui/scroll_controller.h"
 #include "ui/tinted_icon.h"
 #include "ui/widget_key.h"
+#include "ui/scroll_bar_room.h"
 #include "widgets/bouncy_tap.h"
 #include "widgets/continue_learning_card.h"
 #include "widgets/confetti_burst.h"
@@ -335,11 +336,12 @@ private:
     QColor m_from, m_to;
 };
 
-// The pinned title bar: transparent over the greeting while the page is at its top, solid once the
-// header has scrolled away under it.
+// The pinned title bar: the greeting's own gradient while the page is at its top, solid indigo once the
+// header has scrolled away under it. It is opaque all the way, so the greeting passes under its title.
 class TitleBar : public QWidget {
 public:
-    TitleBar(const QString &student, WidgetKey *profileKey, QWidget *parent) : QWidget(parent)
+    TitleBar(const QString &student, WidgetKey *profileKey, const QWidget *greeting, QWidget *parent)
+        : QWidget(parent), m_greeting(greeting)
     {
         setObjectName(QStringLiteral("hubTitleBar"));
         setFixedHeight(SubjectSelectionScreen::kTitleBarHeight);
@@ -356,7 +358,6 @@ public:
     }
     void setSolidity(double solidity)
     {
-        if (qFuzzyCompare(1 + solidity, 1 + m_solidity)) return;
         m_solidity = solidity;
         update();
     }
@@ -365,12 +366,17 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
+        if (m_greeting) {
+            const QPoint at = m_greeting->mapTo(window(), QPoint()) - mapTo(window(), QPoint());
+            GreetingCard::paintBackground(p, QRectF(at, m_greeting->size()));
+        }
         QColor fill = QColor::fromRgba(kIndigo);
-        fill.setAlphaF(m_solidity);
+        fill.setAlphaF(m_greeting ? m_solidity : 1.0);
         p.fillRect(rect(), fill);
     }
 
 private:
+    QPointer<const QWidget> m_greeting;
     double m_solidity = 0;
 };
 
@@ -460,6 +466,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     m_scroll = new QScrollArea(this);
+    keepScrollBarRoom(m_scroll);
     m_scroll->setObjectName(QStringLiteral("hubScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -546,7 +553,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
 
     m_scroll->setWidget(page);
 
-    m_titleBar = new TitleBar(m_student, keys.profileButton, this);
+    m_titleBar = new TitleBar(m_student, keys.profileButton, m_greeting, this);
     m_continueButton = new FilledButton(tr("Continue learning"), this);
     m_continueButton->setObjectName(QStringLiteral("continueLearningButton"));
     m_continueButton->setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/play.svg")), 20, Qt::white, devicePixelRatioF())));

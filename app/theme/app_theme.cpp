@@ -106,6 +106,8 @@ TextButton { border: none; background: transparent; color: %6; font-weight: %9; 
   min-height: 40px; border-radius: 20px; }
 TextButton:hover { background: %14; }
 TextButton:disabled { color: %13; }
+IconButton { border: none; background: transparent; border-radius: 18px; padding: 6px; }
+IconButton:hover { background: %14; }
 )")
                         .arg(css(m_card), css(m_border))
                         .arg(kCardRadius)

@@ -21,14 +21,32 @@ bool viewIsDark()
     return false;
 }
 
-const AppTheme &viewTheme()
+namespace {
+const AppTheme &lightTheme()
 {
     static const AppTheme light = AppTheme::light();
+    return light;
+}
+} // namespace
+
+const AppTheme &viewTheme()
+{
     static const AppTheme dark = AppTheme::dark();
-    return viewIsDark() ? dark : light;
+    return viewIsDark() ? dark : lightTheme();
+}
+
+QColor primaryOnLight()
+{
+    return lightTheme().scheme().primary;
 }
 
 const ColorScheme &viewScheme()
 {
     return viewTheme().scheme();
+}
+
+QColor tintOnWhite(const QColor &translucent)
+{
+    const double a = translucent.alphaF();
+    return QColor::fromRgbF(translucent.redF() * a + (1 - a), translucent.greenF() * a + (1 - a), translucent.blueF() * a + (1 - a));
 }

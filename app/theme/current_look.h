@@ -1,6 +1,8 @@
 #pragma once
 // The look shown now (light or dark, following the theme-mode notifier), for every page and widget.
 
+#include <QColor>
+
 class AppTheme;
 struct ColorScheme;
 
@@ -10,3 +12,8 @@ bool viewIsDark();
 const AppTheme &viewTheme();
 // The colour scheme of the look shown now.
 const ColorScheme &viewScheme();
+// The primary colour as it reads on a surface that stays light in both looks (a white pill, a pale card).
+QColor primaryOnLight();
+// A faint tint as it shows on white: the dark look draws it so where a fixed colour would otherwise sit
+// dark on a dark page (a navy icon on its own faint disc).
+QColor tintOnWhite(const QColor &translucent);

@@ -2,6 +2,7 @@
 // The three button kinds of the theme; the style sheet gives each its shape and colours.
 
 #include <QPushButton>
+#include <QToolButton>
 
 class FilledButton : public QPushButton {
     Q_OBJECT
@@ -19,4 +20,21 @@ class TextButton : public QPushButton {
     Q_OBJECT
 public:
     explicit TextButton(const QString &text, QWidget *parent = nullptr);
+};
+
+// A compact round button that shows one icon of the app's set in the look's primary colour (dimmed while
+// disabled); its name (our own text) is its tooltip and what screen readers say.
+class IconButton : public QToolButton {
+    Q_OBJECT
+public:
+    IconButton(const QString &resource, const QString &name, int iconSize = 20, QWidget *parent = nullptr);
+    void setIconResource(const QString &resource);
+    void setName(const QString &name);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void paintIcon();
+    QString m_resource;
 };

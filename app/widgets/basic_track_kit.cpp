@@ -4,6 +4,7 @@
 #include "ui/buttons.h"
 #include "ui/navigator.h"
 #include "ui/progress_spinner.h"
+#include "ui/scroll_bar_room.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -19,6 +20,7 @@ QColor accentFor(const QString &levelLabel)
 QScrollArea *scrollingList(const QMargins &margins, QVBoxLayout **list)
 {
     auto *scroll = new QScrollArea;
+    keepScrollBarRoom(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

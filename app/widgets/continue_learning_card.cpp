@@ -24,8 +24,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace topicpath;
-
 namespace {
 
 // Plain text wrapped to at most two lines, the second cut with an ellipsis.
@@ -125,7 +123,7 @@ void ContinueLearningCard::rebuild()
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("continueLearningBox"));
     box->setStyleSheet(QStringLiteral("QFrame#continueLearningBox { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                           .arg(rgba(theme.cardColour()), rgba(withAlpha(info.color, 0.25))));
+                           .arg(topicpath::rgba(theme.cardColour()), topicpath::rgba(topicpath::withAlpha(info.color, 0.25))));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(0);
@@ -134,24 +132,24 @@ void ContinueLearningCard::rebuild()
     iconDisc->setPixmap(tintedIcon(QIcon(info.icon), 22, info.color));
     iconDisc->setAlignment(Qt::AlignCenter);
     iconDisc->setFixedSize(42, 42);
-    iconDisc->setStyleSheet(QStringLiteral("background: %1; border: none; border-radius: 21px;").arg(rgba(info.lightColor)));
+    iconDisc->setStyleSheet(QStringLiteral("background: %1; border: none; border-radius: 21px;").arg(topicpath::rgba(info.lightColor)));
     row->addWidget(iconDisc, 0, Qt::AlignVCenter);
     row->addSpacing(12);
 
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
-    column->addWidget(textLabel(QStringLiteral("Continue learning"), 13, 800, info.color, box));
+    column->addWidget(topicpath::textLabel(QStringLiteral("Continue learning"), 13, 800, info.color, box));
     column->addSpacing(2);
     auto *line = new TwoLineLabel(m_resume->subject + QStringLiteral(" · ") + m_resume->year + QStringLiteral(" · ") + m_resume->title, box);
     line->setObjectName(QStringLiteral("resumeLine"));
     line->setFont(Typography::font(12.5, 600));
-    line->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(rgba(theme.scheme().onSurface)));
+    line->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(topicpath::rgba(theme.scheme().onSurface)));
     column->addWidget(line);
     if (m_dueCount > 0) {
         column->addSpacing(6);
         const QString text = QStringLiteral("🔁 %1 review%2 due").arg(m_dueCount).arg(m_dueCount == 1 ? QString() : QStringLiteral("s"));
         const QString style = QStringLiteral("color: %1; background: %2; border: none; border-radius: 10px; padding: 3px 10px;")
-                                  .arg(rgba(QColor::fromRgba(kBrown)), rgba(QColor::fromRgba(kPaleAmber)));
+                                  .arg(topicpath::rgba(QColor::fromRgba(topicpath::kBrown)), topicpath::rgba(QColor::fromRgba(topicpath::kPaleAmber)));
         if (TopicPathPages::dailyReview()) {
             auto *pill = new QPushButton(text, box);
             pill->setCursor(Qt::PointingHandCursor);
@@ -167,8 +165,10 @@ void ContinueLearningCard::rebuild()
         m_pillText = text;
         m_pill->setObjectName(QStringLiteral("reviewPill"));
         m_pill->setFont(Typography::font(11, 800));
-        m_pill->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        column->addWidget(m_pill);
+        // Aligned rather than capped at its own width: a capped item would cap the whole column, and the
+        // title beside the Resume button would lose its room to the button.
+        m_pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        column->addWidget(m_pill, 0, Qt::AlignLeft);
     }
     row->addLayout(column, 1);
     row->addSpacing(8);
@@ -179,9 +179,9 @@ void ContinueLearningCard::rebuild()
     m_resumeButton->setFont(Typography::font(14, 700));
     m_resumeButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: %3px; "
                                                  "padding: 8px 16px; } QPushButton:hover { background: %4; }")
-                                      .arg(rgba(info.color), rgba(info.lightColor))
+                                      .arg(topicpath::rgba(info.color), topicpath::rgba(info.lightColor))
                                       .arg(AppTheme::kButtonRadius)
-                                      .arg(rgba(info.lightColor.darker(106))));
+                                      .arg(topicpath::rgba(info.lightColor.darker(106))));
     connect(m_resumeButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(resumeLesson()); });
     row->addWidget(m_resumeButton, 0, Qt::AlignVCenter);
 

@@ -123,11 +123,16 @@ void GreetingCard::elideName()
     m_name->setToolTip(m_name->text() == m_greeting ? QString() : plainToolTip(m_greeting));
 }
 
+void GreetingCard::paintBackground(QPainter &painter, const QRectF &card)
+{
+    QLinearGradient gradient(card.topLeft(), card.bottomRight());
+    gradient.setColorAt(0, QColor::fromRgba(kIndigo));
+    gradient.setColorAt(1, QColor::fromRgba(kIndigoLight));
+    painter.fillRect(card, gradient);
+}
+
 void GreetingCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0, QColor::fromRgba(kIndigo));
-    gradient.setColorAt(1, QColor::fromRgba(kIndigoLight));
-    p.fillRect(rect(), gradient);
+    paintBackground(p, rect());
 }

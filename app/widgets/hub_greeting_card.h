@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPainter;
 class QProgressBar;
 class StreakChip;
 
@@ -23,6 +24,9 @@ public:
     QString xpText() const;
     double levelProgress() const;
     StreakChip *streakChip() const { return m_chip; }
+    // The brand gradient of a card that lies at `card` in the painter's coordinates: the pinned title bar
+    // paints the part behind it, so that the greeting scrolls under the bar instead of through its title.
+    static void paintBackground(QPainter &painter, const QRectF &card);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

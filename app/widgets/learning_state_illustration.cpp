@@ -1,5 +1,7 @@
 #include "widgets/learning_state_illustration.h"
 
+#include "theme/current_look.h"
+
 #include "ui/curves.h"
 #include "ui/reduced_motion.h"
 #include "ui/tinted_icon.h"
@@ -64,6 +66,8 @@ void LearningStateIllustration::paintEvent(QPaintEvent *)
 
     QColor fill = m_colour;
     fill.setAlphaF(0.13);
+    // On the dark page the faint disc would leave a dark icon on black.
+    if (viewIsDark()) fill = tintOnWhite(fill);
     QColor edge = m_colour;
     edge.setAlphaF(0.35);
     painter.setPen(QPen(edge, 1.0));

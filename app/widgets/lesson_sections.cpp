@@ -130,9 +130,7 @@ void WrappingRadioButton::paintEvent(QPaintEvent *)
     const int indicatorHeight = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &option, this);
     const int indicatorWidth = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, this);
     const int firstLine = fontMetrics().height();
-    QStyleOptionButton indicator = option;
-    indicator.rect = QRect(0, text.top() + std::max(0, (firstLine - indicatorHeight) / 2), indicatorWidth, indicatorHeight);
-    painter.drawPrimitive(QStyle::PE_IndicatorRadioButton, indicator);
+    paintIndicator(painter, QRectF(0, text.top() + std::max(0, (firstLine - indicatorHeight) / 2), indicatorWidth, indicatorHeight));
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(text, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, this->text());
     if (hasFocus()) {
@@ -141,6 +139,27 @@ void WrappingRadioButton::paintEvent(QPaintEvent *)
         focus.rect = text.adjusted(-2, -1, 2, 1);
         painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
     }
+}
+
+void WrappingRadioButton::paintIndicator(QPainter &painter, const QRectF &box) const
+{
+    // Drawn in the look's own colours: the platform's ring nearly vanishes on a dark card.
+    const ColorScheme &c = viewScheme();
+    QColor colour = isChecked() ? c.primary : c.onSurfaceVariant;
+    if (!isEnabled()) colour.setAlphaF(0.38);
+    const double side = std::min(box.width(), box.height());
+    const QRectF ring(box.center().x() - side / 2 + 1, box.center().y() - side / 2 + 1, side - 2, side - 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(ring);
+    if (isChecked()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(ring.center(), side / 4, side / 4);
+    }
+    painter.restore();
 }
 
 LessonPanel::LessonPanel(const QString &icon, const QString &title, QWidget *parent) : QFrame(parent)

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 
 class QGridLayout;
+class QPainter;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -151,6 +152,7 @@ protected:
 private:
     int textLeft() const;
     QRect textRect(int width) const;
+    void paintIndicator(QPainter &painter, const QRectF &box) const;
 };
 
 // The steps' switch: the new content fades in while sliding from a share (8 %) of its width to the right.

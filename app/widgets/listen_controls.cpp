@@ -1,11 +1,28 @@
 #include "widgets/listen_controls.h"
 
+#include "theme/color_scheme.h"
+#include "theme/current_look.h"
 #include "ui/snack_bar.h"
+#include "ui/tinted_icon.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
 #include <QStyle>
+
+namespace {
+const QString kVolumeIcon = QStringLiteral(":/icons/tutor/volume.svg");
+}
+
+ListenPlayback::Face ListenPlayback::faceOf(State state)
+{
+    switch (state) {
+    case State::Playing: return {QStringLiteral(":/icons/pause_circle.svg"), QStringLiteral("Pause")};
+    case State::Paused: return {QStringLiteral(":/icons/play_circle.svg"), QStringLiteral("Resume")};
+    case State::Idle: break;
+    }
+    return {kVolumeIcon, QStringLiteral("Listen")};
+}
 
 ListenPlayback::ListenPlayback(QWidget *owner)
     : QObject(owner)
@@ -53,13 +70,11 @@ void ListenPlayback::setState(State state)
 }
 
 InlineListenIcon::InlineListenIcon(QString id, QString text, QWidget *parent)
-    : QToolButton(parent)
+    : IconButton(kVolumeIcon, QStringLiteral("Listen"), 20, parent)
     , m_id(std::move(id))
     , m_text(std::move(text))
     , m_playback(new ListenPlayback(this))
 {
-    setAutoRaise(true);
-    setIconSize({20, 20});
     connect(this, &QToolButton::clicked, this, &InlineListenIcon::press);
     connect(m_playback, &ListenPlayback::stateChanged, this, &InlineListenIcon::showState);
     showState();
@@ -76,29 +91,27 @@ void InlineListenIcon::press()
 
 void InlineListenIcon::showState()
 {
-    switch (m_playback->state()) {
-    case ListenPlayback::State::Idle:
-        setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
-        setToolTip(QStringLiteral("Listen"));
-        break;
-    case ListenPlayback::State::Playing:
-        setIcon(style()->standardIcon(QStyle::SP_MediaPause));
-        setToolTip(QStringLiteral("Pause"));
-        break;
-    case ListenPlayback::State::Paused:
-        setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-        setToolTip(QStringLiteral("Resume"));
-        break;
-    }
-    setAccessibleName(toolTip());
+    const ListenPlayback::Face face = ListenPlayback::faceOf(m_playback->state());
+    setIconResource(face.icon);
+    setName(face.label);
 }
 
 NarrationSpeedButton::NarrationSpeedButton(QWidget *parent)
     : QToolButton(parent)
 {
+    setObjectName(QStringLiteral("narrationSpeedButton"));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setPopupMode(QToolButton::InstantPopup);
-    setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    setCursor(Qt::PointingHandCursor);
+    const ColorScheme &c = viewScheme();
+    setIconSize({18, 18});
+    setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/speed.svg")), 18, c.primary, devicePixelRatioF())));
+    // An outlined pill in the look's colours, without the platform's menu arrow.
+    setStyleSheet(QStringLiteral("QToolButton#narrationSpeedButton { color: %1; background: transparent; border: 1px solid %2;"
+                                 " border-radius: 16px; padding: 4px 12px; font-weight: 700; }"
+                                 "QToolButton#narrationSpeedButton:hover { background: %3; }"
+                                 "QToolButton#narrationSpeedButton::menu-indicator { image: none; width: 0; }")
+                      .arg(c.primary.name(), c.outline.name(), QColor(c.primary.red(), c.primary.green(), c.primary.blue(), 20).name(QColor::HexArgb)));
     auto *menu = new QMenu(this);
     menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
     auto *group = new QActionGroup(menu);

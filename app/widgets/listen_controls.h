@@ -3,6 +3,7 @@
 // texts, and the narration speed button.
 
 #include "services/narration_service.h"
+#include "ui/buttons.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -21,6 +22,13 @@ public:
     // The owner bounds the lifetime; a failure shows in the snack bar of the owner's navigator.
     explicit ListenPlayback(QWidget *owner);
     State state() const { return m_state; }
+
+    // What a listen control shows in a state: its icon of the app's set and its label.
+    struct Face {
+        QString icon;
+        QString label;
+    };
+    static Face faceOf(State state);
 
     // Each answers the reason the narration ended, or nullopt when a later call or the owner's end
     // made it moot; the state has then been handled already.
@@ -48,7 +56,7 @@ private:
 };
 
 // Reads one short text aloud: "Listen", then "Pause" while it plays and "Resume" once paused.
-class InlineListenIcon : public QToolButton {
+class InlineListenIcon : public IconButton {
     Q_OBJECT
 public:
     InlineListenIcon(QString id, QString text, QWidget *parent = nullptr);

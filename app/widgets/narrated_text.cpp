@@ -1,5 +1,15 @@
 #include "widgets/narrated_text.h"
 
+#include "theme/current_look.h"
+
+#include "theme/color_scheme.h"
+
+#include "theme/typography.h"
+
+#include "widgets/lesson_sections.h"
+
+#include "ui/switch_tile.h"
+
 #include "helpers/student_identity.h"
 #include "store/store.h"
 #include "ui/async.h"
@@ -13,7 +23,6 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -105,12 +114,9 @@ public:
 
         auto *titleRow = new QHBoxLayout;
         auto *title = new QLabel(QStringLiteral("Reading tools"));
-        QFont titleFont = title->font();
-        titleFont.setBold(true);
-        titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
-        title->setFont(titleFont);
+        Typography::setStyle(title, TextStyle::TitleLarge);
         titleRow->addWidget(title, 1);
-        auto *close = iconButton(QStyle::SP_DialogCloseButton, QStringLiteral("Close"));
+        auto *close = new IconButton(QStringLiteral(":/icons/close.svg"), QStringLiteral("Close"));
         connect(close, &QToolButton::clicked, this, [this] { closeRouteOf(this); });
         titleRow->addWidget(close);
         layout->addLayout(titleRow);
@@ -120,10 +126,12 @@ public:
 
         auto *sizeRow = new QHBoxLayout;
         sizeRow->addWidget(new QLabel(QStringLiteral("Text size")), 1);
-        m_decrease = iconButton(QStyle::SP_ArrowDown, QStringLiteral("Decrease text size"));
+        m_decrease = sizeButton(lessonkit::glyph::textDecrease, QStringLiteral("Decrease text size"));
         m_size = new QLabel;
         m_size->setObjectName(QStringLiteral("textSizeLabel"));
-        m_increase = iconButton(QStyle::SP_ArrowUp, QStringLiteral("Increase text size"));
+        m_size->setAlignment(Qt::AlignCenter);
+        m_size->setMinimumWidth(m_size->fontMetrics().horizontalAdvance(QStringLiteral("180%")) + 8);
+        m_increase = sizeButton(lessonkit::glyph::textIncrease, QStringLiteral("Increase text size"));
         connect(m_decrease, &QToolButton::clicked, this, [this] { change([](auto &s) { s.textSizeLevel = std::max(0, s.textSizeLevel - 1); }); });
         connect(m_increase, &QToolButton::clicked, this, [this] {
             change([](auto &s) { s.textSizeLevel = std::min(NarratedText::kMaxTextSizeLevel, s.textSizeLevel + 1); });
@@ -138,10 +146,8 @@ public:
         addSwitch(layout, QStringLiteral("Warm reading background"), &NarratedText::ReadingSettings::warmBackground);
         addSwitch(layout, QStringLiteral("Reading ruler"), &NarratedText::ReadingSettings::readingRuler);
         if (panel->studyMode()) {
-            addSwitch(layout, QStringLiteral("Highlight paragraphs"), &NarratedText::ReadingSettings::highlightMode);
-            auto *subtitle = new QLabel(QStringLiteral("Then tap a paragraph to mark it"));
-            subtitle->setIndent(28);
-            layout->addWidget(subtitle);
+            addSwitch(layout, QStringLiteral("Highlight paragraphs"), &NarratedText::ReadingSettings::highlightMode,
+                      QStringLiteral("Then tap a paragraph to mark it"));
             addSwitch(layout, QStringLiteral("Show my lesson note"), &NarratedText::ReadingSettings::noteShown);
         }
 
@@ -150,7 +156,7 @@ public:
         speedRow->addWidget(new NarrationSpeedButton);
         layout->addLayout(speedRow);
 
-        auto *done = new QPushButton(QStringLiteral("Done"));
+        auto *done = new FilledButton(QStringLiteral("Done"));
         connect(done, &QPushButton::clicked, this, [this] { closeRouteOf(this); });
         layout->addWidget(done);
 
@@ -161,19 +167,30 @@ public:
 private:
     using Flag = bool NarratedText::ReadingSettings::*;
 
-    QToolButton *iconButton(QStyle::StandardPixmap icon, const QString &name)
+    // "A−" and "A+", as the quiz's own text-size buttons read.
+    QToolButton *sizeButton(const QString &glyph, const QString &name)
     {
         auto *button = new QToolButton;
-        button->setIcon(style()->standardIcon(icon));
+        button->setObjectName(QStringLiteral("textSizeButton"));
+        button->setText(glyph);
         button->setToolTip(name);
         button->setAccessibleName(name);
+        button->setAutoRaise(true);
+        button->setCursor(Qt::PointingHandCursor);
+        const ColorScheme &c = viewScheme();
+        QColor disabled = c.onSurface;
+        disabled.setAlphaF(0.38);
+        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: 800; border: 1px solid %2; border-radius: 18px;"
+                                             " min-width: 36px; min-height: 36px; background: transparent; }"
+                                             "QToolButton:disabled { color: %3; border-color: %3; }")
+                                  .arg(c.primary.name(), c.outline.name(), disabled.name(QColor::HexArgb)));
         return button;
     }
 
-    void addSwitch(QVBoxLayout *layout, const QString &label, Flag flag)
+    void addSwitch(QVBoxLayout *layout, const QString &label, Flag flag, const QString &subtitle = {})
     {
-        auto *box = new QCheckBox(label);
-        connect(box, &QCheckBox::toggled, this, [this, flag](bool on) { change([&](auto &s) { s.*flag = on; }); });
+        auto *box = new SwitchTile(label, subtitle);
+        connect(box, &QAbstractButton::toggled, this, [this, flag](bool on) { change([&](auto &s) { s.*flag = on; }); });
         layout->addWidget(box);
         m_switches.append({box, flag});
     }
@@ -204,7 +221,7 @@ private:
     QToolButton *m_decrease = nullptr;
     QToolButton *m_increase = nullptr;
     QLabel *m_size = nullptr;
-    QList<std::pair<QCheckBox *, Flag>> m_switches;
+    QList<std::pair<SwitchTile *, Flag>> m_switches;
 };
 
 } // namespace
@@ -536,8 +553,9 @@ NarratedText::NarratedText(QString id, QString text, Options options, QWidget *p
         row->addWidget(m_toolsButton);
     }
     row->addStretch(1);
-    m_listenButton = new QPushButton;
+    m_listenButton = new TextButton(QString());
     m_listenButton->setObjectName(QStringLiteral("listenButton"));
+    m_listenButton->setIconSize({20, 20});
     connect(m_listenButton, &QPushButton::clicked, this, [this] {
         switch (m_playback->state()) {
         case ListenPlayback::State::Idle: ListenPlayback::detach(listen()); break;
@@ -546,11 +564,8 @@ NarratedText::NarratedText(QString id, QString text, Options options, QWidget *p
         }
     });
     row->addWidget(m_listenButton);
-    m_restartButton = new QToolButton;
+    m_restartButton = new IconButton(QStringLiteral(":/icons/replay.svg"), QStringLiteral("Restart"));
     m_restartButton->setObjectName(QStringLiteral("restartButton"));
-    m_restartButton->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    m_restartButton->setToolTip(QStringLiteral("Restart"));
-    m_restartButton->setAccessibleName(QStringLiteral("Restart"));
     connect(m_restartButton, &QToolButton::clicked, this, [this] { ListenPlayback::detach(restart()); });
     row->addWidget(m_restartButton);
     layout->addLayout(row);
@@ -717,20 +732,9 @@ void NarratedText::followWithRuler(int offset)
 
 void NarratedText::showPlayState()
 {
-    switch (m_playback->state()) {
-    case ListenPlayback::State::Idle:
-        m_listenButton->setText(QStringLiteral("Listen"));
-        m_listenButton->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
-        break;
-    case ListenPlayback::State::Playing:
-        m_listenButton->setText(QStringLiteral("Pause"));
-        m_listenButton->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
-        break;
-    case ListenPlayback::State::Paused:
-        m_listenButton->setText(QStringLiteral("Resume"));
-        m_listenButton->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-        break;
-    }
+    const ListenPlayback::Face face = ListenPlayback::faceOf(m_playback->state());
+    m_listenButton->setText(face.label);
+    m_listenButton->setIcon(QIcon(tintedIcon(QIcon(face.icon), 20, primaryOf(this), devicePixelRatioF())));
     m_restartButton->setVisible(m_playback->state() != ListenPlayback::State::Idle);
 }
 

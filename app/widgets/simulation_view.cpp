@@ -1,11 +1,14 @@
 #include "widgets/simulation_view.h"
 
 #include "screens/simulation_screen.h"
+#include "theme/color_scheme.h"
+#include "theme/current_look.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
 #include "ui/navigator.h"
 #include "ui/system_ui.h"
+#include "ui/tinted_icon.h"
 #include "widgets/simulation_view_parts.h"
 
 #include <QEvent>
@@ -161,7 +164,8 @@ void SimulationView::buildInline()
 
     m_fullScreen = new TextButton(u"Full screen"_s, m_inline);
     m_fullScreen->setObjectName(u"fullScreenButton"_s);
-    m_fullScreen->setIcon(style()->standardIcon(QStyle::SP_TitleBarMaxButton));
+    // In the button's own colour: the platform's window icon is dark on the dark look's page.
+    m_fullScreen->setIcon(QIcon(tintedIcon(QIcon(u":/icons/open_in_new.svg"_s), 18, viewScheme().primary, devicePixelRatioF())));
     connect(m_fullScreen, &QPushButton::clicked, this, &SimulationView::expand);
     column->addWidget(m_fullScreen, 0, Qt::AlignRight);
 

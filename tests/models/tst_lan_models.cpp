@@ -3,7 +3,7 @@
 #include "store/json_codec.h"
 #include "ui/clock.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "ui/clock.h"
 #include "ui/navigator.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -81,14 +82,6 @@ struct Host {
     }
 };
 
-void sendMouse(QWidget *w, QEvent::Type type, double x, quint64 timestamp)
-{
-    const QPointF local(x, 20);
-    QMouseEvent event(type, local, w->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    event.setTimestamp(timestamp);
-    QApplication::sendEvent(w, &event);
-}
 } // namespace
 
 class TestDailyReviewScreen : public QObject {
@@ -191,25 +184,82 @@ private slots:
         QVERIFY(feedbackText(host.screen).startsWith("Correct — +20 review points."));
     }
 
-    // A real drag on the card: the speed comes from the mouse events' own times.
-    void dragOnTheCardAnswersByItsSpeed()
+    // A mouse drag on the card as the window system delivers it: to the window, with real time between the
+    // moves, routed to whatever lies under the pointer (the question text first).
+    void mouseDragAtRealSpeeds_data()
     {
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("moves");
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<int>("releaseAfterMs");
+        QTest::addColumn<QString>("chosen");   // empty: no answer
+        QTest::newRow("flick right, 60 Hz") << 240 << 15 << 16 << 8 << "right";
+        QTest::newRow("flick left, 60 Hz") << -240 << 15 << 16 << 8 << "wrong A";
+        QTest::newRow("drag right, 125 Hz mouse") << 240 << 60 << 8 << 4 << "right";
+        QTest::newRow("drag left, 20 Hz remote pointer let go a move later") << -240 << 5 << 50 << 50 << "wrong A";
+        QTest::newRow("slow drift, about 125 px/s") << 60 << 30 << 16 << 8 << QString();
+        QTest::newRow("held still before letting go") << 240 << 15 << 16 << 250 << QString();
+    }
+    void mouseDragAtRealSpeeds()
+    {
+        QFETCH(int, dx);
+        QFETCH(int, moves);
+        QFETCH(int, intervalMs);
+        QFETCH(int, releaseAfterMs);
+        QFETCH(QString, chosen);
         TempStore store;
-        scheduleDue(2);
+        scheduleDue(1);
         Host host;
         QTRY_VERIFY(!host.screen->isLoading());
         auto *card = host.screen->findChild<QWidget *>("reviewQuestionCard");
         QVERIFY(card);
-        // A slow drag: 60 px over 600 ms is 100 px/s.
-        sendMouse(card, QEvent::MouseButtonPress, 100, 1000);
-        for (int i = 1; i <= 6; ++i) sendMouse(card, QEvent::MouseMove, 100 + 10 * i, 1000 + 100 * i);
-        sendMouse(card, QEvent::MouseButtonRelease, 160, 1600);
-        QVERIFY(feedbackText(host.screen).isEmpty());
-        // A flick to the right: 60 px in 50 ms.
-        sendMouse(card, QEvent::MouseButtonPress, 100, 5000);
-        sendMouse(card, QEvent::MouseMove, 130, 5025);
-        sendMouse(card, QEvent::MouseButtonRelease, 160, 5050);
-        QVERIFY(feedbackText(host.screen).startsWith("Correct — +20 review points."));
+        QWindow *window = host.navigator.windowHandle();
+        QVERIFY(window);
+        QElapsedTimer clock;
+        clock.start();
+        const QPoint from = card->mapTo(&host.navigator, card->rect().center());
+        auto send = [&](QPoint at, Qt::MouseButtons held, QEvent::Type type) {
+            qt_handleMouseEvent(window, at, window->mapToGlobal(at), held, Qt::LeftButton, type, Qt::NoModifier,
+                                int(1000 + clock.elapsed()));
+        };
+        send(from, Qt::LeftButton, QEvent::MouseButtonPress);
+        QPoint at = from;
+        for (int i = 1; i <= moves; ++i) {
+            QTest::qWait(intervalMs);
+            at = from + QPoint(dx * i / moves, i % 2);
+            send(at, Qt::LeftButton, QEvent::MouseMove);
+        }
+        QTest::qWait(releaseAfterMs);
+        send(at, Qt::NoButton, QEvent::MouseButtonRelease);
+        if (chosen.isEmpty()) {
+            QVERIFY(feedbackText(host.screen).isEmpty());
+            return;
+        }
+        QCOMPARE(feedbackText(host.screen).startsWith(chosen == "right" ? "Correct" : "Not quite"), true);
+        QCOMPARE(host.screen->points(), chosen == "right" ? 20 : 0);
+    }
+
+    // Every line of the end view shows whole, however narrow the window.
+    void theEndViewShowsEveryLineWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 900;
+        QTest::newRow("narrow") << 360;
+    }
+    void theEndViewShowsEveryLineWhole()
+    {
+        QFETCH(int, width);
+        TempStore store;
+        scheduleDue(1);
+        Host host;
+        host.navigator.resize(width, 700);
+        QTRY_VERIFY(!host.screen->isLoading());
+        QTest::mouseClick(optionTile(host.screen, "right"), Qt::LeftButton);
+        host.screen->next();
+        QVERIFY(host.screen->isFinished());
+        QTest::qWait(20);
+        QVERIFY(labelTexts(host.screen).contains("Correct concepts have moved to a longer interval. Missed concepts will return sooner."));
+        QCOMPARE(cutOffLabels(host.screen), QStringList());
     }
 
     void anAnsweredQuestionIgnoresTapsAndSwipes()

@@ -15,7 +15,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -569,6 +569,28 @@ private slots:
         QVERIFY(labelTexts(host.hub).contains("Korvani Learn"));
     }
 
+    // Part way up, the greeting passes under the pinned title: nothing of it shows through the bar.
+    void theGreetingScrollsUnderTheTitleBar_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::newRow("level panel under the title") << 110;
+        QTest::newRow("greeting line under the title") << 40;
+    }
+    void theGreetingScrollsUnderTheTitleBar()
+    {
+        QFETCH(int, offset);
+        TempStore store;
+        claimLuckyDipToday();
+        Host host(1000, nullptr, {}, 450);
+        QScrollBar *bar = host.hub->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 400);
+        bar->setValue(offset);
+        const QRect title = host.hub->findChild<QWidget *>("hubTitleBar")->geometry();
+        const QImage shown = host.hub->grab(title).toImage();
+        for (QWidget *part : host.hub->findChild<QWidget *>("greetingCard")->findChildren<QWidget *>()) part->setVisible(false);
+        QCOMPARE(host.hub->grab(title).toImage(), shown);
+    }
+
     void scrollControllerCanBeHandedOver()
     {
         TempStore store;

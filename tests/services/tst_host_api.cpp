@@ -3,7 +3,7 @@
 #include "store/json_codec.h"
 #include "support/backend_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 const QByteArray kPackage = R"({"package":{"exam":{"id":5,"subject":"Maths"},"questions":[{"id":1}],"roster":[{"id":3,"name":"Esi"}]}})";

@@ -8,7 +8,7 @@
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

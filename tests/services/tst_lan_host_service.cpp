@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

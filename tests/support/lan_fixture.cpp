@@ -7,7 +7,7 @@
 
 #include <QTcpSocket>
 #include <QUdpSocket>
-#include <QtTest>
+#include <QTest>
 
 QByteArray samplePackageJson(int extraRosterStudents)
 {

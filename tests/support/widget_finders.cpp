@@ -26,3 +26,13 @@ QStringList labelTexts(const QWidget *root, Among among)
         if (among == Among::All || l->isVisibleTo(root)) out.append(l->text());
     return out;
 }
+
+QStringList cutOffLabels(const QWidget *root)
+{
+    QStringList cut;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(root) || !label->wordWrap() || label->text().isEmpty()) continue;
+        if (label->height() < label->heightForWidth(label->width())) cut << label->text();
+    }
+    return cut;
+}

@@ -26,3 +26,7 @@ Button *buttonWithText(const QWidget *root, const QString &text, Among among = A
 
 // The texts of the labels under `root`, in child order.
 QStringList labelTexts(const QWidget *root, Among among = Among::Visible);
+
+// The texts of the word-wrapped labels under `root` that show and are too low for their text at their
+// width: their last lines are cut off.
+QStringList cutOffLabels(const QWidget *root);

@@ -5,12 +5,14 @@
 #include "store/json_codec.h"
 #include "store/store.h"
 #include "support/quiz_records.h"
+#include "support/widget_finders.h"
 #include "support/temp_store.h"
 #include "ui/clock.h"
 #include "ui/navigator.h"
 #include "screens/lesson_screen.h"
 #include "widgets/continue_learning_card.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -147,6 +149,40 @@ private slots:
         shown.navigator.finishTransitions();
         shown.navigator.pop();
         QTRY_COMPARE(loaded.size(), 1);
+    }
+
+    // The title line takes the room beside the Resume button, with or without the review pill under it.
+    void theTitleKeepsItsRoomBesideResume_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("wide, pill") << 560 << true;
+        QTest::newRow("wide, no pill") << 560 << false;
+        QTest::newRow("narrow, pill") << 320 << true;
+        QTest::newRow("narrow, no pill") << 320 << false;
+    }
+    void theTitleKeepsItsRoomBesideResume()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, due);
+        TempStore store;
+        Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), kAma);
+        Store::put(lastOpenedKey(), ValueMap{{"subject", "ICT"}, {"year", "Year 1"}, {"lessonId", "1.1.1.LI.2"},
+                                             {"title", "Input, Output and Storage Devices"},
+                                             {"asset", "assets/content/ict_y1_s1_ss1_li_2.json"}});
+        if (due) complete("1.1.1.LI.2");
+        Shown shown;
+        shown.card->resize(width, shown.card->heightForWidth(width));
+        QTest::qWait(20);
+        QCOMPARE(shown.card->reviewPillText().isEmpty(), !due);
+        QPushButton *resume = shown.card->resumeButton();
+        auto *line = shown.card->findChild<QLabel *>(QStringLiteral("resumeLine"));
+        QVERIFY(line);
+        QCOMPARE(resume->width(), resume->sizeHint().width());
+        // Only the spacing of the row lies between the line and the button.
+        QVERIFY2(resume->x() - (line->x() + line->width()) <= 12, qPrintable(QString::number(line->width())));
+        QCOMPARE(cutOffLabels(shown.card), QStringList());
+        if (width >= 560) QCOMPARE(line->text(), QStringLiteral("ICT · Year 1 · Input, Output and Storage Devices"));
     }
 
     void withoutADailyReviewThePillOnlyTells()

@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QLabel>
-#include <QCheckBox>
+#include "ui/switch_tile.h"
 
 namespace {
 const QString kTwoParagraphs = QStringLiteral("A1 A2\n\nB1 B2");
@@ -276,7 +276,7 @@ private Q_SLOTS:
         QWidget *tools = openReadingTools(panel);
         QVERIFY(tools);
         QStringList switches;
-        for (auto *box : tools->findChildren<QCheckBox *>()) switches << box->text();
+        for (auto *box : tools->findChildren<SwitchTile *>()) switches << box->text();
         QCOMPARE(switches, (QStringList{"Relaxed line spacing", "Wider word spacing", "Warm reading background", "Reading ruler"}));
         QCOMPARE(Store::keys(), QStringList{StoreKeys::studyNote("s")});
     }
@@ -304,9 +304,9 @@ private Q_SLOTS:
         QVERIFY(qAbs(formatAt(panel, 0).font().pointSizeF() - base * 1.8) < 0.01);
 
         QStringList switches;
-        for (auto *box : tools->findChildren<QCheckBox *>()) switches << box->text();
+        for (auto *box : tools->findChildren<SwitchTile *>()) switches << box->text();
         QVERIFY(switches.contains("Highlight paragraphs") && switches.contains("Show my lesson note"));
-        for (auto *box : tools->findChildren<QCheckBox *>())
+        for (auto *box : tools->findChildren<SwitchTile *>())
             if (box->text() == "Reading ruler") box->click();
         QVERIFY(panel->textView()->rulerVisible());
         QVERIFY(tools->findChild<NarrationSpeedButton *>());
