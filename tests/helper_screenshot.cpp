@@ -105,6 +105,13 @@ bool save(QWidget &window, const QString &path)
     return ok;
 }
 
+// A page that is not ready in time is still pictured; the run says which wait ran out.
+template <typename Ready>
+void settle(Ready ready, int timeoutMs, const char *what)
+{
+    if (!QTest::qWaitFor(ready, timeoutMs)) qWarning("%s was not ready after %d ms", what, timeoutMs);
+}
+
 const Route *topPopupOf(KorvaniApp &app)
 {
     const Route *route = app.navigator()->currentRoute();
@@ -344,7 +351,7 @@ bool showAssessment(KorvaniApp &app, const QDir &out, const QString &look)
     auto *screen = new AssessmentScreen(QStringLiteral("assets/assessments/ict_y1_s2_ss1_assessment.json"));
     app.navigator()->push(screen);
     app.navigator()->finishTransitions();
-    QTest::qWaitFor([screen] { return screen->isLoaded(); }, 3000);
+    settle([screen] { return screen->isLoaded(); }, 3000, "the assessment");
     bool ok = save(app, out.filePath(QStringLiteral("assessment_top_%1.png").arg(look)));
     const QSize size = app.size();
     app.resize(600, size.height());
@@ -471,7 +478,7 @@ bool showHomeShell(KorvaniApp &app, const QDir &out, const QString &look)
     app.navigator()->pushAndRemoveUntil(shell, nullptr);
     app.navigator()->finishTransitions();
     auto *reviewStates = shell->tabPage(HomeShellScreen::Review)->findChild<QStackedWidget *>();
-    QTest::qWaitFor([&] { return reviewStates->currentIndex() != 0; }, 10000);
+    settle([&] { return reviewStates->currentIndex() != 0; }, 10000, "the review tab");
     QTest::qWait(200);
     bool ok = true;
     const QList<std::pair<int, QString>> tabs = {{HomeShellScreen::Review, QStringLiteral("review")},
@@ -479,7 +486,7 @@ bool showHomeShell(KorvaniApp &app, const QDir &out, const QString &look)
                                                  {HomeShellScreen::Account, QStringLiteral("account")}};
     for (const auto &[tab, name] : tabs) {
         shell->selectDestination(tab);
-        QTest::qWaitFor([&] { return reviewStates->currentIndex() != 0; }, 10000);
+        settle([&] { return reviewStates->currentIndex() != 0; }, 10000, "the review tab");
         QTest::qWait(200);
         ok &= save(app, out.filePath(QStringLiteral("home_shell_%1_%2.png").arg(name, look)));
     }
@@ -494,7 +501,7 @@ bool showHomeShell(KorvaniApp &app, const QDir &out, const QString &look)
     auto *touring = new HomeShellScreen(QStringLiteral("Ama Mensah"));
     app.navigator()->pushAndRemoveUntil(touring, nullptr);
     app.navigator()->finishTransitions();
-    QTest::qWaitFor([&] { return touring->tour() && touring->tour()->isReady(); }, 10000);
+    settle([&] { return touring->tour() && touring->tour()->isReady(); }, 10000, "the home tour");
     ok &= save(app, out.filePath(QStringLiteral("home_tour_%1.png").arg(look)));
     return ok;
 }
@@ -549,7 +556,7 @@ bool showSettings(KorvaniApp &app, const QDir &out, const QString &look, const Q
     navigator->pushAndRemoveUntil(new SubjectSelectionScreen(student), nullptr);
     navigator->finishTransitions();
     auto *hub = qobject_cast<SubjectSelectionScreen *>(navigator->currentPage());
-    QTest::qWaitFor([&] { return hub->updateBanner() != nullptr; }, 5000);
+    settle([&] { return hub->updateBanner() != nullptr; }, 5000, "the update banner");
     shot(QStringLiteral("hub_update_banner"));
     if (auto *button = hub->findChild<StudentProfileButton *>()) {
         button->click();
@@ -618,20 +625,20 @@ bool showRewards(KorvaniApp &app, const QDir &out, const QString &look)
     bool ok = true;
     auto *path = new StrandSelectionScreen(QStringLiteral("ICT"), QStringLiteral("Year 1"), ama);
     app.navigator()->push(path);
-    QTest::qWaitFor([path] { return path->isOutlineLoaded(); }, 10000);
+    settle([path] { return path->isOutlineLoaded(); }, 10000, "the topic path");
     app.navigator()->finishTransitions();
     path->findChild<QToolButton *>(QStringLiteral("myProgress"))->click();
     app.navigator()->finishTransitions();
     auto *dashboard = qobject_cast<StudentDashboardScreen *>(app.navigator()->currentPage());
     if (!dashboard) return false;
-    QTest::qWaitFor([&] { return topPopupOf(app) != nullptr; }, 5000);
+    settle([&] { return topPopupOf(app) != nullptr; }, 5000, "the badge dialog");
     QTest::qWait(700);
     ok &= save(app, out.filePath(QStringLiteral("badge_unlocked_%1.png").arg(look)));
     while (topPopupOf(app)) {
         app.navigator()->pop();
         QTest::qWait(50);
     }
-    QTest::qWaitFor([&] { return !dashboard->isReviewLoading(); }, 10000);
+    settle([&] { return !dashboard->isReviewLoading(); }, 10000, "the progress page's review");
     ok &= save(app, out.filePath(QStringLiteral("dashboard_%1.png").arg(look)));
     QScrollBar *bar = dashboard->findChild<QScrollArea *>()->verticalScrollBar();
     bar->setValue(bar->maximum());
