@@ -7,6 +7,7 @@
 #include "screens/guided_learning_picker_screen.h"
 #include "screens/guided_learning_screen.h"
 #include "services/guided_learning_stores.h"
+#include "support/screenshot_files.h"
 #include "support/fake_secure_storage.h"
 #include "support/motion.h"
 #include "support/temp_store.h"
@@ -24,21 +25,6 @@ const QString kLesson = QStringLiteral("1.1.1.LI.1");
 const QStringList kObjectives{QStringLiteral("Say what hardware is and give examples."),
                               QStringLiteral("Say what software is and give examples."),
                               QStringLiteral("Explain why a computer needs both.")};
-
-void settle(int ms = 300)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool save(QWidget &window, const QString &path)
-{
-    settle();
-    const bool ok = window.grab().save(path);
-    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
-    return ok;
-}
 
 void seed()
 {
@@ -81,12 +67,12 @@ bool shoot(KorvaniApp &app, QWidget *page, const QDir &out, const QString &name,
     navigator->finishTransitions();
     bool ok = true;
     app.resize(1280, 720);
-    ok &= save(app, out.filePath(QStringLiteral("%1_%2.png").arg(name, look)));
+    ok &= saveScreenshot(app, out.filePath(QStringLiteral("%1_%2.png").arg(name, look)));
     app.resize(420, 820);
-    ok &= save(app, out.filePath(QStringLiteral("%1_narrow_%2.png").arg(name, look)));
+    ok &= saveScreenshot(app, out.filePath(QStringLiteral("%1_narrow_%2.png").arg(name, look)));
     navigator->pop();
     navigator->finishTransitions();
-    settle(50);
+    settleFor(50);
     return ok;
 }
 

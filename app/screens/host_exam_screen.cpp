@@ -46,19 +46,9 @@ HostExamScreen::HostExamScreen(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(u"hostExamScreen"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new AppBar(u"Host an exam (offline)"_s, this);
-    layout->addWidget(bar);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(scroll, 1);
-    bar->followScrolling(scroll);
     auto *page = new QWidget;
+    examkit::barredPage(this, u"Host an exam (offline)"_s, page);
     m_column = examkit::topColumn(page, 20, 640);
-    scroll->setWidget(page);
     buildDownloadStep();
     connect(&LanHostService::submissions(), &LanSubmissionList::changed, this, [this] { refreshSubmissions(); });
 }

@@ -39,18 +39,8 @@ JoinClassScreen::JoinClassScreen(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(u"joinClassScreen"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new AppBar(u"Join a class"_s, this);
-    layout->addWidget(bar);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(scroll, 1);
-    bar->followScrolling(scroll);
-
     auto *page = new QWidget;
+    QScrollArea *scroll = examkit::barredPage(this, u"Join a class"_s, page);
     QVBoxLayout *column = examkit::topColumn(page, 20, 640);
     const QColor ink = viewScheme().onSurface;
     const QColor muted = viewScheme().onSurfaceVariant;
@@ -91,7 +81,6 @@ JoinClassScreen::JoinClassScreen(QWidget *parent)
     m_classList->setSpacing(10);
     column->addWidget(classes);
     column->addStretch(1);
-    scroll->setWidget(page);
     new PullToRefresh(scroll, [this] { return refresh(); });
 
     showJoining();

@@ -105,17 +105,8 @@ JoinLocalExamScreen::JoinLocalExamScreen(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(u"joinLocalExamScreen"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new AppBar(u"Join a local exam"_s, this);
-    layout->addWidget(bar);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(scroll, 1);
-    bar->followScrolling(scroll);
     auto *page = new QWidget;
+    examkit::barredPage(this, u"Join a local exam"_s, page);
     QVBoxLayout *column = examkit::topColumn(page, 20, 640);
     const QColor ink = viewScheme().onSurface;
     const QColor muted = viewScheme().onSurfaceVariant;
@@ -172,7 +163,6 @@ JoinLocalExamScreen::JoinLocalExamScreen(QWidget *parent)
     roster->addWidget(students);
     column->addWidget(m_rosterPart);
     column->addStretch(1);
-    scroll->setWidget(page);
 
     refreshBusy();
     refreshHosts();

@@ -3,8 +3,10 @@
 #include "screens/strand_selection_cards.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "ui/app_bar.h"
 #include "ui/buttons.h"
 #include "ui/progress_spinner.h"
+#include "ui/scroll_bar_room.h"
 #include "ui/tinted_icon.h"
 
 #include <QHBoxLayout>
@@ -81,6 +83,23 @@ QVBoxLayout *topColumn(QWidget *page, int margin, int maxWidth)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     return column;
+}
+
+QScrollArea *barredPage(QWidget *screen, const QString &title, QWidget *page)
+{
+    auto *layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new AppBar(title, screen);
+    layout->addWidget(bar);
+    auto *scroll = new QScrollArea(screen);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    keepScrollBarRoom(scroll);
+    layout->addWidget(scroll, 1);
+    bar->followScrolling(scroll);
+    scroll->setWidget(page);
+    return scroll;
 }
 
 QScrollArea *centredPage(QWidget *content, const QString &name, int maxWidth)

@@ -43,6 +43,8 @@ QLabel *iconLabel(const QString &icon, const QColor &colour, int size = 24);
 void clearLayout(QLayout *layout);
 // A column across the top of the page, centred, at most `maxWidth` wide, held off the edges by `margin`.
 QVBoxLayout *topColumn(QWidget *page, int margin, int maxWidth);
+// A screen's frame: its app bar over a scroll area the bar follows, with `page` scrolling inside.
+QScrollArea *barredPage(QWidget *screen, const QString &title, QWidget *page);
 // A scrolling page with its content centred both ways, at most `maxWidth` wide.
 QScrollArea *centredPage(QWidget *content, const QString &name, int maxWidth = 460);
 
