@@ -166,14 +166,37 @@ StoreKey decodeKey(const char *p)
     return StoreKey(utf8ToString(p + 2, quint8(p[1])));
 }
 
+namespace {
+
+inline quint64 load64(const char *p)
+{
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+inline quint64 load32(const char *p)
+{
+    quint32 w;
+    std::memcpy(&w, p, 4);
+    return w;
+}
+
+} // namespace
+
 QString TextCache::text(const char *utf8, size_t n)
 {
-    char padded[kMaxBytes] = {};
-    std::memcpy(padded, utf8, n);
-    quint64 a, b, c;
-    std::memcpy(&a, padded, 8);
-    std::memcpy(&b, padded + 8, 8);
-    std::memcpy(&c, padded + 16, 8);
+    // Overlapping loads cover every byte of a text up to 24 bytes without copying it anywhere first.
+    quint64 a, b = 0, c = 0;
+    if (n >= 8) {
+        a = load64(utf8);
+        c = load64(utf8 + n - 8);
+        if (n > 16) b = load64(utf8 + 8);
+    } else if (n >= 4) {
+        a = load32(utf8) | load32(utf8 + n - 4) << 32;
+    } else {
+        a = quint64(quint8(utf8[0])) | quint64(quint8(utf8[n / 2])) << 8 | quint64(quint8(utf8[n - 1])) << 16;
+    }
     quint64 h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ (c * 0x165667B19E3779F9ull) ^ n;
     h ^= h >> 31;
     h *= 0xD6E8FEB86659FD93ull;
@@ -545,33 +568,50 @@ bool Reader<kBuild>::value(Value *out, int depth)
     case 10: {
         quint32 n;
         if (!count(n, 1)) return false;
-        ValueList items;
-        if constexpr (kBuild) items.reserve(n);
-        for (quint32 i = 0; i < n; ++i) {
-            Value item;
-            if (!value(&item, depth + 1)) return false;
-            if constexpr (kBuild) items.append(std::move(item));
+        // Built in place: the list is reserved whole, so no item moves while a later one is read.
+        [[maybe_unused]] ValueList *items = nullptr;
+        if constexpr (kBuild) {
+            items = &out->resetToList();
+            items->reserve(n);
         }
-        set(out, std::move(items));
+        for (quint32 i = 0; i < n; ++i) {
+            Value *item = nullptr;
+            if constexpr (kBuild) item = &items->emplace_back();
+            if (!value(item, depth + 1)) return false;
+        }
         return true;
     }
     case 11: {
         quint32 n;
         if (!count(n, 2)) return false;
-        ValueMap map;
-        if constexpr (kBuild) map.reserve(n);
-        // In a small map a text key is told from earlier ones by its bytes, which equal exactly when the
-        // texts do; other keys, and keys of larger maps, are compared as values.
-        struct Seen { const char *bytes; size_t size; qsizetype entry; };
-        [[maybe_unused]] QVarLengthArray<Seen, 16> seen;
-        for (quint32 i = 0; i < n; ++i) {
-            Value k, v;
-            [[maybe_unused]] const char *keyStart = p;
-            if (!value(&k, depth + 1)) return false;
-            [[maybe_unused]] const size_t keySize = size_t(p - keyStart);
-            if (!value(&v, depth + 1)) return false;
-            if constexpr (kBuild) {
-                if (n > 16 || !k.isText()) {
+        if constexpr (!kBuild) {
+            for (quint32 i = 0; i < 2 * n; ++i)
+                if (!value(nullptr, depth + 1)) return false;
+            return true;
+        } else {
+            ValueMap &map = out->resetToMap();
+            map.reserve(n);
+            if (n >= quint32(ValueMap::kLinearBelow)) {
+                for (quint32 i = 0; i < n; ++i) {
+                    Value k, v;
+                    if (!value(&k, depth + 1) || !value(&v, depth + 1)) return false;
+                    map.insertEntry(std::move(k), std::move(v));
+                }
+                return true;
+            }
+            // A small map is read in place. A text key is told from earlier ones by its bytes, which equal
+            // exactly when the texts do; other keys are compared as values.
+            struct Seen { const char *bytes; size_t size; qsizetype entry; };
+            QVarLengthArray<Seen, ValueMap::kLinearBelow> seen;
+            for (quint32 i = 0; i < n; ++i) {
+                ValueMap::Entry &e = map.emplaceEntry();
+                const char *keyStart = p;
+                if (!value(&e.first, depth + 1)) return false;
+                const size_t keySize = size_t(p - keyStart);
+                if (!value(&e.second, depth + 1)) return false;
+                if (!e.first.isText()) {
+                    Value k = std::move(e.first), v = std::move(e.second);
+                    map.removeLastEntry();
                     map.insertEntry(std::move(k), std::move(v));
                     continue;
                 }
@@ -579,15 +619,14 @@ bool Reader<kBuild>::value(Value *out, int depth)
                     return s.size == keySize && std::memcmp(s.bytes, keyStart, keySize) == 0;
                 });
                 if (same != seen.cend()) {
-                    map.setValueAt(same->entry, std::move(v));
+                    map.setValueAt(same->entry, std::move(e.second));
+                    map.removeLastEntry();
                 } else {
-                    seen.append({keyStart, keySize, map.size()});
-                    map.appendNew(std::move(k), std::move(v));
+                    seen.append({keyStart, keySize, map.size() - 1});
                 }
             }
+            return true;
         }
-        set(out, std::move(map));
-        return true;
     }
     case 12: {
         quint32 n;

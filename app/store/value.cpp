@@ -19,43 +19,64 @@ std::shared_ptr<const Value::Node> makeNode(T v)
 }
 } // namespace
 
-Value::Value(const QList<qint64> &v) : m_type(Type::IntList), m_scalar(makeNode(v)) {}
-Value::Value(const QList<double> &v) : m_type(Type::RealList), m_scalar(makeNode(v)) {}
-Value::Value(const QList<bool> &v) : m_type(Type::BoolList), m_scalar(makeNode(v)) {}
-Value::Value(const QStringList &v) : m_type(Type::TextList), m_scalar(makeNode(v)) {}
-Value::Value(const ValueList &v) : m_type(Type::List), m_scalar(makeNode(v)) {}
-Value::Value(const ValueMap &v) : m_type(Type::Map), m_scalar(makeNode(v)) {}
-Value::Value(ValueList &&v) : m_type(Type::List), m_scalar(makeNode(std::move(v))) {}
-Value::Value(ValueMap &&v) : m_type(Type::Map), m_scalar(makeNode(std::move(v))) {}
+Value::Value(const QList<qint64> &v) : m_type(Type::IntList), m_node(makeNode(v)) {}
+Value::Value(const QList<double> &v) : m_type(Type::RealList), m_node(makeNode(v)) {}
+Value::Value(const QList<bool> &v) : m_type(Type::BoolList), m_node(makeNode(v)) {}
+Value::Value(const QStringList &v) : m_type(Type::TextList), m_node(makeNode(v)) {}
+Value::Value(const ValueList &v) : m_type(Type::List), m_node(makeNode(v)) {}
+Value::Value(const ValueMap &v) : m_type(Type::Map), m_node(makeNode(v)) {}
+Value::Value(ValueList &&v) : m_type(Type::List), m_node(makeNode(std::move(v))) {}
+Value::Value(ValueMap &&v) : m_type(Type::Map), m_node(makeNode(std::move(v))) {}
 
 Value Value::fromRefList(const ValueRefList &v)
 {
     Value r;
+    new (&r.m_node) std::shared_ptr<const Node>(makeNode(v));
     r.m_type = Type::RefList;
-    r.m_scalar = makeNode(v);
     return r;
 }
 
 Value Value::fromDateTime(const ValueDateTime &v)
 {
     Value r;
+    new (&r.m_node) std::shared_ptr<const Node>(makeNode(v));
     r.m_type = v.hasZone ? Type::DateTime : Type::LocalDateTime;
-    r.m_scalar = makeNode(v);
     return r;
 }
 
 Value Value::fromBigInt(const QString &decimalText)
 {
     Value r;
+    new (&r.m_text) QString(decimalText);
     r.m_type = Type::BigInt;
-    r.m_scalar = decimalText;
     return r;
 }
 
-const Value::Node *Value::node() const
+namespace {
+template <typename T>
+T &resetTo(std::shared_ptr<const Value::Node> *slot)
 {
-    const auto *p = std::get_if<std::shared_ptr<const Node>>(&m_scalar);
-    return p ? p->get() : nullptr;
+    auto node = std::make_shared<Value::Node>(Value::Node{T()});
+    T &inside = std::get<T>(node->data);
+    new (slot) std::shared_ptr<const Value::Node>(std::move(node));
+    return inside;
+}
+} // namespace
+
+ValueMap &Value::resetToMap()
+{
+    destroy();
+    ValueMap &map = resetTo<ValueMap>(&m_node);
+    m_type = Type::Map;
+    return map;
+}
+
+ValueList &Value::resetToList()
+{
+    destroy();
+    ValueList &list = resetTo<ValueList>(&m_node);
+    m_type = Type::List;
+    return list;
 }
 
 bool Value::isList() const
@@ -70,33 +91,33 @@ bool Value::isList() const
 
 qint64 Value::toInt(qint64 fallback) const
 {
-    return m_type == Type::Int ? std::get<qint64>(m_scalar) : fallback;
+    return m_type == Type::Int ? m_int : fallback;
 }
 
 double Value::toReal(double fallback) const
 {
-    return m_type == Type::Real ? std::get<double>(m_scalar) : fallback;
+    return m_type == Type::Real ? m_real : fallback;
 }
 
 double Value::toNumber(double fallback) const
 {
-    if (m_type == Type::Int) return double(std::get<qint64>(m_scalar));
+    if (m_type == Type::Int) return double(m_int);
     return toReal(fallback);
 }
 
 bool Value::toBool(bool fallback) const
 {
-    return m_type == Type::Bool ? std::get<bool>(m_scalar) : fallback;
+    return m_type == Type::Bool ? m_bool : fallback;
 }
 
 QString Value::toText(const QString &fallback) const
 {
-    return m_type == Type::Text ? std::get<QString>(m_scalar) : fallback;
+    return m_type == Type::Text ? m_text : fallback;
 }
 
 QByteArray Value::toBytes() const
 {
-    return m_type == Type::Bytes ? std::get<QByteArray>(m_scalar) : QByteArray();
+    return m_type == Type::Bytes ? m_bytes : QByteArray();
 }
 
 #define KORVANI_NODE_GETTER(Name, Kind, T)                                   \
@@ -121,7 +142,7 @@ ValueDateTime Value::toDateTime() const
 
 QString Value::bigIntText() const
 {
-    return m_type == Type::BigInt ? std::get<QString>(m_scalar) : QString();
+    return m_type == Type::BigInt ? m_text : QString();
 }
 
 namespace {
@@ -160,12 +181,17 @@ bool Value::operator==(const Value &other) const
     const Node *a = node();
     const Node *b = other.node();
     if (a || b) return a == b || (a && b && a->data == b->data);
-    if (m_type == Type::Real) {
-        // Bitwise so that NaN round-trips compare equal.
-        const double x = std::get<double>(m_scalar), y = std::get<double>(other.m_scalar);
-        return x == y || (std::isnan(x) && std::isnan(y));
+    switch (storage()) {
+    case Storage::None: return true;
+    case Storage::Int: return m_int == other.m_int;
+    // Every NaN equals every other, so that NaN round-trips compare equal.
+    case Storage::Real: return m_real == other.m_real || (std::isnan(m_real) && std::isnan(other.m_real));
+    case Storage::Bool: return m_bool == other.m_bool;
+    case Storage::Text: return m_text == other.m_text;
+    case Storage::Bytes: return m_bytes == other.m_bytes;
+    case Storage::Node: break;
     }
-    return m_scalar == other.m_scalar;
+    return false;
 }
 
 QString typeName(Value::Type type)
@@ -194,8 +220,9 @@ QString typeName(Value::Type type)
 // ---- ValueMap
 
 namespace {
-// Below this many entries a linear search beats hashing, and small maps stay small.
-constexpr qsizetype kLookupFrom = 12;
+// Below this many entries a linear search beats hashing (text keys mostly differ in length, which is
+// compared first), and small maps stay small.
+constexpr qsizetype kLookupFrom = ValueMap::kLinearBelow;
 } // namespace
 
 size_t qHash(const Value &value, size_t seed)
@@ -224,8 +251,19 @@ ValueMap::ValueMap(std::initializer_list<std::pair<QString, Value>> entries)
 qsizetype ValueMap::indexOf(const Value &key) const
 {
     if (!m_lookup.isEmpty()) return m_lookup.value(key, -1);
+    if (const QString *text = key.textIfText()) return indexOfText(*text);
     for (qsizetype i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].first == key) return i;
+    return -1;
+}
+
+qsizetype ValueMap::indexOfText(const QString &key) const
+{
+    if (!m_lookup.isEmpty()) return m_lookup.value(Value(key), -1);
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const QString *text = m_entries[i].first.textIfText();
+        if (text && *text == key) return i;
+    }
     return -1;
 }
 
@@ -239,7 +277,7 @@ void ValueMap::rebuildLookup()
 
 const Value *ValueMap::find(const QString &key) const
 {
-    const qsizetype i = indexOf(Value(key));
+    const qsizetype i = indexOfText(key);
     return i < 0 ? nullptr : &m_entries[i].second;
 }
 
@@ -280,7 +318,7 @@ void ValueMap::appendNew(Value key, Value value)
 
 bool ValueMap::remove(const QString &key)
 {
-    const qsizetype i = indexOf(Value(key));
+    const qsizetype i = indexOfText(key);
     if (i < 0) return false;
     m_entries.removeAt(i);
     if (!m_lookup.isEmpty()) rebuildLookup();

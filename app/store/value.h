@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <memory>
 #include <utility>
-#include <variant>
 
 namespace store {
 
@@ -20,6 +19,9 @@ using ValueList = QList<Value>;
 class ValueMap {
 public:
     using Entry = std::pair<Value, Value>;
+    // Maps with fewer entries are searched entry by entry and hold no hash lookup.
+    static constexpr qsizetype kLinearBelow = 32;
+
     ValueMap() = default;
     ValueMap(std::initializer_list<std::pair<QString, Value>> entries);
 
@@ -36,6 +38,10 @@ public:
     // For a reader that knows the key is not in the map yet, and where an earlier one is.
     void appendNew(Value key, Value value);
     void setValueAt(qsizetype at, Value value);
+    // For a decoder filling a map reserved beforehand that stays below kLinearBelow entries: an empty entry
+    // to fill in place, with no check against earlier keys, and its removal.
+    Entry &emplaceEntry() { return m_entries.emplace_back(); }
+    void removeLastEntry() { m_entries.removeLast(); }
     bool remove(const QString &key);
     QStringList keys() const;
     // On a temporary map (`v.toMap().entries()` in a range-for) the entries move out, so the loop never
@@ -46,6 +52,7 @@ public:
 
 private:
     qsizetype indexOf(const Value &key) const;
+    qsizetype indexOfText(const QString &key) const;
     void rebuildLookup();
     QList<Entry> m_entries;
     // Position of each key, kept only once the map is large enough for a linear search to cost.
@@ -75,16 +82,37 @@ public:
         RefList, LocalDateTime, BigInt, DateTime,
     };
 
-    Value() = default;
-    Value(std::nullptr_t) {}
-    Value(qint64 v) : m_type(Type::Int), m_scalar(v) {}
-    Value(int v) : Value(qint64(v)) {}
-    Value(double v) : m_type(Type::Real), m_scalar(v) {}
-    Value(bool v) : m_type(Type::Bool), m_scalar(v) {}
-    Value(const QString &v) : m_type(Type::Text), m_scalar(v) {}
-    Value(QString &&v) : m_type(Type::Text), m_scalar(std::move(v)) {}
+    Value() noexcept : m_int(0) {}
+    Value(std::nullptr_t) noexcept : m_int(0) {}
+    Value(qint64 v) noexcept : m_type(Type::Int), m_int(v) {}
+    Value(int v) noexcept : Value(qint64(v)) {}
+    Value(double v) noexcept : m_type(Type::Real), m_real(v) {}
+    Value(bool v) noexcept : m_type(Type::Bool), m_bool(v) {}
+    Value(const QString &v) : m_type(Type::Text), m_text(v) {}
+    Value(QString &&v) noexcept : m_type(Type::Text), m_text(std::move(v)) {}
     Value(const char *utf8) : Value(QString::fromUtf8(utf8)) {}
-    Value(const QByteArray &v) : m_type(Type::Bytes), m_scalar(v) {}
+    Value(const QByteArray &v) : m_type(Type::Bytes), m_bytes(v) {}
+    Value(const Value &other) { copyFrom(other); }
+    // The moved-from value is null.
+    Value(Value &&other) noexcept { moveFrom(other); }
+    Value &operator=(const Value &other)
+    {
+        if (this != &other) {
+            Value copy(other);
+            destroy();
+            moveFrom(copy);
+        }
+        return *this;
+    }
+    Value &operator=(Value &&other) noexcept
+    {
+        if (this != &other) {
+            destroy();
+            moveFrom(other);
+        }
+        return *this;
+    }
+    ~Value() { destroy(); }
     Value(const QList<qint64> &v);
     Value(const QList<double> &v);
     Value(const QList<bool> &v);
@@ -135,10 +163,73 @@ public:
 
     struct Node; // the compound kinds, defined where they are used
 
+    // For decoders: makes this value an empty map or list of its own, returned to be filled before the
+    // value is first copied.
+    ValueMap &resetToMap();
+    ValueList &resetToList();
+    // The text of a Text value without a copy; nullptr for any other kind.
+    const QString *textIfText() const { return m_type == Type::Text ? &m_text : nullptr; }
+
 private:
+    // How each kind is held: compound kinds share one immutable node between copies.
+    enum class Storage : quint8 { None, Int, Real, Bool, Text, Bytes, Node };
+    static constexpr Storage storageOf(Type type)
+    {
+        switch (type) {
+        case Type::Null: return Storage::None;
+        case Type::Int: return Storage::Int;
+        case Type::Real: return Storage::Real;
+        case Type::Bool: return Storage::Bool;
+        case Type::Text: case Type::BigInt: return Storage::Text;
+        case Type::Bytes: return Storage::Bytes;
+        default: return Storage::Node;
+        }
+    }
+    Storage storage() const { return storageOf(m_type); }
+    Q_ALWAYS_INLINE void destroy() noexcept
+    {
+        switch (storage()) {
+        case Storage::Text: m_text.~QString(); break;
+        case Storage::Bytes: m_bytes.~QByteArray(); break;
+        case Storage::Node: m_node.~shared_ptr(); break;
+        default: break;
+        }
+        m_type = Type::Null;
+    }
+    // Each expects this value destroyed (or never built). A move leaves the other value null.
+    Q_ALWAYS_INLINE void moveFrom(Value &other) noexcept
+    {
+        takeFrom(std::move(other));
+        other.destroy();
+        other.m_int = 0;
+    }
+    void copyFrom(const Value &other) { takeFrom(other); }
+    // Copies or moves the held data, as the reference it is given allows.
+    template <typename V>
+    Q_ALWAYS_INLINE void takeFrom(V &&other)
+    {
+        m_type = other.m_type;
+        switch (storage()) {
+        case Storage::None: m_int = 0; break;
+        case Storage::Int: m_int = other.m_int; break;
+        case Storage::Real: m_real = other.m_real; break;
+        case Storage::Bool: m_bool = other.m_bool; break;
+        case Storage::Text: new (&m_text) QString(std::forward<V>(other).m_text); break;
+        case Storage::Bytes: new (&m_bytes) QByteArray(std::forward<V>(other).m_bytes); break;
+        case Storage::Node: new (&m_node) std::shared_ptr<const Node>(std::forward<V>(other).m_node); break;
+        }
+    }
+    const Node *node() const { return storage() == Storage::Node ? m_node.get() : nullptr; }
+
     Type m_type = Type::Null;
-    std::variant<std::monostate, qint64, double, bool, QString, QByteArray, std::shared_ptr<const Node>> m_scalar;
-    const Node *node() const;
+    union {
+        qint64 m_int;
+        double m_real;
+        bool m_bool;
+        QString m_text;
+        QByteArray m_bytes;
+        std::shared_ptr<const Node> m_node;
+    };
 };
 
 QString typeName(Value::Type type);

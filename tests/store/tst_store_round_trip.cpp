@@ -76,7 +76,8 @@ private slots:
         QTest::addColumn<bool>("wholeNumberKey");
         QTest::newRow("small map") << 3 << false;
         QTest::newRow("small map with a whole-number key") << 3 << true;
-        QTest::newRow("large map") << 20 << false;
+        QTest::newRow("map just below the hashed size") << 29 << false;
+        QTest::newRow("large map") << 40 << false;
     }
 
     void mapKeyNamedTwiceKeepsItsLastValue()

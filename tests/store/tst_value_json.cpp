@@ -1,6 +1,7 @@
 #include "store/json_codec.h"
 
 #include <QTest>
+#include <cmath>
 
 class TestValueJson : public QObject {
     Q_OBJECT
@@ -105,6 +106,43 @@ private slots:
         m.insertEntry(Value(2.5), "replaced");
         QCOMPARE(m.size(), 500);
         QCOMPARE(m.entries().last().second.toText(), QStringLiteral("replaced"));
+    }
+
+    void valuesOfEveryKindCopyMoveAndAssign()
+    {
+        const QList<Value> samples{
+            Value(), Value(7), Value(2.5), Value(std::nan("")), Value(true),
+            Value(QStringLiteral("a text long enough to live on the heap")), Value(QByteArray("\x00\x01", 2)),
+            Value(QList<qint64>{1, 2}), Value(QStringList{"x"}), Value(ValueList{1, "two"}),
+            Value(ValueMap{{"k", ValueMap{{"inner", 1}}}}), Value::fromBigInt(QStringLiteral("123456789012345678901234567890")),
+            Value::fromDateTime({1.5e12, true, true}),
+        };
+        for (const Value &original : samples) {
+            const QString kind = store::typeName(original.type());
+            Value copy(original);
+            QVERIFY2(copy == original, qPrintable(kind));
+            Value moved(std::move(copy));
+            QVERIFY2(moved == original, qPrintable(kind));
+            QVERIFY2(copy.isNull(), qPrintable(kind)); // a moved-from value reads as null
+            // Assigning over each other kind replaces it whole, in both directions.
+            for (const Value &other : samples) {
+                Value target(other);
+                target = original;
+                QVERIFY2(target == original && target.type() == original.type(), qPrintable(kind));
+                Value source(original);
+                target = other;
+                target = std::move(source);
+                QVERIFY2(target == original, qPrintable(kind));
+            }
+            Value self(original);
+            const Value &alias = self;
+            self = alias;
+            QVERIFY2(self == original, qPrintable(kind));
+        }
+        // Texts and big integers share a representation but never compare equal.
+        QVERIFY(Value(QStringLiteral("12")) != Value::fromBigInt(QStringLiteral("12")));
+        QCOMPARE(Value::fromBigInt(QStringLiteral("12")).bigIntText(), QStringLiteral("12"));
+        QVERIFY(Value::fromBigInt(QStringLiteral("12")).toText().isEmpty());
     }
 
     void mapInsertKeepsFirstPosition()
