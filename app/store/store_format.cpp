@@ -304,8 +304,8 @@ bool appendValue(FrameBuffer &out, const Value &v, QString *error, int depth)
     case T::Int: out.appendByte(1); out.appendReal(double(v.toInt())); return true;
     case T::Real: out.appendByte(2); out.appendReal(v.toReal()); return true;
     case T::Bool: out.appendByte(3); out.appendByte(v.toBool() ? 1 : 0); return true;
-    case T::Text: out.appendByte(4); return appendText(out, v.toText(), error);
-    case T::Bytes: out.appendByte(5); return appendSized(out, v.toBytes(), error);
+    case T::Text: out.appendByte(4); return appendText(out, *v.textIfText(), error);
+    case T::Bytes: out.appendByte(5); return appendSized(out, *v.bytesIfBytes(), error);
     case T::IntList: {
         const auto items = v.toIntList();
         out.appendByte(6);
@@ -336,7 +336,7 @@ bool appendValue(FrameBuffer &out, const Value &v, QString *error, int depth)
         return true;
     }
     case T::List: {
-        const auto items = v.toList();
+        const ValueList &items = *v.listIfList();
         out.appendByte(10);
         if (!appendCount(out, items.size(), error)) return false;
         for (const Value &item : items)
@@ -344,7 +344,7 @@ bool appendValue(FrameBuffer &out, const Value &v, QString *error, int depth)
         return true;
     }
     case T::Map: {
-        const auto map = v.toMap();
+        const ValueMap &map = *v.mapIfMap();
         out.appendByte(11);
         if (!appendCount(out, map.size(), error)) return false;
         for (const auto &[key, item] : map.entries())
@@ -412,6 +412,18 @@ qint64 truncateToWhole(double d)
     return qint64(d);
 }
 
+// Whether n bytes (at most 16) are all ASCII, with 16 bytes readable at p: most map keys and short texts
+// are, and are then checked in two loads.
+inline bool isShortAscii(const char *p, size_t n)
+{
+    quint64 a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    const quint64 maskA = n >= 8 ? ~0ull : (1ull << (8 * n)) - 1;
+    const quint64 maskB = n >= 16 ? ~0ull : n <= 8 ? 0 : (1ull << (8 * (n - 8))) - 1;
+    return (((a & maskA) | (b & maskB)) & 0x8080808080808080ull) == 0;
+}
+
 // One walk serves the check at open (kBuild false: nothing built, nothing allocated) and the decode on
 // first read, so the two can never disagree on what is readable.
 template <bool kBuild>
@@ -452,7 +464,7 @@ struct Reader {
     bool text(size_t n, QString *out)
     {
         if (left() < n) return bad("frame ends inside a text");
-        if (!isValidUtf8(p, n)) return bad("text is not valid UTF-8");
+        if (!(n <= 16 && left() >= 16 && isShortAscii(p, n)) && !isValidUtf8(p, n)) return bad("text is not valid UTF-8");
         if constexpr (kBuild) *out = texts && n && n <= TextCache::kMaxBytes ? texts->text(p, n) : utf8ToString(p, n);
         p += n;
         return true;
@@ -699,7 +711,12 @@ bool decodeFrameBody(const char *body, size_t size, Frame &out, QString *error)
 bool decodeFrameValue(const char *body, size_t size, Value &out, TextCache *texts)
 {
     const size_t keySize = encodedKeySize(body);
-    Reader<true> r{body + keySize, body + size, nullptr, texts};
+    return decodeValue(body + keySize, size - keySize, out, texts);
+}
+
+bool decodeValue(const char *data, size_t size, Value &out, TextCache *texts)
+{
+    Reader<true> r{data, data + size, nullptr, texts};
     return r.value(&out, 0);
 }
 

@@ -136,6 +136,8 @@ bool decodeFrameBody(const char *body, size_t size, Frame &out, QString *error);
 // Decodes the value of a frame body that passed checkFrameBody, leaving its key alone. Short texts come
 // from texts when given.
 bool decodeFrameValue(const char *body, size_t size, Value &out, TextCache *texts);
+// Decodes the value that starts at data, as a frame holds it after its key; false where it does not read.
+bool decodeValue(const char *data, size_t size, Value &out, TextCache *texts);
 
 inline quint32 readU32(const char *p)
 {

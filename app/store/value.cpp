@@ -134,6 +134,16 @@ KORVANI_NODE_GETTER(toMap, Map, ValueMap)
 KORVANI_NODE_GETTER(toRefList, RefList, ValueRefList)
 #undef KORVANI_NODE_GETTER
 
+const ValueList *Value::listIfList() const
+{
+    return m_type == Type::List ? &std::get<ValueList>(node()->data) : nullptr;
+}
+
+const ValueMap *Value::mapIfMap() const
+{
+    return m_type == Type::Map ? &std::get<ValueMap>(node()->data) : nullptr;
+}
+
 ValueDateTime Value::toDateTime() const
 {
     if (m_type != Type::DateTime && m_type != Type::LocalDateTime) return {};

@@ -167,8 +167,12 @@ public:
     // value is first copied.
     ValueMap &resetToMap();
     ValueList &resetToList();
-    // The text of a Text value without a copy; nullptr for any other kind.
+    // Views without a copy, for code that walks values: nullptr for any other kind. listIfList() is for
+    // the mixed list kind only.
     const QString *textIfText() const { return m_type == Type::Text ? &m_text : nullptr; }
+    const QByteArray *bytesIfBytes() const { return m_type == Type::Bytes ? &m_bytes : nullptr; }
+    const ValueList *listIfList() const;
+    const ValueMap *mapIfMap() const;
 
 private:
     // How each kind is held: compound kinds share one immutable node between copies.

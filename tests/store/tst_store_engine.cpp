@@ -335,6 +335,15 @@ private slots:
         QTest::newRow("text count past the frame") << QByteArray("\x01\x01k\x04\xff\x00\x00\x00", 8);
         QTest::newRow("invalid utf-8 key") << QByteArray("\x01\x01\xc3\x00", 4);
         QTest::newRow("invalid utf-8 value") << QByteArray("\x01\x01k\x04\x02\x00\x00\x00\xc0\xaf", 10);
+        // A short text with more of the frame after it, the bad byte at either end of each word it is read in.
+        const auto listOfTwoTexts = [](const QByteArray &first) {
+            const auto sized = [](const QByteArray &t) { return QByteArray(1, '\x04') + char(t.size()) + QByteArray(3, '\0') + t; };
+            return QByteArray("\x01\x01k\x0a\x02\x00\x00\x00", 8) + sized(first) + sized(QByteArray(20, 'a'));
+        };
+        QTest::newRow("invalid utf-8 in the first byte of a short text") << listOfTwoTexts("\xff" "abc");
+        QTest::newRow("invalid utf-8 in the eighth byte") << listOfTwoTexts("abcdefg\x80");
+        QTest::newRow("invalid utf-8 in the ninth byte") << listOfTwoTexts("abcdefgh\xc3");
+        QTest::newRow("invalid utf-8 in the sixteenth byte") << listOfTwoTexts("abcdefghijklmno\x80");
     }
     void unreadableFrameFailsOpenAndLeavesFileAlone()
     {
