@@ -211,16 +211,15 @@ QString TextCache::text(const char *utf8, size_t n)
 
 // ---- buffer
 
-char *FrameBuffer::reserve(size_t extra)
+void FrameBuffer::grow(size_t extra)
 {
     const size_t need = m_size + extra;
-    if (need > size_t(m_data.size())) {
-        const size_t grown = std::bit_ceil(need * 2);
-        QByteArray bigger(qsizetype(grown), Qt::Uninitialized);
-        std::memcpy(bigger.data(), m_data.constData(), m_size);
-        m_data = std::move(bigger);
-    }
-    return m_data.data() + m_size;
+    const size_t grown = m_capacity == 0 ? std::max<size_t>(4096, need) : std::bit_ceil(need * 2);
+    QByteArray bigger(qsizetype(grown), Qt::Uninitialized);
+    if (m_size) std::memcpy(bigger.data(), m_begin, m_size);
+    m_data = std::move(bigger);
+    m_begin = m_data.data();
+    m_capacity = grown;
 }
 
 void FrameBuffer::appendU32(quint32 v)
@@ -239,7 +238,7 @@ void FrameBuffer::appendReal(double v)
 
 void FrameBuffer::patchU32(size_t at, quint32 v)
 {
-    char *p = m_data.data() + at;
+    char *p = m_begin + at;
     p[0] = char(quint8(v));
     p[1] = char(quint8(v >> 8));
     p[2] = char(quint8(v >> 16));
@@ -412,16 +411,23 @@ qint64 truncateToWhole(double d)
     return qint64(d);
 }
 
-// Whether n bytes (at most 16) are all ASCII, with 16 bytes readable at p: most map keys and short texts
-// are, and are then checked in two loads.
-inline bool isShortAscii(const char *p, size_t n)
+// Whether n bytes at p are all ASCII, as most keys and texts are, read a word at a time; readable is how
+// many bytes may be read from p (at least n). Short texts read past their end, masked, when they can.
+inline bool isAscii(const char *p, size_t n, size_t readable)
 {
-    quint64 a, b;
-    std::memcpy(&a, p, 8);
-    std::memcpy(&b, p + 8, 8);
-    const quint64 maskA = n >= 8 ? ~0ull : (1ull << (8 * n)) - 1;
-    const quint64 maskB = n >= 16 ? ~0ull : n <= 8 ? 0 : (1ull << (8 * (n - 8))) - 1;
-    return (((a & maskA) | (b & maskB)) & 0x8080808080808080ull) == 0;
+    constexpr quint64 kHigh = 0x8080808080808080ull;
+    quint64 any = 0, w;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&w, p + i, 8);
+            any |= w;
+        }
+        std::memcpy(&w, p + n - 8, 8);
+        return ((any | w) & kHigh) == 0;
+    }
+    if (readable < 8) return false; // left to the full check
+    std::memcpy(&w, p, 8);
+    return (w & ((1ull << (8 * n)) - 1) & kHigh) == 0;
 }
 
 // One walk serves the check at open (kBuild false: nothing built, nothing allocated) and the decode on
@@ -464,7 +470,7 @@ struct Reader {
     bool text(size_t n, QString *out)
     {
         if (left() < n) return bad("frame ends inside a text");
-        if (!(n <= 16 && left() >= 16 && isShortAscii(p, n)) && !isValidUtf8(p, n)) return bad("text is not valid UTF-8");
+        if (!isAscii(p, n, left()) && !isValidUtf8(p, n)) return bad("text is not valid UTF-8");
         if constexpr (kBuild) *out = texts && n && n <= TextCache::kMaxBytes ? texts->text(p, n) : utf8ToString(p, n);
         p += n;
         return true;
@@ -502,6 +508,28 @@ struct Reader {
         return text(n, nullptr);
     }
     bool value(Value *out, int depth);
+    // The check steps over the common leaf kinds here, without a call per value; anything else, and
+    // anything short or wrong, goes through value(), which reports it.
+    bool checkItem(int depth)
+    {
+        if (depth <= kMaxNesting && left() >= 1) {
+            switch (quint8(*p)) {
+            case 0: ++p; return true;
+            case 1: case 2: if (left() >= 9) { p += 9; return true; } break;
+            case 3: if (left() >= 2) { p += 2; return true; } break;
+            case 4: {
+                if (left() < 5) break;
+                const quint32 n = readU32(p + 1);
+                const char *t = p + 5;
+                if (size_t(end - t) < n || !isAscii(t, n, size_t(end - t))) break;
+                p = t + n;
+                return true;
+            }
+            default: break;
+            }
+        }
+        return value(nullptr, depth);
+    }
     template <typename T>
     void set(Value *out, T &&v)
     {
@@ -587,9 +615,11 @@ bool Reader<kBuild>::value(Value *out, int depth)
             items->reserve(n);
         }
         for (quint32 i = 0; i < n; ++i) {
-            Value *item = nullptr;
-            if constexpr (kBuild) item = &items->emplace_back();
-            if (!value(item, depth + 1)) return false;
+            if constexpr (kBuild) {
+                if (!value(&items->emplace_back(), depth + 1)) return false;
+            } else if (!checkItem(depth + 1)) {
+                return false;
+            }
         }
         return true;
     }
@@ -598,7 +628,7 @@ bool Reader<kBuild>::value(Value *out, int depth)
         if (!count(n, 2)) return false;
         if constexpr (!kBuild) {
             for (quint32 i = 0; i < 2 * n; ++i)
-                if (!value(nullptr, depth + 1)) return false;
+                if (!checkItem(depth + 1)) return false;
             return true;
         } else {
             ValueMap &map = out->resetToMap();

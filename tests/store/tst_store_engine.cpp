@@ -344,6 +344,7 @@ private slots:
         QTest::newRow("invalid utf-8 in the eighth byte") << listOfTwoTexts("abcdefg\x80");
         QTest::newRow("invalid utf-8 in the ninth byte") << listOfTwoTexts("abcdefgh\xc3");
         QTest::newRow("invalid utf-8 in the sixteenth byte") << listOfTwoTexts("abcdefghijklmno\x80");
+        QTest::newRow("invalid utf-8 inside a longer text") << listOfTwoTexts("abcdefghijkl\xffmnopqrstu");
     }
     void unreadableFrameFailsOpenAndLeavesFileAlone()
     {
