@@ -387,6 +387,22 @@ int main(int argc, char **argv)
         if (rows.size() != keyCount) die("SQLite lost rows");
         return elapsed;
     });
+    // What an application keeping its data in SQLite would also do before using a row.
+    const double sqliteDecodedTime = medianOfRuns(opt.runs, [&] {
+        const auto t = Clock::now();
+        QHash<QString, Value> rows;
+        rows.reserve(keyCount);
+        format::TextCache texts;
+        qint64 unreadable = 0;
+        loadSqlite(sqlitePath, [&](QString &&k, QByteArray &&v) {
+            Value value;
+            if (!format::decodeValue(v.constData(), size_t(v.size()), value, &texts)) ++unreadable;
+            rows.insert(std::move(k), std::move(value));
+        });
+        const double elapsed = seconds(t);
+        if (rows.size() != keyCount || unreadable) die("SQLite rows did not decode");
+        return elapsed;
+    });
     const double sqliteVectorTime = medianOfRuns(opt.runs, [&] {
         const auto t = Clock::now();
         std::vector<std::pair<QString, QByteArray>> rows;
@@ -442,6 +458,7 @@ int main(int argc, char **argv)
     figure("(b) read the file and check every frame's CRC-32", checkTime * 1e3, "ms");
     figure("(c) SQLite: load every row into a QHash", sqliteHashTime * 1e3, "ms");
     figure("    SQLite: load every row into a std::vector (for reference)", sqliteVectorTime * 1e3, "ms");
+    figure("    SQLite: load every row into a QHash, each value decoded (ref.)", sqliteDecodedTime * 1e3, "ms");
     figure("(d) put of one key on an open store", putTime * 1e6, "us per put");
     figure("(e) bare write() of the same frame, O_APPEND", writeTime * 1e6, "us per write");
     figure("    put replacing a key of the full store (for reference)", replaceTime * 1e6, "us per put");
@@ -458,6 +475,7 @@ int main(int argc, char **argv)
     ratio("open / read-and-check", openVsCheck, "<= 2.5", openVsCheck <= 2.5);
     ratio("open / SQLite load into a vector", openVsSqliteVector, "< 1", openVsSqliteVector < 1.0);
     ratio("open and read every key / SQLite load into a QHash", readAllVsSqliteHash, "< 1", readAllVsSqliteHash < 1.0);
+    std::printf("  %-44s %6.2fx   (for reference)\n", "open and read every key / SQLite, decoded", openAndReadTime / sqliteDecodedTime);
     ratio("put / bare write", putVsWrite, "<= 1.5", putVsWrite <= 1.5);
     ratio("memory after open / file size", memoryVsFile, "<= 2", memoryVsFile <= 2.0);
     return 0;

@@ -438,6 +438,8 @@ struct Reader {
     const char *end;
     QString *error;
     TextCache *texts = nullptr;
+    // The bytes already passed the check at open: texts are known to be valid UTF-8.
+    bool checked = false;
 
     size_t left() const { return size_t(end - p); }
     bool bad(const char *why)
@@ -470,7 +472,7 @@ struct Reader {
     bool text(size_t n, QString *out)
     {
         if (left() < n) return bad("frame ends inside a text");
-        if (!isAscii(p, n, left()) && !isValidUtf8(p, n)) return bad("text is not valid UTF-8");
+        if (!checked && !isAscii(p, n, left()) && !isValidUtf8(p, n)) return bad("text is not valid UTF-8");
         if constexpr (kBuild) *out = texts && n && n <= TextCache::kMaxBytes ? texts->text(p, n) : utf8ToString(p, n);
         p += n;
         return true;
@@ -741,7 +743,8 @@ bool decodeFrameBody(const char *body, size_t size, Frame &out, QString *error)
 bool decodeFrameValue(const char *body, size_t size, Value &out, TextCache *texts)
 {
     const size_t keySize = encodedKeySize(body);
-    return decodeValue(body + keySize, size - keySize, out, texts);
+    Reader<true> r{body + keySize, body + size, nullptr, texts, true};
+    return r.value(&out, 0);
 }
 
 bool decodeValue(const char *data, size_t size, Value &out, TextCache *texts)

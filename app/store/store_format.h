@@ -155,8 +155,8 @@ ReplayResult replay(const char *data, qint64 size, OnFrame &&onFrame);
 bool checkFrameBody(const char *body, size_t size, FrameView &out, QString *error);
 // Decodes one frame body; succeeds exactly where checkFrameBody does.
 bool decodeFrameBody(const char *body, size_t size, Frame &out, QString *error);
-// Decodes the value of a frame body that passed checkFrameBody, leaving its key alone. Short texts come
-// from texts when given.
+// Decodes the value of a frame body that passed checkFrameBody (texts are not checked again), leaving its
+// key alone. Short texts come from texts when given.
 bool decodeFrameValue(const char *body, size_t size, Value &out, TextCache *texts);
 // Decodes the value that starts at data, as a frame holds it after its key; false where it does not read.
 bool decodeValue(const char *data, size_t size, Value &out, TextCache *texts);
