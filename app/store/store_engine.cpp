@@ -173,8 +173,15 @@ bool StoreEngine::close()
 
 Value StoreEngine::get(const StoreKey &key, const Value &fallback) const
 {
-    const qsizetype at = m_index.find(key);
-    return at == StoreIndex::kAbsent ? fallback : m_index.value(m_index[at]);
+    qint64 offset = 0;
+    const qsizetype at = m_index.find(key, &offset);
+    if (at == StoreIndex::kAbsent) return fallback;
+    // A number, boolean or null is read straight from its frame, which comparing the key has just brought
+    // into cache: keeping it decoded would save nothing and cost a trip to the index entry.
+    Value scalar;
+    const char *frame = m_image.at(offset);
+    if (format::decodeScalarFrameValue(frame + 4, format::readU32(frame) - 8, scalar)) return scalar;
+    return m_index.value(m_index[at]);
 }
 
 bool StoreEngine::contains(const StoreKey &key) const
@@ -189,7 +196,14 @@ QList<StoreKey> StoreEngine::keys() const
         sorted.reserve(m_index.size());
         for (qsizetype i = 0; i < m_index.size(); ++i) sorted.append(format::decodeKey(m_index.keyOf(m_index[i])));
         std::sort(sorted.begin(), sorted.end());
-        m_sortedKeys = std::move(sorted);
+        // Texts made again in key order lie in memory in that order, so a caller that walks the keys and
+        // reads each one reads their texts as a stream instead of all over the heap. The first texts are
+        // freed only after, or the new ones would reuse their scattered places.
+        QList<StoreKey> laidOut;
+        laidOut.reserve(sorted.size());
+        for (const StoreKey &k : std::as_const(sorted))
+            laidOut.append(k.isInt ? k : StoreKey(QString(k.text.constData(), k.text.size())));
+        m_sortedKeys = std::move(laidOut);
     }
     return *m_sortedKeys;
 }

@@ -747,6 +747,20 @@ bool decodeFrameValue(const char *body, size_t size, Value &out, TextCache *text
     return r.value(&out, 0);
 }
 
+bool decodeScalarFrameValue(const char *body, size_t size, Value &out)
+{
+    const size_t keySize = encodedKeySize(body);
+    if (size <= keySize) return false;
+    switch (quint8(body[keySize])) {
+    case 0: case 1: case 2: case 3: {
+        Reader<true> r{body + keySize, body + size, nullptr, nullptr, true};
+        return r.value(&out, 0);
+    }
+    default:
+        return false;
+    }
+}
+
 bool decodeValue(const char *data, size_t size, Value &out, TextCache *texts)
 {
     Reader<true> r{data, data + size, nullptr, texts};

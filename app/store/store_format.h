@@ -158,6 +158,8 @@ bool decodeFrameBody(const char *body, size_t size, Frame &out, QString *error);
 // Decodes the value of a frame body that passed checkFrameBody (texts are not checked again), leaving its
 // key alone. Short texts come from texts when given.
 bool decodeFrameValue(const char *body, size_t size, Value &out, TextCache *texts);
+// Decodes the value of a checked frame body when it is null, a number or a boolean; false for any other kind.
+bool decodeScalarFrameValue(const char *body, size_t size, Value &out);
 // Decodes the value that starts at data, as a frame holds it after its key; false where it does not read.
 bool decodeValue(const char *data, size_t size, Value &out, TextCache *texts);
 

@@ -71,7 +71,7 @@ bool StoreIndex::sameKey(qint64 offset, const char *key, size_t size) const
     return format::encodedKeySize(mine) == size && std::memcmp(mine, key, size) == 0;
 }
 
-qsizetype StoreIndex::find(const char *key, size_t size, quint32 hash) const
+qsizetype StoreIndex::find(const char *key, size_t size, quint32 hash, qint64 *offset) const
 {
     if (m_slots.isEmpty()) return kAbsent;
     const Slot *table = m_slots.constData();
@@ -79,9 +79,12 @@ qsizetype StoreIndex::find(const char *key, size_t size, quint32 hash) const
     for (size_t s = hash & mask;; s = (s + 1) & mask) {
         const Slot slot = table[s];
         if (!slot.entry) return kAbsent;
-        if (slot.hash == hash
-            && sameKey(slot.offset != kFar ? qint64(slot.offset) : m_entries.constData()[slot.entry - 1].offset, key, size))
+        if (slot.hash != hash) continue;
+        const qint64 at = slot.offset != kFar ? qint64(slot.offset) : m_entries.constData()[slot.entry - 1].offset;
+        if (sameKey(at, key, size)) {
+            if (offset) *offset = at;
             return slot.entry - 1;
+        }
     }
 }
 
@@ -94,11 +97,11 @@ void StoreIndex::prefetch(quint32 hash) const
 #endif
 }
 
-qsizetype StoreIndex::find(const format::StoreKey &key) const
+qsizetype StoreIndex::find(const format::StoreKey &key, qint64 *offset) const
 {
     char bytes[format::kMaxKeyBytes];
     const size_t n = format::encodeKey(key, bytes);
-    return n ? find(bytes, n, hashKey(bytes, n)) : kAbsent;
+    return n ? find(bytes, n, hashKey(bytes, n), offset) : kAbsent;
 }
 
 qsizetype StoreIndex::insert(Entry entry)

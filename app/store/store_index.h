@@ -46,8 +46,9 @@ public:
     qsizetype size() const { return m_entries.size(); }
     // Key bytes as a frame holds them (kind byte onward).
     quint32 hashKey(const char *key, size_t size) const;
-    qsizetype find(const char *key, size_t size, quint32 hash) const;
-    qsizetype find(const format::StoreKey &key) const;
+    // offset, when given, receives where the key's latest frame lies.
+    qsizetype find(const char *key, size_t size, quint32 hash, qint64 *offset = nullptr) const;
+    qsizetype find(const format::StoreKey &key, qint64 *offset = nullptr) const;
     // Starts loading where a search for hash begins, for a search a little later.
     void prefetch(quint32 hash) const;
     // The key must be absent. Returns its position.

@@ -278,6 +278,39 @@ private slots:
         QCOMPARE(s->get(QStringLiteral("k150")), record(1502));
     }
 
+    void readsFollowEveryWriteWhateverTheKinds()
+    {
+        QTemporaryDir dir;
+        const QList<Value> kinds{Value(), Value(3), Value(-0.5), Value(true), Value(false), Value("text"),
+                                 Value(ValueMap{{"a", 1}})};
+        QHash<QString, Value> last;
+        {
+            auto s = openIn(dir);
+            // Every kind replaces every kind, and each read sees the latest put at once.
+            for (qsizetype i = 0; i < kinds.size(); ++i) {
+                for (qsizetype j = 0; j < kinds.size(); ++j) {
+                    const QString key = QStringLiteral("k%1_%2").arg(i).arg(j);
+                    QVERIFY(s->put(key, kinds[i]).ok);
+                    QCOMPARE(s->get(key), kinds[i]);
+                    QVERIFY(s->put(key, kinds[j]).ok);
+                    QCOMPARE(s->get(key), kinds[j]);
+                    last.insert(key, kinds[j]);
+                }
+            }
+            // Enough overwrites to compact, after which every frame has moved.
+            for (int round = 0; round < 3; ++round)
+                for (auto it = last.cbegin(); it != last.cend(); ++it) QVERIFY(s->put(it.key(), it.value()).ok);
+            QVERIFY(s->deadFrames() < 3 * last.size());
+            for (auto it = last.cbegin(); it != last.cend(); ++it) QCOMPARE(s->get(it.key()), it.value());
+            // A whole number past 2^53 is held as the file holds it, so a read before and after reopening agree.
+            QVERIFY(s->put("big", Value((qint64(1) << 53) + 1)).ok);
+            QCOMPARE(s->get("big").toInt(), qint64(1) << 53);
+        }
+        auto s = openIn(dir);
+        for (auto it = last.cbegin(); it != last.cend(); ++it) QCOMPARE(s->get(it.key()), it.value());
+        QCOMPARE(s->get("big").toInt(), qint64(1) << 53);
+    }
+
     void largeMapReadsAboutAsFastAsAList()
     {
         QTemporaryDir dir;
