@@ -10,11 +10,9 @@
 #include "services/api_config.h"
 #include "store/json_codec.h"
 #include "support/fake_backend.h"
-#include "support/fake_secure_storage.h"
-#include "support/motion.h"
 #include "support/screenshot_files.h"
+#include "support/screenshot_session.h"
 #include "support/temp_store.h"
-#include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
 #include "ui/clock.h"
 #include "ui/navigator.h"
@@ -104,15 +102,9 @@ bool shootExam(KorvaniApp &app, const QDir &out, const QString &look)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: helper_exam_screenshot <output folder>\n");
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(out.path());
-    MotionSetting still(true);
-    FakeSecureStorage credentials;
-    TextScale::setPlatformScaleForTesting(1.0);
+    ScreenshotSession session(argc, argv, "helper_exam_screenshot");
+    if (!session.ready()) return 2;
+    const QDir &out = session.out;
     FakeBackend backend;
     serve(backend);
 

@@ -54,11 +54,9 @@
 #include "store/store.h"
 #include "screens/lesson_screen.h"
 #include "widgets/quiz_step.h"
-#include "support/fake_secure_storage.h"
-#include "support/motion.h"
 #include "support/quiz_records.h"
+#include "support/screenshot_session.h"
 #include "support/temp_store.h"
-#include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
@@ -755,15 +753,9 @@ bool showLocalExam(KorvaniApp &app, const QDir &out, const QString &look)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: helper_screenshot <output folder>\n");
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(out.path());
-    MotionSetting still(true);
-    FakeSecureStorage credentials;   // pictures never touch the user's own sign-in
-    TextScale::setPlatformScaleForTesting(1.0);
+    ScreenshotSession session(argc, argv, "helper_screenshot");
+    if (!session.ready()) return 2;
+    const QDir &out = session.out;
 
     bool ok = true;
     for (const bool dark : {false, true}) {

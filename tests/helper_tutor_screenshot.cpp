@@ -8,10 +8,8 @@
 #include "screens/guided_learning_screen.h"
 #include "services/guided_learning_stores.h"
 #include "support/screenshot_files.h"
-#include "support/fake_secure_storage.h"
-#include "support/motion.h"
+#include "support/screenshot_session.h"
 #include "support/temp_store.h"
-#include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
 #include "ui/navigator.h"
 
@@ -81,15 +79,9 @@ bool shoot(KorvaniApp &app, QWidget *page, const QDir &out, const QString &name,
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: helper_tutor_screenshot <output folder>\n");
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(out.path());
-    MotionSetting still(true);
-    FakeSecureStorage credentials;
-    TextScale::setPlatformScaleForTesting(1.0);
+    ScreenshotSession session(argc, argv, "helper_tutor_screenshot");
+    if (!session.ready()) return 2;
+    const QDir &out = session.out;
 
     bool ok = true;
     for (const bool dark : {false, true}) {

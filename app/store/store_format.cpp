@@ -751,14 +751,8 @@ bool decodeScalarFrameValue(const char *body, size_t size, Value &out)
 {
     const size_t keySize = encodedKeySize(body);
     if (size <= keySize) return false;
-    switch (quint8(body[keySize])) {
-    case 0: case 1: case 2: case 3: {
-        Reader<true> r{body + keySize, body + size, nullptr, nullptr, true};
-        return r.value(&out, 0);
-    }
-    default:
-        return false;
-    }
+    const quint8 type = quint8(body[keySize]);
+    return type <= 3 && decodeFrameValue(body, size, out, nullptr);
 }
 
 bool decodeValue(const char *data, size_t size, Value &out, TextCache *texts)

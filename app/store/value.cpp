@@ -229,12 +229,6 @@ QString typeName(Value::Type type)
 
 // ---- ValueMap
 
-namespace {
-// Below this many entries a linear search beats hashing (text keys mostly differ in length, which is
-// compared first), and small maps stay small.
-constexpr qsizetype kLookupFrom = ValueMap::kLinearBelow;
-} // namespace
-
 size_t qHash(const Value &value, size_t seed)
 {
     const size_t kind = ::qHash(int(value.type()), seed);
@@ -280,7 +274,7 @@ qsizetype ValueMap::indexOfText(const QString &key) const
 void ValueMap::rebuildLookup()
 {
     m_lookup.clear();
-    if (m_entries.size() < kLookupFrom) return;
+    if (m_entries.size() < kLinearBelow) return;
     m_lookup.reserve(m_entries.size());
     for (qsizetype i = 0; i < m_entries.size(); ++i) m_lookup.insert(m_entries[i].first, i);
 }
@@ -322,7 +316,7 @@ void ValueMap::appendNew(Value key, Value value)
     m_entries.append({std::move(key), std::move(value)});
     if (!m_lookup.isEmpty())
         m_lookup.insert(m_entries.last().first, m_entries.size() - 1);
-    else if (m_entries.size() == kLookupFrom)
+    else if (m_entries.size() == kLinearBelow)
         rebuildLookup();
 }
 

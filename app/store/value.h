@@ -19,7 +19,8 @@ using ValueList = QList<Value>;
 class ValueMap {
 public:
     using Entry = std::pair<Value, Value>;
-    // Maps with fewer entries are searched entry by entry and hold no hash lookup.
+    // Maps with fewer entries are searched entry by entry and hold no hash lookup: below this a linear
+    // search beats hashing (text keys mostly differ in length, which is compared first).
     static constexpr qsizetype kLinearBelow = 32;
 
     ValueMap() = default;
