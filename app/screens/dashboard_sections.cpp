@@ -78,6 +78,26 @@ QHBoxLayout *rowIn(QWidget *parent, int spacing = 14)
     return row;
 }
 
+// A card's content stacked top to bottom, with the same margins as rowIn().
+QVBoxLayout *columnIn(QWidget *parent, int spacing = 10)
+{
+    auto *col = new QVBoxLayout(parent);
+    col->setContentsMargins(16, 14, 16, 14);
+    col->setSpacing(spacing);
+    return col;
+}
+
+// A progress card's heading: icon, title taking the room, and a figure at the right.
+QHBoxLayout *progressHead(QWidget *icon, QWidget *title, QWidget *figure)
+{
+    auto *head = new QHBoxLayout;
+    head->setSpacing(10);
+    head->addWidget(icon);
+    head->addWidget(title, 1);
+    head->addWidget(figure);
+    return head;
+}
+
 QVBoxLayout *column(int spacing = 3)
 {
     auto *col = new QVBoxLayout;
@@ -315,16 +335,12 @@ QWidget *masteryCard(int completed, int total)
     const ColorScheme &s = viewScheme();
     const double fraction = total < 1 ? 0.0 : double(completed) / double(total);
     Surface *card = box(QStringLiteral("masteryCard"));
-    auto *col = new QVBoxLayout(card);
-    col->setContentsMargins(16, 14, 16, 14);
-    col->setSpacing(10);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    head->addWidget(iconLabel(QStringLiteral("medal"), 24, c(kGreen)));
-    head->addWidget(textLabel(QStringLiteral("Course mastery"), 16, 800, s.onSurface), 1);
-    head->addWidget(named(textLabel(QString::number(DashboardFigures::roundedPercent(fraction * 100)) + QLatin1Char('%'), 16, 800, c(kGreen)),
-                          QStringLiteral("masteryPercent")));
-    col->addLayout(head);
+    QVBoxLayout *col = columnIn(card);
+    col->addLayout(progressHead(iconLabel(QStringLiteral("medal"), 24, c(kGreen)),
+                                textLabel(QStringLiteral("Course mastery"), 16, 800, s.onSurface),
+                                named(textLabel(QString::number(DashboardFigures::roundedPercent(fraction * 100)) + QLatin1Char('%'), 16,
+                                                800, c(kGreen)),
+                                      QStringLiteral("masteryPercent"))));
     auto *bar = new ProgressLine(fraction, c(kGreen), s.surfaceContainerHighest, 10, 5);
     bar->setObjectName(QStringLiteral("masteryBar"));
     col->addWidget(bar);
@@ -362,15 +378,11 @@ QWidget *assessmentProgressCard(const QList<OutlineAssessment> &assessments, con
                                               [&](const OutlineAssessment &a) { return submittedIds.contains(a.assessmentKey); });
     const double fraction = total >= 1 ? double(submitted) / double(total) : 0.0;
     Surface *card = box(QStringLiteral("assessmentProgressCard"));
-    auto *col = new QVBoxLayout(card);
-    col->setContentsMargins(16, 14, 16, 14);
-    col->setSpacing(10);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    head->addWidget(iconLabel(QStringLiteral("clipboard"), 24, onCard(kIndigo)));
-    head->addWidget(textLabel(QStringLiteral("Assessment progress"), 16, 800, s.onSurface), 1);
-    head->addWidget(named(textLabel(QStringLiteral("%1/%2").arg(submitted).arg(total), 16, 800, s.onSurface), QStringLiteral("assessmentCount")));
-    col->addLayout(head);
+    QVBoxLayout *col = columnIn(card);
+    col->addLayout(progressHead(iconLabel(QStringLiteral("clipboard"), 24, onCard(kIndigo)),
+                                textLabel(QStringLiteral("Assessment progress"), 16, 800, s.onSurface),
+                                named(textLabel(QStringLiteral("%1/%2").arg(submitted).arg(total), 16, 800, s.onSurface),
+                                      QStringLiteral("assessmentCount"))));
     const QRgb barColour = fraction >= 1 ? kGreen : kOrange;
     auto *bar = new ProgressLine(fraction, c(barColour), s.surfaceContainerHighest, 10, 5);
     bar->setObjectName(QStringLiteral("assessmentBar"));
