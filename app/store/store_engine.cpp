@@ -73,7 +73,7 @@ bool StoreEngine::openFiles(const QString &directory, QString *error)
 
     // The index reads its keys from the image, so the image holds the bytes while they replay.
     m_image.reset(bytes);
-    m_index.reserve(qsizetype(size / 96));
+    m_index.reserve(qsizetype(size / 128));
     // Each frame's slot is asked for a few frames ahead of its turn, so the index seldom waits on memory.
     struct Pending {
         format::FrameView frame;
@@ -94,6 +94,7 @@ bool StoreEngine::openFiles(const QString &directory, QString *error)
         const Pending &p = pending[i % kAhead];
         applyFrame(p.frame, p.offset, p.hash);
     }
+    m_index.fit();
     m_image.release();
     if (replay.decodeFailed) {
         m_index.clear();
@@ -181,7 +182,7 @@ Value StoreEngine::get(const StoreKey &key, const Value &fallback) const
     Value scalar;
     const char *frame = m_image.at(offset);
     if (format::decodeScalarFrameValue(frame + 4, format::readU32(frame) - 8, scalar)) return scalar;
-    return m_index.value(m_index[at]);
+    return m_index.value(at, offset);
 }
 
 bool StoreEngine::contains(const StoreKey &key) const

@@ -20,15 +20,33 @@ StoreIndex::StoreIndex(const FileImage &image) : m_image(image), m_seed(quint64(
 {
 }
 
+namespace {
+
+// Slots for this many keys, at most four fifths full.
+qsizetype slotsFor(qsizetype keys)
+{
+    return qsizetype(std::bit_ceil(size_t(std::max<qsizetype>(keys, 8)) * 5 / 4 + 1));
+}
+
+} // namespace
+
 void StoreIndex::reserve(qsizetype keys)
 {
     m_entries.reserve(keys);
-    if (keys * 2 > m_slots.size()) placeAll(qsizetype(std::bit_ceil(size_t(std::max<qsizetype>(keys, 8)) * 2)));
+    m_decoded.reserve((keys + 63) / 64);
+    if (slotsFor(keys) > m_tags.size()) placeAll(slotsFor(keys));
+}
+
+void StoreIndex::fit()
+{
+    if (slotsFor(m_entries.size()) < m_tags.size()) placeAll(slotsFor(m_entries.size()));
 }
 
 void StoreIndex::clear()
 {
     m_entries.clear();
+    m_decoded.clear();
+    m_tags.clear();
     m_slots.clear();
 }
 
@@ -73,17 +91,21 @@ bool StoreIndex::sameKey(qint64 offset, const char *key, size_t size) const
 
 qsizetype StoreIndex::find(const char *key, size_t size, quint32 hash, qint64 *offset) const
 {
-    if (m_slots.isEmpty()) return kAbsent;
-    const Slot *table = m_slots.constData();
-    const size_t mask = size_t(m_slots.size()) - 1;
+    if (m_tags.isEmpty()) return kAbsent;
+    const quint8 *tags = m_tags.constData();
+    const size_t mask = size_t(m_tags.size()) - 1;
+    const quint8 tag = tagOf(hash);
     for (size_t s = hash & mask;; s = (s + 1) & mask) {
-        const Slot slot = table[s];
-        if (!slot.entry) return kAbsent;
-        if (slot.hash != hash) continue;
-        const qint64 at = slot.offset != kFar ? qint64(slot.offset) : m_entries.constData()[slot.entry - 1].offset;
-        if (sameKey(at, key, size)) {
-            if (offset) *offset = at;
-            return slot.entry - 1;
+        const quint8 t = tags[s];
+        if (t == tag) {
+            const Slot slot = m_slots.constData()[s];
+            const qint64 at = slot.offset != kFar ? qint64(slot.offset) : m_entries.constData()[slot.position].offset;
+            if (sameKey(at, key, size)) {
+                if (offset) *offset = at;
+                return slot.position;
+            }
+        } else if (!t) {
+            return kAbsent;
         }
     }
 }
@@ -91,7 +113,10 @@ qsizetype StoreIndex::find(const char *key, size_t size, quint32 hash, qint64 *o
 void StoreIndex::prefetch(quint32 hash) const
 {
 #if defined(__GNUC__)
-    if (!m_slots.isEmpty()) __builtin_prefetch(m_slots.constData() + (hash & (size_t(m_slots.size()) - 1)));
+    if (m_tags.isEmpty()) return;
+    const size_t s = hash & (size_t(m_tags.size()) - 1);
+    __builtin_prefetch(m_tags.constData() + s);
+    __builtin_prefetch(m_slots.constData() + s);
 #else
     Q_UNUSED(hash);
 #endif
@@ -106,57 +131,72 @@ qsizetype StoreIndex::find(const format::StoreKey &key, qint64 *offset) const
 
 qsizetype StoreIndex::insert(Entry entry)
 {
-    if ((m_entries.size() + 1) * 2 > m_slots.size()) placeAll(std::max<qsizetype>(16, m_slots.size() * 2));
-    Slot *table = m_slots.data();
-    const size_t mask = size_t(m_slots.size()) - 1;
-    size_t s = entry.hash & mask;
-    while (table[s].entry) s = (s + 1) & mask;
-    table[s] = {entry.hash, quint32(m_entries.size() + 1), slotOffset(entry.offset)};
     m_entries.append(std::move(entry));
+    if ((m_entries.size() + 63) / 64 > m_decoded.size()) m_decoded.append(0);
+    setDecoded(m_entries.size() - 1, m_entries.constLast().decoded);
+    if (slotsFor(m_entries.size()) > m_tags.size()) placeAll(slotsFor(m_entries.size()));
+    else place(m_entries.size() - 1);
     return m_entries.size() - 1;
+}
+
+void StoreIndex::place(qsizetype entry)
+{
+    const Entry &e = m_entries.constData()[entry];
+    quint8 *tags = m_tags.data();
+    const size_t mask = size_t(m_tags.size()) - 1;
+    size_t s = e.hash & mask;
+    while (tags[s]) s = (s + 1) & mask;
+    tags[s] = tagOf(e.hash);
+    m_slots.data()[s] = {slotOffset(e.offset), quint32(entry)};
 }
 
 qsizetype StoreIndex::slotOf(qsizetype entry) const
 {
-    const size_t mask = size_t(m_slots.size()) - 1;
+    const size_t mask = size_t(m_tags.size()) - 1;
     size_t s = m_entries[entry].hash & mask;
-    while (m_slots[qsizetype(s)].entry != quint32(entry + 1)) s = (s + 1) & mask;
+    while (!m_tags[qsizetype(s)] || m_slots[qsizetype(s)].position != quint32(entry)) s = (s + 1) & mask;
     return qsizetype(s);
 }
 
 void StoreIndex::erase(qsizetype at)
 {
     // Free the slot, then pull later members of its run back so that no search stops short of them.
-    const size_t mask = size_t(m_slots.size()) - 1;
+    const size_t mask = size_t(m_tags.size()) - 1;
     size_t hole = size_t(slotOf(at));
-    m_slots[qsizetype(hole)] = Slot();
-    for (size_t s = (hole + 1) & mask; m_slots[qsizetype(s)].entry; s = (s + 1) & mask) {
-        const size_t home = m_slots[qsizetype(s)].hash & mask;
+    m_tags[qsizetype(hole)] = 0;
+    for (size_t s = (hole + 1) & mask; m_tags[qsizetype(s)]; s = (s + 1) & mask) {
+        const size_t home = m_entries[m_slots[qsizetype(s)].position].hash & mask;
         // Move it when its home is not inside (hole, s], taking wrap-around into account.
         if (((s - home) & mask) >= ((s - hole) & mask)) {
+            m_tags[qsizetype(hole)] = m_tags[qsizetype(s)];
             m_slots[qsizetype(hole)] = m_slots[qsizetype(s)];
-            m_slots[qsizetype(s)] = Slot();
+            m_tags[qsizetype(s)] = 0;
             hole = s;
         }
     }
     const qsizetype last = m_entries.size() - 1;
     if (at != last) {
-        m_slots[slotOf(last)].entry = quint32(at + 1);
+        m_slots[slotOf(last)].position = quint32(at);
         m_entries[at] = std::move(m_entries[last]);
+        setDecoded(at, isDecoded(last));
     }
     m_entries.removeLast();
+    if ((m_entries.size() + 63) / 64 < m_decoded.size()) m_decoded.removeLast();
 }
 
 void StoreIndex::placeAll(qsizetype slotCount)
 {
-    m_slots.fill(Slot(), slotCount);
+    m_tags.fill(0, slotCount);
+    m_slots.resize(slotCount);
+    quint8 *tags = m_tags.data();
     Slot *table = m_slots.data();
+    const Entry *entries = m_entries.constData();
     const size_t mask = size_t(slotCount) - 1;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        const Entry &e = m_entries[i];
-        size_t s = e.hash & mask;
-        while (table[s].entry) s = (s + 1) & mask;
-        table[s] = {e.hash, quint32(i + 1), slotOffset(e.offset)};
+        size_t s = entries[i].hash & mask;
+        while (tags[s]) s = (s + 1) & mask;
+        tags[s] = tagOf(entries[i].hash);
+        table[s] = {slotOffset(entries[i].offset), quint32(i)};
     }
 }
 
@@ -166,29 +206,37 @@ void StoreIndex::repoint(qsizetype at, qint64 offset, const Value *value)
     e.offset = offset;
     e.value = value ? *value : Value();
     e.decoded = value != nullptr;
+    setDecoded(at, e.decoded);
     m_slots[slotOf(at)].offset = slotOffset(offset);
 }
 
 void StoreIndex::restore(qsizetype at, const Entry &previous)
 {
     m_entries[at] = previous;
+    setDecoded(at, previous.decoded);
     m_slots[slotOf(at)].offset = slotOffset(previous.offset);
 }
 
 void StoreIndex::syncOffsets()
 {
-    for (Slot &slot : m_slots)
-        if (slot.entry) slot.offset = slotOffset(m_entries[slot.entry - 1].offset);
+    for (qsizetype s = 0; s < m_tags.size(); ++s)
+        if (m_tags[s]) m_slots[s].offset = slotOffset(m_entries[m_slots[s].position].offset);
 }
 
-const Value &StoreIndex::value(const Entry &e) const
+const Value &StoreIndex::value(qsizetype at, qint64 offset) const
 {
-    if (!e.decoded) {
-        const char *frame = m_image.at(e.offset);
-        // The frame passed the same walk at open, so this cannot fail; a null is the safe answer if it did.
-        if (!format::decodeFrameValue(frame + 4, format::readU32(frame) - 8, e.value, &m_texts)) e.value = Value();
-        e.decoded = true;
-    }
+    const Entry &e = m_entries[at];
+    if (isDecoded(at)) return e.value;
+#if defined(__GNUC__)
+    __builtin_prefetch(&e, 1);
+#endif
+    const char *frame = m_image.at(offset);
+    Value decoded;
+    // The frame passed the same walk at open, so this cannot fail; a null is the safe answer if it did.
+    if (!format::decodeFrameValue(frame + 4, format::readU32(frame) - 8, decoded, &m_texts)) decoded = Value();
+    e.value = std::move(decoded);
+    e.decoded = true;
+    setDecoded(at, true);
     return e.value;
 }
 

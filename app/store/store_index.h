@@ -41,6 +41,8 @@ public:
 
     explicit StoreIndex(const FileImage &image);
     void reserve(qsizetype keys);
+    // Shrinks the slot table to what the keys need, after a generous reserve.
+    void fit();
     void clear();
 
     qsizetype size() const { return m_entries.size(); }
@@ -65,28 +67,41 @@ public:
     QList<Entry> &entries() { return m_entries; }
     void syncOffsets();
     const char *keyOf(const Entry &e) const { return m_image.at(e.offset) + 4; }
-    // The entry's value, decoded from its frame the first time it is asked for.
-    const Value &value(const Entry &e) const;
+    // The value of the entry at a position whose latest frame lies at offset, decoded from the frame the
+    // first time it is asked for.
+    const Value &value(qsizetype at, qint64 offset) const;
 
 private:
+    bool isDecoded(qsizetype at) const { return m_decoded[at >> 6] >> (at & 63) & 1; }
+    void setDecoded(qsizetype at, bool decoded) const
+    {
+        quint64 &word = m_decoded[at >> 6];
+        word = (word & ~(quint64(1) << (at & 63))) | (quint64(decoded) << (at & 63));
+    }
     qsizetype slotOf(qsizetype entry) const;
     void placeAll(qsizetype slotCount);
+    void place(qsizetype entry);
     bool sameKey(qint64 offset, const char *key, size_t size) const;
-
-    // A probe compares hashes in the slot itself, and keys in the image at the slot's copy of the offset,
-    // so a lookup waits on the slot and then on the frame, never on the entry first.
-    struct Slot {
-        quint32 hash = 0;
-        quint32 entry = 0;    // entry position + 1, or 0 when free
-        quint32 offset = 0;   // the entry's offset, or kFar when it does not fit
-    };
-    static constexpr quint32 kFar = 0xFFFFFFFF;
+    static quint8 tagOf(quint32 hash) { return quint8(0x80 | (hash >> 25)); }
     static quint32 slotOffset(qint64 offset) { return offset < qint64(kFar) ? quint32(offset) : kFar; }
 
+    // The slot table is kept small enough to stay in cache while frames are read from all over the image:
+    // a tag byte per slot (0 when free, else a high bit and seven bits of the key's hash), and beside the
+    // tags the offset of the key's frame and the entry's position. A probe reads tags until one matches,
+    // then the key in the frame, so a lookup seldom waits on more than the frame.
+    struct Slot {
+        quint32 offset = 0;   // the entry's offset, or kFar when it does not fit
+        quint32 position = 0;
+    };
+    static constexpr quint32 kFar = 0xFFFFFFFF;
     const FileImage &m_image;
     mutable format::TextCache m_texts;
     QList<Entry> m_entries;
-    QList<Slot> m_slots;      // linear probing, at most half full
+    QList<quint8> m_tags;      // linear probing, at most four fifths full
+    QList<Slot> m_slots;
+    // Entry::decoded again, a bit per entry position: small enough to stay in cache, so a first read
+    // learns it must decode without waiting on the entry, and decodes while the entry is fetched.
+    mutable QList<quint64> m_decoded;
     quint64 m_seed = 0;
 };
 

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <random>
+
 using store::StoreEngine;
 using store::StoreKey;
 
@@ -309,6 +311,60 @@ private slots:
         auto s = openIn(dir);
         for (auto it = last.cbegin(); it != last.cend(); ++it) QCOMPARE(s->get(it.key()), it.value());
         QCOMPARE(s->get("big").toInt(), qint64(1) << 53);
+    }
+
+    // Random puts, deletes and reads over thousands of keys, checked against a plain map: the index grows,
+    // deletes move entries, and many keys are read for the first time only after their entry has moved.
+    void randomWritesAndDeletesReadLikeAMap()
+    {
+        QTemporaryDir dir;
+        std::mt19937 rng(7);
+        QHash<QString, Value> model;
+        const auto valueFor = [&](int n) {
+            switch (n % 5) {
+            case 0: return Value(n);
+            case 1: return Value(QStringLiteral("text %1").arg(n));
+            case 2: return Value(ValueMap{{"n", n}, {"s", QStringLiteral("s%1").arg(n)}});
+            case 3: return Value(n % 2 == 0);
+            default: return Value(ValueList{n, QStringLiteral("x")});
+            }
+        };
+        {
+            auto s = openIn(dir);
+            for (int step = 0; step < 20000; ++step) {
+                const QString key = QStringLiteral("key_%1").arg(rng() % 6000);
+                const int op = int(rng() % 10);
+                if (op < 6) {
+                    const Value v = valueFor(int(rng() % 100000));
+                    QVERIFY(s->put(key, v).ok);
+                    model.insert(key, v);
+                } else if (op < 8) {
+                    QVERIFY(s->remove(key).ok);
+                    model.remove(key);
+                } else {
+                    QCOMPARE(s->get(key), model.value(key));
+                }
+            }
+            QCOMPARE(s->size(), model.size());
+            for (auto it = model.cbegin(); it != model.cend(); ++it) QCOMPARE(s->get(it.key()), it.value());
+        }
+        // After a reopen nothing is decoded yet; deleting keys just read moves undecoded entries into their places.
+        auto s = openIn(dir);
+        QCOMPARE(s->size(), model.size());
+        QStringList keys = model.keys();
+        std::shuffle(keys.begin(), keys.end(), rng);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (i % 7 == 3) {
+                QCOMPARE(s->get(keys[i]), model.value(keys[i]));
+                QVERIFY(s->remove(keys[i]).ok);
+                model.remove(keys[i]);
+                QVERIFY(!s->contains(keys[i]));
+            } else {
+                QCOMPARE(s->get(keys[i]), model.value(keys[i]));
+            }
+        }
+        for (auto it = model.cbegin(); it != model.cend(); ++it) QCOMPARE(s->get(it.key()), it.value());
+        QCOMPARE(s->keys().size(), model.size());
     }
 
     void largeMapReadsAboutAsFastAsAList()
