@@ -164,7 +164,7 @@ void replayAndCheck(const char *bytes, size_t size)
         const qsizetype at = index.find(key);
         if (at == store::StoreIndex::kAbsent) violated("a live key cannot be found by its key");
         if (!(format::decodeKey(index.keyOf(index[at])) == key)) violated("the index found another key");
-        if (!sameStored(index.value(index[at]), value)) violated("a value read on first use differs from its frame");
+        if (!sameStored(index.value(at, index[at].offset), value)) violated("a value read on first use differs from its frame");
     }
 }
 
