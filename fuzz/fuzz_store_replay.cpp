@@ -153,7 +153,7 @@ void replayAndCheck(const char *bytes, size_t size)
             index.repoint(found, at, nullptr);
             known->second = frame.value;
         } else {
-            index.insert({at, Value(), hash, false});
+            index.insert(at, hash, nullptr);
             expected.emplace_back(frame.key, frame.value);
         }
     });

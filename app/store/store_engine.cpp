@@ -151,7 +151,7 @@ void StoreEngine::applyFrame(const format::FrameView &frame, qint64 offset, quin
         ++m_dead;
         m_index.repoint(at, offset, nullptr);
     } else {
-        m_index.insert({offset, Value(), hash, false});
+        m_index.insert(offset, hash, nullptr);
     }
 }
 
@@ -178,7 +178,7 @@ Value StoreEngine::get(const StoreKey &key, const Value &fallback) const
     const qsizetype at = m_index.find(key, &offset);
     if (at == StoreIndex::kAbsent) return fallback;
     // A number, boolean or null is read straight from its frame, which comparing the key has just brought
-    // into cache: keeping it decoded would save nothing and cost a trip to the index entry.
+    // into cache: keeping it decoded would save nothing and cost a trip to where values are kept.
     Value scalar;
     const char *frame = m_image.at(offset);
     if (format::decodeScalarFrameValue(frame + 4, format::readU32(frame) - 8, scalar)) return scalar;
@@ -279,7 +279,7 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count)
     // once, remembering what each key held before this batch.
     const qint64 base = m_writeOffset;
     m_image.append(m_buffer.data(), m_buffer.size());
-    struct Undo { qint64 keyFrame; quint32 hash; std::optional<StoreIndex::Entry> previous; };
+    struct Undo { qint64 keyFrame; quint32 hash; std::optional<StoreIndex::Saved> previous; };
     QVarLengthArray<Undo, 4> undo;
     const int deadBefore = m_dead;
     for (const Placed &p : placed) {
@@ -292,13 +292,13 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count)
             const char *k = m_buffer.data() + (u.keyFrame - base) + 4;
             return u.hash == hash && format::encodedKeySize(k) == keySize && std::memcmp(k, key, keySize) == 0;
         });
-        if (!seen) undo.append({offset, hash, at == StoreIndex::kAbsent ? std::nullopt : std::optional(m_index[at])});
+        if (!seen) undo.append({offset, hash, at == StoreIndex::kAbsent ? std::nullopt : std::optional(m_index.save(at))});
         if (p.op->value) {
             if (at != StoreIndex::kAbsent) {
                 ++m_dead;
                 m_index.repoint(at, offset, p.op->value);
             } else {
-                m_index.insert({offset, *p.op->value, hash, true});
+                m_index.insert(offset, hash, p.op->value);
                 m_sortedKeys.reset();
             }
         } else if (at != StoreIndex::kAbsent) {
@@ -328,7 +328,7 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count)
             if (u.previous && at != StoreIndex::kAbsent)
                 m_index.restore(at, *u.previous);
             else if (u.previous)
-                m_index.insert(*u.previous);
+                m_index.insert(u.previous->offset, u.hash, u.previous->value ? &*u.previous->value : nullptr);
             else if (at != StoreIndex::kAbsent)
                 m_index.erase(at);
         }

@@ -33,7 +33,7 @@ qsizetype slotsFor(qsizetype keys)
 void StoreIndex::reserve(qsizetype keys)
 {
     m_entries.reserve(keys);
-    m_decoded.reserve((keys + 63) / 64);
+    m_valuePlaces.reserve(keys);
     if (slotsFor(keys) > m_tags.size()) placeAll(slotsFor(keys));
 }
 
@@ -45,7 +45,9 @@ void StoreIndex::fit()
 void StoreIndex::clear()
 {
     m_entries.clear();
-    m_decoded.clear();
+    m_valuePlaces.clear();
+    m_values.clear();
+    m_freeValuePlaces.clear();
     m_tags.clear();
     m_slots.clear();
 }
@@ -129,14 +131,15 @@ qsizetype StoreIndex::find(const format::StoreKey &key, qint64 *offset) const
     return n ? find(bytes, n, hashKey(bytes, n), offset) : kAbsent;
 }
 
-qsizetype StoreIndex::insert(Entry entry)
+qsizetype StoreIndex::insert(qint64 offset, quint32 hash, const Value *value)
 {
-    m_entries.append(std::move(entry));
-    if ((m_entries.size() + 63) / 64 > m_decoded.size()) m_decoded.append(0);
-    setDecoded(m_entries.size() - 1, m_entries.constLast().decoded);
+    m_entries.append({offset, hash});
+    m_valuePlaces.append(kNoValue);
+    const qsizetype at = m_entries.size() - 1;
+    if (value) setValue(at, value);
     if (slotsFor(m_entries.size()) > m_tags.size()) placeAll(slotsFor(m_entries.size()));
-    else place(m_entries.size() - 1);
-    return m_entries.size() - 1;
+    else place(at);
+    return at;
 }
 
 void StoreIndex::place(qsizetype entry)
@@ -174,14 +177,15 @@ void StoreIndex::erase(qsizetype at)
             hole = s;
         }
     }
+    setValue(at, nullptr);
     const qsizetype last = m_entries.size() - 1;
     if (at != last) {
         m_slots[slotOf(last)].position = quint32(at);
-        m_entries[at] = std::move(m_entries[last]);
-        setDecoded(at, isDecoded(last));
+        m_entries[at] = m_entries[last];
+        m_valuePlaces[at] = m_valuePlaces[last];
     }
     m_entries.removeLast();
-    if ((m_entries.size() + 63) / 64 < m_decoded.size()) m_decoded.removeLast();
+    m_valuePlaces.removeLast();
 }
 
 void StoreIndex::placeAll(qsizetype slotCount)
@@ -202,19 +206,42 @@ void StoreIndex::placeAll(qsizetype slotCount)
 
 void StoreIndex::repoint(qsizetype at, qint64 offset, const Value *value)
 {
-    Entry &e = m_entries[at];
-    e.offset = offset;
-    e.value = value ? *value : Value();
-    e.decoded = value != nullptr;
-    setDecoded(at, e.decoded);
+    m_entries[at].offset = offset;
+    setValue(at, value);
     m_slots[slotOf(at)].offset = slotOffset(offset);
 }
 
-void StoreIndex::restore(qsizetype at, const Entry &previous)
+StoreIndex::Saved StoreIndex::save(qsizetype at) const
 {
-    m_entries[at] = previous;
-    setDecoded(at, previous.decoded);
-    m_slots[slotOf(at)].offset = slotOffset(previous.offset);
+    const quint32 place = m_valuePlaces[at];
+    return {m_entries[at].offset, place == kNoValue ? std::nullopt : std::optional(m_values[place])};
+}
+
+quint32 StoreIndex::newValuePlace() const
+{
+    if (!m_freeValuePlaces.isEmpty()) return m_freeValuePlaces.takeLast();
+    m_values.emplace_back();
+    return quint32(m_values.size() - 1);
+}
+
+void StoreIndex::setValue(qsizetype at, const Value *value)
+{
+    quint32 &place = m_valuePlaces[at];
+    if (value) {
+        if (place != kNoValue) {
+            m_values[place] = *value;
+        } else if (!m_freeValuePlaces.isEmpty()) {
+            place = m_freeValuePlaces.takeLast();
+            m_values[place] = *value;
+        } else {
+            m_values.append(*value);
+            place = quint32(m_values.size() - 1);
+        }
+    } else if (place != kNoValue) {
+        m_values[place] = Value();
+        m_freeValuePlaces.append(place);
+        place = kNoValue;
+    }
 }
 
 void StoreIndex::syncOffsets()
@@ -225,19 +252,14 @@ void StoreIndex::syncOffsets()
 
 const Value &StoreIndex::value(qsizetype at, qint64 offset) const
 {
-    const Entry &e = m_entries[at];
-    if (isDecoded(at)) return e.value;
-#if defined(__GNUC__)
-    __builtin_prefetch(&e, 1);
-#endif
+    quint32 &place = m_valuePlaces[at];
+    if (place != kNoValue) return m_values[place];
     const char *frame = m_image.at(offset);
-    Value decoded;
+    place = newValuePlace();
+    Value &decoded = m_values[place];
     // The frame passed the same walk at open, so this cannot fail; a null is the safe answer if it did.
     if (!format::decodeFrameValue(frame + 4, format::readU32(frame) - 8, decoded, &m_texts)) decoded = Value();
-    e.value = std::move(decoded);
-    e.decoded = true;
-    setDecoded(at, true);
-    return e.value;
+    return decoded;
 }
 
 } // namespace store

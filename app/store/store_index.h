@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <optional>
 
 namespace store {
 
@@ -31,11 +32,15 @@ private:
 
 class StoreIndex {
 public:
+    // Where a key's latest frame lies. Its value is held apart, once decoded or as it was put.
     struct Entry {
-        qint64 offset = 0;      // the key's latest frame, in the file and in the image
-        mutable Value value;    // once decoded, or as it was put
+        qint64 offset = 0;   // in the file and in the image
         quint32 hash = 0;
-        mutable bool decoded = false;
+    };
+    // What an entry held, to put back.
+    struct Saved {
+        qint64 offset = 0;
+        std::optional<Value> value;   // none: to be decoded from the frame
     };
     static constexpr qsizetype kAbsent = -1;
 
@@ -53,37 +58,36 @@ public:
     qsizetype find(const format::StoreKey &key, qint64 *offset = nullptr) const;
     // Starts loading where a search for hash begins, for a search a little later.
     void prefetch(quint32 hash) const;
-    // The key must be absent. Returns its position.
-    qsizetype insert(Entry entry);
+    // The key must be absent. value is the value put, or nullptr to decode it from the frame when first
+    // asked for. Returns the key's position.
+    qsizetype insert(qint64 offset, quint32 hash, const Value *value);
     // Positions after it may change: the last entry moves into its place.
     void erase(qsizetype at);
 
     const Entry &operator[](qsizetype at) const { return m_entries[at]; }
     // Points the entry at a newer frame of its key, with the value put there, or to be decoded from it.
     void repoint(qsizetype at, qint64 offset, const Value *value);
-    // Puts back what the entry held before (the same key).
-    void restore(qsizetype at, const Entry &previous);
+    Saved save(qsizetype at) const;
+    // Puts back what save() gave for the same key.
+    void restore(qsizetype at, const Saved &saved) { repoint(at, saved.offset, saved.value ? &*saved.value : nullptr); }
     // Whoever moves frames through entries() calls syncOffsets() afterwards.
     QList<Entry> &entries() { return m_entries; }
     void syncOffsets();
     const char *keyOf(const Entry &e) const { return m_image.at(e.offset) + 4; }
-    // The value of the entry at a position whose latest frame lies at offset, decoded from the frame the
-    // first time it is asked for.
+    // The value at a position whose latest frame lies at offset, decoded from the frame the first time it
+    // is asked for. Valid until the index next changes.
     const Value &value(qsizetype at, qint64 offset) const;
 
 private:
-    bool isDecoded(qsizetype at) const { return m_decoded[at >> 6] >> (at & 63) & 1; }
-    void setDecoded(qsizetype at, bool decoded) const
-    {
-        quint64 &word = m_decoded[at >> 6];
-        word = (word & ~(quint64(1) << (at & 63))) | (quint64(decoded) << (at & 63));
-    }
     qsizetype slotOf(qsizetype entry) const;
     void placeAll(qsizetype slotCount);
     void place(qsizetype entry);
     bool sameKey(qint64 offset, const char *key, size_t size) const;
     static quint8 tagOf(quint32 hash) { return quint8(0x80 | (hash >> 25)); }
     static quint32 slotOffset(qint64 offset) { return offset < qint64(kFar) ? quint32(offset) : kFar; }
+    // Where the value of a position goes, reusing a freed place when there is one.
+    quint32 newValuePlace() const;
+    void setValue(qsizetype at, const Value *value);
 
     // The slot table is kept small enough to stay in cache while frames are read from all over the image:
     // a tag byte per slot (0 when free, else a high bit and seven bits of the key's hash), and beside the
@@ -94,14 +98,17 @@ private:
         quint32 position = 0;
     };
     static constexpr quint32 kFar = 0xFFFFFFFF;
+    static constexpr quint32 kNoValue = 0xFFFFFFFF;
     const FileImage &m_image;
     mutable format::TextCache m_texts;
     QList<Entry> m_entries;
     QList<quint8> m_tags;      // linear probing, at most four fifths full
     QList<Slot> m_slots;
-    // Entry::decoded again, a bit per entry position: small enough to stay in cache, so a first read
-    // learns it must decode without waiting on the entry, and decodes while the entry is fetched.
-    mutable QList<quint64> m_decoded;
+    // Values sit in the order they were first read or put, so reads in any order write them one after
+    // another instead of all over the entries; per position, where its value is, or kNoValue.
+    mutable QList<quint32> m_valuePlaces;
+    mutable QList<Value> m_values;
+    mutable QList<quint32> m_freeValuePlaces;
     quint64 m_seed = 0;
 };
 
