@@ -594,6 +594,32 @@ private slots:
         QCOMPARE(s->get("a"), Value(1));
     }
 
+    // What a failed batch replaced or deleted comes back whether it had been read (decoded) or not, and
+    // what it added goes; the positions its deletes moved about are put back right as well.
+    void failedBatchPutsBackReadAndUnreadValues()
+    {
+        QTemporaryDir dir;
+        const auto record = [](int i) { return Value(ValueMap{{"n", i}, {"name", QStringLiteral("r%1").arg(i)}}); };
+        {
+            auto s = openIn(dir);
+            for (int i = 0; i < 6; ++i) QVERIFY(s->put(QStringLiteral("k%1").arg(i), record(i)).ok);
+        }
+        auto s = openIn(dir);
+        QCOMPARE(s->get("k1"), record(1));
+        QCOMPARE(s->get("k4"), record(4));
+        s->setWriteHookForTesting([](const char *, qint64) { return qint64(-1); });
+        QVERIFY(!s->removeAll({"k1", "k0", "k4"}).ok);
+        QVERIFY(!s->putAll({{"k3", record(30)}, {"k1", record(10)}, {"k9", record(90)}}).ok);
+        s->setWriteHookForTesting({});
+        QCOMPARE(s->size(), 6);
+        QVERIFY(!s->contains("k9"));
+        for (int i = 0; i < 6; ++i) QCOMPARE(s->get(QStringLiteral("k%1").arg(i)), record(i));
+        QVERIFY(s->put("k9", record(9)).ok);
+        s.reset();
+        s = openIn(dir);
+        for (int i : {0, 1, 2, 3, 4, 5, 9}) QCOMPARE(s->get(QStringLiteral("k%1").arg(i)), record(i));
+    }
+
     // A kill can stop a write part-way (the kernel gives up between pages); what the file then holds must
     // show none of the batch, whether the cut came after its first whole frame or after its last byte.
     void batchCutShortByAKillShowsNoneOfIt_data()
