@@ -217,10 +217,14 @@ StoreIndex::Saved StoreIndex::save(qsizetype at) const
     return {m_entries[at].offset, place == kNoValue ? std::nullopt : std::optional(m_values[place])};
 }
 
-quint32 StoreIndex::newValuePlace() const
+quint32 StoreIndex::newValuePlace(const Value &value) const
 {
-    if (!m_freeValuePlaces.isEmpty()) return m_freeValuePlaces.takeLast();
-    m_values.emplace_back();
+    if (!m_freeValuePlaces.isEmpty()) {
+        const quint32 place = m_freeValuePlaces.takeLast();
+        m_values[place] = value;
+        return place;
+    }
+    m_values.append(value);
     return quint32(m_values.size() - 1);
 }
 
@@ -228,15 +232,8 @@ void StoreIndex::setValue(qsizetype at, const Value *value)
 {
     quint32 &place = m_valuePlaces[at];
     if (value) {
-        if (place != kNoValue) {
-            m_values[place] = *value;
-        } else if (!m_freeValuePlaces.isEmpty()) {
-            place = m_freeValuePlaces.takeLast();
-            m_values[place] = *value;
-        } else {
-            m_values.append(*value);
-            place = quint32(m_values.size() - 1);
-        }
+        if (place != kNoValue) m_values[place] = *value;
+        else place = newValuePlace(*value);
     } else if (place != kNoValue) {
         m_values[place] = Value();
         m_freeValuePlaces.append(place);
@@ -255,7 +252,7 @@ const Value &StoreIndex::value(qsizetype at, qint64 offset) const
     quint32 &place = m_valuePlaces[at];
     if (place != kNoValue) return m_values[place];
     const char *frame = m_image.at(offset);
-    place = newValuePlace();
+    place = newValuePlace(Value());
     Value &decoded = m_values[place];
     // The frame passed the same walk at open, so this cannot fail; a null is the safe answer if it did.
     if (!format::decodeFrameValue(frame + 4, format::readU32(frame) - 8, decoded, &m_texts)) decoded = Value();

@@ -85,8 +85,8 @@ private:
     bool sameKey(qint64 offset, const char *key, size_t size) const;
     static quint8 tagOf(quint32 hash) { return quint8(0x80 | (hash >> 25)); }
     static quint32 slotOffset(qint64 offset) { return offset < qint64(kFar) ? quint32(offset) : kFar; }
-    // Where the value of a position goes, reusing a freed place when there is one.
-    quint32 newValuePlace() const;
+    // Stores a value for a position, in a freed place when there is one, and says where.
+    quint32 newValuePlace(const Value &value) const;
     void setValue(qsizetype at, const Value *value);
 
     // The slot table is kept small enough to stay in cache while frames are read from all over the image:
