@@ -3,6 +3,7 @@
 #include <QHashFunctions>
 #include <bit>
 
+
 namespace store {
 
 void FileImage::reset(QByteArray bytes)
@@ -23,23 +24,23 @@ StoreIndex::StoreIndex(const FileImage &image) : m_image(image), m_seed(quint64(
 namespace {
 
 // Slots for this many keys, at most four fifths full.
-qsizetype slotsFor(qsizetype keys)
+size_t slotsFor(size_t keys)
 {
-    return qsizetype(std::bit_ceil(size_t(std::max<qsizetype>(keys, 8)) * 5 / 4 + 1));
+    return std::bit_ceil(std::max<size_t>(keys, 8) * 5 / 4 + 1);
 }
 
 } // namespace
 
 void StoreIndex::reserve(qsizetype keys)
 {
-    m_entries.reserve(keys);
-    m_valuePlaces.reserve(keys);
-    if (slotsFor(keys) > m_tags.size()) placeAll(slotsFor(keys));
+    m_entries.reserve(size_t(keys));
+    m_valuePlaces.reserve(size_t(keys));
+    if (slotsFor(size_t(keys)) > m_slots.size()) placeAll(qsizetype(slotsFor(size_t(keys))));
 }
 
 void StoreIndex::fit()
 {
-    if (slotsFor(m_entries.size()) < m_tags.size()) placeAll(slotsFor(m_entries.size()));
+    if (slotsFor(m_entries.size()) < m_slots.size()) placeAll(qsizetype(slotsFor(m_entries.size())));
 }
 
 void StoreIndex::clear()
@@ -93,15 +94,15 @@ bool StoreIndex::sameKey(qint64 offset, const char *key, size_t size) const
 
 qsizetype StoreIndex::find(const char *key, size_t size, quint32 hash, qint64 *offset) const
 {
-    if (m_tags.isEmpty()) return kAbsent;
-    const quint8 *tags = m_tags.constData();
-    const size_t mask = size_t(m_tags.size()) - 1;
+    if (m_slots.empty()) return kAbsent;
+    const quint8 *tags = m_tags.data();
+    const size_t mask = slotMask();
     const quint8 tag = tagOf(hash);
     for (size_t s = hash & mask;; s = (s + 1) & mask) {
         const quint8 t = tags[s];
         if (t == tag) {
-            const Slot slot = m_slots.constData()[s];
-            const qint64 at = slot.offset != kFar ? qint64(slot.offset) : m_entries.constData()[slot.position].offset;
+            const Slot slot = m_slots[s];
+            const qint64 at = slot.offset != kFar ? qint64(slot.offset) : m_entries[slot.position].offset;
             if (sameKey(at, key, size)) {
                 if (offset) *offset = at;
                 return slot.position;
@@ -115,10 +116,10 @@ qsizetype StoreIndex::find(const char *key, size_t size, quint32 hash, qint64 *o
 void StoreIndex::prefetch(quint32 hash) const
 {
 #if defined(__GNUC__)
-    if (m_tags.isEmpty()) return;
-    const size_t s = hash & (size_t(m_tags.size()) - 1);
-    __builtin_prefetch(m_tags.constData() + s);
-    __builtin_prefetch(m_slots.constData() + s);
+    if (m_slots.empty()) return;
+    const size_t s = hash & slotMask();
+    __builtin_prefetch(m_tags.data() + s);
+    __builtin_prefetch(m_slots.data() + s);
 #else
     Q_UNUSED(hash);
 #endif
@@ -133,88 +134,78 @@ qsizetype StoreIndex::find(const format::StoreKey &key, qint64 *offset) const
 
 qsizetype StoreIndex::insert(qint64 offset, quint32 hash, const Value *value)
 {
-    m_entries.append({offset, hash});
-    m_valuePlaces.append(kNoValue);
-    const qsizetype at = m_entries.size() - 1;
+    m_entries.push_back({offset, hash});
+    m_valuePlaces.push_back(kNoValue);
+    const qsizetype at = size() - 1;
     if (value) setValue(at, value);
-    if (slotsFor(m_entries.size()) > m_tags.size()) placeAll(slotsFor(m_entries.size()));
+    if (slotsFor(m_entries.size()) > m_slots.size()) placeAll(qsizetype(slotsFor(m_entries.size())));
     else place(at);
     return at;
 }
 
 void StoreIndex::place(qsizetype entry)
 {
-    const Entry &e = m_entries.constData()[entry];
-    quint8 *tags = m_tags.data();
-    const size_t mask = size_t(m_tags.size()) - 1;
+    const Entry &e = m_entries[size_t(entry)];
+    const size_t mask = slotMask();
     size_t s = e.hash & mask;
-    while (tags[s]) s = (s + 1) & mask;
-    tags[s] = tagOf(e.hash);
-    m_slots.data()[s] = {slotOffset(e.offset), quint32(entry)};
+    while (m_tags[s]) s = (s + 1) & mask;
+    m_tags[s] = tagOf(e.hash);
+    m_slots[s] = {slotOffset(e.offset), quint32(entry)};
 }
 
 qsizetype StoreIndex::slotOf(qsizetype entry) const
 {
-    const size_t mask = size_t(m_tags.size()) - 1;
-    size_t s = m_entries[entry].hash & mask;
-    while (!m_tags[qsizetype(s)] || m_slots[qsizetype(s)].position != quint32(entry)) s = (s + 1) & mask;
+    const size_t mask = slotMask();
+    size_t s = m_entries[size_t(entry)].hash & mask;
+    while (!m_tags[s] || m_slots[s].position != quint32(entry)) s = (s + 1) & mask;
     return qsizetype(s);
 }
 
 void StoreIndex::erase(qsizetype at)
 {
     // Free the slot, then pull later members of its run back so that no search stops short of them.
-    const size_t mask = size_t(m_tags.size()) - 1;
+    const size_t mask = slotMask();
     size_t hole = size_t(slotOf(at));
-    m_tags[qsizetype(hole)] = 0;
-    for (size_t s = (hole + 1) & mask; m_tags[qsizetype(s)]; s = (s + 1) & mask) {
-        const size_t home = m_entries[m_slots[qsizetype(s)].position].hash & mask;
+    m_tags[hole] = 0;
+    for (size_t s = (hole + 1) & mask; m_tags[s]; s = (s + 1) & mask) {
+        const size_t home = m_entries[m_slots[s].position].hash & mask;
         // Move it when its home is not inside (hole, s], taking wrap-around into account.
         if (((s - home) & mask) >= ((s - hole) & mask)) {
-            m_tags[qsizetype(hole)] = m_tags[qsizetype(s)];
-            m_slots[qsizetype(hole)] = m_slots[qsizetype(s)];
-            m_tags[qsizetype(s)] = 0;
+            m_tags[hole] = m_tags[s];
+            m_slots[hole] = m_slots[s];
+            m_tags[s] = 0;
             hole = s;
         }
     }
     setValue(at, nullptr);
-    const qsizetype last = m_entries.size() - 1;
-    if (at != last) {
-        m_slots[slotOf(last)].position = quint32(at);
-        m_entries[at] = m_entries[last];
-        m_valuePlaces[at] = m_valuePlaces[last];
+    const size_t last = m_entries.size() - 1;
+    if (size_t(at) != last) {
+        m_slots[size_t(slotOf(qsizetype(last)))].position = quint32(at);
+        m_entries[size_t(at)] = m_entries[last];
+        m_valuePlaces[size_t(at)] = m_valuePlaces[last];
     }
-    m_entries.removeLast();
-    m_valuePlaces.removeLast();
+    m_entries.pop_back();
+    m_valuePlaces.pop_back();
 }
 
 void StoreIndex::placeAll(qsizetype slotCount)
 {
-    m_tags.fill(0, slotCount);
-    m_slots.resize(slotCount);
-    quint8 *tags = m_tags.data();
-    Slot *table = m_slots.data();
-    const Entry *entries = m_entries.constData();
-    const size_t mask = size_t(slotCount) - 1;
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        size_t s = entries[i].hash & mask;
-        while (tags[s]) s = (s + 1) & mask;
-        tags[s] = tagOf(entries[i].hash);
-        table[s] = {slotOffset(entries[i].offset), quint32(i)};
-    }
+    m_tags.assign(size_t(slotCount), 0);
+    m_slots.assign(size_t(slotCount), Slot());
+    for (qsizetype i = 0; i < size(); ++i) place(i);
 }
 
 void StoreIndex::repoint(qsizetype at, qint64 offset, const Value *value)
 {
-    m_entries[at].offset = offset;
+    m_entries[size_t(at)].offset = offset;
     setValue(at, value);
-    m_slots[slotOf(at)].offset = slotOffset(offset);
+    m_slots[size_t(slotOf(at))].offset = slotOffset(offset);
 }
 
 StoreIndex::Saved StoreIndex::save(qsizetype at) const
 {
-    const quint32 place = m_valuePlaces[at];
-    return {m_entries[at].offset, place == kNoValue ? std::nullopt : std::optional(m_values[place])};
+    const quint32 place = m_valuePlaces[size_t(at)];
+    return {m_entries[size_t(at)].offset, place == kNoValue ? std::nullopt : std::optional(m_values[place])};
 }
 
 quint32 StoreIndex::newValuePlace(const Value &value) const
@@ -230,7 +221,7 @@ quint32 StoreIndex::newValuePlace(const Value &value) const
 
 void StoreIndex::setValue(qsizetype at, const Value *value)
 {
-    quint32 &place = m_valuePlaces[at];
+    quint32 &place = m_valuePlaces[size_t(at)];
     if (value) {
         if (place != kNoValue) m_values[place] = *value;
         else place = newValuePlace(*value);
@@ -243,13 +234,13 @@ void StoreIndex::setValue(qsizetype at, const Value *value)
 
 void StoreIndex::syncOffsets()
 {
-    for (qsizetype s = 0; s < m_tags.size(); ++s)
+    for (size_t s = 0; s < m_slots.size(); ++s)
         if (m_tags[s]) m_slots[s].offset = slotOffset(m_entries[m_slots[s].position].offset);
 }
 
 const Value &StoreIndex::value(qsizetype at, qint64 offset) const
 {
-    quint32 &place = m_valuePlaces[at];
+    quint32 &place = m_valuePlaces[size_t(at)];
     if (place != kNoValue) return m_values[place];
     const char *frame = m_image.at(offset);
     place = newValuePlace(Value());

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <optional>
+#include <vector>
 
 namespace store {
 
@@ -50,7 +51,7 @@ public:
     void fit();
     void clear();
 
-    qsizetype size() const { return m_entries.size(); }
+    qsizetype size() const { return qsizetype(m_entries.size()); }
     // Key bytes as a frame holds them (kind byte onward).
     quint32 hashKey(const char *key, size_t size) const;
     // offset, when given, receives where the key's latest frame lies.
@@ -64,14 +65,14 @@ public:
     // Positions after it may change: the last entry moves into its place.
     void erase(qsizetype at);
 
-    const Entry &operator[](qsizetype at) const { return m_entries[at]; }
+    const Entry &operator[](qsizetype at) const { return m_entries[size_t(at)]; }
     // Points the entry at a newer frame of its key, with the value put there, or to be decoded from it.
     void repoint(qsizetype at, qint64 offset, const Value *value);
     Saved save(qsizetype at) const;
     // Puts back what save() gave for the same key.
     void restore(qsizetype at, const Saved &saved) { repoint(at, saved.offset, saved.value ? &*saved.value : nullptr); }
     // Whoever moves frames through entries() calls syncOffsets() afterwards.
-    QList<Entry> &entries() { return m_entries; }
+    std::vector<Entry> &entries() { return m_entries; }
     void syncOffsets();
     const char *keyOf(const Entry &e) const { return m_image.at(e.offset) + 4; }
     // The value at a position whose latest frame lies at offset, decoded from the frame the first time it
@@ -84,6 +85,7 @@ private:
     void place(qsizetype entry);
     bool sameKey(qint64 offset, const char *key, size_t size) const;
     static quint8 tagOf(quint32 hash) { return quint8(0x80 | (hash >> 25)); }
+    size_t slotMask() const { return m_slots.size() - 1; }
     static quint32 slotOffset(qint64 offset) { return offset < qint64(kFar) ? quint32(offset) : kFar; }
     // Stores a value for a position, in a freed place when there is one, and says where.
     quint32 newValuePlace(const Value &value) const;
@@ -101,12 +103,12 @@ private:
     static constexpr quint32 kNoValue = 0xFFFFFFFF;
     const FileImage &m_image;
     mutable format::TextCache m_texts;
-    QList<Entry> m_entries;
-    QList<quint8> m_tags;      // linear probing, at most four fifths full
-    QList<Slot> m_slots;
+    std::vector<Entry> m_entries;
+    std::vector<quint8> m_tags;   // linear probing, at most four fifths full
+    std::vector<Slot> m_slots;
     // Values sit in the order they were first read or put, so reads in any order write them one after
     // another instead of all over the entries; per position, where its value is, or kNoValue.
-    mutable QList<quint32> m_valuePlaces;
+    mutable std::vector<quint32> m_valuePlaces;
     mutable QList<Value> m_values;
     mutable QList<quint32> m_freeValuePlaces;
     quint64 m_seed = 0;
