@@ -201,10 +201,12 @@ QString TextCache::text(const char *utf8, size_t n)
     h ^= h >> 31;
     h *= 0xD6E8FEB86659FD93ull;
     Slot &slot = m_slots[(h >> 32) % std::size(m_slots)];
-    if (slot.size != n || std::memcmp(slot.bytes, utf8, n) != 0) {
+    if (slot.size != n || slot.words[0] != a || slot.words[1] != b || slot.words[2] != c) {
         slot.text = utf8ToString(utf8, n);
-        std::memcpy(slot.bytes, utf8, n);
         slot.size = quint8(n);
+        slot.words[0] = a;
+        slot.words[1] = b;
+        slot.words[2] = c;
     }
     return slot.text;
 }

@@ -115,9 +115,11 @@ public:
     QString text(const char *utf8, size_t n);
 
 private:
+    // A text of up to kMaxBytes is told apart by its size and three words that, together, hold every
+    // one of its bytes.
     struct Slot {
         quint8 size = 0xFF; // no text yet
-        char bytes[kMaxBytes];
+        quint64 words[3] = {};
         QString text;
     };
     Slot m_slots[512];

@@ -69,6 +69,38 @@ private slots:
         QCOMPARE(engine->get(QStringLiteral("note")).toInt(), 2);
     }
 
+    // Short texts are shared between values as they are read; texts that differ in a single byte, at any
+    // place and at every length around the shared ones' limit, must still read back each as itself.
+    void shortTextsDifferingInOneByteReadBackApart()
+    {
+        QTemporaryDir dir;
+        QStringList texts;
+        for (int n = 1; n <= 26; ++n)
+            for (int i = 0; i < n; ++i)
+                for (char c : {'b', 'c'}) {
+                    QByteArray t(n, 'a');
+                    t[i] = c;
+                    texts.append(QString::fromLatin1(t));
+                }
+        QString error;
+        {
+            auto engine = StoreEngine::open(kName, dir.path(), &error);
+            QVERIFY2(engine, qPrintable(error));
+            for (qsizetype i = 0; i < texts.size(); ++i) {
+                QVERIFY(engine->put(QStringLiteral("t%1").arg(i), texts[i]).ok);
+                QVERIFY(engine->put(QStringLiteral("m%1").arg(i), ValueMap{{texts[i], int(i)}}).ok);
+            }
+        }
+        auto engine = StoreEngine::open(kName, dir.path(), &error);
+        QVERIFY2(engine, qPrintable(error));
+        for (int pass = 0; pass < 2; ++pass) {
+            for (qsizetype i = 0; i < texts.size(); ++i) {
+                QCOMPARE(engine->get(QStringLiteral("t%1").arg(i)).toText(), texts[i]);
+                QCOMPARE(engine->get(QStringLiteral("m%1").arg(i)).toMap().keys(), QStringList{texts[i]});
+            }
+        }
+    }
+
     // A map written by another program may name a key twice: the last value wins, in the first place.
     void mapKeyNamedTwiceKeepsItsLastValue_data()
     {
