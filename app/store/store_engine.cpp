@@ -328,7 +328,7 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count)
             if (u.previous && at != StoreIndex::kAbsent)
                 m_index.restore(at, *u.previous);
             else if (u.previous)
-                m_index.insert(u.previous->offset, u.hash, u.previous->value ? &*u.previous->value : nullptr);
+                m_index.insert(u.previous->offset, u.hash, u.previous->held());
             else if (at != StoreIndex::kAbsent)
                 m_index.erase(at);
         }

@@ -42,6 +42,7 @@ public:
     struct Saved {
         qint64 offset = 0;
         std::optional<Value> value;   // none: to be decoded from the frame
+        const Value *held() const { return value ? &*value : nullptr; }
     };
     static constexpr qsizetype kAbsent = -1;
 
@@ -70,7 +71,7 @@ public:
     void repoint(qsizetype at, qint64 offset, const Value *value);
     Saved save(qsizetype at) const;
     // Puts back what save() gave for the same key.
-    void restore(qsizetype at, const Saved &saved) { repoint(at, saved.offset, saved.value ? &*saved.value : nullptr); }
+    void restore(qsizetype at, const Saved &saved) { repoint(at, saved.offset, saved.held()); }
     // Whoever moves frames through entries() calls syncOffsets() afterwards.
     std::vector<Entry> &entries() { return m_entries; }
     void syncOffsets();

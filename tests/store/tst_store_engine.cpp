@@ -354,14 +354,11 @@ private slots:
         QStringList keys = model.keys();
         std::shuffle(keys.begin(), keys.end(), rng);
         for (qsizetype i = 0; i < keys.size(); ++i) {
-            if (i % 7 == 3) {
-                QCOMPARE(s->get(keys[i]), model.value(keys[i]));
-                QVERIFY(s->remove(keys[i]).ok);
-                model.remove(keys[i]);
-                QVERIFY(!s->contains(keys[i]));
-            } else {
-                QCOMPARE(s->get(keys[i]), model.value(keys[i]));
-            }
+            QCOMPARE(s->get(keys[i]), model.value(keys[i]));
+            if (i % 7 != 3) continue;
+            QVERIFY(s->remove(keys[i]).ok);
+            model.remove(keys[i]);
+            QVERIFY(!s->contains(keys[i]));
         }
         for (auto it = model.cbegin(); it != model.cend(); ++it) QCOMPARE(s->get(it.key()), it.value());
         QCOMPARE(s->keys().size(), model.size());
