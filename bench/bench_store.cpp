@@ -3,6 +3,8 @@
 // store holds. A report, not a test: it always exits 0 unless it cannot run at all.
 //
 //   bench_store [--keys N] [--runs R] [--dir PATH]
+//
+// R is the number of rounds; every figure is the median over them.
 
 #include "store/store_engine.h"
 
@@ -35,7 +37,7 @@ namespace {
 
 struct Options {
     int keys = 100000;
-    int runs = 7;
+    int runs = 9;
     QString dir;
 };
 
@@ -144,14 +146,40 @@ double median(std::vector<double> xs)
     return n % 2 ? xs[n / 2] : (xs[n / 2 - 1] + xs[n / 2]) / 2;
 }
 
-// Median over runs of what each run reports as its own elapsed time. The first run only warms up.
-double medianOfRuns(int runs, const std::function<double()> &run)
-{
-    run();
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) times.push_back(run());
-    return median(times);
-}
+// Every measurement runs once per round and the rounds follow one another, so a stretch in which the
+// host slows the machine falls on both figures of a ratio alike. The first round only warms up.
+class Rounds {
+public:
+    int add(std::function<double()> run)
+    {
+        m_runs.push_back(std::move(run));
+        m_times.emplace_back();
+        return int(m_runs.size()) - 1;
+    }
+    void run(int rounds)
+    {
+        for (int r = 0; r <= rounds; ++r)
+            for (size_t i = 0; i < m_runs.size(); ++i) {
+                // Each round starts one measurement later, so none always runs right after the same one.
+                const size_t at = (i + size_t(r)) % m_runs.size();
+                const double elapsed = m_runs[at]();
+                if (r > 0) m_times[at].push_back(elapsed);
+            }
+    }
+    double median(int m) const { return ::median(m_times[size_t(m)]); }
+    // The median of each round's own ratio of the two.
+    double ratio(int numerator, int denominator) const
+    {
+        std::vector<double> ratios;
+        const auto &a = m_times[size_t(numerator)], &b = m_times[size_t(denominator)];
+        for (size_t r = 0; r < a.size(); ++r) ratios.push_back(a[r] / b[r]);
+        return ::median(ratios);
+    }
+
+private:
+    std::vector<std::function<double()>> m_runs;
+    std::vector<std::vector<double>> m_times;
+};
 
 [[noreturn]] void die(const char *what, const QString &why = {})
 {
@@ -342,14 +370,16 @@ int main(int argc, char **argv)
     }
     const QString storePath = dir + QStringLiteral("/bench") + QLatin1String(format::kStoreExtension);
     const qint64 storeBytes = QFileInfo(storePath).size();
-    std::printf("store: %lld keys, %.2f MB file, %d runs per figure (median)\n", qlonglong(keyCount),
+    std::printf("store: %lld keys, %.2f MB file, %d rounds, each running every figure once; figures are medians\n", qlonglong(keyCount),
                 double(storeBytes) / 1e6, opt.runs);
 
     std::vector<double> memory;
     for (int r = 0; r < 3; ++r) memory.push_back(double(openMemoryInFreshProcess(argv[0], dir, QStringLiteral("bench"))));
     const double openMemory = median(memory);
 
-    const double openTime = medianOfRuns(opt.runs, [&] {
+    Rounds rounds;
+    // Each ratio's two measurements are added one after the other, so they run back to back.
+    const int openRun = rounds.add([&] {
         const auto t = Clock::now();
         auto engine = openStore(dir, QStringLiteral("bench"));
         const double elapsed = seconds(t);
@@ -357,8 +387,16 @@ int main(int argc, char **argv)
         return elapsed;
     });
 
+    const int checkRun = rounds.add([&] {
+        const auto t = Clock::now();
+        const qint64 frames = readAndCheck(storePath);
+        const double elapsed = seconds(t);
+        if (frames != keyCount) die("the frame walk stopped early");
+        return elapsed;
+    });
+
     const QList<StoreKey> allKeys = openStore(dir, QStringLiteral("bench"))->keys();
-    const double openAndReadTime = medianOfRuns(opt.runs, [&] {
+    const int openAndReadRun = rounds.add([&] {
         const auto t = Clock::now();
         auto engine = openStore(dir, QStringLiteral("bench"));
         qsizetype found = 0;
@@ -368,17 +406,9 @@ int main(int argc, char **argv)
         return elapsed;
     });
 
-    const double checkTime = medianOfRuns(opt.runs, [&] {
-        const auto t = Clock::now();
-        const qint64 frames = readAndCheck(storePath);
-        const double elapsed = seconds(t);
-        if (frames != keyCount) die("the frame walk stopped early");
-        return elapsed;
-    });
-
     const QString sqlitePath = dir + QStringLiteral("/bench.sqlite");
     writeSqlite(sqlitePath, samples);
-    const double sqliteHashTime = medianOfRuns(opt.runs, [&] {
+    const int sqliteHashRun = rounds.add([&] {
         const auto t = Clock::now();
         QHash<QString, QByteArray> rows;
         rows.reserve(keyCount);
@@ -388,7 +418,7 @@ int main(int argc, char **argv)
         return elapsed;
     });
     // What an application keeping its data in SQLite would also do before using a row.
-    const double sqliteDecodedTime = medianOfRuns(opt.runs, [&] {
+    const int sqliteDecodedRun = rounds.add([&] {
         const auto t = Clock::now();
         QHash<QString, Value> rows;
         rows.reserve(keyCount);
@@ -403,7 +433,7 @@ int main(int argc, char **argv)
         if (rows.size() != keyCount || unreadable) die("SQLite rows did not decode");
         return elapsed;
     });
-    const double sqliteVectorTime = medianOfRuns(opt.runs, [&] {
+    const int sqliteVectorRun = rounds.add([&] {
         const auto t = Clock::now();
         std::vector<std::pair<QString, QByteArray>> rows;
         rows.reserve(size_t(keyCount));
@@ -412,7 +442,7 @@ int main(int argc, char **argv)
     });
 
     int putFailures = 0;
-    const double putTime = medianOfRuns(opt.runs, [&] {
+    const int putRun = rounds.add([&] {
         QTemporaryDir putDir(dir + QStringLiteral("/puts-XXXXXX"));
         auto engine = openStore(putDir.path(), QStringLiteral("puts"));
         const auto t = Clock::now();
@@ -423,7 +453,7 @@ int main(int argc, char **argv)
 
     const std::vector<QByteArray> frames = encodedFrames(samples);
     int writeFailures = 0;
-    const double writeTime = medianOfRuns(opt.runs, [&] {
+    const int writeRun = rounds.add([&] {
         const QByteArray path = QFile::encodeName(dir + QStringLiteral("/bare.log"));
         ::unlink(path.constData());
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -435,6 +465,8 @@ int main(int argc, char **argv)
         ::close(fd);
         return elapsed;
     });
+
+    rounds.run(opt.runs);
 
     // Replacing every key of the full store: dead frames pile up and compactions run inside the puts.
     int compactions = 0;
@@ -453,29 +485,29 @@ int main(int argc, char **argv)
     if (putFailures || writeFailures) std::printf("warning: %d puts and %d bare writes failed\n", putFailures, writeFailures);
 
     std::printf("\nfigures\n");
-    figure("(a) open the store", openTime * 1e3, "ms");
-    figure("    open the store and read every key once", openAndReadTime * 1e3, "ms");
-    figure("(b) read the file and check every frame's CRC-32", checkTime * 1e3, "ms");
-    figure("(c) SQLite: load every row into a QHash", sqliteHashTime * 1e3, "ms");
-    figure("    SQLite: load every row into a std::vector (for reference)", sqliteVectorTime * 1e3, "ms");
-    figure("    SQLite: load every row into a QHash, each value decoded (ref.)", sqliteDecodedTime * 1e3, "ms");
-    figure("(d) put of one key on an open store", putTime * 1e6, "us per put");
-    figure("(e) bare write() of the same frame, O_APPEND", writeTime * 1e6, "us per write");
+    figure("(a) open the store", rounds.median(openRun) * 1e3, "ms");
+    figure("    open the store and read every key once", rounds.median(openAndReadRun) * 1e3, "ms");
+    figure("(b) read the file and check every frame's CRC-32", rounds.median(checkRun) * 1e3, "ms");
+    figure("(c) SQLite: load every row into a QHash", rounds.median(sqliteHashRun) * 1e3, "ms");
+    figure("    SQLite: load every row into a std::vector (for reference)", rounds.median(sqliteVectorRun) * 1e3, "ms");
+    figure("    SQLite: load every row into a QHash, each value decoded (ref.)", rounds.median(sqliteDecodedRun) * 1e3, "ms");
+    figure("(d) put of one key on an open store", rounds.median(putRun) * 1e6, "us per put");
+    figure("(e) bare write() of the same frame, O_APPEND", rounds.median(writeRun) * 1e6, "us per write");
     figure("    put replacing a key of the full store (for reference)", replaceTime * 1e6, "us per put");
     std::printf("      (%d compactions during those %lld puts)\n", compactions, qlonglong(keyCount));
     figure("(f) resident-set growth of a fresh process opening the store", openMemory / 1e6, "MB");
     figure("    the store file", double(storeBytes) / 1e6, "MB");
 
-    const double openVsCheck = openTime / checkTime;
-    const double openVsSqliteVector = openTime / sqliteVectorTime;
-    const double readAllVsSqliteHash = openAndReadTime / sqliteHashTime;
-    const double putVsWrite = putTime / writeTime;
+    const double openVsCheck = rounds.ratio(openRun, checkRun);
+    const double openVsSqliteVector = rounds.ratio(openRun, sqliteVectorRun);
+    const double readAllVsSqliteHash = rounds.ratio(openAndReadRun, sqliteHashRun);
+    const double putVsWrite = rounds.ratio(putRun, writeRun);
     const double memoryVsFile = openMemory / double(storeBytes);
-    std::printf("\nratios\n");
+    std::printf("\nratios (each the median over the rounds of that round's own ratio)\n");
     ratio("open / read-and-check", openVsCheck, "<= 2.5", openVsCheck <= 2.5);
     ratio("open / SQLite load into a vector", openVsSqliteVector, "< 1", openVsSqliteVector < 1.0);
     ratio("open and read every key / SQLite load into a QHash", readAllVsSqliteHash, "< 1", readAllVsSqliteHash < 1.0);
-    std::printf("  %-44s %6.2fx   (for reference)\n", "open and read every key / SQLite, decoded", openAndReadTime / sqliteDecodedTime);
+    std::printf("  %-44s %6.2fx   (for reference)\n", "open and read every key / SQLite, decoded", rounds.ratio(openAndReadRun, sqliteDecodedRun));
     ratio("put / bare write", putVsWrite, "<= 1.5", putVsWrite <= 1.5);
     ratio("memory after open / file size", memoryVsFile, "<= 2", memoryVsFile <= 2.0);
     return 0;
