@@ -378,7 +378,8 @@ int main(int argc, char **argv)
     const double openMemory = median(memory);
 
     Rounds rounds;
-    // Each ratio's two measurements are added one after the other, so they run back to back.
+    // Most ratios' two measurements are added one after the other, so they run back to back; every ratio
+    // is taken within a round.
     const int openRun = rounds.add([&] {
         const auto t = Clock::now();
         auto engine = openStore(dir, QStringLiteral("bench"));

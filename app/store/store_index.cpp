@@ -3,7 +3,6 @@
 #include <QHashFunctions>
 #include <bit>
 
-
 namespace store {
 
 void FileImage::reset(QByteArray bytes)

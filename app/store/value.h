@@ -36,8 +36,7 @@ public:
     // Replaces in place when the key exists, so the first position is kept.
     void insert(const QString &key, Value value);
     void insertEntry(Value key, Value value);
-    // For a reader that knows the key is not in the map yet, and where an earlier one is.
-    void appendNew(Value key, Value value);
+    // For a reader that knows where an earlier entry with the same key is.
     void setValueAt(qsizetype at, Value value);
     // For a decoder filling a map reserved beforehand that stays below kLinearBelow entries: an empty entry
     // to fill in place, with no check against earlier keys, and its removal.
@@ -52,6 +51,8 @@ public:
     bool operator==(const ValueMap &other) const;
 
 private:
+    // The key must not be in the map yet.
+    void appendNew(Value key, Value value);
     qsizetype indexOf(const Value &key) const;
     qsizetype indexOfText(const QString &key) const;
     void rebuildLookup();
