@@ -12,6 +12,8 @@ using namespace std::chrono_literals;
 
 namespace {
 constexpr auto kCallDeadline = 30s;
+// Its answers are a few tokens and names.
+constexpr qsizetype kMaxReplyBytes = 256 * 1024;
 // Renew a little before the service would refuse the token.
 constexpr qint64 kRenewMarginSecs = 300;
 
@@ -106,7 +108,7 @@ QCoro::Task<Reply> call(QUrl url, QByteArray contentType, QByteArray body)
     // A password or token never goes to a remote host in the clear.
     if (!ApiConfig::mayCarryCredentials(url)) co_return Reply{AuthError::auth("network-request-failed"), {}};
     const HeaderList headers = {{"Content-Type", contentType}, {"Accept", "application/json"}};
-    const HttpResponse response = co_await BackendHttp::send("POST", url, headers, body, kCallDeadline);
+    const HttpResponse response = co_await BackendHttp::send("POST", url, headers, body, kCallDeadline, kMaxReplyBytes);
     if (!response.answered()) co_return Reply{AuthError::auth("network-request-failed"), {}};
     const auto parsed = store::parseJson(response.body);
     const ValueMap map = parsed && parsed->isMap() ? parsed->toMap() : ValueMap{};

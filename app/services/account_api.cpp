@@ -2,6 +2,7 @@
 
 #include "services/api_config.h"
 #include "services/auth_headers.h"
+#include "services/backend_reply.h"
 #include "services/auth_service.h"
 #include "services/device_eviction.h"
 
@@ -11,7 +12,8 @@ QCoro::Task<bool> AccountApi::deleteAccount()
     const auto headers = co_await AuthHeaders::build();
     if (!headers) co_return false;
     const HttpResponse response =
-        co_await BackendHttp::send("DELETE", ApiConfig::endpoint(QStringLiteral("/api/me/account")), *headers, {}, kDeadline);
+        co_await BackendHttp::send("DELETE", ApiConfig::endpoint(QStringLiteral("/api/me/account")), *headers, {}, kDeadline,
+                                   backendreply::kMaxBytes);
     if (DeviceEviction::checkResponse(response)) co_return false;
     co_return response.status >= 200 && response.status <= 299;
 }

@@ -82,10 +82,10 @@ QCoro::Task<UpdateCheck> AppUpdateService::checkNow()
     const QString installed = AppVersion::installed();
     // No headers of our own: the version is public, so neither the token nor the device goes with it.
     const HttpResponse response =
-        co_await BackendHttp::send("GET", ApiConfig::endpoint(QString::fromLatin1(kPath)), {}, {}, std::chrono::milliseconds(kDeadlineMs));
+        co_await BackendHttp::send("GET", ApiConfig::endpoint(QString::fromLatin1(kPath)), {}, {}, std::chrono::milliseconds(kDeadlineMs),
+                                   kMaxReplyBytes);
     if (!response.answered()) co_return UpdateCheck{};
     if (response.status < 200 || response.status > 299) co_return UpdateCheck{UpdateCheckOutcome::failed, std::nullopt, installed};
-    if (response.body.size() > kMaxReplyBytes) co_return UpdateCheck{};
     const std::optional<Value> reply = store::parseJson(response.body);
     if (!reply || !reply->isMap()) co_return UpdateCheck{};
     const Value windowsValue = reply->toMap().value(QStringLiteral("windows"));

@@ -24,7 +24,8 @@ QCoro::Task<JoinResult> ClassApi::join(QString code)
         if (!headers) co_return JoinResult{false, std::nullopt, std::nullopt, classexam::kSignInFirst};
         const QByteArray body = store::toJson(Value(ValueMap{{QStringLiteral("code"), code.trimmed().toUpper()}}));
         const HttpResponse response =
-            co_await BackendHttp::send("POST", ApiConfig::endpoint(QStringLiteral("/api/me/classes/join")), *headers, body, kDeadline);
+            co_await BackendHttp::send("POST", ApiConfig::endpoint(QStringLiteral("/api/me/classes/join")), *headers, body, kDeadline,
+                                       backendreply::kMaxBytes);
         if (DeviceEviction::checkResponse(response))
             co_return JoinResult{false, std::nullopt, std::nullopt, classexam::kSignedOutHere};
         if (!response.answered()) co_return failed;

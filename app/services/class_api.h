@@ -42,7 +42,8 @@ QCoro::Task<QList<T>> fetchList(QString path, QString key)
         const std::optional<HeaderList> headers = co_await ClassApi::signedInHeaders();
         if (!headers) co_return QList<T>{};
         const HttpResponse response =
-            co_await BackendHttp::send("GET", ApiConfig::endpoint(path), *headers, QByteArray(), ClassApi::kDeadline);
+            co_await BackendHttp::send("GET", ApiConfig::endpoint(path), *headers, QByteArray(), ClassApi::kDeadline,
+                                       backendreply::kMaxBytes);
         if (DeviceEviction::checkResponse(response) || response.status != 200) co_return QList<T>{};
         const std::optional<ValueMap> body = backendreply::decodeObject(response.body);
         if (!body) co_return QList<T>{};

@@ -2,6 +2,7 @@
 
 #include "services/api_config.h"
 #include "services/auth_headers.h"
+#include "services/backend_reply.h"
 #include "store/json_codec.h"
 
 QCoro::Task<> DeviceApi::registerLogin()
@@ -13,5 +14,5 @@ QCoro::Task<> DeviceApi::registerLogin()
     body.insert(QStringLiteral("device_id"), DeviceIdentity::id());
     body.insert(QStringLiteral("label"), QString::fromLatin1(kLabel));
     co_await BackendHttp::send("POST", ApiConfig::endpoint(QStringLiteral("/api/me/devices/register")), *headers,
-                               store::toJson(Value(body)), kDeadline);
+                               store::toJson(Value(body)), kDeadline, backendreply::kMaxBytes);
 }

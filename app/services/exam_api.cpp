@@ -52,7 +52,8 @@ QCoro::Task<ExamFetchResult> ExamApi::fetchExam(qint64 examId)
         const std::optional<HeaderList> headers = co_await ClassApi::signedInHeaders();
         if (!headers) co_return fetchFailure(classexam::kSignInFirst);
         const HttpResponse response =
-            co_await BackendHttp::send("GET", ApiConfig::endpoint(examPath(examId)), *headers, QByteArray(), ClassApi::kDeadline);
+            co_await BackendHttp::send("GET", ApiConfig::endpoint(examPath(examId)), *headers, QByteArray(), ClassApi::kDeadline,
+                                       backendreply::kMaxBytes);
         if (DeviceEviction::checkResponse(response)) co_return fetchFailure(classexam::kSignedOutHere);
         if (!response.answered()) co_return fetchFailure(classexam::kCheckConnection);
         if (response.status == 425) co_return ExamFetchResult{std::nullopt, true, std::nullopt};
@@ -82,7 +83,8 @@ QCoro::Task<ExamSubmitResult> ExamApi::submitExam(qint64 examId, ExamSubmission 
         const std::optional<HeaderList> headers = co_await ClassApi::signedInHeaders();
         if (!headers) co_return submitFailure(classexam::kSignInFirst);
         const HttpResponse response = co_await BackendHttp::send("POST", ApiConfig::endpoint(examPath(examId, QStringLiteral("/submit"))),
-                                                                 *headers, submitBody(submission), ClassApi::kDeadline);
+                                                                 *headers, submitBody(submission), ClassApi::kDeadline,
+                                                                 backendreply::kMaxBytes);
         if (DeviceEviction::checkResponse(response)) co_return submitFailure(classexam::kSignedOutHere);
         if (!response.answered()) co_return submitFailure(kTryAgain);
         if (response.status < 200 || response.status > 299) co_return submitFailure(QStringLiteral("Could not submit. Try again."));

@@ -94,7 +94,8 @@ QCoro::Task<GuidedLearningResult> GuidedLearningApi::ask(GuidedLearningAsk reque
         const std::optional<HeaderList> headers = co_await AuthHeaders::build();
         if (!headers) co_return unauthenticated();
         const HttpResponse response = co_await BackendHttp::send(
-            "POST", ApiConfig::endpoint(QStringLiteral("/api/guided-learning/ask")), *headers, requestBody(request), kAskDeadline);
+            "POST", ApiConfig::endpoint(QStringLiteral("/api/guided-learning/ask")), *headers, requestBody(request), kAskDeadline,
+            kMaxReplyBytes);
         if (!response.answered()) co_return offline();
         if (DeviceEviction::checkResponse(response)) co_return deviceSignedOut();
         const std::optional<ValueMap> body = decode(response.body);
@@ -118,7 +119,8 @@ QCoro::Task<std::optional<QList<CommonQuestion>>> GuidedLearningApi::fetchCommon
         QUrl url = ApiConfig::endpoint(QStringLiteral("/api/guided-learning/common-questions"));
         // Percent-encoded as a query component: "&", "=", "+" and "#" in an id stay part of it.
         url.setQuery(QStringLiteral("lesson_id=") + QString::fromLatin1(QUrl::toPercentEncoding(lessonId)), QUrl::StrictMode);
-        const HttpResponse response = co_await BackendHttp::send("GET", url, *headers, QByteArray(), kCommonQuestionsDeadline);
+        const HttpResponse response = co_await BackendHttp::send("GET", url, *headers, QByteArray(), kCommonQuestionsDeadline,
+                                                                 kMaxReplyBytes);
         if (!response.answered() || DeviceEviction::checkResponse(response)) co_return std::nullopt;
         const std::optional<ValueMap> body = decode(response.body);
         if (!body || response.status < 200 || response.status > 299) co_return std::nullopt;

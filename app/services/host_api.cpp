@@ -10,6 +10,8 @@ namespace {
 
 // A class's exam package is far below this; a larger answer is not read.
 constexpr qsizetype kMaxPackageBytes = 16 * 1024 * 1024;
+// The upload's answer is one count.
+constexpr qsizetype kMaxUploadAnswerBytes = 64 * 1024;
 
 QString normalisedCode(const QString &code)
 {
@@ -36,11 +38,11 @@ QCoro::Task<HostPackageResult> HostApi::downloadPackage(QString hostCode)
     HeaderList headers;
     headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
     const HttpResponse response = co_await BackendHttp::send("GET", ApiConfig::endpoint(examPath(code, "/package")), headers,
-                                                             QByteArray(), std::chrono::milliseconds(kDownloadDeadlineMs));
+                                                             QByteArray(), std::chrono::milliseconds(kDownloadDeadlineMs), kMaxPackageBytes);
     if (response.status == 404) co_return failure("Host code not found.");
     if (response.answered() && response.status != 200) co_return failure("Could not download the exam.");
     const char *networkError = "Network error. Connect to the internet and try again.";
-    if (!response.answered() || response.body.size() > kMaxPackageBytes) co_return failure(networkError);
+    if (!response.answered()) co_return failure(networkError);
     const std::optional<Value> body = store::parseJson(response.body);
     if (!body || !body->isMap() || !body->toMap().value(QStringLiteral("package")).isMap()) co_return failure(networkError);
     try {
@@ -60,7 +62,8 @@ QCoro::Task<std::optional<qint64>> HostApi::uploadResults(QString hostCode, QLis
     headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
     const HttpResponse response = co_await BackendHttp::send("POST", ApiConfig::endpoint(examPath(normalisedCode(hostCode), "/results")),
-                                                             headers, body, std::chrono::milliseconds(kUploadDeadlineMs));
+                                                             headers, body, std::chrono::milliseconds(kUploadDeadlineMs),
+                                                             kMaxUploadAnswerBytes);
     if (response.status < 200 || response.status > 299) co_return std::nullopt;
     const std::optional<Value> answer = store::parseJson(response.body);
     if (!answer || !answer->isMap()) co_return std::nullopt;

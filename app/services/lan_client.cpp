@@ -8,7 +8,7 @@
 
 namespace {
 
-// No exam or session answer comes near this; a larger one is not read as JSON.
+// No exam or session answer comes near this; a larger one is not read.
 constexpr qsizetype kMaxAnswerBytes = 4 * 1024 * 1024;
 
 bool isHostName(const QString &host)
@@ -22,7 +22,6 @@ bool isHostName(const QString &host)
 
 std::optional<ValueMap> objectOf(const HttpResponse &response)
 {
-    if (response.body.size() > kMaxAnswerBytes) return std::nullopt;
     const std::optional<Value> value = store::parseJson(response.body);
     if (!value || !value->isMap()) return std::nullopt;
     return value->toMap();
@@ -33,7 +32,7 @@ QCoro::Task<std::optional<ValueMap>> getObject(QString address, QString code, QS
     const std::optional<QUrl> url = LanClient::url(address, path, code);
     if (!url) co_return std::nullopt;
     const HttpResponse response = co_await BackendHttp::send("GET", *url, {}, QByteArray(),
-                                                             std::chrono::milliseconds(LanClient::kReadDeadlineMs));
+                                                             std::chrono::milliseconds(LanClient::kReadDeadlineMs), kMaxAnswerBytes);
     if (response.status != 200) co_return std::nullopt;
     co_return objectOf(response);
 }
@@ -83,7 +82,7 @@ QCoro::Task<std::optional<ValueMap>> LanClient::submit(QString address, QString 
     HeaderList headers;
     headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     const HttpResponse response = co_await BackendHttp::send("POST", *url, headers, store::toJson(Value(body)),
-                                                             std::chrono::milliseconds(kSubmitDeadlineMs));
+                                                             std::chrono::milliseconds(kSubmitDeadlineMs), kMaxAnswerBytes);
     if (response.status < 200 || response.status > 299) co_return std::nullopt;
     co_return objectOf(response);
 }

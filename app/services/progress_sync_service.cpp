@@ -4,6 +4,7 @@
 #include "helpers/subject_catalog.h"
 #include "services/api_config.h"
 #include "services/auth_headers.h"
+#include "services/backend_reply.h"
 #include "services/auth_service.h"
 #include "services/device_eviction.h"
 #include "services/streak_service.h"
@@ -96,7 +97,8 @@ QCoro::Task<bool> uploadOnce()
     ValueMap body;
     body.insert(QStringLiteral("data"), Value(document));
     const HttpResponse response = co_await BackendHttp::send("PUT", ApiConfig::endpoint(kPath), *headers,
-                                                             store::toJson(Value(body)), ProgressSyncService::kDeadline);
+                                                             store::toJson(Value(body)), ProgressSyncService::kDeadline,
+                                                             backendreply::kMaxBytes);
     DeviceEviction::checkResponse(response);
     co_return true;
 }
@@ -180,7 +182,8 @@ QCoro::Task<bool> ProgressSyncService::downloadAndApply()
     if (!AuthService::currentUser() || !ApiConfig::isConfigured() || student.isEmpty()) co_return false;
     const auto headers = co_await AuthHeaders::build();
     if (!headers) co_return false;
-    const HttpResponse response = co_await BackendHttp::send("GET", ApiConfig::endpoint(kPath), *headers, {}, kDeadline);
+    const HttpResponse response = co_await BackendHttp::send("GET", ApiConfig::endpoint(kPath), *headers, {}, kDeadline,
+                                                             ProgressSyncService::kMaxDocumentBytes);
     if (DeviceEviction::checkResponse(response) || response.status != 200) co_return false;
     const auto parsed = store::parseJson(response.body);
     if (!parsed || !parsed->isMap() || !(*parsed)["data"].isMap()) co_return false;

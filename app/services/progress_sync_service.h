@@ -9,6 +9,8 @@
 class ProgressSyncService {
 public:
     static constexpr std::chrono::seconds kDeadline{15};
+    // A saved learning record far beyond any student's is not restored.
+    static constexpr qsizetype kMaxDocumentBytes = 16 * 1024 * 1024;
 
     // Never fails. One upload is in flight at a time; calls that arrive meanwhile share one
     // follow-up, so an older document never lands after a newer one. A caller waits for the upload that

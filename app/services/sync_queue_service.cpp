@@ -2,6 +2,7 @@
 
 #include "services/api_config.h"
 #include "services/auth_headers.h"
+#include "services/backend_reply.h"
 #include "services/auth_service.h"
 #include "services/device_eviction.h"
 #include "store/json_codec.h"
@@ -67,7 +68,7 @@ QCoro::Task<bool> runOnce()
         body.insert(QStringLiteral("submission"), entry["payload"]);
         const HttpResponse response = co_await BackendHttp::send(
             "POST", ApiConfig::endpoint(QStringLiteral("/api/me/assessment-submissions")), *headers,
-            store::toJson(Value(body)), SubmissionSyncService::kDeadline);
+            store::toJson(Value(body)), SubmissionSyncService::kDeadline, backendreply::kMaxBytes);
         if (DeviceEviction::checkResponse(response)) co_return false;
         if (!response.answered())
             co_await SyncQueueService::markFailed(id, response.error);

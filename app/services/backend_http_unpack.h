@@ -1,0 +1,29 @@
+#pragma once
+// Unpacks a "gzip" or "deflate" reply body piece by piece as it arrives, never past a given size: a body
+// that is small on the wire cannot grow into gigabytes in memory.
+
+#include <QByteArray>
+
+#include <memory>
+#include <optional>
+
+class BodyUnpacker {
+public:
+    enum class Step { more, tooLarge, broken };
+
+    // nullopt for a body sent as it is; an unpacker that reports `broken` for an encoding we do not read.
+    static std::optional<BodyUnpacker> forEncoding(QByteArray contentEncoding);
+    ~BodyUnpacker();
+    BodyUnpacker(BodyUnpacker &&) noexcept;
+    BodyUnpacker &operator=(BodyUnpacker &&) noexcept;
+
+    // Appends what `packed` unpacks to onto `out`; `tooLarge` as soon as `out` would pass `limit`.
+    Step feed(const QByteArray &packed, QByteArray &out, qsizetype limit);
+    // Whether the packed stream came to its proper end (or never began: an empty body).
+    bool complete() const;
+
+private:
+    struct Stream;
+    explicit BodyUnpacker(std::unique_ptr<Stream> stream);
+    std::unique_ptr<Stream> m_stream;
+};
