@@ -30,7 +30,10 @@ QNetworkAccessManager &manager()
 // What one reply has given so far. Shared with the reply's handlers, which may outlive the waiting call:
 // abort() finishes the reply at once, and the call resumes and returns inside it.
 struct Transfer {
-    QByteArray body;
+    // Kept in the pieces it came in and joined once at the end: growing one array would copy it over and
+    // over and, for a moment, hold it twice and more.
+    QByteArrayList pieces;
+    qsizetype size = 0;
     qsizetype limit = 0;
     bool encodingKnown = false;
     std::optional<BodyUnpacker> unpacker;   // set when the body comes packed
@@ -43,7 +46,7 @@ struct Transfer {
 void stop(QNetworkReply *reply, Transfer &transfer, bool tooLarge)
 {
     (tooLarge ? transfer.tooLarge : transfer.unreadable) = true;
-    transfer.body.clear();
+    transfer.pieces.clear();
     reply->abort();
 }
 
@@ -58,11 +61,12 @@ void take(QNetworkReply *reply, Transfer &transfer)
     const qint64 waiting = reply->bytesAvailable();
     if (waiting <= 0) return;
     if (!transfer.unpacker) {
-        if (transfer.body.size() + waiting > transfer.limit) return stop(reply, transfer, true);
-        transfer.body += reply->read(waiting);
+        if (transfer.size + waiting > transfer.limit) return stop(reply, transfer, true);
+        transfer.pieces.append(reply->read(waiting));
+        transfer.size += transfer.pieces.last().size();
         return;
     }
-    switch (transfer.unpacker->feed(reply->read(waiting), transfer.body, transfer.limit)) {
+    switch (transfer.unpacker->feed(reply->read(waiting), transfer.pieces, transfer.size, transfer.limit)) {
     case BodyUnpacker::Step::more: return;
     case BodyUnpacker::Step::tooLarge: return stop(reply, transfer, true);
     case BodyUnpacker::Step::broken: return stop(reply, transfer, false);
@@ -139,7 +143,8 @@ QCoro::Task<HttpResponse> BackendHttp::send(QByteArray method, QUrl url, HeaderL
         response.error = QStringLiteral("The answer could not be read.");
     } else {
         response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        response.body = std::move(transfer->body);
+        response.body = transfer->pieces.join();
+        transfer->pieces.clear();
         if (response.status == 0)
             response.error = reply->errorString().isEmpty() ? QStringLiteral("No answer from the server.")
                                                             : reply->errorString();

@@ -43,7 +43,7 @@ std::optional<BodyUnpacker> BodyUnpacker::forEncoding(QByteArray contentEncoding
     return BodyUnpacker(std::move(stream));
 }
 
-BodyUnpacker::Step BodyUnpacker::feed(const QByteArray &packed, QByteArray &out, qsizetype limit)
+BodyUnpacker::Step BodyUnpacker::feed(const QByteArray &packed, QByteArrayList &out, qsizetype &size, qsizetype limit)
 {
     Stream &s = *m_stream;
     if (!s.readable || s.broken) return Step::broken;
@@ -67,8 +67,9 @@ BodyUnpacker::Step BodyUnpacker::feed(const QByteArray &packed, QByteArray &out,
             return Step::broken;
         }
         const qsizetype produced = kOutputPiece - qsizetype(s.z.avail_out);
-        if (out.size() + produced > limit) return Step::tooLarge;
-        out.append(piece, produced);
+        if (size + produced > limit) return Step::tooLarge;
+        if (produced > 0) out.append(QByteArray(piece, produced));
+        size += produced;
         if (result == Z_STREAM_END) {
             s.ended = true;
             return Step::more;

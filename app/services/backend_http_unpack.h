@@ -3,6 +3,7 @@
 // that is small on the wire cannot grow into gigabytes in memory.
 
 #include <QByteArray>
+#include <QByteArrayList>
 
 #include <memory>
 #include <optional>
@@ -17,8 +18,9 @@ public:
     BodyUnpacker(BodyUnpacker &&) noexcept;
     BodyUnpacker &operator=(BodyUnpacker &&) noexcept;
 
-    // Appends what `packed` unpacks to onto `out`; `tooLarge` as soon as `out` would pass `limit`.
-    Step feed(const QByteArray &packed, QByteArray &out, qsizetype limit);
+    // Appends what `packed` unpacks to onto `out` in pieces, adding their bytes to `size`; `tooLarge` as soon
+    // as `size` would pass `limit`.
+    Step feed(const QByteArray &packed, QByteArrayList &out, qsizetype &size, qsizetype limit);
     // Whether the packed stream came to its proper end (or never began: an empty body).
     bool complete() const;
 

@@ -5,7 +5,10 @@
 #include "services/api_config.h"
 #include "services/app_update_service.h"
 #include "services/backend_http.h"
+#include "services/class_api.h"
+#include "services/exam_api.h"
 #include "services/guided_learning_api.h"
+#include "services/host_api.h"
 #include "services/lan_client.h"
 #include "store/json_codec.h"
 #include "support/backend_fixture.h"
@@ -80,14 +83,22 @@ private:
     qint64 m_worstMs = 0;
 };
 
-enum class Call { examSession, tutor, updateCheck };
+// The nine calls that read outside replies: the local exam host's three, the update check, the host-code
+// package, the tutor, and the class and class-exam backend's.
+enum class Call { examSession, localExam, localHandIn, updateCheck, hostPackage, tutor, classes, classExam, examHandIn };
 
 std::chrono::milliseconds deadlineOf(Call call)
 {
     switch (call) {
-    case Call::examSession: return std::chrono::milliseconds(LanClient::kReadDeadlineMs);
-    case Call::tutor: return GuidedLearningApi::kAskDeadline;
+    case Call::examSession:
+    case Call::localExam: return std::chrono::milliseconds(LanClient::kReadDeadlineMs);
+    case Call::localHandIn: return std::chrono::milliseconds(LanClient::kSubmitDeadlineMs);
     case Call::updateCheck: return std::chrono::milliseconds(AppUpdateService::kDeadlineMs);
+    case Call::hostPackage: return std::chrono::milliseconds(HostApi::kDownloadDeadlineMs);
+    case Call::tutor: return GuidedLearningApi::kAskDeadline;
+    case Call::classes:
+    case Call::classExam:
+    case Call::examHandIn: return ClassApi::kDeadline;
     }
     return {};
 }
@@ -101,6 +112,15 @@ QString callAgainst(Call call, const FloodServer &server)
         const std::optional<ValueMap> session = QCoro::waitFor(LanClient::session(server.address(), QStringLiteral("ABC123")));
         return session ? QString::fromUtf8(store::toJson(Value(*session))) : QStringLiteral("none");
     }
+    case Call::localExam:
+        return QCoro::waitFor(LanClient::fetchExam(server.address(), QStringLiteral("ABC123"))) ? QStringLiteral("exam") : QStringLiteral("none");
+    case Call::localHandIn:
+        return QCoro::waitFor(LanClient::submit(server.address(), QStringLiteral("ABC123"), ValueMap{})) ? QStringLiteral("handed in")
+                                                                                                         : QStringLiteral("none");
+    case Call::hostPackage: return QCoro::waitFor(HostApi::downloadPackage(QStringLiteral("HOST1"))).message.value_or(QStringLiteral("package"));
+    case Call::classes: return QStringLiteral("%1 classes").arg(QCoro::waitFor(ClassApi::myClasses()).size());
+    case Call::classExam: return QCoro::waitFor(ExamApi::fetchExam(42)).message.value_or(QStringLiteral("exam"));
+    case Call::examHandIn: return QCoro::waitFor(ExamApi::submitExam(42, ExamSubmission{})).message.value_or(QStringLiteral("handed in"));
     case Call::tutor: {
         GuidedLearningAsk ask;
         ask.lessonId = QStringLiteral("1.1.1.LI.1");
@@ -125,9 +145,15 @@ QString callAgainst(Call call, const FloodServer &server)
 QString networkFailureOf(Call call)
 {
     switch (call) {
-    case Call::examSession: return QStringLiteral("none");
-    case Call::tutor: return QStringLiteral("offline: Could not reach the server. Check your internet and try again.");
+    case Call::examSession:
+    case Call::localExam:
+    case Call::localHandIn: return QStringLiteral("none");
     case Call::updateCheck: return QStringLiteral("failed");
+    case Call::hostPackage: return QStringLiteral("Network error. Connect to the internet and try again.");
+    case Call::tutor: return QStringLiteral("offline: Could not reach the server. Check your internet and try again.");
+    case Call::classes: return QStringLiteral("0 classes");
+    case Call::classExam: return QStringLiteral("Network error. Check your connection and try again.");
+    case Call::examHandIn: return QStringLiteral("Network error. Please try again.");
     }
     return {};
 }
@@ -174,8 +200,11 @@ private slots:
     {
         QTest::addColumn<Call>("call");
         QTest::addColumn<FloodServer::Shape>("shape");
-        const QList<QPair<const char *, Call>> calls{
-            {"exam session", Call::examSession}, {"tutor", Call::tutor}, {"update check", Call::updateCheck}};
+        const QList<QPair<const char *, Call>> calls{{"exam session", Call::examSession}, {"local exam", Call::localExam},
+                                                     {"local hand-in", Call::localHandIn}, {"update check", Call::updateCheck},
+                                                     {"host package", Call::hostPackage}, {"tutor", Call::tutor},
+                                                     {"classes", Call::classes},          {"class exam", Call::classExam},
+                                                     {"exam hand-in", Call::examHandIn}};
         const QList<QPair<const char *, FloodServer::Shape>> shapes{{"announced 1 GiB", FloodServer::Shape::announcedHuge},
                                                                     {"never ends", FloodServer::Shape::endless},
                                                                     {"1 GiB that completes", FloodServer::Shape::hugeThenEnd},
