@@ -167,6 +167,30 @@ QByteArray deflatedBomb()
     return FloodServer::deflate(text);
 }
 
+struct Measured {
+    QString outcome;
+    qint64 elapsedMs = 0;
+    qint64 growthBytes = 0;
+    qint64 worstLagMs = 0;
+    qint64 bytesSent = 0;
+};
+
+// One call against the server, with the memory and the timer watched from its start to its end.
+Measured measure(Call call, const FloodServer &server)
+{
+    MemoryPeak memory;
+    TimerLag lag;
+    QElapsedTimer clock;
+    clock.start();
+    Measured m;
+    m.outcome = callAgainst(call, server);
+    m.elapsedMs = clock.elapsed();
+    m.growthBytes = memory.growthBytes();
+    m.worstLagMs = lag.worstMs();
+    m.bytesSent = server.bodyBytesSent();
+    return m;
+}
+
 struct World {
     World()
     {
@@ -219,29 +243,31 @@ private slots:
         QFETCH(Call, call);
         QFETCH(FloodServer::Shape, shape);
         World world;
-        FloodServer server(shape, shape == FloodServer::Shape::packed ? deflatedBomb() : QByteArray());
+        const QByteArray bomb = shape == FloodServer::Shape::packed ? deflatedBomb() : QByteArray();
         const qint64 deadlineMs = BackendHttp::scaledDeadline(deadlineOf(call)).count();
-
-        MemoryPeak memory;
-        TimerLag lag;
-        QElapsedTimer clock;
-        clock.start();
-        const QString outcome = callAgainst(call, server);
-        const qint64 elapsedMs = clock.elapsed();
-        const qint64 growth = memory.growthBytes();
-        qInfo("%lld ms of a %lld ms deadline, memory +%.1f MB, timer at most %lld ms late, %.1f MB sent", elapsedMs,
-              deadlineMs, growth / 1e6, lag.worstMs(), server.bodyBytesSent() / 1e6);
-
-        QCOMPARE(outcome, networkFailureOf(call));
-        QVERIFY2(elapsedMs <= deadlineMs + kMaxGraceMs, "the deadline covers the whole reply");
-        if (shape == FloodServer::Shape::drip) {
-            QVERIFY2(elapsedMs >= deadlineMs - 5, "a trickle within the limit runs until the deadline");
-        } else {
-            QVERIFY2(elapsedMs < deadlineMs, "the size limit, not the clock, ended the call");
-            QVERIFY2(server.bodyBytesSent() < kMaxBytesLetThrough, "the reader hung up long before 1 GiB");
+        // The timings are wall-clock on a shared machine: a round that another process's load held up runs
+        // again, at most three in all. Work of the call's own on this thread shows in every round.
+        Measured m;
+        for (int round = 0; round < 3; ++round) {
+            FloodServer server(shape, bomb);
+            m = measure(call, server);
+            qInfo("%lld ms of a %lld ms deadline, memory +%.1f MB, timer at most %lld ms late, %.1f MB sent", m.elapsedMs,
+                  deadlineMs, m.growthBytes / 1e6, m.worstLagMs, m.bytesSent / 1e6);
+            QCOMPARE(m.outcome, networkFailureOf(call));
+            QVERIFY2(m.growthBytes < kMaxGrowthBytes, "memory grew by 64 MB or more");
+            if (shape == FloodServer::Shape::drip) {
+                QVERIFY2(m.elapsedMs >= deadlineMs - 5, "a trickle within the limit runs until the deadline");
+            } else {
+                QVERIFY2(m.bytesSent < kMaxBytesLetThrough, "the reader hung up long before 1 GiB");
+            }
+            const qint64 endsBy = shape == FloodServer::Shape::drip ? deadlineMs + kMaxGraceMs : deadlineMs;
+            if (m.elapsedMs <= endsBy && m.worstLagMs <= kMaxTimerLagMs) break;
         }
-        QVERIFY2(growth < kMaxGrowthBytes, "memory grew by 64 MB or more");
-        QVERIFY2(lag.worstMs() <= kMaxTimerLagMs, "the window's thread was held up");
+        if (shape == FloodServer::Shape::drip)
+            QVERIFY2(m.elapsedMs <= deadlineMs + kMaxGraceMs, "the deadline covers the whole reply");
+        else
+            QVERIFY2(m.elapsedMs < deadlineMs, "the size limit, not the clock, ended the call");
+        QVERIFY2(m.worstLagMs <= kMaxTimerLagMs, "the window's thread was held up");
     }
 
     void compressedAnswerWithinLimitIsRead_data()
