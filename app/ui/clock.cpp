@@ -1,5 +1,7 @@
 #include "ui/clock.h"
 
+#include <QElapsedTimer>
+
 #include <optional>
 
 namespace {
@@ -9,6 +11,7 @@ std::optional<QDateTime> &fixedNow()
     return value;
 }
 const QDate kEpochDay(2020, 1, 1);
+qint64 g_monotonicOffsetMs = 0;
 } // namespace
 
 QDateTime Clock::now()
@@ -31,6 +34,16 @@ QDate Clock::dateOfDay(int dayNumber)
     return kEpochDay.addDays(dayNumber);
 }
 
+qint64 Clock::monotonicMs()
+{
+    static const QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return timer.elapsed() + g_monotonicOffsetMs;
+}
+
 void Clock::setNowForTesting(const QDateTime &fixed)
 {
     fixedNow() = fixed;
@@ -39,6 +52,7 @@ void Clock::setNowForTesting(const QDateTime &fixed)
 void Clock::advanceForTesting(qint64 milliseconds)
 {
     fixedNow() = now().addMSecs(milliseconds);
+    g_monotonicOffsetMs += std::max<qint64>(0, milliseconds);
 }
 
 void Clock::resetForTesting()

@@ -75,9 +75,18 @@ quint16 LanFixture::freeUdpPort()
     return probe.localPort();
 }
 
-RawHttpAnswer LanFixture::raw(const QByteArray &request) const
+QTcpSocket *LanFixture::open(const QHostAddress &from, QObject *parent) const
+{
+    auto *socket = new QTcpSocket(parent);
+    socket->bind(from, 0);
+    socket->connectToHost(QHostAddress::LocalHost, LanHostService::port());
+    return socket;
+}
+
+RawHttpAnswer LanFixture::raw(const QByteArray &request, const QHostAddress &from) const
 {
     QTcpSocket socket;
+    socket.bind(from, 0);
     socket.connectToHost(QHostAddress::LocalHost, LanHostService::port());
     if (!socket.waitForConnected(2000)) return {};
     socket.write(request);
@@ -101,13 +110,15 @@ RawHttpAnswer LanFixture::raw(const QByteArray &request) const
     return answer;
 }
 
-RawHttpAnswer LanFixture::get(const QString &pathAndQuery) const
+RawHttpAnswer LanFixture::get(const QString &pathAndQuery, const QHostAddress &from) const
 {
-    return raw("GET " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    return raw("GET " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", from);
 }
 
-RawHttpAnswer LanFixture::post(const QString &pathAndQuery, const QByteArray &json, const QByteArray &contentType) const
+RawHttpAnswer LanFixture::post(const QString &pathAndQuery, const QByteArray &json, const QByteArray &contentType,
+                               const QHostAddress &from) const
 {
     return raw("POST " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType
-               + "\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n\r\n" + json);
+                   + "\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n\r\n" + json,
+               from);
 }

@@ -7,7 +7,10 @@
 #include "support/temp_store.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
+
+class QTcpSocket;
 
 // A class package: exam 42, two choice questions (2 points, answer "B"; 1 point, options [1,"B",true],
 // answer "4"), one written question, and the roster 7 Ama, 8 Kofi.
@@ -27,10 +30,14 @@ public:
     ~LanFixture();
     QString address() const;   // "127.0.0.1:<port>" of the running host
     quint16 discoveryPort() const { return m_discoveryPort; }
-    // Sends the bytes as they stand and reads until the host closes the connection.
-    RawHttpAnswer raw(const QByteArray &request) const;
-    RawHttpAnswer get(const QString &pathAndQuery) const;
-    RawHttpAnswer post(const QString &pathAndQuery, const QByteArray &json, const QByteArray &contentType = "application/json") const;
+    // Sends the bytes as they stand and reads until the host closes the connection. `from` is the local
+    // address the request leaves from: another 127.0.0.x plays another machine.
+    RawHttpAnswer raw(const QByteArray &request, const QHostAddress &from = QHostAddress::LocalHost) const;
+    RawHttpAnswer get(const QString &pathAndQuery, const QHostAddress &from = QHostAddress::LocalHost) const;
+    RawHttpAnswer post(const QString &pathAndQuery, const QByteArray &json, const QByteArray &contentType = "application/json",
+                       const QHostAddress &from = QHostAddress::LocalHost) const;
+    // A connection from `from` to the host, started and not waited for; the caller owns it.
+    QTcpSocket *open(const QHostAddress &from, QObject *parent) const;
     // A UDP port nobody holds right now.
     static quint16 freeUdpPort();
 
