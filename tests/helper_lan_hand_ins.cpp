@@ -58,12 +58,6 @@ QByteArray handIn(const QByteArray &query, qint64 studentId, int round, qsizetyp
 
 QHostAddress machine(int index) { return QHostAddress(QStringLiteral("127.0.%1.%2").arg(1 + index / 200).arg(10 + index % 200)); }
 
-int argument(const QStringList &args, const QString &name, int fallback)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
-}
-
 double peakMemoryMb()
 {
     rusage usage{};
@@ -77,11 +71,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int students = argument(args, QStringLiteral("--students"), 62);
-    const int resubmits = argument(args, QStringLiteral("--resubmits"), 70);
-    const int fillerKeys = argument(args, QStringLiteral("--filler-keys"), 0);
-    const int maxMemoryMb = argument(args, QStringLiteral("--max-memory-mb"), 400);
-    const int maxStoreMb = argument(args, QStringLiteral("--max-store-mb"), 200);
+    const int students = toolArgument(args, QStringLiteral("--students"), 62);
+    const int resubmits = toolArgument(args, QStringLiteral("--resubmits"), 70);
+    const int fillerKeys = toolArgument(args, QStringLiteral("--filler-keys"), 0);
+    const int maxMemoryMb = toolArgument(args, QStringLiteral("--max-memory-mb"), 400);
+    const int maxStoreMb = toolArgument(args, QStringLiteral("--max-store-mb"), 200);
 
     TempStore store;
     if (fillerKeys > 0) {
@@ -89,12 +83,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < fillerKeys; ++i) filler.append({store::StoreKey(QStringLiteral("filler_%1").arg(i)), Value(QString(512, u'f'))});
         Store::box()->putAll(filler);
     }
-    LanHostNetwork network;
-    network.httpAddress = QHostAddress::LocalHost;
-    network.httpPorts = {0};
-    network.discoveryAddress = QHostAddress::LocalHost;
-    network.discoveryPort = LanFixture::freeUdpPort();
-    LanHostService::setNetworkForTesting(network);
+    LanHostService::setNetworkForTesting(LanFixture::loopbackNetwork());
     QCoro::waitFor(LanHostService::start(samplePackage(students - 2)));   // roster ids 7, 8, 100...
     const quint16 port = LanHostService::port();
     const QByteArray query = "?code=" + LanHostService::sessionCode().toLatin1();

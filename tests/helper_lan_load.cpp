@@ -144,32 +144,21 @@ double sessionRate(quint16 port, const QByteArray &path, int clients, double sec
     return done / (double(clock.elapsed()) / 1000.0);
 }
 
-int argument(const QStringList &args, const QString &name, int fallback)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int students = argument(args, QStringLiteral("--students"), 60);
-    const int rounds = argument(args, QStringLiteral("--rounds"), 20);
-    const int seconds = argument(args, QStringLiteral("--seconds"), 3);
-    const int comparePort = argument(args, QStringLiteral("--compare-port"), 0);
+    const int students = toolArgument(args, QStringLiteral("--students"), 60);
+    const int rounds = toolArgument(args, QStringLiteral("--rounds"), 20);
+    const int seconds = toolArgument(args, QStringLiteral("--seconds"), 3);
+    const int comparePort = toolArgument(args, QStringLiteral("--compare-port"), 0);
     const qsizetype dirAt = args.indexOf(QStringLiteral("--compare-dir"));
     const QString compareDir = dirAt >= 0 && dirAt + 1 < args.size() ? args[dirAt + 1] : QString();
 
     TempStore store;
-    LanHostNetwork network;
-    network.httpAddress = QHostAddress::LocalHost;
-    network.httpPorts = {0};
-    network.discoveryAddress = QHostAddress::LocalHost;
-    network.discoveryPort = LanFixture::freeUdpPort();
-    LanHostService::setNetworkForTesting(network);
+    LanHostService::setNetworkForTesting(LanFixture::loopbackNetwork());
     const LanPackage package = samplePackage(students - 2);   // roster ids 7, 8, 100...
     QCoro::waitFor(LanHostService::start(package));
     const quint16 port = LanHostService::port();

@@ -30,6 +30,12 @@ LanPackage samplePackage(int extraRosterStudents)
     return LanPackage::fromJson(value->toMap());
 }
 
+int toolArgument(const QStringList &args, const QString &name, int fallback)
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
+}
+
 QByteArray RawHttpAnswer::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers)
@@ -39,12 +45,8 @@ QByteArray RawHttpAnswer::header(const QByteArray &name) const
 
 LanFixture::LanFixture()
 {
-    m_discoveryPort = freeUdpPort();
-    LanHostNetwork network;
-    network.httpAddress = QHostAddress::LocalHost;
-    network.httpPorts = {0};
-    network.discoveryAddress = QHostAddress::LocalHost;
-    network.discoveryPort = m_discoveryPort;
+    const LanHostNetwork network = loopbackNetwork();
+    m_discoveryPort = network.discoveryPort;
     LanHostService::setNetworkForTesting(network);
     LanDiscoveryTarget target;
     target.probeAddress = QHostAddress::LocalHost;
@@ -66,6 +68,16 @@ LanFixture::~LanFixture()
 QString LanFixture::address() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(LanHostService::port());
+}
+
+LanHostNetwork LanFixture::loopbackNetwork()
+{
+    LanHostNetwork network;
+    network.httpAddress = QHostAddress::LocalHost;
+    network.httpPorts = {0};
+    network.discoveryAddress = QHostAddress::LocalHost;
+    network.discoveryPort = freeUdpPort();
+    return network;
 }
 
 quint16 LanFixture::freeUdpPort()

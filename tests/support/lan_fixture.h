@@ -4,11 +4,13 @@
 // HTTP helper that shows exactly what the host wrote. Undone on destruction.
 
 #include "models/lan_models.h"
+#include "services/lan_host_service.h"
 #include "support/temp_store.h"
 
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QStringList>
 
 class QTcpSocket;
 
@@ -16,6 +18,9 @@ class QTcpSocket;
 // answer "4"), one written question, and the roster 7 Ama, 8 Kofi.
 LanPackage samplePackage(int extraRosterStudents = 0);
 QByteArray samplePackageJson(int extraRosterStudents = 0);
+
+// The number after `name` on a load tool's command line, or the fallback.
+int toolArgument(const QStringList &args, const QString &name, int fallback);
 
 struct RawHttpAnswer {
     int status = 0;
@@ -40,6 +45,8 @@ public:
     QTcpSocket *open(const QHostAddress &from, QObject *parent) const;
     // A UDP port nobody holds right now.
     static quint16 freeUdpPort();
+    // The host on 127.0.0.1 only: an ephemeral HTTP port and a free UDP port for discovery.
+    static LanHostNetwork loopbackNetwork();
 
     TempStore store;
 
