@@ -87,7 +87,7 @@ quint16 LanFixture::freeUdpPort()
     return probe.localPort();
 }
 
-QTcpSocket *LanFixture::open(const QHostAddress &from, QObject *parent) const
+QTcpSocket *LanFixture::open(const QHostAddress &from, QObject *parent)
 {
     auto *socket = new QTcpSocket(parent);
     socket->bind(from, 0);
@@ -95,7 +95,7 @@ QTcpSocket *LanFixture::open(const QHostAddress &from, QObject *parent) const
     return socket;
 }
 
-RawHttpAnswer LanFixture::raw(const QByteArray &request, const QHostAddress &from) const
+RawHttpAnswer LanFixture::raw(const QByteArray &request, const QHostAddress &from)
 {
     QTcpSocket socket;
     socket.bind(from, 0);
@@ -122,13 +122,13 @@ RawHttpAnswer LanFixture::raw(const QByteArray &request, const QHostAddress &fro
     return answer;
 }
 
-RawHttpAnswer LanFixture::get(const QString &pathAndQuery, const QHostAddress &from) const
+RawHttpAnswer LanFixture::get(const QString &pathAndQuery, const QHostAddress &from)
 {
     return raw("GET " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", from);
 }
 
 RawHttpAnswer LanFixture::post(const QString &pathAndQuery, const QByteArray &json, const QByteArray &contentType,
-                               const QHostAddress &from) const
+                               const QHostAddress &from)
 {
     return raw("POST " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType
                    + "\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n\r\n" + json,

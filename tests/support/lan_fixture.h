@@ -37,12 +37,12 @@ public:
     quint16 discoveryPort() const { return m_discoveryPort; }
     // Sends the bytes as they stand and reads until the host closes the connection. `from` is the local
     // address the request leaves from: another 127.0.0.x plays another machine.
-    RawHttpAnswer raw(const QByteArray &request, const QHostAddress &from = QHostAddress::LocalHost) const;
-    RawHttpAnswer get(const QString &pathAndQuery, const QHostAddress &from = QHostAddress::LocalHost) const;
-    RawHttpAnswer post(const QString &pathAndQuery, const QByteArray &json, const QByteArray &contentType = "application/json",
-                       const QHostAddress &from = QHostAddress::LocalHost) const;
+    static RawHttpAnswer raw(const QByteArray &request, const QHostAddress &from = QHostAddress::LocalHost);
+    static RawHttpAnswer get(const QString &pathAndQuery, const QHostAddress &from = QHostAddress::LocalHost);
+    static RawHttpAnswer post(const QString &pathAndQuery, const QByteArray &json, const QByteArray &contentType = "application/json",
+                              const QHostAddress &from = QHostAddress::LocalHost);
     // A connection from `from` to the host, started and not waited for; the caller owns it.
-    QTcpSocket *open(const QHostAddress &from, QObject *parent) const;
+    static QTcpSocket *open(const QHostAddress &from, QObject *parent);
     // A UDP port nobody holds right now.
     static quint16 freeUdpPort();
     // The host on 127.0.0.1 only: an ephemeral HTTP port and a free UDP port for discovery.
