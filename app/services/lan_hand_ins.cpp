@@ -74,6 +74,7 @@ void LanHandIns::restore(const QString &key)
     m_key = key;
     m_students.clear();
     m_dirty.clear();
+    m_storeAllNext = false;
     m_nextOrder = 0;
     const QString prefix = key + u'_';
     for (const QString &stored : Store::keys())
@@ -126,7 +127,7 @@ LanHandIns::Placed LanHandIns::place(const LanSubmission &submission, const QStr
     if (!student.counted) {
         student.order = m_nextOrder++;
         student.counted = LanHandIn{submission, from};
-        m_dirty.insert({id, QString()});
+        changed(id, QString());
         return Placed::Counted;
     }
     const LanHandIn &counted = *student.counted;
@@ -135,7 +136,7 @@ LanHandIns::Placed LanHandIns::place(const LanSubmission &submission, const QStr
     if (sameAttempt || sameMachine) {
         if (sameHandIn(counted, submission, from)) return Placed::Unchanged;
         student.counted = LanHandIn{submission, from};
-        m_dirty.insert({id, QString()});
+        changed(id, QString());
         return Placed::Counted;
     }
     // Another machine's attempt never takes the counted one's place, but the teacher sees it.
@@ -148,8 +149,18 @@ LanHandIns::Placed LanHandIns::place(const LanSubmission &submission, const QStr
     } else {
         return Placed::Apart;
     }
-    m_dirty.insert({id, from});
+    changed(id, from);
     return Placed::Apart;
+}
+
+void LanHandIns::changed(qint64 studentId, const QString &apartFrom)
+{
+    m_dirty.insert({studentId, apartFrom});
+    if (!std::exchange(m_storeAllNext, false)) return;
+    for (auto it = m_students.cbegin(); it != m_students.cend(); ++it) {
+        m_dirty.insert({it.key(), QString()});
+        for (const LanHandIn &h : it->apart) m_dirty.insert({it.key(), h.from});
+    }
 }
 
 QList<const LanHandIns::Student *> LanHandIns::inOrder() const
@@ -200,6 +211,7 @@ bool LanHandIns::persist()
 void LanHandIns::removePersisted()
 {
     m_dirty.clear();
+    m_storeAllNext = true;
     StoreEngine *box = Store::box();
     if (m_key.isEmpty() || !box) return;
     QList<StoreKey> keys{StoreKey(m_key)};

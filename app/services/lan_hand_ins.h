@@ -38,7 +38,8 @@ public:
     // Writes what changed since the last write; false when the write failed, which the host lets pass.
     bool persist();
     bool hasUnsaved() const { return !m_dirty.isEmpty(); }
-    // Deletes everything the store keeps for the exam; what is held stays.
+    // Deletes everything the store keeps for the exam; what is held stays, and the next change stores it
+    // all again.
     void removePersisted();
 
 private:
@@ -51,6 +52,7 @@ private:
     QString keyOf(qint64 studentId, const QString &apartFrom) const;
     void readStored(const QString &key, const Value &stored);
     QList<const Student *> inOrder() const;
+    void changed(qint64 studentId, const QString &apartFrom);
 
     int m_maxApart;
     QString m_key;
@@ -58,4 +60,5 @@ private:
     qint64 m_nextOrder = 0;
     // Store keys to write: student id and, for a hand-in kept apart, its machine.
     QSet<std::pair<qint64, QString>> m_dirty;
+    bool m_storeAllNext = false;
 };

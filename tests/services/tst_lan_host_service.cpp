@@ -263,7 +263,12 @@ private slots:
 
         QCoro::waitFor(LanHostService::clearPersisted());
         QCOMPARE(heldIds(), QStringList({"8/3"}));   // the screen still lists them
-        QVERIFY(!Store::contains(LanHostService::storageKey(42)));
+        QVERIFY(storedIds().isEmpty());
+        // A hand-in after the clearing stores all that is listed again.
+        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(7, "A")).status, 200);
+        QTest::qWait(0);
+        QCOMPARE(storedIds(), QStringList({"8/3", "7/1"}));
+        QCoro::waitFor(LanHostService::clearPersisted());
         QCOMPARE(started(), QString());
         QVERIFY(heldIds().isEmpty());
     }
