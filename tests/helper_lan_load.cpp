@@ -1,5 +1,5 @@
-// Load on the offline exam host, on 127.0.0.1 only: a class of simulated students fetch the session and the
-// exam and hand in at once, round after round, from a thread of their own while the host runs on the main
+// Load on the offline exam host, on loopback only: a class of simulated students, each from an address of
+// its own in 127.0.0.0/8, fetch the session and the exam and hand in at once, round after round, from a thread of their own while the host runs on the main
 // thread as it does in the app. Prints throughput, p50/p99 latency, and the "/session" request rate beside
 // a static server given with --compare-port (serving session.json written into --compare-dir).
 //
@@ -17,6 +17,13 @@
 #include <QSet>
 #include <QThread>
 
+#ifdef Q_OS_LINUX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -32,14 +39,47 @@ struct Sample {
     QByteArray body;
 };
 
-// One request on a connection of its own, answered and closed; blocking, for the driver's threads.
-Sample request(quint16 port, const QByteArray &wire)
+// Each simulated machine has an address of its own on loopback, as each student's computer has in a room.
+QHostAddress machine(int index)
+{
+    return QHostAddress(QStringLiteral("127.0.%1.%2").arg(index / 200).arg(10 + index % 200));
+}
+
+// Connects from `from`. The port is left to the connect: a bind that picks one itself searches past every
+// connection still in TIME_WAIT and would measure the kernel rather than the host.
+bool connectFrom(QTcpSocket &socket, const QHostAddress &from, quint16 port)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(from.toIPv4Address());
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(port);
+    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one) != 0
+        || ::bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0
+        || ::connect(fd, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) != 0) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    return socket.setSocketDescriptor(fd);
+#else
+    socket.bind(from, 0);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(5000);
+#endif
+}
+
+// One request on a connection of its own from `from`, answered and closed; blocking, for the driver's threads.
+Sample request(const QHostAddress &from, quint16 port, const QByteArray &wire)
 {
     QElapsedTimer timer;
     timer.start();
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000)) return {double(timer.nsecsElapsed()) / 1e6, 0};
+    if (!connectFrom(socket, from, port)) return {double(timer.nsecsElapsed()) / 1e6, 0};
     socket.write(wire);
     QByteArray answer;
     while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000)) answer += socket.readAll();
@@ -94,20 +134,14 @@ double sessionRate(quint16 port, const QByteArray &path, int clients, double sec
     std::atomic<int> done{0}, failed{0};
     QElapsedTimer clock;
     clock.start();
-    everyoneAtOnce(clients, [&](int) {
+    everyoneAtOnce(clients, [&](int client) {
         while (clock.elapsed() < seconds * 1000) {
-            const Sample s = request(port, get(path));
+            const Sample s = request(machine(client), port, get(path));
             (s.status == 200 ? done : failed)++;
         }
     });
     *failures = failed;
     return done / (double(clock.elapsed()) / 1000.0);
-}
-
-int argument(const QStringList &args, const QString &name, int fallback)
-{
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
 }
 
 } // namespace
@@ -116,20 +150,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int students = argument(args, QStringLiteral("--students"), 60);
-    const int rounds = argument(args, QStringLiteral("--rounds"), 20);
-    const int seconds = argument(args, QStringLiteral("--seconds"), 3);
-    const int comparePort = argument(args, QStringLiteral("--compare-port"), 0);
+    const int students = toolArgument(args, QStringLiteral("--students"), 60);
+    const int rounds = toolArgument(args, QStringLiteral("--rounds"), 20);
+    const int seconds = toolArgument(args, QStringLiteral("--seconds"), 3);
+    const int comparePort = toolArgument(args, QStringLiteral("--compare-port"), 0);
     const qsizetype dirAt = args.indexOf(QStringLiteral("--compare-dir"));
     const QString compareDir = dirAt >= 0 && dirAt + 1 < args.size() ? args[dirAt + 1] : QString();
 
     TempStore store;
-    LanHostNetwork network;
-    network.httpAddress = QHostAddress::LocalHost;
-    network.httpPorts = {0};
-    network.discoveryAddress = QHostAddress::LocalHost;
-    network.discoveryPort = LanFixture::freeUdpPort();
-    LanHostService::setNetworkForTesting(network);
+    LanHostService::setNetworkForTesting(LanFixture::loopbackNetwork());
     const LanPackage package = samplePackage(students - 2);   // roster ids 7, 8, 100...
     QCoro::waitFor(LanHostService::start(package));
     const quint16 port = LanHostService::port();
@@ -149,8 +178,9 @@ int main(int argc, char **argv)
                 const qint64 id = s < 2 ? 7 + s : 100 + (s - 2);
                 const QByteArray body = R"({"clientSubmissionId":"load_)" + QByteArray::number(id) + R"(","studentId":)"
                                         + QByteArray::number(id) + R"(,"answers":{"1":"B"},"timeUsedSeconds":)" + QByteArray::number(round) + "}";
-                const Sample samples[] = {request(port, get("/session" + code)), request(port, get("/exam" + code)),
-                                          request(port, post("/submit" + code, body))};
+                const QHostAddress from = machine(s);
+                const Sample samples[] = {request(from, port, get("/session" + code)), request(from, port, get("/exam" + code)),
+                                          request(from, port, post("/submit" + code, body))};
                 std::lock_guard guard(lock);
                 for (int r = 0; r < 3; ++r) perRoute[r].push_back(samples[r].ms);
                 for (const Sample &sample : samples) {
@@ -174,7 +204,7 @@ int main(int argc, char **argv)
         if (comparePort > 0 && !compareDir.isEmpty()) {
             QFile file(compareDir + QStringLiteral("/session.json"));
             // The very bytes the host serves, so both servers answer the same JSON.
-            if (file.open(QIODevice::WriteOnly)) file.write(request(port, get("/session" + code)).body);
+            if (file.open(QIODevice::WriteOnly)) file.write(request(machine(0), port, get("/session" + code)).body);
             file.close();
             int theirFailures = 0;
             const double theirs = sessionRate(quint16(comparePort), "/session.json", 16, seconds, &theirFailures);

@@ -721,6 +721,9 @@ bool showLocalExam(KorvaniApp &app, const QDir &out, const QString &look)
         const ValueMap body{{QStringLiteral("studentId"), id}, {QStringLiteral("answers"), ValueMap{{QStringLiteral("1"), choice}}}};
         QCoro::waitFor(LanClient::submit(address, code, body));
     }
+    // A classmate hands in under Ama from another computer: listed under her, not counted.
+    LanFixture::post(QStringLiteral("/submit?code=") + code, R"({"clientSubmissionId":"other","studentId":7,"answers":{"1":"A"}})",
+                     "application/json", QHostAddress(QStringLiteral("127.0.0.3")));
     QTest::qWait(50);
     ok &= save(app, out.filePath(QStringLiteral("host_exam_running_%1.png").arg(look)));
     app.resize(480, 900);

@@ -129,6 +129,7 @@ ExamDetail ExamDetail::fromJson(const ValueMap &map)
     fields::optionalText(map, QStringLiteral("className"));
     out.startCode = fields::optionalText(map, QStringLiteral("startCode"));
     out.exitCode = fields::optionalText(map, QStringLiteral("exitCode"));
+    out.exitCodeHash = fields::optionalText(map, QStringLiteral("exitCodeHash"));
     out.durationMinutes = classexam::optionalInteger(map, QStringLiteral("durationMinutes"));
     out.allowExitWithoutCode = fields::optionalBool(map, QStringLiteral("allowExitWithoutCode"), false);
     out.questions = fields::objectList<ExamQuestion>(map, QStringLiteral("questions"));

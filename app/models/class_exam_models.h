@@ -76,6 +76,8 @@ struct ExamDetail {
     std::optional<QString> title;
     std::optional<QString> startCode;
     std::optional<QString> exitCode;
+    // A salted slow hash of the exit code upper-cased, sent in its place by a host on the local network.
+    std::optional<QString> exitCodeHash;
     std::optional<qint64> durationMinutes;   // none, 0 or less: untimed
     bool allowExitWithoutCode = false;
     QList<ExamQuestion> questions;
@@ -83,7 +85,7 @@ struct ExamDetail {
 
     static ExamDetail fromJson(const ValueMap &map);
     // Spaces count: an exit code of " " is a code.
-    bool hasExitCode() const { return !exitCode.value_or(QString()).isEmpty(); }
+    bool hasExitCode() const { return !exitCode.value_or(QString()).isEmpty() || !exitCodeHash.value_or(QString()).isEmpty(); }
     bool requiresExitCodeToLeave() const { return !allowExitWithoutCode && hasExitCode(); }
 };
 

@@ -165,8 +165,12 @@ QWidget *ExamSetupScreen::buildForm()
     m_turnOff->setVisible(exitSet);
     connect(m_turnOff, &QPushButton::clicked, this, [this] { runWithoutWaiting(this->save(true)); });
     column->addWidget(m_turnOff, 0, Qt::AlignLeft);
-    column->addWidget(wrapped(u"Tip: leave both blank to run assessments without codes. Screen pinning still applies during the test on Android."_s,
-                              12, QFont::Normal, muted));
+    // A blank exit field keeps a set exit code, so the tip says how this form really switches codes off.
+    const QString tip = exitSet ? u"Tip: leave the start code blank and tap “Turn off exit code” to run assessments without codes."_s
+                                : u"Tip: leave both blank to run assessments without codes."_s;
+    QLabel *tipLine = wrapped(tip + u" Screen pinning still applies during the test on Android."_s, 12, QFont::Normal, muted);
+    tipLine->setObjectName(u"codesTip"_s);
+    column->addWidget(tipLine);
     column->addStretch(1);
     return w;
 }

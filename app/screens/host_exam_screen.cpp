@@ -40,6 +40,26 @@ QLabel *note(const QString &text)
     return wrapped(text, 14, QFont::Normal, viewScheme().onSurfaceVariant);
 }
 
+// A hand-in from another computer under a student who already has one: shown, never counted.
+QWidget *apartLine(const LanHandIn &handIn)
+{
+    auto *row = new QWidget;
+    row->setObjectName(u"apartHandIn"_s);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(34, 0, 4, 2);
+    line->setSpacing(10);
+    const QColor muted = viewScheme().onSurfaceVariant;
+    line->addWidget(examkit::iconLabel(u"warning"_s, QColor(0xEF, 0x6C, 0x00), 18));
+    QLabel *text = wrapped(u"Also handed in from another computer (%1), not counted"_s.arg(handIn.from), 13, QFont::Normal, muted);
+    text->setObjectName(u"apartText"_s);
+    line->addWidget(text, 1);
+    const LanSubmission &s = handIn.submission;
+    QLabel *score = textLabel(u"%1 / %2"_s.arg(s.score).arg(s.autoMarkedTotal), 13, QFont::Normal, muted);
+    score->setObjectName(u"apartScore"_s);
+    line->addWidget(score);
+    return row;
+}
+
 } // namespace
 
 HostExamScreen::HostExamScreen(QWidget *parent)
@@ -212,6 +232,8 @@ void HostExamScreen::refreshSubmissions()
         score->setObjectName(u"submissionScore"_s);
         line->addWidget(score);
         m_submissionLines->addWidget(row);
+        for (const LanHandIn &other : LanHostService::submissions().apart())
+            if (other.submission.studentId == s.studentId) m_submissionLines->addWidget(apartLine(other));
     }
 }
 

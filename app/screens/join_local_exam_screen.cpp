@@ -75,6 +75,16 @@ ValueMap byQuestionId(const ExamAnswers &answers)
     return out;
 }
 
+// What the student reads when the host did not take the hand-in.
+QString refusalMessage(int status)
+{
+    switch (status) {
+    case 409: return u"Someone already handed in under this name from another computer. Ask your teacher."_s;
+    case 422: return u"Your name is not on this exam’s class list. Ask your teacher."_s;
+    default: return u"Could not reach the exam host. Ask your teacher."_s;
+    }
+}
+
 // Where one sitting's answers go: the host and code as they stood when the exam opened.
 ExamSubmitAction submitTo(QString address, QString code, RosterStudent student)
 {
@@ -86,15 +96,15 @@ ExamSubmitAction submitTo(QString address, QString code, RosterStudent student)
                             {u"theoryAnswers"_s, byQuestionId(submission.theoryAnswers)},
                             {u"leftDuringExam"_s, submission.leftDuringExam},
                             {u"timeUsedSeconds"_s, submission.timeUsedSeconds}};
-        const std::optional<ValueMap> answer = co_await LanClient::submit(address, code, body);
+        const LanSubmitReply reply = co_await LanClient::handIn(address, code, body);
         ExamSubmitResult result;
-        if (!answer) {
-            result.message = u"Could not reach the exam host. Ask your teacher."_s;
+        if (!reply.answer) {
+            result.message = refusalMessage(reply.status);
             co_return result;
         }
         result.ok = true;
-        result.score = integerAt(*answer, u"score"_s);
-        result.autoMarkedTotal = integerAt(*answer, u"autoMarkedTotal"_s);
+        result.score = integerAt(*reply.answer, u"score"_s);
+        result.autoMarkedTotal = integerAt(*reply.answer, u"autoMarkedTotal"_s);
         co_return result;
     };
 }

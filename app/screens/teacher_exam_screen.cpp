@@ -4,6 +4,7 @@
 #include "screens/strand_selection_cards.h"
 #include "services/exam_api.h"
 #include "services/exam_mode_service.h"
+#include "services/secret_hash.h"
 #include "services/sync_queue_service.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
@@ -58,6 +59,14 @@ QColor ink() { return viewScheme().onSurface; }
 QColor mutedInk() { return viewScheme().onSurfaceVariant; }
 
 QString codeOf(const std::optional<QString> &code) { return code.value_or(QString()).trimmed().toUpper(); }
+
+// A local-network exam brings only a hash of its exit code; a backend exam brings the code itself.
+bool exitCodeMatches(const ExamDetail &exam, const QString &typed)
+{
+    const QString entered = typed.trimmed().toUpper();
+    if (!exam.exitCodeHash.value_or(QString()).isEmpty()) return SecretHash::matches(*exam.exitCodeHash, entered);
+    return entered == codeOf(exam.exitCode);
+}
 
 QString examTitle(const ExamDetail &exam)
 {
@@ -420,6 +429,7 @@ QCoro::Task<> TeacherExamScreen::begin()
     if (m_started) co_return;
     m_started = true;
     m_startedAt = Clock::now();
+    m_startedAtMs = Clock::monotonicMs();
     if (isTimed()) m_remaining = std::min(*m_exam.durationMinutes, kMaxMinutes) * 60;
     refresh();
     if (isTimed()) startCountdown();
@@ -431,7 +441,7 @@ QCoro::Task<> TeacherExamScreen::begin()
 
 void TeacherExamScreen::startCountdown()
 {
-    m_endsAtMs = m_startedAt->toMSecsSinceEpoch() + m_remaining * 1000;
+    m_endsAtMs = m_startedAtMs + m_remaining * 1000;
     m_countdownRunning = true;
     m_countdown->start();
 }
@@ -439,8 +449,9 @@ void TeacherExamScreen::startCountdown()
 void TeacherExamScreen::tick()
 {
     if (!m_countdownRunning) return;
-    // Read from the clock, so a timer held up (a busy or sleeping machine) cannot lengthen the exam.
-    const qint64 leftMs = m_endsAtMs - Clock::nowMs();
+    // Read from the clock, so a timer held up (a busy or sleeping machine) cannot lengthen the exam; a
+    // monotonic one, so setting the computer's time neither stretches nor ends it.
+    const qint64 leftMs = m_endsAtMs - Clock::monotonicMs();
     const qint64 left = leftMs <= 0 ? 0 : (leftMs + 999) / 1000;
     if (left >= 1) {
         m_remaining = std::min(m_remaining, left);
@@ -471,7 +482,7 @@ QCoro::Task<> TeacherExamScreen::submit()
     for (auto it = m_writtenFields.cbegin(); it != m_writtenFields.cend(); ++it)
         submission.theoryAnswers.insert(it.key(), it.value()->toPlainText().trimmed());
     submission.leftDuringExam = m_leftDuringExam;
-    submission.timeUsedSeconds = m_startedAt ? std::max<qint64>(0, m_startedAt->msecsTo(Clock::now()) / 1000) : 0;
+    submission.timeUsedSeconds = m_startedAt ? std::max<qint64>(0, (Clock::monotonicMs() - m_startedAtMs) / 1000) : 0;
     submission.clientSubmissionId = clientSubmissionId();
 
     QPointer<TeacherExamScreen> self(this);
@@ -513,7 +524,7 @@ QCoro::Task<bool> TeacherExamScreen::tryLeave()
     if (m_exam.requiresExitCodeToLeave()) {
         const std::optional<QString> typed = co_await promptExitCode(this);
         if (!self || !typed) co_return false;
-        if (typed->trimmed().toUpper() != codeOf(m_exam.exitCode)) {
+        if (!exitCodeMatches(m_exam, *typed)) {
             showSnack(u"Incorrect exit code."_s);
             co_return false;
         }

@@ -77,12 +77,17 @@ QCoro::Task<std::optional<ValueMap>> LanClient::fetchExam(QString address, QStri
 
 QCoro::Task<std::optional<ValueMap>> LanClient::submit(QString address, QString code, ValueMap body)
 {
+    co_return (co_await handIn(std::move(address), std::move(code), std::move(body))).answer;
+}
+
+QCoro::Task<LanSubmitReply> LanClient::handIn(QString address, QString code, ValueMap body)
+{
     const std::optional<QUrl> url = LanClient::url(address, QStringLiteral("/submit"), code);
-    if (!url) co_return std::nullopt;
+    if (!url) co_return LanSubmitReply{};
     HeaderList headers;
     headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     const HttpResponse response = co_await BackendHttp::send("POST", *url, headers, store::toJson(Value(body)),
                                                              std::chrono::milliseconds(kSubmitDeadlineMs), kMaxAnswerBytes);
-    if (response.status < 200 || response.status > 299) co_return std::nullopt;
-    co_return objectOf(response);
+    if (response.status < 200 || response.status > 299) co_return LanSubmitReply{response.status, std::nullopt};
+    co_return LanSubmitReply{response.status, objectOf(response)};
 }

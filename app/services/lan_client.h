@@ -9,6 +9,12 @@
 
 #include <optional>
 
+// How a hand-in went: the host's status (0 when no answer came) and, for a success, its answer.
+struct LanSubmitReply {
+    int status = 0;
+    std::optional<ValueMap> answer;
+};
+
 class LanClient {
 public:
     static constexpr int kReadDeadlineMs = 12000;
@@ -18,6 +24,8 @@ public:
     // The object under "exam" in the host's answer.
     static QCoro::Task<std::optional<ValueMap>> fetchExam(QString address, QString code);
     static QCoro::Task<std::optional<ValueMap>> submit(QString address, QString code, ValueMap body);
+    // The same hand-in, telling a refusal by the host apart from no answer.
+    static QCoro::Task<LanSubmitReply> handIn(QString address, QString code, ValueMap body);
 
     // "http://" + address + path + "?code=" + the code percent-encoded, when the address is a host (an IP
     // address or a host name) and a port number joined by a colon; nullopt for anything else.

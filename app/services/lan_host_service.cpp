@@ -3,12 +3,14 @@
 #include "models/content_error.h"
 #include "models/json_fields.h"
 #include "services/lan_peer_limits.h"
+#include "services/secret_hash.h"
 #include "store/json_codec.h"
 #include "store/store.h"
 #include "ui/clock.h"
 
 #include <QAbstractHttpServer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QNetworkDatagram>
@@ -40,6 +42,7 @@ QByteArray reasonPhrase(int status)
     case 401: return "Unauthorized";
     case 404: return "Not Found";
     case 408: return "Request Timeout";
+    case 409: return "Conflict";
     case 413: return "Payload Too Large";
     case 415: return "Unsupported Media Type";
     case 422: return "Unprocessable Entity";
@@ -71,14 +74,23 @@ void sendAndClose(QTcpSocket *socket, const HttpAnswer &answer)
     socket->disconnectFromHost();
 }
 
+// One key per machine: an IPv4 address in its own form, however the socket reports it.
+QString peerKey(const QHostAddress &address)
+{
+    bool ok = false;
+    const quint32 ipv4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(ipv4).toString() : address.toString();
+}
+
 struct HostState {
     std::optional<LanPackage> package;
     QString code;
     QPointer<QAbstractHttpServer> http;
     quint16 port = 0;
     QPointer<QUdpSocket> discovery;
-    QList<LanSubmission> byStudent;
+    LanHandIns handIns{LanHostService::kMaxApartPerStudent};
     LanHostNetwork network;
+    LanHostTimeouts timeouts;
     std::optional<QStringList> addressesOverride;
     // The package does not change while the host runs: its two views are made once per start.
     QByteArray sessionBody;
@@ -99,52 +111,18 @@ LanSubmissionList *g_submissions = nullptr;
 
 void publish()
 {
-    LanHostService::submissions().setValue(state().byStudent);
+    const LanHandIns &handIns = state().handIns;
+    LanHostService::submissions().setValue(handIns.counted(), handIns.apart());
 }
 
-void persistNow()
-{
-    HostState &s = state();
-    s.persistPending = false;
-    if (!s.package) return;
-    ValueList list;
-    for (const LanSubmission &submission : s.byStudent) list.append(Value(submission.toJson()));
-    Store::put(LanHostService::storageKey(s.package->exam.id), Value(list));   // a failed write stays silent
-}
-
-// Submissions arriving together are stored with one write, of the list as it stands once they are in.
+// Hand-ins arriving together are stored with one write once they are all in.
 void persist()
 {
     if (std::exchange(state().persistPending, true)) return;
     QTimer::singleShot(0, qApp, [] {
-        if (state().persistPending) persistNow();
+        if (!std::exchange(state().persistPending, false)) return;
+        state().handIns.persist();   // a failed write stays silent
     });
-}
-
-void keep(const LanSubmission &submission)
-{
-    QList<LanSubmission> &list = state().byStudent;
-    for (LanSubmission &held : list) {
-        if (held.studentId == submission.studentId) {
-            held = submission;
-            return;
-        }
-    }
-    list.append(submission);
-}
-
-void restorePersisted()
-{
-    HostState &s = state();
-    s.byStudent.clear();
-    try {
-        for (const Value &item : Store::get(LanHostService::storageKey(s.package->exam.id)).toList()) {
-            if (!item.isMap()) return;
-            keep(LanSubmission::fromJson(item.toMap()));
-        }
-    } catch (const ContentError &) {
-        // A damaged list gives back what came before the damage.
-    }
 }
 
 QString makeSessionCode()
@@ -180,9 +158,14 @@ ValueMap sessionView(const LanPackage &package)
                     {QStringLiteral("roster"), roster}};
 }
 
+// The exit code keeps students in the exam, so it never leaves the host in clear: the student's screen
+// gets a salted slow hash of it to check a typed code against.
 ValueMap examView(const LanPackage &package)
 {
     ValueMap exam = package.exam.toJson();
+    const QString exitCode = package.exam.exitCode.value_or(QString());
+    exam.insert(QStringLiteral("exitCode"), Value());
+    exam.insert(QStringLiteral("exitCodeHash"), exitCode.isEmpty() ? Value() : Value(SecretHash::hash(exitCode.trimmed().toUpper())));
     ValueList questions;
     for (const LanQuestion &question : package.questions) questions.append(Value(question.toStudentJson()));
     exam.insert(QStringLiteral("questions"), questions);
@@ -208,9 +191,12 @@ HttpAnswer submit(const QHttpServerRequest &request)
     const RosterStudent *student = submission.studentId > 0 ? package.rosterStudent(submission.studentId) : nullptr;
     if (!student) return errorAnswer(422, "unknown_student");
     submission.studentName = student->name;
-    keep(submission);
-    publish();
-    persist();
+    const LanHandIns::Placed placed = state().handIns.place(submission, peerKey(request.remoteAddress()));
+    if (placed != LanHandIns::Placed::Unchanged) {
+        publish();
+        persist();
+    }
+    if (placed == LanHandIns::Placed::Apart) return errorAnswer(409, "already_submitted");
     return jsonAnswer(200, {{QStringLiteral("ok"), true},
                             {QStringLiteral("score"), submission.score},
                             {QStringLiteral("autoMarkedTotal"), submission.autoMarkedTotal}});
@@ -221,7 +207,7 @@ HttpAnswer answer(const QHttpServerRequest &request)
     using Method = QHttpServerRequest::Method;
     if (request.method() == Method::Options) return {204, {}};
     HostState &s = state();
-    const QString peer = request.remoteAddress().toString();
+    const QString peer = peerKey(request.remoteAddress());
     if (s.badCodes.isLocked(peer)) return errorAnswer(429, "too_many_attempts");
     const QUrl url = request.url();
     if (!url.isValid()) return errorAnswer(500, "server_error");
@@ -239,8 +225,9 @@ HttpAnswer answer(const QHttpServerRequest &request)
     return errorAnswer(404, "not_found");
 }
 
-// Accepts connections for the exam server with limits of its own: how many are open at once, how long one
-// may sit idle, and how large a request may be, all checked before the HTTP layer buffers the request.
+// Accepts connections for the exam server with limits of its own: how many are open at once in all and
+// per address, how long a request may take, and how large it may be, all checked before the HTTP layer
+// buffers the request.
 class GuardedTcpServer : public QTcpServer {
 public:
     explicit GuardedTcpServer(QObject *parent) : QTcpServer(parent) {}
@@ -253,13 +240,18 @@ protected:
             delete socket;
             return;
         }
-        if (m_open >= LanHostService::kMaxConnections) {
+        const QString peer = peerKey(socket->peerAddress());
+        if (!admits(peer)) {
             socket->abort();
             socket->deleteLater();
             return;
         }
         ++m_open;
-        connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+        ++m_perAddress[peer];
+        connect(socket, &QObject::destroyed, this, [this, peer] {
+            --m_open;
+            if (--m_perAddress[peer] <= 0) m_perAddress.remove(peer);
+        });
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
         guard(socket);
         addPendingConnection(socket);
@@ -271,21 +263,41 @@ private:
         bool headDone = false;
         qint64 bodyLimit = 0;     // how many bytes may follow the headers
         qint64 received = 0;      // bytes after the headers so far
+        QElapsedTimer sinceFirstByte;
     };
 
+    bool admits(const QString &peer) const
+    {
+        const int held = m_perAddress.value(peer);
+        if (held >= LanHostService::kMaxConnectionsPerAddress || m_open >= LanHostService::kMaxConnections) return false;
+        return held == 0 || m_open < LanHostService::kMaxConnections - LanHostService::kReservedForNewAddresses;
+    }
+
+    // A connection's time runs from its first byte and never starts again: a request that trickles in one
+    // byte at a time is cut as surely as a silent one.
     static void guard(QTcpSocket *socket)
     {
-        auto *idle = new QTimer(socket);
-        idle->setSingleShot(true);
-        QObject::connect(idle, &QTimer::timeout, socket, &QAbstractSocket::abort);
-        idle->start(LanHostService::kIdleTimeoutMs);
+        const LanHostTimeouts timeouts = state().timeouts;
+        auto *deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, socket, &QAbstractSocket::abort);
+        deadline->start(timeouts.idleMs);
         auto reading = std::make_shared<Reading>();
         // Connected before the HTTP layer sees the socket, so this runs first on every arrival and looks at
         // the bytes the HTTP layer is about to take.
-        QObject::connect(socket, &QIODevice::readyRead, socket, [socket, idle, reading] {
-            idle->start(LanHostService::kIdleTimeoutMs);
+        QObject::connect(socket, &QIODevice::readyRead, socket, [socket, deadline, reading, timeouts] {
+            const bool headWasDone = reading->headDone;
+            if (!reading->sinceFirstByte.isValid()) {
+                reading->sinceFirstByte.start();
+                deadline->start(timeouts.headerMs);
+            }
             const QByteArray arrived = socket->peek(socket->bytesAvailable());
-            if (std::optional<HttpAnswer> refusal = check(*reading, arrived)) refuse(socket, *refusal);
+            if (std::optional<HttpAnswer> refusal = check(*reading, arrived)) {
+                refuse(socket, *refusal);
+                return;
+            }
+            if (reading->headDone && !headWasDone)
+                deadline->start(int(std::max<qint64>(0, timeouts.requestMs - reading->sinceFirstByte.elapsed())));
         });
     }
 
@@ -327,6 +339,7 @@ private:
     }
 
     int m_open = 0;
+    QHash<QString, int> m_perAddress;
 };
 
 class LanHttpServer : public QAbstractHttpServer {
@@ -403,9 +416,10 @@ void startDiscovery()
 
 } // namespace
 
-void LanSubmissionList::setValue(QList<LanSubmission> value)
+void LanSubmissionList::setValue(QList<LanSubmission> value, QList<LanHandIn> apart)
 {
     m_value = std::move(value);
+    m_apart = std::move(apart);
     emit changed();
 }
 
@@ -430,7 +444,7 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
     co_await stop();
     HostState &s = state();
     s.package = std::move(package);
-    restorePersisted();
+    s.handIns.restore(storageKey(s.package->exam.id));
     publish();
     s.code = makeSessionCode();
     s.sessionBody = store::toJson(Value(sessionView(*s.package)));
@@ -462,7 +476,7 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
 QCoro::Task<> LanHostService::stop()
 {
     HostState &s = state();
-    if (s.persistPending) persistNow();
+    if (std::exchange(s.persistPending, false)) s.handIns.persist();
     if (s.discovery) {
         s.discovery->close();
         s.discovery->deleteLater();
@@ -499,7 +513,7 @@ QCoro::Task<QStringList> LanHostService::localAddresses()
 QCoro::Task<> LanHostService::clearPersisted()
 {
     state().persistPending = false;
-    if (state().package) Store::remove(storageKey(state().package->exam.id));
+    if (state().package) state().handIns.removePersisted();
     co_return;
 }
 
@@ -555,6 +569,7 @@ LanSubmission LanHostService::score(const LanPackage &package, const ValueMap &b
 }
 
 void LanHostService::setNetworkForTesting(const LanHostNetwork &network) { state().network = network; }
+void LanHostService::setTimeoutsForTesting(const LanHostTimeouts &timeouts) { state().timeouts = timeouts; }
 void LanHostService::setLocalAddressesForTesting(std::optional<QStringList> addresses) { state().addressesOverride = std::move(addresses); }
 
 void LanHostService::resetForTesting()

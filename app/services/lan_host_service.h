@@ -1,9 +1,11 @@
 #pragma once
 // Runs an offline exam from the teacher's machine: serves the downloaded package to the students' machines
 // over HTTP, answers their discovery probes over UDP, guards every request with a session code, scores each
-// submission and keeps one per roster student in memory and in the store.
+// submission and keeps one per roster student in memory and in the store. A hand-in for a student who
+// already has one, from another machine and another attempt, is kept apart for the teacher to see.
 
 #include "models/lan_models.h"
+#include "services/lan_hand_ins.h"
 #include "services/lan_protocol.h"
 
 #include <QCoroTask>
@@ -21,18 +23,28 @@ struct LanHostNetwork {
     quint16 discoveryPort = lanprotocol::kDiscoveryPort;
 };
 
-// The submissions the host holds, in the order students first submitted; told on every change.
+// The submissions the host holds, in the order students first submitted, and the hand-ins kept apart
+// (one per other machine, in the order they came); told on every change.
 class LanSubmissionList : public QObject {
     Q_OBJECT
 public:
     const QList<LanSubmission> &value() const { return m_value; }
-    void setValue(QList<LanSubmission> value);
+    const QList<LanHandIn> &apart() const { return m_apart; }
+    void setValue(QList<LanSubmission> value, QList<LanHandIn> apart = {});
 
 signals:
     void changed();
 
 private:
     QList<LanSubmission> m_value;
+    QList<LanHandIn> m_apart;
+};
+
+// How long a connection may take over each part of its request; tests shorten them.
+struct LanHostTimeouts {
+    int idleMs = 10000;      // from the connection to the request's first byte
+    int headerMs = 10000;    // from the first byte to the end of the headers
+    int requestMs = 30000;   // from the first byte to the end of the body and of the answer
 };
 
 // A start that could not open the exam server.
@@ -55,7 +67,12 @@ public:
     static constexpr qint64 kMaxBodyBytes = 256 * 1024;
     static constexpr qint64 kMaxHeaderBytes = 16 * 1024;
     static constexpr int kMaxConnections = 300;
-    static constexpr int kIdleTimeoutMs = 10000;
+    // One address may hold only a few connections, and the last slots go only to addresses holding none,
+    // so neither one machine nor a few can keep the rest of the class out.
+    static constexpr int kMaxConnectionsPerAddress = 8;
+    static constexpr int kReservedForNewAddresses = 60;
+    // Other machines' hand-ins kept apart under one student.
+    static constexpr int kMaxApartPerStudent = 4;
     // Wrong session codes from one address: this many within the window, then every request is refused
     // for the lock-out, so the code space cannot be walked.
     static constexpr int kBadCodeLimit = 8;
@@ -80,12 +97,15 @@ public:
     static QString sessionCode();
     static quint16 port();
     static std::optional<LanPackage> currentPackage();
+    // Where the exam's hand-ins are stored: each student's under this key, "_" and the student id ("@" and
+    // the machine's address after it for one kept apart); an earlier build kept them all in one list here.
     static QString storageKey(qint64 examId);
 
     // Scores a "/submit" body against the package; throws ContentError for a value of the wrong kind.
     static LanSubmission score(const LanPackage &package, const ValueMap &body, const QDateTime &receivedAt);
 
     static void setNetworkForTesting(const LanHostNetwork &network);
+    static void setTimeoutsForTesting(const LanHostTimeouts &timeouts);
     // Replaces the machine's address listing (nullopt: the real one).
     static void setLocalAddressesForTesting(std::optional<QStringList> addresses);
     static void resetForTesting();

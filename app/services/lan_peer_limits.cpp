@@ -1,39 +1,25 @@
 #include "services/lan_peer_limits.h"
 
-#include <QElapsedTimer>
+#include "ui/clock.h"
+
 #include <QNetworkInterface>
 
 namespace lanpeers {
 
 namespace {
-// Peers are many in a room, never unbounded: past this many keys the stale ones go.
-constexpr int kMaxKeys = 4096;
-qint64 g_offsetMs = 0;
 constexpr qint64 kInterfaceListMs = 5000;
 } // namespace
-
-qint64 monotonicMs()
-{
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed() + g_offsetMs;
-}
-
-void advanceForTesting(qint64 milliseconds) { g_offsetMs += milliseconds; }
 
 bool AttemptLimiter::isLocked(const QString &key)
 {
     auto it = m_entries.find(key);
-    return it != m_entries.end() && it->lockedUntil > monotonicMs();
+    return it != m_entries.end() && it->lockedUntil > Clock::monotonicMs();
 }
 
 void AttemptLimiter::recordFailure(const QString &key)
 {
-    const qint64 now = monotonicMs();
-    if (m_entries.size() >= kMaxKeys && !m_entries.contains(key)) prune(now);
+    const qint64 now = Clock::monotonicMs();
+    if (m_entries.size() >= m_pruneAt && !m_entries.contains(key)) prune(now);
     Entry &entry = m_entries[key];
     entry.failures.append(now);
     while (!entry.failures.isEmpty() && entry.failures.first() <= now - m_windowMs) entry.failures.removeFirst();
@@ -45,17 +31,20 @@ void AttemptLimiter::recordFailure(const QString &key)
 
 void AttemptLimiter::prune(qint64 now)
 {
+    // Only what no longer counts goes: a locked address stays locked for its full time, and one with
+    // failures in the window keeps them, however many other addresses guess. Entries live a few minutes
+    // at most and each takes a request to make, so the table stays as small as the guessing is slow.
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         const bool stale = it->lockedUntil <= now && (it->failures.isEmpty() || it->failures.last() <= now - m_windowMs);
         it = stale ? m_entries.erase(it) : std::next(it);
     }
-    // Still full of live keys: forget the oldest state rather than grow without end.
-    if (m_entries.size() >= kMaxKeys) m_entries.clear();
+    // Full of live entries: look again only once the table has doubled, so a flood costs no scan per request.
+    m_pruneAt = std::max<qsizetype>(kMaxKeys, m_entries.size() * 2);
 }
 
 bool RateLimiter::allow(const QString &key)
 {
-    const qint64 now = monotonicMs();
+    const qint64 now = Clock::monotonicMs();
     if (m_entries.size() >= kMaxKeys && !m_entries.contains(key)) m_entries.clear();
     Entry &entry = m_entries[key];
     if (now - entry.periodStart >= m_periodMs || entry.used == 0) {
@@ -76,7 +65,7 @@ bool isOnOwnNetwork(const QHostAddress &sender)
     // Listing the interfaces costs system calls: a flood of datagrams reads a list a few seconds old.
     static QList<QNetworkAddressEntry> entries;
     static qint64 listedAt = -1;
-    const qint64 now = monotonicMs();
+    const qint64 now = Clock::monotonicMs();
     if (listedAt < 0 || now - listedAt > kInterfaceListMs) {
         entries.clear();
         for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) entries += iface.addressEntries();

@@ -9,9 +9,8 @@
 
 namespace lanpeers {
 
-// Milliseconds on a clock that only moves forward; tests move it on.
-qint64 monotonicMs();
-void advanceForTesting(qint64 milliseconds);
+// Peers are many in a room, never unbounded: past this many keys the stale ones go.
+inline constexpr qsizetype kMaxKeys = 4096;
 
 // Failures per key within a window; reaching the limit locks the key out for a while.
 class AttemptLimiter {
@@ -27,6 +26,7 @@ private:
     int m_windowMs;
     int m_lockoutMs;
     QHash<QString, Entry> m_entries;
+    qsizetype m_pruneAt = kMaxKeys;
 };
 
 // At most `count` allowed events per key within each period.

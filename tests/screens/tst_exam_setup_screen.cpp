@@ -63,6 +63,8 @@ private slots:
         ExamSetupScreen *screen = f.open();
         QVERIFY(screen->isUnlocked());
         QVERIFY(labelTexts(screen).contains("No exit code is set."));
+        QCOMPARE(screen->findChild<QLabel *>("codesTip")->text(),
+                 QString("Tip: leave both blank to run assessments without codes. Screen pinning still applies during the test on Android."));
         QCOMPARE(screen->exitField()->echoMode(), QLineEdit::Password);
         screen->startField()->setFocus();
         QTest::keyClicks(screen->startField(), "go24");
@@ -96,6 +98,10 @@ private slots:
         QVERIFY(screen->isUnlocked());
         QCOMPARE(screen->startField()->text(), QString("go24"));
         QVERIFY(screen->exitField()->text().isEmpty());   // never filled in
+        // With a code set, blank fields keep it: the tip says how to run without codes.
+        QCOMPARE(screen->findChild<QLabel *>("codesTip")->text(),
+                 QString("Tip: leave the start code blank and tap “Turn off exit code” to run assessments without codes. "
+                         "Screen pinning still applies during the test on Android."));
 
         // A blank exit field keeps the code; turning it off is its own action.
         QPointer<ExamSetupScreen> first(screen);

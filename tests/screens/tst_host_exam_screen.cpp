@@ -205,7 +205,7 @@ private slots:
         h.run(&HostExamScreen::startSession, QStringLiteral("Start session"));
         const QString code = QStringLiteral("?code=") + LanHostService::sessionCode();
         QCOMPARE(h.lan.post("/submit" + code, submissionOf(7)).status, 200);
-        const QString key = LanHostService::storageKey(42);
+        const QString key = LanHostService::storageKey(42) + QStringLiteral("_7");
         QVERIFY(Store::contains(key));
 
         h.backend.backend.on("POST", kResultsPath, QList<FakeBackend::Reply>{FakeBackend::json(500, "{}"), FakeBackend::json(200, R"({"stored":12})")});
@@ -218,6 +218,25 @@ private slots:
         h.host.settle();
         QCOMPARE(h.shown("submissionName"), QStringList{"Ama"});   // still listed
         QCOMPARE(h.backend.backend.requests("POST", kResultsPath).size(), 2);
+    }
+
+    void aHandInFromAnotherComputerShowsUnderItsStudentAndIsNotCounted()
+    {
+        Hosting h;
+        h.download();
+        h.run(&HostExamScreen::startSession, QStringLiteral("Start session"));
+        const QString submit = QStringLiteral("/submit?code=") + LanHostService::sessionCode();
+        const QHostAddress second(QStringLiteral("127.0.0.3"));
+        QCOMPARE(h.lan.post(submit, submissionOf(7), "application/json", QHostAddress(QStringLiteral("127.0.0.2"))).status, 200);
+        QCOMPARE(h.lan.post(submit, submissionOf(8, "A"), "application/json").status, 200);
+        QCOMPARE(h.lan.post(submit, R"({"clientSubmissionId":"d","studentId":7,"answers":{"1":"A"}})", "application/json", second).status, 409);
+        h.host.settle();
+        QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 2 / 2"});
+        QStringList lines;
+        for (QLabel *l : h.screen->findChildren<QLabel *>())
+            if (l->isVisibleTo(h.screen) && (l->objectName().startsWith(u"submission") || l->objectName().startsWith(u"apart"))) lines << l->text();
+        QCOMPARE(lines, (QStringList{"Ama", "2 / 3", "Also handed in from another computer (127.0.0.3), not counted", "0 / 3", "Kofi", "0 / 3"}));
+        QCOMPARE(LanHostService::submissions().value().size(), 2);   // what an upload sends
     }
 
     void anotherExamsSubmissionsAreNeverUploadedUnderThisCode()

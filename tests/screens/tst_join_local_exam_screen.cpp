@@ -6,6 +6,7 @@
 #include "screens/teacher_exam_screen.h"
 #include "services/lan_host_service.h"
 #include "support/backend_fixture.h"
+#include "support/fake_backend.h"
 #include "support/fake_lifecycle.h"
 #include "support/lan_fixture.h"
 #include "support/page_host.h"
@@ -193,6 +194,42 @@ private slots:
         QVERIFY(submit(exam));
         QCOMPARE(j.takeSnack(), QStringLiteral("Could not reach the exam host. Ask your teacher."));
         QVERIFY(LanHostService::submissions().value().isEmpty());
+    }
+
+    void aRefusedHandInSaysWhy_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("someone else handed in under this name")
+            << 409 << QByteArray(R"({"error":"already_submitted"})")
+            << QStringLiteral("Someone already handed in under this name from another computer. Ask your teacher.");
+        QTest::newRow("not on the class list") << 422 << QByteArray(R"({"error":"unknown_student"})")
+                                               << QStringLiteral("Your name is not on this exam’s class list. Ask your teacher.");
+        QTest::newRow("any other failure") << 500 << QByteArray(R"({"error":"server_error"})")
+                                           << QStringLiteral("Could not reach the exam host. Ask your teacher.");
+    }
+    void aRefusedHandInSaysWhy()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        Joining j;
+        FakeBackend teacher;
+        teacher.on("GET", QStringLiteral("/session"), FakeBackend::json(200, R"({"subject":"Computing","roster":[{"id":7,"name":"Ama"}]})"));
+        teacher.on("GET", QStringLiteral("/exam"),
+                   FakeBackend::json(200, R"({"exam":{"id":42,"subject":"Computing","startCode":"GO",)"
+                                          R"("questions":[{"id":1,"type":"mcq","prompt":"Pick B","options":["A","B"]}]}})"));
+        teacher.on("POST", QStringLiteral("/submit"), FakeBackend::json(status, body));
+        j.type("hostAddressField", teacher.baseUrl().mid(QStringLiteral("http://").size()));
+        j.type("sessionCodeField", QStringLiteral("ABCDE"));
+        QVERIFY(j.step("Connect"));
+        j.cards("rosterStudent").first()->click();
+        TeacherExamScreen *exam = sitAndAnswer(j.host);
+        QVERIFY(exam);
+        QVERIFY(submit(exam));
+        QCOMPARE(j.takeSnack(), message);
+        QVERIFY(!exam->isSubmitted());
     }
 
     void connectingNeedsBothFieldsAndTheRightCode()

@@ -1,5 +1,6 @@
 #include "screens/teacher_exam_screen.h"
 #include "services/exam_api.h"
+#include "services/secret_hash.h"
 #include "store/json_codec.h"
 #include "support/backend_fixture.h"
 #include "support/fake_clock.h"
@@ -168,6 +169,32 @@ private slots:
         s.screen->tick();
         QVERIFY(done.wait(3000));
         QVERIFY(s.screen->isSubmitted());
+        QCOMPARE(lastBody(s.f.backend).value("timeUsedSeconds").toInt(), 120);
+    }
+
+    void settingTheComputersClockNeitherStretchesNorEndsTheExam()
+    {
+        Sitting s(examFrom(examJson(1, ",\"durationMinutes\":2")));
+        s.f.backend.on("POST", kSubmitPath, FakeBackend::json(200, R"({"score":1,"autoMarkedTotal":1})"));
+        s.start();
+        const QDateTime startedAt = Clock::now();
+        s.clock.advance(30'000);
+        s.screen->tick();
+        QCOMPARE(s.screen->clockText(), QStringLiteral("01:30"));
+        s.clock.set(startedAt.addSecs(-3600));   // back an hour
+        s.screen->tick();
+        QCOMPARE(s.screen->clockText(), QStringLiteral("01:30"));
+        s.clock.set(startedAt.addDays(1));   // on a day
+        s.screen->tick();
+        QCOMPARE(s.screen->clockText(), QStringLiteral("01:30"));
+        QVERIFY(s.screen->isCountdownRunning() && !s.screen->isSubmitting());
+        s.clock.advance(89'000);
+        s.screen->tick();
+        QCOMPARE(s.screen->clockText(), QStringLiteral("00:01"));
+        QSignalSpy done(s.screen, &TeacherExamScreen::submitFinished);
+        s.clock.advance(1'000);
+        s.screen->tick();
+        QVERIFY(done.wait(3000));
         QCOMPARE(lastBody(s.f.backend).value("timeUsedSeconds").toInt(), 120);
     }
 
@@ -343,9 +370,18 @@ private slots:
         QCOMPARE(lastBody(s.f.backend).value("leftDuringExam").toBool(), true);
     }
 
+    void exitCodeGuardsLeaving_data()
+    {
+        QTest::addColumn<QByteArray>("code");
+        QTest::newRow("the code itself, from the backend") << QByteArray(R"(,"exitCode":"end9")");
+        // A host on the local network sends only a salted hash of the code upper-cased.
+        QTest::newRow("a hash of it, from a local host")
+            << (R"(,"exitCode":null,"exitCodeHash":")" + SecretHash::hash(QStringLiteral("END9")).toUtf8() + R"(")");
+    }
     void exitCodeGuardsLeaving()
     {
-        Sitting s(examFrom(examJson(1, R"(,"exitCode":"end9")")));
+        QFETCH(QByteArray, code);
+        Sitting s(examFrom(examJson(1, code)));
         s.f.backend.on("POST", kSubmitPath,
                        FakeBackend::json(200, R"({"score":null,"autoMarkedTotal":10,"resultsVisibleAt":"2024-03-05T14:07:00Z"})"));
         s.start();

@@ -2,14 +2,20 @@
 // scoring and keeping of submissions, the limits on peers, and the discovery responder.
 #include "services/lan_host_service.h"
 #include "services/lan_peer_limits.h"
+#include "services/secret_hash.h"
+#include "models/class_exam_models.h"
 #include "store/json_codec.h"
 #include "store/store.h"
+#include "support/fake_clock.h"
 #include "support/lan_fixture.h"
 #include "support/task_outcome.h"
 
 #include <QNetworkDatagram>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QTest>
 
@@ -33,21 +39,64 @@ QByteArray submission(qint64 studentId, const QByteArray &choice, const QByteArr
            + R"("leftDuringExam":false,"timeUsedSeconds":)" + (extra.isEmpty() ? QByteArray("60") : extra) + "}";
 }
 
+// What the store keeps for exam 42: the counted hand-ins as "id/score" in list order, then those kept
+// apart as "id@machine/score".
 QStringList storedIds()
 {
+    QList<std::pair<qint64, QString>> counted;
+    QStringList apart;
+    const QString prefix = LanHostService::storageKey(42) + u'_';
+    for (const QString &key : Store::keys()) {
+        if (!key.startsWith(prefix)) continue;
+        const ValueMap record = Store::get(key).toMap();
+        const ValueMap s = record.value(QStringLiteral("submission")).toMap();
+        const QString score = u'/' + QString::number(s.value(QStringLiteral("score")).toInt());
+        if (key.contains(u'@')) apart.append(key.mid(prefix.size()) + score);
+        else counted.append({record.value(QStringLiteral("order")).toInt(), QString::number(s.value(QStringLiteral("studentId")).toInt()) + score});
+    }
+    std::sort(counted.begin(), counted.end());
+    std::sort(apart.begin(), apart.end());
     QStringList out;
-    for (const Value &item : Store::get(LanHostService::storageKey(42)).toList())
-        out.append(QString::number(item.toMap().value(QStringLiteral("studentId")).toInt()) + u'/'
-                   + QString::number(item.toMap().value(QStringLiteral("score")).toInt()));
-    return out;
+    for (const auto &c : counted) out.append(c.second);
+    return out + apart;
 }
 
+// What the host holds, in the same form as storedIds().
 QStringList heldIds()
 {
     QStringList out;
     for (const LanSubmission &s : LanHostService::submissions().value())
         out.append(QString::number(s.studentId) + u'/' + QString::number(s.score));
+    QStringList apart;
+    for (const LanHandIn &h : LanHostService::submissions().apart())
+        apart.append(QString::number(h.submission.studentId) + u'@' + h.from + u'/' + QString::number(h.submission.score));
+    std::sort(apart.begin(), apart.end());
+    return out + apart;
+}
+
+QHostAddress machine(int n) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(n)); }
+
+QByteArray handIn(qint64 studentId, const QByteArray &choice, const QByteArray &attempt, const QByteArray &essay = "Because")
+{
+    QByteArray body = R"({"studentId":)" + QByteArray::number(studentId) + R"(,"answers":{"1":")" + choice
+                      + R"("},"theoryAnswers":{"3":")" + essay + R"("},"timeUsedSeconds":60)";
+    if (!attempt.isEmpty()) body += R"(,"clientSubmissionId":")" + attempt + R"(")";
+    return body + "}";
+}
+
+// Opens `count` connections from each address at once and gives the host time to take them in.
+QList<QTcpSocket *> flood(const LanFixture &lan, const QList<QHostAddress> &from, int count, QObject *owner)
+{
+    QList<QTcpSocket *> out;
+    for (const QHostAddress &address : from)
+        for (int i = 0; i < count; ++i) out.append(lan.open(address, owner));
+    QTest::qWait(400);
     return out;
+}
+
+int stillOpen(const QList<QTcpSocket *> &sockets)
+{
+    return int(std::count_if(sockets.begin(), sockets.end(), [](QTcpSocket *s) { return s->state() == QAbstractSocket::ConnectedState; }));
 }
 
 } // namespace
@@ -100,7 +149,7 @@ private slots:
         QVERIFY(!exam.body.contains("correctAnswer"));
         QCOMPARE(exam.body, QByteArray(
             R"({"exam":{"id":42,"subject":"Computing","title":"Term test","durationMinutes":30,"startCode":"GO",)"
-            R"("exitCode":null,"allowExitWithoutCode":true,"questionsPerPage":null,"questions":[)"
+            R"("exitCode":null,"allowExitWithoutCode":true,"questionsPerPage":null,"exitCodeHash":null,"questions":[)"
             R"({"id":1,"type":"mcq","prompt":"Pick B","points":2,"options":["A","B"]},)"
             R"({"id":2,"type":"mcq","prompt":"Two plus two","points":1,"options":["1","B","true"]},)"
             R"({"id":3,"type":"theory","prompt":"Why?","points":5,"options":null}]}})"));
@@ -214,7 +263,12 @@ private slots:
 
         QCoro::waitFor(LanHostService::clearPersisted());
         QCOMPARE(heldIds(), QStringList({"8/3"}));   // the screen still lists them
-        QVERIFY(!Store::contains(LanHostService::storageKey(42)));
+        QVERIFY(storedIds().isEmpty());
+        // A hand-in after the clearing stores all that is listed again.
+        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(7, "A")).status, 200);
+        QTest::qWait(0);
+        QCOMPARE(storedIds(), QStringList({"8/3", "7/1"}));
+        QCoro::waitFor(LanHostService::clearPersisted());
         QCOMPARE(started(), QString());
         QVERIFY(heldIds().isEmpty());
     }
@@ -232,6 +286,7 @@ private slots:
     void guessingTheCodeLocksTheGuesserOut()
     {
         LanFixture lan;
+        FakeClock clock;
         QCOMPARE(started(), QString());
         for (int i = 0; i < LanHostService::kBadCodeLimit; ++i)
             QCOMPARE(lan.get(withCode(QStringLiteral("/session"), QStringLiteral("ZZZZ") + QString::number(i))).status, 401);
@@ -239,8 +294,226 @@ private slots:
         const RawHttpAnswer locked = lan.get(withCode(QStringLiteral("/session")));
         QCOMPARE(locked.status, 429);
         QCOMPARE(lan.raw("OPTIONS /session HTTP/1.1\r\nHost: x\r\n\r\n").status, 204);
-        lanpeers::advanceForTesting(LanHostService::kBadCodeLockoutMs + 1);
+        clock.advance(LanHostService::kBadCodeLockoutMs + 1);
         QCOMPARE(lan.get(withCode(QStringLiteral("/session"))).status, 200);
+    }
+
+    void aLockOutOutlastsAFloodOfOtherGuessers()
+    {
+        LanFixture lan;
+        FakeClock clock;
+        QCOMPARE(started(), QString());
+        for (int i = 0; i < LanHostService::kBadCodeLimit; ++i)
+            QCOMPARE(lan.get(withCode(QStringLiteral("/session"), QStringLiteral("ZZZZZ")), machine(2)).status, 401);
+        QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(2)).status, 429);
+
+        // More addresses than the table holds each guess once, a batch at a time.
+        const int guessers = int(lanpeers::kMaxKeys) + 200;
+        QObject owner;
+        int answered = 0;
+        for (int first = 0; first < guessers; first += 250) {
+            QList<QTcpSocket *> batch;
+            for (int i = first; i < std::min(guessers, first + 250); ++i) {
+                QTcpSocket *socket = lan.open(QHostAddress(QStringLiteral("127.1.%1.%2").arg(i / 250).arg(i % 250 + 1)), &owner);
+                QObject::connect(socket, &QTcpSocket::connected, socket, [socket] {
+                    socket->write("GET /session?code=ZZZZZ HTTP/1.1\r\nHost: x\r\n\r\n");
+                });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &answered] {
+                    if (socket->readAll().startsWith("HTTP/1.1 401")) ++answered;
+                });
+                batch.append(socket);
+            }
+            QVERIFY(QTest::qWaitFor([&] { return stillOpen(batch) == 0 && answered >= std::min(guessers, first + 250); }, 10000));
+            qDeleteAll(batch);
+        }
+        QCOMPARE(answered, guessers);
+        QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(2)).status, 429);
+        clock.advance(LanHostService::kBadCodeLockoutMs + 1);
+        QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(2)).status, 200);
+    }
+
+    void oneAddressCannotCrowdOutTheClass()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        QObject owner;
+        // Slow senders from one machine drip a byte of a request every 100 ms; another keeps more
+        // connections open than the whole host takes, silent.
+        const QList<QTcpSocket *> slow = flood(lan, {machine(3)}, 20, &owner);
+        QTimer drip;
+        QObject::connect(&drip, &QTimer::timeout, &owner, [&slow] {
+            for (QTcpSocket *s : slow)
+                if (s->state() == QAbstractSocket::ConnectedState) s->write("G");
+        });
+        drip.start(100);
+        const QList<QTcpSocket *> silent = flood(lan, {machine(2)}, LanHostService::kMaxConnections + 10, &owner);
+        QTRY_COMPARE_WITH_TIMEOUT(stillOpen(silent), LanHostService::kMaxConnectionsPerAddress, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(stillOpen(slow), LanHostService::kMaxConnectionsPerAddress, 5000);
+
+        QElapsedTimer took;
+        took.start();
+        const RawHttpAnswer session = lan.get(withCode(QStringLiteral("/session")), machine(9));
+        QCOMPARE(session.status, 200);
+        QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(8, "B"), "application/json", machine(10)).status, 200);
+    }
+
+    void theLastSlotsAreKeptForAddressesHoldingNone()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        QObject owner;
+        const QList<QTcpSocket *> one = flood(lan, {machine(50)}, 1, &owner);
+        QList<QHostAddress> many;
+        for (int i = 1; i <= 31; ++i) many.append(QHostAddress(QStringLiteral("127.0.1.%1").arg(i)));
+        const QList<QTcpSocket *> crowd = flood(lan, many, LanHostService::kMaxConnectionsPerAddress, &owner);
+        // Some of the crowd were turned away once the shared slots were taken; the rest stay open.
+        QTRY_VERIFY_WITH_TIMEOUT(stillOpen(crowd) < many.size() * LanHostService::kMaxConnectionsPerAddress, 5000);
+        QVERIFY(stillOpen(crowd) + stillOpen(one) >= LanHostService::kMaxConnections - LanHostService::kReservedForNewAddresses);
+        // A machine that already holds a connection waits; one that holds none gets in.
+        QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(50)).status, 0);
+        QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(51)).status, 200);
+    }
+
+    void aRequestsTimeRunsFromItsFirstByte()
+    {
+        LanFixture lan;
+        LanHostService::setTimeoutsForTesting({.idleMs = 400, .headerMs = 700, .requestMs = 1200});
+        QCOMPARE(started(), QString());
+        QObject owner;
+        QTcpSocket *silent = lan.open(machine(2), &owner);
+        QTcpSocket *headers = lan.open(machine(3), &owner);
+        QTcpSocket *body = lan.open(machine(4), &owner);
+        QVERIFY(QTest::qWaitFor([&] { return stillOpen({silent, headers, body}) == 3; }, 2000));
+        body->write("POST " + withCode(QStringLiteral("/submit")).toUtf8()
+                    + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n{");
+        QElapsedTimer since;
+        since.start();
+        QHash<QTcpSocket *, qint64> cutAt;
+        QTimer drip;
+        QObject::connect(&drip, &QTimer::timeout, &owner, [&] {
+            for (QTcpSocket *s : {silent, headers, body}) {
+                if (s->state() != QAbstractSocket::ConnectedState) {
+                    if (!cutAt.contains(s)) cutAt.insert(s, since.elapsed());
+                    continue;
+                }
+                if (s != silent) s->write(s == headers ? "G" : " ");   // a byte every 50 ms, never the end
+            }
+        });
+        drip.start(50);
+        // Bytes kept coming all along: only the time since the first one can have cut them.
+        QVERIFY(QTest::qWaitFor([&] { return cutAt.size() == 3; }, 8000));
+        QVERIFY2(cutAt.value(silent) < 2500, qPrintable(QString::number(cutAt.value(silent))));
+        QVERIFY2(cutAt.value(headers) >= 600 && cutAt.value(headers) < 3000, qPrintable(QString::number(cutAt.value(headers))));
+        QVERIFY2(cutAt.value(body) >= 1100 && cutAt.value(body) < 3500, qPrintable(QString::number(cutAt.value(body))));
+        QVERIFY(LanHostService::submissions().value().isEmpty());
+        QCOMPARE(lan.get(withCode(QStringLiteral("/session"))).status, 200);
+    }
+
+    void aHandInFromAnotherMachineIsKeptApartAndNeverCounted()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        auto send = [&](int from, const QByteArray &choice, const QByteArray &attempt) {
+            return lan.post(withCode(QStringLiteral("/submit")), handIn(7, choice, attempt), "application/json", machine(from));
+        };
+        QCOMPARE(send(2, "B", "first").status, 200);
+        QCOMPARE(heldIds(), QStringList{"7/2"});
+
+        // A classmate on another machine, with an attempt of their own or none: refused, kept apart.
+        const RawHttpAnswer other = send(3, "A", "mine");
+        QCOMPARE(other.status, 409);
+        QCOMPARE(other.body, QByteArray(R"({"error":"already_submitted"})"));
+        QCOMPARE(send(4, "A", "").status, 409);
+        QCOMPARE(send(4, "A", "lan_7").status, 409);   // the id the host gives a hand-in without one
+        QCOMPARE(heldIds(), (QStringList{"7/2", "7@127.0.0.3/0", "7@127.0.0.4/0"}));
+
+        // The same attempt retried from a machine whose address changed replaces it, and the first machine
+        // may replace it with a later attempt too.
+        QCOMPARE(send(5, "A", "first").status, 200);
+        QCOMPARE(heldIds(), (QStringList{"7/0", "7@127.0.0.3/0", "7@127.0.0.4/0"}));
+        QCOMPARE(send(2, "B", "second").status, 409);   // the counted one is now the fifth machine's
+        QCOMPARE(send(5, "B", "second").status, 200);
+        QCOMPARE(heldIds(), (QStringList{"7/2", "7@127.0.0.2/2", "7@127.0.0.3/0", "7@127.0.0.4/0"}));
+        QCOMPARE(storedIds(), heldIds());
+
+        // Only a few other machines are kept apart under one student.
+        for (int from = 20; from < 30; ++from) QCOMPARE(send(from, "A", "x").status, 409);
+        QCOMPARE(LanHostService::submissions().apart().size(), LanHostService::kMaxApartPerStudent);
+
+        // A restart brings back which machine made the counted one.
+        QCoro::waitFor(LanHostService::stop());
+        const QStringList before = heldIds();
+        lan.store.reopen();
+        QCOMPARE(started(), QString());
+        QCOMPARE(heldIds(), before);
+        QCOMPARE(send(3, "B", "again").status, 409);
+        QCOMPARE(send(5, "A", "third").status, 200);
+        QCOMPARE(LanHostService::submissions().value().first().score, 0);
+    }
+
+    void aHandInCostsAWriteOfItsOwnSize()
+    {
+        LanFixture lan;
+        QCOMPARE(started(samplePackage(30)), QString());
+        store::StoreEngine *box = Store::box();
+        const QByteArray essay(20000, 'x');
+        const QString submit = withCode(QStringLiteral("/submit"));
+        qint64 at = box->writeOffset();
+        QCOMPARE(lan.post(submit, handIn(7, "B", "a7", essay)).status, 200);
+        QTest::qWait(0);   // the write goes out once the hand-ins that came together are in
+        const qint64 first = box->writeOffset() - at;
+        QVERIFY(first > essay.size());
+        for (int i = 0; i < 30; ++i) QCOMPARE(lan.post(submit, handIn(100 + i, "A", "a" + QByteArray::number(i), essay)).status, 200);
+        QTest::qWait(0);
+
+        QSignalSpy told(&LanHostService::submissions(), &LanSubmissionList::changed);
+        at = box->writeOffset();
+        QCOMPARE(lan.post(submit, handIn(7, "B", "a7", essay)).status, 200);   // the same again
+        QTest::qWait(0);
+        QCOMPARE(box->writeOffset(), at);
+        QCOMPARE(told.size(), 0);
+
+        QCOMPARE(lan.post(submit, handIn(7, "A", "a7", essay)).status, 200);
+        QTest::qWait(0);
+        QVERIFY2(box->writeOffset() - at < first * 3 / 2, qPrintable(QStringLiteral("%1 vs %2").arg(box->writeOffset() - at).arg(first)));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(heldIds().first(), QStringLiteral("7/0"));
+        QCOMPARE(storedIds().size(), 31);
+    }
+
+    void anEarlierBuildsSingleListIsReadAndMovedToStudentKeys()
+    {
+        LanFixture lan;
+        auto stored = [](const char *json) {
+            return Value(LanHostService::score(samplePackage(), store::parseJson(QByteArray(json))->toMap(), QDateTime::currentDateTime()).toJson());
+        };
+        Store::put(LanHostService::storageKey(42),
+                   Value(ValueList{stored(R"({"studentId":8,"answers":{"1":"B"}})"), stored(R"({"studentId":7})")}));
+        QCOMPARE(started(), QString());
+        QCOMPARE(heldIds(), (QStringList{"8/2", "7/0"}));
+        QVERIFY(!Store::contains(LanHostService::storageKey(42)));
+        QCOMPARE(storedIds(), heldIds());
+        QCoro::waitFor(LanHostService::clearPersisted());
+        QVERIFY(storedIds().isEmpty());
+    }
+
+    void theExitCodeLeavesTheHostOnlyAsAHash()
+    {
+        LanFixture lan;
+        LanPackage package = samplePackage();
+        package.exam.exitCode = QStringLiteral(" End99 ");
+        package.exam.allowExitWithoutCode = false;
+        QCOMPARE(started(package), QString());
+        QByteArray served;
+        for (const QString &path : {QStringLiteral("/exam"), QStringLiteral("/session")}) served += lan.get(withCode(path)).body;
+        QVERIFY(!served.toUpper().contains("END99"));
+        const ExamDetail exam = ExamDetail::fromJson(store::parseJson(lan.get(withCode(QStringLiteral("/exam"))).body)->toMap().value("exam").toMap());
+        QVERIFY(!exam.exitCode);
+        QVERIFY(SecretHash::isHash(*exam.exitCodeHash));
+        QVERIFY(SecretHash::matches(*exam.exitCodeHash, QStringLiteral("END99")));
+        QVERIFY(!SecretHash::matches(*exam.exitCodeHash, QStringLiteral("END98")));
+        QVERIFY(exam.requiresExitCodeToLeave());
     }
 
     void anOversizedRequestIsRefusedBeforeItIsRead()

@@ -30,6 +30,12 @@ LanPackage samplePackage(int extraRosterStudents)
     return LanPackage::fromJson(value->toMap());
 }
 
+int toolArgument(const QStringList &args, const QString &name, int fallback)
+{
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
+}
+
 QByteArray RawHttpAnswer::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers)
@@ -39,12 +45,8 @@ QByteArray RawHttpAnswer::header(const QByteArray &name) const
 
 LanFixture::LanFixture()
 {
-    m_discoveryPort = freeUdpPort();
-    LanHostNetwork network;
-    network.httpAddress = QHostAddress::LocalHost;
-    network.httpPorts = {0};
-    network.discoveryAddress = QHostAddress::LocalHost;
-    network.discoveryPort = m_discoveryPort;
+    const LanHostNetwork network = loopbackNetwork();
+    m_discoveryPort = network.discoveryPort;
     LanHostService::setNetworkForTesting(network);
     LanDiscoveryTarget target;
     target.probeAddress = QHostAddress::LocalHost;
@@ -68,6 +70,16 @@ QString LanFixture::address() const
     return QStringLiteral("127.0.0.1:%1").arg(LanHostService::port());
 }
 
+LanHostNetwork LanFixture::loopbackNetwork()
+{
+    LanHostNetwork network;
+    network.httpAddress = QHostAddress::LocalHost;
+    network.httpPorts = {0};
+    network.discoveryAddress = QHostAddress::LocalHost;
+    network.discoveryPort = freeUdpPort();
+    return network;
+}
+
 quint16 LanFixture::freeUdpPort()
 {
     QUdpSocket probe;
@@ -75,9 +87,18 @@ quint16 LanFixture::freeUdpPort()
     return probe.localPort();
 }
 
-RawHttpAnswer LanFixture::raw(const QByteArray &request) const
+QTcpSocket *LanFixture::open(const QHostAddress &from, QObject *parent)
+{
+    auto *socket = new QTcpSocket(parent);
+    socket->bind(from, 0);
+    socket->connectToHost(QHostAddress::LocalHost, LanHostService::port());
+    return socket;
+}
+
+RawHttpAnswer LanFixture::raw(const QByteArray &request, const QHostAddress &from)
 {
     QTcpSocket socket;
+    socket.bind(from, 0);
     socket.connectToHost(QHostAddress::LocalHost, LanHostService::port());
     if (!socket.waitForConnected(2000)) return {};
     socket.write(request);
@@ -101,13 +122,15 @@ RawHttpAnswer LanFixture::raw(const QByteArray &request) const
     return answer;
 }
 
-RawHttpAnswer LanFixture::get(const QString &pathAndQuery) const
+RawHttpAnswer LanFixture::get(const QString &pathAndQuery, const QHostAddress &from)
 {
-    return raw("GET " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    return raw("GET " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", from);
 }
 
-RawHttpAnswer LanFixture::post(const QString &pathAndQuery, const QByteArray &json, const QByteArray &contentType) const
+RawHttpAnswer LanFixture::post(const QString &pathAndQuery, const QByteArray &json, const QByteArray &contentType,
+                               const QHostAddress &from)
 {
     return raw("POST " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType
-               + "\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n\r\n" + json);
+                   + "\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n\r\n" + json,
+               from);
 }

@@ -1,0 +1,222 @@
+#include "services/lan_hand_ins.h"
+
+#include "models/content_error.h"
+#include "store/store.h"
+
+#include <algorithm>
+
+using store::StoreEngine;
+using store::StoreKey;
+
+namespace {
+
+const QString kOrder = QStringLiteral("order");
+const QString kFrom = QStringLiteral("from");
+const QString kSubmission = QStringLiteral("submission");
+
+// An id the host made up for a hand-in that came without one names no attempt.
+bool namesAnAttempt(const LanSubmission &s)
+{
+    return !s.clientSubmissionId.isEmpty() && s.clientSubmissionId != QStringLiteral("lan_") + QString::number(s.studentId);
+}
+
+// The time of arrival aside, so a repeated hand-in is no change.
+bool sameHandIn(const LanHandIn &held, const LanSubmission &s, const QString &from)
+{
+    const LanSubmission &h = held.submission;
+    return held.from == from && h.clientSubmissionId == s.clientSubmissionId && h.studentName == s.studentName
+           && h.indexNumber == s.indexNumber && h.score == s.score && h.autoMarkedTotal == s.autoMarkedTotal
+           && h.leftDuringExam == s.leftDuringExam && h.timeUsedSeconds == s.timeUsedSeconds && h.mcqReview == s.mcqReview
+           && h.theoryReview == s.theoryReview;
+}
+
+std::optional<LanHandIn> handInOf(const Value &stored)
+{
+    if (!stored.isMap()) return std::nullopt;
+    const ValueMap map = stored.toMap();
+    const Value submission = map.value(kSubmission);
+    const Value from = map.value(kFrom);
+    if (!submission.isMap() || !(from.isNull() || from.isText())) return std::nullopt;
+    try {
+        return LanHandIn{LanSubmission::fromJson(submission.toMap()), from.isText() ? from.toText() : QString()};
+    } catch (const ContentError &) {
+        return std::nullopt;
+    }
+}
+
+// A counted hand-in also keeps its student's place in the list.
+ValueMap storedForm(const LanHandIn &handIn, std::optional<qint64> order = std::nullopt)
+{
+    ValueMap out;
+    if (order) out.insert(kOrder, *order);
+    out.insert(kFrom, handIn.from);
+    out.insert(kSubmission, handIn.submission.toJson());
+    return out;
+}
+
+} // namespace
+
+LanHandIns::Student *LanHandIns::find(qint64 studentId)
+{
+    auto it = m_students.find(studentId);
+    return it == m_students.end() ? nullptr : &*it;
+}
+
+QString LanHandIns::keyOf(qint64 studentId, const QString &apartFrom) const
+{
+    QString key = m_key + u'_' + QString::number(studentId);
+    if (!apartFrom.isEmpty()) key += u'@' + apartFrom;
+    return key;
+}
+
+void LanHandIns::restore(const QString &key)
+{
+    m_key = key;
+    m_students.clear();
+    m_dirty.clear();
+    m_storeAllNext = false;
+    m_nextOrder = 0;
+    const QString prefix = key + u'_';
+    for (const QString &stored : Store::keys())
+        if (stored.startsWith(prefix)) readStored(stored.mid(prefix.size()), Store::get(stored));
+
+    // The single list of an earlier build: read in its order, then kept the way this one keeps them.
+    const Value list = Store::get(key);
+    if (list.isNull()) return;
+    QSet<qint64> fromList;
+    for (const Value &item : list.toList()) {
+        if (!item.isMap()) break;
+        LanSubmission submission;
+        try {
+            submission = LanSubmission::fromJson(item.toMap());
+        } catch (const ContentError &) {
+            break;   // what came before the damage stays
+        }
+        Student &student = m_students[submission.studentId];
+        if (student.counted && !fromList.contains(submission.studentId)) continue;   // already kept the new way
+        if (!student.counted) student.order = m_nextOrder++;
+        student.counted = LanHandIn{submission, QString()};
+        fromList.insert(submission.studentId);
+        m_dirty.insert({submission.studentId, QString()});
+    }
+    if (persist()) Store::remove(key);
+}
+
+void LanHandIns::readStored(const QString &rest, const Value &stored)
+{
+    const qsizetype at = rest.indexOf(u'@');
+    bool ok = false;
+    const qint64 studentId = rest.left(at).toLongLong(&ok);
+    const std::optional<LanHandIn> handIn = handInOf(stored);
+    if (!ok || !handIn || handIn->submission.studentId != studentId) return;
+    Student &student = m_students[studentId];
+    if (at < 0) {
+        const Value order = stored.toMap().value(kOrder);
+        student.order = order.isInt() ? order.toInt() : 0;
+        student.counted = handIn;
+        m_nextOrder = std::max(m_nextOrder, student.order + 1);
+    } else if (handIn->from == rest.mid(at + 1) && student.apart.size() < m_maxApart) {
+        student.apart.append(*handIn);
+    }
+}
+
+LanHandIns::Placed LanHandIns::place(const LanSubmission &submission, const QString &from)
+{
+    const qint64 id = submission.studentId;
+    Student &student = m_students[id];
+    if (!student.counted) {
+        student.order = m_nextOrder++;
+        student.counted = LanHandIn{submission, from};
+        changed(id, QString());
+        return Placed::Counted;
+    }
+    const LanHandIn &counted = *student.counted;
+    const bool sameAttempt = namesAnAttempt(submission) && submission.clientSubmissionId == counted.submission.clientSubmissionId;
+    const bool sameMachine = !from.isEmpty() && from == counted.from;
+    if (sameAttempt || sameMachine) {
+        if (sameHandIn(counted, submission, from)) return Placed::Unchanged;
+        student.counted = LanHandIn{submission, from};
+        changed(id, QString());
+        return Placed::Counted;
+    }
+    // Another machine's attempt never takes the counted one's place, but the teacher sees it.
+    auto held = std::find_if(student.apart.begin(), student.apart.end(), [&](const LanHandIn &h) { return h.from == from; });
+    if (held != student.apart.end()) {
+        if (sameHandIn(*held, submission, from)) return Placed::Apart;
+        *held = LanHandIn{submission, from};
+    } else if (student.apart.size() < m_maxApart && !from.isEmpty()) {
+        student.apart.append(LanHandIn{submission, from});
+    } else {
+        return Placed::Apart;
+    }
+    changed(id, from);
+    return Placed::Apart;
+}
+
+void LanHandIns::changed(qint64 studentId, const QString &apartFrom)
+{
+    m_dirty.insert({studentId, apartFrom});
+    if (!std::exchange(m_storeAllNext, false)) return;
+    for (auto it = m_students.cbegin(); it != m_students.cend(); ++it) {
+        m_dirty.insert({it.key(), QString()});
+        for (const LanHandIn &h : it->apart) m_dirty.insert({it.key(), h.from});
+    }
+}
+
+QList<const LanHandIns::Student *> LanHandIns::inOrder() const
+{
+    QList<const Student *> out;
+    out.reserve(m_students.size());
+    for (const Student &s : m_students) {
+        // A student read back with hand-ins kept apart but no counted one has nothing to show yet.
+        if (s.counted) out.append(&s);
+    }
+    std::sort(out.begin(), out.end(), [](const Student *a, const Student *b) { return a->order < b->order; });
+    return out;
+}
+
+QList<LanSubmission> LanHandIns::counted() const
+{
+    QList<LanSubmission> out;
+    for (const Student *s : inOrder()) out.append(s->counted->submission);
+    return out;
+}
+
+QList<LanHandIn> LanHandIns::apart() const
+{
+    QList<LanHandIn> out;
+    for (const Student *s : inOrder()) out.append(s->apart);
+    return out;
+}
+
+bool LanHandIns::persist()
+{
+    if (m_dirty.isEmpty() || m_key.isEmpty()) return true;
+    QList<std::pair<StoreKey, Value>> writes;
+    for (const auto &[id, from] : std::as_const(m_dirty)) {
+        const Student *student = find(id);
+        if (!student) continue;
+        if (from.isEmpty()) {
+            if (student->counted) writes.append({StoreKey(keyOf(id, QString())), Value(storedForm(*student->counted, student->order))});
+            continue;
+        }
+        for (const LanHandIn &h : student->apart)
+            if (h.from == from) writes.append({StoreKey(keyOf(id, from)), Value(storedForm(h))});
+    }
+    m_dirty.clear();
+    StoreEngine *box = Store::box();
+    return box && box->putAll(writes).ok;
+}
+
+void LanHandIns::removePersisted()
+{
+    m_dirty.clear();
+    m_storeAllNext = true;
+    StoreEngine *box = Store::box();
+    if (m_key.isEmpty() || !box) return;
+    QList<StoreKey> keys{StoreKey(m_key)};
+    const QString prefix = m_key + u'_';
+    for (const QString &key : Store::keys())
+        if (key.startsWith(prefix)) keys.append(StoreKey(key));
+    box->removeAll(keys);
+}
