@@ -381,21 +381,21 @@ private slots:
             auto lists = openIn(dir, "lists");
             QVERIFY(lists->put("schedule", Value(items)).ok);
         }
-        // Open and read the value once, best of three, so a busy machine does not decide the outcome.
+        // Open and read the value once. The two kinds take turns and each keeps its best of five, so a busy
+        // spell on the machine slows both alike instead of deciding the outcome.
         const auto openAndRead = [&](const char *name) {
-            qint64 best = std::numeric_limits<qint64>::max();
-            for (int run = 0; run < 3; ++run) {
-                QElapsedTimer timer;
-                timer.start();
-                auto s = openIn(dir, name);
-                const Value v = s->get("schedule");
-                best = std::min(best, timer.nsecsElapsed());
-                if ((v.isMap() ? v.toMap().size() : v.toList().size()) != kEntries) return qint64(-1);
-            }
-            return best;
+            QElapsedTimer timer;
+            timer.start();
+            auto s = openIn(dir, name);
+            const Value v = s->get("schedule");
+            const qint64 took = timer.nsecsElapsed();
+            return (v.isMap() ? v.toMap().size() : v.toList().size()) == kEntries ? took : qint64(-1);
         };
-        const qint64 listTime = openAndRead("lists");
-        const qint64 mapTime = openAndRead("maps");
+        qint64 listTime = std::numeric_limits<qint64>::max(), mapTime = listTime;
+        for (int run = 0; run < 5; ++run) {
+            listTime = std::min(listTime, openAndRead("lists"));
+            mapTime = std::min(mapTime, openAndRead("maps"));
+        }
         QVERIFY(listTime > 0 && mapTime > 0);
         QVERIFY2(mapTime < 4 * listTime, qPrintable(QStringLiteral("map %1 ms, list %2 ms").arg(mapTime / 1e6).arg(listTime / 1e6)));
         auto maps = openIn(dir, "maps");
