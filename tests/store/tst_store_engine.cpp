@@ -9,6 +9,10 @@
 
 #include <random>
 
+#ifdef Q_OS_UNIX
+#include <time.h>
+#endif
+
 using store::StoreEngine;
 using store::StoreKey;
 
@@ -381,14 +385,25 @@ private slots:
             auto lists = openIn(dir, "lists");
             QVERIFY(lists->put("schedule", Value(items)).ok);
         }
-        // Open and read the value once. The two kinds take turns and each keeps its best of five, so a busy
-        // spell on the machine slows both alike instead of deciding the outcome.
+        // Open and read the value once, timed on this thread's own processor time where there is one, so
+        // the time spent waiting for a busy machine's cores is not counted. The two kinds take turns and each
+        // keeps its best of five, so what is left of a busy spell slows both alike.
+        const auto now = [] {
+#ifdef Q_OS_UNIX
+            timespec ts{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+            return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+#else
+            static QElapsedTimer wall;
+            if (!wall.isValid()) wall.start();
+            return wall.nsecsElapsed();
+#endif
+        };
         const auto openAndRead = [&](const char *name) {
-            QElapsedTimer timer;
-            timer.start();
+            const qint64 started = now();
             auto s = openIn(dir, name);
             const Value v = s->get("schedule");
-            const qint64 took = timer.nsecsElapsed();
+            const qint64 took = now() - started;
             return (v.isMap() ? v.toMap().size() : v.toList().size()) == kEntries ? took : qint64(-1);
         };
         qint64 listTime = std::numeric_limits<qint64>::max(), mapTime = listTime;
