@@ -4,9 +4,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -58,15 +58,21 @@ QString PictureExport::downloadFolder()
     return folder;
 }
 
+QString PictureExport::saveDialogFolder()
+{
+    for (const auto &[injected, location] : {std::pair{&g_injectedDownloads, QStandardPaths::DownloadLocation},
+                                             std::pair{&g_injectedDocuments, QStandardPaths::DocumentsLocation}}) {
+        const QString folder = exportFolderOf(*injected, location);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+    }
+    return QDir::homePath();
+}
+
 QString PictureExport::saveDownload(const QString &fileName, const QByteArray &bytes)
 {
     if (!isBareFileName(fileName)) throw ShareError(QStringLiteral("Not a file name: %1").arg(fileName));
     const QString path = downloadFolder() + QLatin1Char('/') + fileName;
-    // Written beside the target and renamed over it: a link of that name is replaced, not followed.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ShareError(QStringLiteral("Could not write %1").arg(path));
+    replaceFileWith(path, bytes);
     return path;
 }
 

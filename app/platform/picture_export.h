@@ -18,6 +18,9 @@ public:
 
     // Downloads, else Documents, made with its parents when missing. Fails with ShareError.
     static QString downloadFolder();
+    // Where a save dialog opens: Downloads when it exists, else Documents when it exists, else the home
+    // folder (a dialog given a folder that does not exist opens in the working folder).
+    static QString saveDialogFolder();
     // Writes the bytes under a bare file name into downloadFolder(), replacing an earlier file of that
     // name (a link there is replaced, never written through); answers the path. Fails with ShareError.
     static QString saveDownload(const QString &fileName, const QByteArray &bytes);

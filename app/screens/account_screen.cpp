@@ -108,7 +108,13 @@ QCoro::Task<> confirmAndSignOut(QWidget *context)
             if (SnackBarHost *snacks = SnackBarHost::of(shown)) snacks->show(AuthService::messageFor(*signedOut.error));
         co_return;
     }
-    clearCurrentStudentName();
+    if (!clearCurrentStudentName()) {
+        // The next start would greet this student again, so the welcome page is not shown as if done.
+        if (shown)
+            if (SnackBarHost *snacks = SnackBarHost::of(shown))
+                snacks->show(QObject::tr("You are signed out, but this device could not forget your name. Please try again."));
+        co_return;
+    }
     if (shown) RootReset::toWelcome();
 }
 
@@ -400,7 +406,12 @@ QCoro::Task<> AccountScreen::joinClass()
 void AccountScreen::switchRole()
 {
     // The account and the student's name stay; only the role is forgotten.
-    AppRole::clear();
+    if (!AppRole::clear()) {
+        // The next start would still route by the old role.
+        if (SnackBarHost *snacks = SnackBarHost::of(this))
+            snacks->show(tr("Could not change the role on this device. Please try again."));
+        return;
+    }
     if (Navigator *navigator = Navigator::of(this)) runWithoutWaiting(navigator->pushAndRemoveUntil(new RoleChoiceScreen, nullptr));
 }
 

@@ -848,9 +848,7 @@ QCoro::Task<> SubjectSelectionScreen::checkForUpdate()
     const Route *mine = navigator ? navigator->routeOf(this) : nullptr;
     if (navigator && mine && mine != navigator->currentRoute()) co_return;
     if (!AppUpdateService::shouldPrompt(update->latestVersion)) co_return;
-    AppUpdateService::markPrompted(update->latestVersion);
-    if (!self) co_return;
-    co_await showAppUpdateDialog(this, *update);
+    co_await markPromptedAndShowDialog(this, *update);
 }
 
 void SubjectSelectionScreen::showUpdateBanner(const AvailableUpdate &update)

@@ -9,6 +9,22 @@ QString key(const char *name) { return QString::fromLatin1(name); }
 
 QString normalised(const QString &code) { return code.trimmed().toUpper(); }
 
+// Whether the exit key holds a code in clear, as an earlier build kept it.
+bool exitHeldInClear()
+{
+    const Value v = Store::get(key(ExamModeService::kExitCodeKey));
+    return v.isText() && !v.toText().trimmed().isEmpty() && !ExamModeService::isHashed(v.toText().trimmed());
+}
+
+// Writes the exit key; over a code in clear the file is compacted, so the clear copy leaves it too.
+store::WriteResult writeExit(const QString &value)
+{
+    const bool overClear = exitHeldInClear();
+    store::WriteResult written = Store::put(key(ExamModeService::kExitCodeKey), value);
+    if (written && overClear) written = Store::compact();
+    return written;
+}
+
 // What the exit key holds: "" for none, the hash, or nullopt for a value no typed text can match.
 // A code an earlier build kept in clear is hashed in place the first time it is read.
 std::optional<QString> storedExit()
@@ -19,7 +35,7 @@ std::optional<QString> storedExit()
     const QString stored = v.toText().trimmed();
     if (stored.isEmpty() || ExamModeService::isHashed(stored)) return stored;
     const QString hashed = ExamModeService::hashCode(stored);
-    Store::put(key(ExamModeService::kExitCodeKey), hashed);
+    writeExit(hashed);
     return hashed;
 }
 
@@ -67,7 +83,7 @@ QCoro::Task<bool> ExamModeService::setCodes(QString startCode, std::optional<QSt
     QString exit;
     if (exitCode) exit = exitCode->trimmed().isEmpty() ? QString() : hashCode(*exitCode);
     else exit = storedExit().value_or(QString());
-    co_return Store::put(key(kExitCodeKey), exit).ok;
+    co_return writeExit(exit).ok;
 }
 
 QString ExamModeService::hashCode(const QString &code) { return SecretHash::hash(normalised(code)); }

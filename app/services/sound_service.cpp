@@ -6,6 +6,7 @@
 #include "store/store.h"
 #include "ui/async.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -14,6 +15,8 @@ struct State {
     SoundService::PlayerFactory factory;
     int releaseAfterMs = SoundService::kReleaseAfterMs;
     int live = 0;
+    QList<QPointer<SoundPlayer>> players;
+    QPointer<QCoreApplication> releasesWith;
 };
 State &state()
 {
@@ -53,7 +56,16 @@ QString SoundService::assetPath(AppSound sound)
 
 void SoundService::unawaitedOnComplete(SoundPlayer *player)
 {
-    ++state().live;
+    State &s = state();
+    // The media library closes its audio connection in its own clean-up after the application object has
+    // gone; a player still open then makes it abort, so whatever is left goes with the application.
+    if (QCoreApplication *app = QCoreApplication::instance(); app && s.releasesWith != app) {
+        s.releasesWith = app;
+        qAddPostRoutine(&SoundService::releaseAll);
+    }
+    s.players.removeAll(nullptr);
+    s.players.append(player);
+    ++s.live;
     QObject::connect(player, &QObject::destroyed, [] { --state().live; });
     QObject::connect(player, &SoundPlayer::finished, player, &QObject::deleteLater);
     QObject::connect(player, &SoundPlayer::failed, player, &QObject::deleteLater);
@@ -77,6 +89,12 @@ QCoro::Task<> SoundService::play(AppSound sound)
     } catch (...) {
         // No sound then; nothing to report.
     }
+}
+
+void SoundService::releaseAll()
+{
+    const QList<QPointer<SoundPlayer>> players = std::exchange(state().players, {});
+    for (const QPointer<SoundPlayer> &player : players) delete player.data();
 }
 
 void SoundService::setPlayerFactoryForTesting(PlayerFactory factory)

@@ -26,6 +26,9 @@ public:
     // Releases the player after its first completion (or failure, or the time-out); does not wait.
     static void unawaitedOnComplete(SoundPlayer *player);
 
+    // Releases every player still open now; runs by itself when the application object goes.
+    static void releaseAll();
+
     using PlayerFactory = std::function<SoundPlayer *()>;
     static void setPlayerFactoryForTesting(PlayerFactory factory);
     static void setReleaseAfterMsForTesting(int ms);

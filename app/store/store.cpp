@@ -71,6 +71,12 @@ WriteResult Store::remove(const QString &key)
     return s ? s->remove(key) : WriteResult{false, QStringLiteral("the store is not open")};
 }
 
+WriteResult Store::compact()
+{
+    StoreEngine *s = box();
+    return s ? s->compactNow() : WriteResult{false, QStringLiteral("the store is not open")};
+}
+
 QStringList Store::keys()
 {
     StoreEngine *s = box();

@@ -353,6 +353,15 @@ bool StoreEngine::shouldCompact() const
     return m_index.size() == 0 || double(m_dead) / double(m_index.size()) > 0.15;
 }
 
+WriteResult StoreEngine::compactNow()
+{
+    if (!m_open) return {false, QStringLiteral("the store is closed")};
+    if (m_broken) return {false, QStringLiteral("the store file could not be repaired after a failed write")};
+    QString why;
+    if (!compact(&why)) return {false, why};
+    return {};
+}
+
 bool StoreEngine::compact(QString *error)
 {
     QList<StoreIndex::Entry *> live;

@@ -45,6 +45,9 @@ public:
     WriteResult remove(const StoreKey &key);
     WriteResult removeAll(const QList<StoreKey> &keys);
 
+    // Rewrites the file with the live values only, so no earlier value of any key stays in it.
+    WriteResult compactNow();
+
     // Closes the files and deletes the lock file. Later operations fail.
     bool close();
 

@@ -80,6 +80,18 @@ QCoro::Task<> showAppUpdateDialog(QWidget *context, AvailableUpdate update)
     if (answer.typeId() == QMetaType::Bool && answer.toBool()) runWithoutWaiting(downloadAppUpdate(update));
 }
 
+QCoro::Task<> markPromptedAndShowDialog(QWidget *context, AvailableUpdate update)
+{
+    if (!AppUpdateService::markPrompted(update.latestVersion)) {
+        // Shown anyway, the dialog would come back at every check instead of once in three days.
+        if (SnackBarHost *snacks = SnackBarHost::of(context))
+            snacks->show(QObject::tr("Version %1 is available, but this device could not save that you were told. Try again later.")
+                             .arg(update.latestVersion), 4000);
+        co_return;
+    }
+    co_await showAppUpdateDialog(context, std::move(update));
+}
+
 QCoro::Task<> checkForUpdatesManually(QWidget *context)
 {
     QPointer<QWidget> page(context);
@@ -98,8 +110,7 @@ QCoro::Task<> checkForUpdatesManually(QWidget *context)
                          : QObject::tr("Korvani Learn is up to date."));
         break;
     case UpdateCheckOutcome::updateAvailable:
-        AppUpdateService::markPrompted(check.update->latestVersion);
-        if (page) co_await showAppUpdateDialog(page, *check.update);
+        co_await markPromptedAndShowDialog(page, *check.update);
         break;
     }
 }

@@ -12,6 +12,9 @@ class QLabel;
 
 // Completes when the dialog closes.
 QCoro::Task<> showAppUpdateDialog(QWidget *context, AvailableUpdate update);
+// Notes that the dialog was shown for the update's version and then shows it, completing when it closes.
+// When the note cannot be stored, no dialog: the page says so instead.
+QCoro::Task<> markPromptedAndShowDialog(QWidget *context, AvailableUpdate update);
 // "Checking for updates…", then the outcome: a message, or the dialog (always, when an update is found).
 QCoro::Task<> checkForUpdatesManually(QWidget *context);
 // Opens the update's https download address in the browser; nothing without one.

@@ -1,3 +1,4 @@
+#include "platform/picture_export.h"
 #include "platform/share_service.h"
 #include "support/page_host.h"
 #include "support/task_outcome.h"
@@ -29,6 +30,20 @@ QByteArray read(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void makeOlder(const QString &path, qint64 ms)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addMSecs(-ms), QFileDevice::FileModificationTime));
+}
+
 } // namespace
 
 class TestShareService : public QObject {
@@ -39,6 +54,7 @@ private slots:
     {
         ShareService::setSystemShareForTesting(nullptr);
         ShareService::setSaveChooserForTesting(nullptr);
+        PictureExport::resetForTesting();
         QDir(ShareService::pictureFolder()).removeRecursively();
     }
 
@@ -67,6 +83,45 @@ private slots:
         QVERIFY(QFile::link(victim, ShareService::pictureFolder() + "/whiteboard_2.png"));
         QVERIFY_THROWS_EXCEPTION(ShareError, ShareService::writePicture("whiteboard_2.png", "png bytes"));
         QCOMPARE(read(victim), QByteArray("keep"));
+    }
+
+    void aLinkInPlaceOfThePictureFolderIsReplacedByAFolderOfOurOwn()
+    {
+        QTemporaryDir elsewhere;
+        write(elsewhere.filePath("theirs.txt"), "keep");
+        QVERIFY(QFile::setPermissions(elsewhere.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        const QFile::Permissions before = QFileInfo(elsewhere.path()).permissions();
+        const QString folder = ShareService::pictureFolder();
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QFile::link(elsewhere.path(), folder));
+
+        const QString path = ShareService::writePicture("whiteboard_6.png", "png");
+        QVERIFY(!QFileInfo(folder).isSymLink());
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(read(path), QByteArray("png"));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"theirs.txt"});
+        QCOMPARE(read(elsewhere.filePath("theirs.txt")), QByteArray("keep"));
+        QCOMPARE(QFileInfo(elsewhere.path()).permissions(), before);
+    }
+
+    void picturesADayOldGoWhenTheNextIsWritten()
+    {
+        const QString old = ShareService::writePicture("whiteboard_7.png", "old");
+        const QString recent = ShareService::writePicture("whiteboard_8.png", "recent");
+        makeOlder(old, ShareService::kPictureLifetimeMs + 60000);
+        makeOlder(recent, ShareService::kPictureLifetimeMs - 60000);
+        QTemporaryDir elsewhere;
+        write(elsewhere.filePath("theirs.png"), "keep");
+        makeOlder(elsewhere.filePath("theirs.png"), 2 * ShareService::kPictureLifetimeMs);
+        QVERIFY(QFile::link(elsewhere.filePath("theirs.png"), ShareService::pictureFolder() + "/linked.png"));
+
+        const QString added = ShareService::writePicture("whiteboard_9.png", "new");
+        QVERIFY(!QFile::exists(old));
+        QVERIFY(QFile::exists(recent));
+        QVERIFY(QFile::exists(added));
+        QVERIFY(QFileInfo(ShareService::pictureFolder() + "/linked.png").isSymLink());
+        QCOMPARE(read(elsewhere.filePath("theirs.png")), QByteArray("keep"));
     }
 
     void onlyBareFileNames_data()
@@ -105,6 +160,8 @@ private slots:
         host.settle();
         const QString picture = ShareService::writePicture("whiteboard_3.png", "png");
         QTemporaryDir chosen;
+        PictureExport::setFoldersForTesting(chosen.path(), QString());
+        QGuiApplication::clipboard()->clear();
         QString suggested;
         ShareService::setSaveChooserForTesting([&](QWidget *, const QString &suggestion) {
             suggested = suggestion;
@@ -116,10 +173,55 @@ private slots:
         QCOMPARE(outcome.value->status, ShareStatus::Saved);
         QCOMPARE(outcome.value->savedTo, QStringList{chosen.filePath("board.png")});
         QCOMPARE(read(chosen.filePath("board.png")), QByteArray("png"));
-        QCOMPARE(suggested, QStandardPaths::writableLocation(QStandardPaths::DownloadLocation) + "/whiteboard_3.png");
+        QCOMPARE(suggested, chosen.filePath("whiteboard_3.png"));
+        // The text that goes with the picture has nowhere else to go.
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Whiteboard from Korvani"));
         QCOMPARE(host.navigator()->snackBars()->currentText(),
-                 "Saved to " + QDir::toNativeSeparators(chosen.filePath("board.png")));
+                 "Saved to " + QDir::toNativeSeparators(chosen.filePath("board.png")) + "; the message was copied to the clipboard.");
         QVERIFY2(QFile::exists(picture), "the shared picture stays");
+    }
+
+    void theSaveDialogOpensInAFolderThatExists_data()
+    {
+        QTest::addColumn<bool>("haveDownloads");
+        QTest::addColumn<bool>("haveDocuments");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Downloads") << true << true << "Downloads";
+        QTest::newRow("Documents without Downloads") << false << true << "Documents";
+        QTest::newRow("home without either") << false << false << "home";
+    }
+    void theSaveDialogOpensInAFolderThatExists()
+    {
+        QFETCH(bool, haveDownloads);
+        QFETCH(bool, haveDocuments);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        if (haveDownloads) QVERIFY(QDir(home.path()).mkdir("Downloads"));
+        if (haveDocuments) QVERIFY(QDir(home.path()).mkdir("Documents"));
+        PictureExport::setFoldersForTesting(home.filePath("Downloads"), home.filePath("Documents"));
+        const QString picture = ShareService::writePicture("whiteboard_10.png", "png");
+        QString suggested;
+        ShareService::setSaveChooserForTesting([&](QWidget *, const QString &suggestion) {
+            suggested = suggestion;
+            return QString();
+        });
+        QVERIFY(!runTask(ShareService::share(nullptr, QString(), {picture})).failed());
+        const QString folder = expected == "home" ? QDir::homePath() : home.filePath(expected);
+        QCOMPARE(suggested, folder + "/whiteboard_10.png");
+    }
+
+    void aSaveOverALinkReplacesTheLinkAndLeavesItsTargetAlone()
+    {
+        const QString picture = ShareService::writePicture("whiteboard_11.png", "png");
+        QTemporaryDir chosen, elsewhere;
+        write(elsewhere.filePath("theirs.png"), "keep");
+        QVERIFY(QFile::link(elsewhere.filePath("theirs.png"), chosen.filePath("board.png")));
+        ShareService::setSaveChooserForTesting([&](QWidget *, const QString &) { return chosen.filePath("board.png"); });
+        QVERIFY(!runTask(ShareService::share(nullptr, QString(), {picture})).failed());
+        QVERIFY(!QFileInfo(chosen.filePath("board.png")).isSymLink());
+        QCOMPARE(read(chosen.filePath("board.png")), QByteArray("png"));
+        QCOMPARE(read(elsewhere.filePath("theirs.png")), QByteArray("keep"));
+        QCOMPARE(QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"board.png"});
     }
 
     void aCancelledSaveSavesNothingAndSaysNothing()

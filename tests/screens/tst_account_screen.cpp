@@ -104,6 +104,19 @@ private slots:
         QVERIFY(AuthService::currentUser());
     }
 
+    void aRoleThatCannotBeClearedKeepsThePageAndSaysSo()
+    {
+        BackendFixture f;
+        AppRole::setStudent();
+        Page p;
+        FailingWrites failing;
+        p.screen->findChild<QAbstractButton *>("switchRoleCard")->click();
+        QTRY_COMPARE(p.navigator.snackBars()->currentText(), QStringLiteral("Could not change the role on this device. Please try again."));
+        QCOMPARE(p.navigator.currentPage(), p.screen);
+        QCOMPARE(p.navigator.routes().size(), 2);
+        QCOMPARE(AppRole::value(), QStringLiteral("student"));
+    }
+
     void signedInShowsAccountAndDangerZone()
     {
         BackendFixture f;
@@ -152,6 +165,22 @@ private slots:
         QVERIFY(AuthService::currentUser());
         QCOMPARE(currentStudentName(), QStringLiteral("Ama"));
         QVERIFY(f.secureStorage.entries.contains(QString::fromLatin1(HostedAuthClient::kCredentialKey)));
+    }
+
+    void aNameThatCannotBeForgottenKeepsThePageAndSaysSo()
+    {
+        BackendFixture f;
+        Store::put(StoreKeys::kCurrentStudentName, "Ama");
+        f.backend.on("PUT", "/api/me/progress", FakeBackend::json(200, "{}"));
+        Page p;
+        p.screen->findChild<QAbstractButton *>("signOutButton")->click();
+        FailingWrites failing;
+        p.answer("Sign out");
+        QTRY_COMPARE(p.navigator.snackBars()->currentText(),
+                     QStringLiteral("You are signed out, but this device could not forget your name. Please try again."));
+        QVERIFY(!AuthService::currentUser());
+        QCOMPARE(p.navigator.currentPage(), p.screen);
+        QCOMPARE(currentStudentName(), QStringLiteral("Ama"));
     }
 
     void cancellingSignOutChangesNothing()

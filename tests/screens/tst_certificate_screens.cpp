@@ -231,6 +231,33 @@ private slots:
         QVERIFY(actions->shareButton()->isEnabled());
     }
 
+    void aLinkAtTheDownloadNameIsReplacedNotWrittenThrough()
+    {
+        TempStore store;
+        QTemporaryDir home, elsewhere;
+        const QString downloads = home.filePath("Downloads");
+        QVERIFY(QDir().mkpath(downloads));
+        PictureExport::setFoldersForTesting(downloads, QString());
+        const QString theirs = elsewhere.filePath("theirs.txt");
+        QFile outside(theirs);
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write("keep");
+        outside.close();
+        const QString path = downloads + "/Korvani_ICT_KVN-1.png";
+        QVERIFY(QFile::link(theirs, path));
+        PageHost host;
+        auto *view = new CertificateViewScreen(kAma, "ICT", QDateTime(QDate(2026, 3, 5), QTime(8, 0)), "KVN-1", "mastery");
+        host.navigator()->push(view);
+        host.settle();
+        QCoro::waitFor(view->download());
+        QCOMPARE(host.navigator()->snackBars()->currentText(), "Certificate downloaded to " + path);
+        QVERIFY(!QFileInfo(path).isSymLink());
+        QCOMPARE(QImage(path).size(), view->captureArea()->size() * 3);
+        QVERIFY(outside.open(QIODevice::ReadOnly));
+        QCOMPARE(outside.readAll(), QByteArray("keep"));
+        QCOMPARE(QDir(downloads).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Korvani_ICT_KVN-1.png"});
+    }
+
     void withoutDownloadsTheDocumentsFolderIsUsedAndFailuresAreTold()
     {
         TempStore store;

@@ -10,7 +10,6 @@
 #include "ui/clock.h"
 #include "ui/navigator.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -215,21 +214,23 @@ private slots:
         QVERIFY(card);
         QWindow *window = host.navigator.windowHandle();
         QVERIFY(window);
-        QElapsedTimer clock;
-        clock.start();
+        // The events carry the times the pointer would send; a loaded machine delivering them late must
+        // not turn a flick into a drift.
+        int timestamp = 1000;
         const QPoint from = card->mapTo(&host.navigator, card->rect().center());
         auto send = [&](QPoint at, Qt::MouseButtons held, QEvent::Type type) {
-            qt_handleMouseEvent(window, at, window->mapToGlobal(at), held, Qt::LeftButton, type, Qt::NoModifier,
-                                int(1000 + clock.elapsed()));
+            qt_handleMouseEvent(window, at, window->mapToGlobal(at), held, Qt::LeftButton, type, Qt::NoModifier, timestamp);
         };
         send(from, Qt::LeftButton, QEvent::MouseButtonPress);
         QPoint at = from;
         for (int i = 1; i <= moves; ++i) {
             QTest::qWait(intervalMs);
+            timestamp += intervalMs;
             at = from + QPoint(dx * i / moves, i % 2);
             send(at, Qt::LeftButton, QEvent::MouseMove);
         }
         QTest::qWait(releaseAfterMs);
+        timestamp += releaseAfterMs;
         send(at, Qt::NoButton, QEvent::MouseButtonRelease);
         if (chosen.isEmpty()) {
             QVERIFY(feedbackText(host.screen).isEmpty());

@@ -153,7 +153,8 @@ private slots:
         QCoro::waitFor(DeviceApi::registerLogin());
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(f.backend.requests().size(), 1);
-        QVERIFY2(elapsed >= 150 && elapsed < 1500, qPrintable(QString::number(elapsed)));
+        const qint64 deadlineMs = BackendHttp::scaledDeadline(DeviceApi::kDeadline).count();
+        QVERIFY2(elapsed >= deadlineMs - 20 && elapsed < deadlineMs + 2000, qPrintable(QString::number(elapsed)));
     }
 
     void deviceRegistrationSendsNothingWhenUnconfiguredOrSignedOut()

@@ -53,15 +53,30 @@ private slots:
         QVERIFY(ExamModeService::checkExit("  "));   // with none set only a blank entry matches
     }
 
-    void aClearCodeFromAnEarlierBuildIsHashedOnFirstRead()
+    // The store appends every write, so the clear copy would stay in the file until some later compaction.
+    void aClearCodeFromAnEarlierBuildLeavesTheFile_data()
     {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("hashed on first read") << "read";
+        QTest::newRow("kept when the start code is saved") << "keep";
+        QTest::newRow("replaced by a new code") << "replace";
+    }
+    void aClearCodeFromAnEarlierBuildLeavesTheFile()
+    {
+        QFETCH(QString, step);
         TempStore store;
+        Store::put("exam_start_code", QString("go24"));
         Store::put("exam_exit_code", QString(" end99 "));
-        QVERIFY(ExamModeService::requiresExitCode());
+        QVERIFY(fileBytes(store).contains("end99"));
+        if (step == "read") QVERIFY(ExamModeService::requiresExitCode());
+        if (step == "keep") QVERIFY(*runTask(ExamModeService::setCodes("go25", std::nullopt)).value);
+        if (step == "replace") QVERIFY(*runTask(ExamModeService::setCodes("go25", QString("new77"))).value);
         QVERIFY(ExamModeService::isHashed(Store::get("exam_exit_code").toText()));
-        QVERIFY(ExamModeService::checkExit("END99"));
+        QCOMPARE(ExamModeService::checkExit("END99"), step != "replace");
+        QVERIFY(!fileBytes(store).contains("end99"));
         store.reopen();
         QVERIFY(ExamModeService::isHashed(Store::get("exam_exit_code").toText()));
+        QCOMPARE(ExamModeService::checkExit("END99"), step != "replace");
     }
 
     void storedValuesOfAnotherKindMatchNothing()

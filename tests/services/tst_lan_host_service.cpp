@@ -574,13 +574,18 @@ private slots:
         QUdpSocket student;
         QVERIFY(student.bind(QHostAddress::LocalHost, 0));
         for (int i = 0; i < 20; ++i) student.writeDatagram("KORVANI_DISCOVER_V1", QHostAddress::LocalHost, lan.discoveryPort());
-        QTest::qWait(300);
         int answers = 0;
-        while (student.hasPendingDatagrams()) {
-            student.receiveDatagram();
-            ++answers;
-        }
-        QCOMPARE(answers, LanHostService::kProbeAnswersPerSecond);
+        const auto answered = [&] {
+            while (student.hasPendingDatagrams()) {
+                student.receiveDatagram();
+                ++answers;
+            }
+            return answers;
+        };
+        // A loaded machine may answer late, never more often.
+        QTRY_COMPARE(answered(), LanHostService::kProbeAnswersPerSecond);
+        QTest::qWait(300);
+        QCOMPARE(answered(), LanHostService::kProbeAnswersPerSecond);
     }
 };
 

@@ -187,8 +187,7 @@ private Q_SLOTS:
         m_engine->finishUtterance();
         QTRY_COMPARE(m_engine->spoken.size(), 2);
         Clock::advanceForTesting(1000);
-        QTest::qWait(60);
-        QCOMPARE(progress(), word("p", 9, 15));
+        QTRY_COMPARE(progress(), word("p", 9, 15));
         NarrationService::pause("p");
         QTRY_COMPARE(*spoken, NarrationEndReason::Paused);
         QVERIFY(!NarrationService::isSpeaking("p"));

@@ -92,7 +92,9 @@ private slots:
         clock.start();
         QCoro::waitFor(ProgressSyncService::uploadNow());
         QVERIFY(!QCoro::waitFor(ProgressSyncService::downloadAndApply()));
-        QVERIFY2(clock.elapsed() >= 300 && clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        // Two calls, each abandoned at its deadline.
+        const qint64 deadlineMs = BackendHttp::scaledDeadline(ProgressSyncService::kDeadline).count();
+        QVERIFY2(clock.elapsed() >= 2 * deadlineMs - 40 && clock.elapsed() < 2 * deadlineMs + 2000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(f.backend.requests().size(), 2);
     }
 

@@ -4,6 +4,7 @@
 #include "support/fake_sound_player.h"
 #include "support/temp_store.h"
 
+#include <QProcess>
 #include <QTest>
 #include <cmath>
 
@@ -191,6 +192,21 @@ private slots:
         auto playing = SoundService::play(AppSound::pop);
         QCoro::waitFor(playing);
         QTRY_COMPARE_WITH_TIMEOUT(SoundService::livePlayers(), 0, 5000);
+    }
+
+    // A program that ends while sounds still play must end cleanly: the audio connection's own clean-up
+    // aborted when a player outlived the application object.
+    void soundsStillPlayingAtExitGoWithTheApplication()
+    {
+        const QString helper = qEnvironmentVariable("KORVANI_BUILD_DIR") + QStringLiteral("/tests/helper_sounds_at_exit");
+        for (int run = 0; run < 3; ++run) {
+            QProcess program;
+            program.setProcessChannelMode(QProcess::ForwardedChannels);
+            program.start(helper);
+            QVERIFY2(program.waitForFinished(60000), qPrintable(helper));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+        }
     }
 };
 

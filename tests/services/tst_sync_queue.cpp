@@ -93,7 +93,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCoro::waitFor(SubmissionSyncService::syncPending());
-        QVERIFY2(clock.elapsed() >= 200 && clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        const qint64 deadlineMs = BackendHttp::scaledDeadline(SubmissionSyncService::kDeadline).count();
+        QVERIFY2(clock.elapsed() >= deadlineMs - 20 && clock.elapsed() < deadlineMs + 2000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(entry("A").value("status").toText(), QString("failed"));
         QCOMPARE(entry("A").value("lastError").toText(), QString("The request timed out."));
         QCOMPARE(entry("B").value("status").toText(), QString("synced"));

@@ -9,6 +9,10 @@
 
 #include <random>
 
+#ifdef Q_OS_UNIX
+#include <time.h>
+#endif
+
 using store::StoreEngine;
 using store::StoreKey;
 
@@ -381,21 +385,32 @@ private slots:
             auto lists = openIn(dir, "lists");
             QVERIFY(lists->put("schedule", Value(items)).ok);
         }
-        // Open and read the value once, best of three, so a busy machine does not decide the outcome.
-        const auto openAndRead = [&](const char *name) {
-            qint64 best = std::numeric_limits<qint64>::max();
-            for (int run = 0; run < 3; ++run) {
-                QElapsedTimer timer;
-                timer.start();
-                auto s = openIn(dir, name);
-                const Value v = s->get("schedule");
-                best = std::min(best, timer.nsecsElapsed());
-                if ((v.isMap() ? v.toMap().size() : v.toList().size()) != kEntries) return qint64(-1);
-            }
-            return best;
+        // Open and read the value once, timed on this thread's own processor time where there is one, so
+        // the time spent waiting for a busy machine's cores is not counted. The two kinds take turns and each
+        // keeps its best of five, so what is left of a busy spell slows both alike.
+        const auto now = [] {
+#ifdef Q_OS_UNIX
+            timespec ts{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+            return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+#else
+            static QElapsedTimer wall;
+            if (!wall.isValid()) wall.start();
+            return wall.nsecsElapsed();
+#endif
         };
-        const qint64 listTime = openAndRead("lists");
-        const qint64 mapTime = openAndRead("maps");
+        const auto openAndRead = [&](const char *name) {
+            const qint64 started = now();
+            auto s = openIn(dir, name);
+            const Value v = s->get("schedule");
+            const qint64 took = now() - started;
+            return (v.isMap() ? v.toMap().size() : v.toList().size()) == kEntries ? took : qint64(-1);
+        };
+        qint64 listTime = std::numeric_limits<qint64>::max(), mapTime = listTime;
+        for (int run = 0; run < 5; ++run) {
+            listTime = std::min(listTime, openAndRead("lists"));
+            mapTime = std::min(mapTime, openAndRead("maps"));
+        }
         QVERIFY(listTime > 0 && mapTime > 0);
         QVERIFY2(mapTime < 4 * listTime, qPrintable(QStringLiteral("map %1 ms, list %2 ms").arg(mapTime / 1e6).arg(listTime / 1e6)));
         auto maps = openIn(dir, "maps");

@@ -10,8 +10,9 @@
 
 class BackendFixture {
 public:
-    // Deadlines shrink by this factor: 15 s become 150 ms.
-    static constexpr double kDeadlineScale = 0.01;
+    // Deadlines shrink by this factor: 10 s become 500 ms. Shorter ones cut off replies that a loaded
+    // machine was merely slow to send (the update check's 100 ms did).
+    static constexpr double kDeadlineScale = 0.05;
 
     explicit BackendFixture(bool signedIn = true);
     ~BackendFixture();

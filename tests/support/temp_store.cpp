@@ -26,3 +26,13 @@ store::StoreEngine *TempStore::reopen()
     Store::setHomeDirectory(m_dir.path());
     return Store::open();
 }
+
+FailingWrites::FailingWrites()
+{
+    Store::box()->setWriteHookForTesting([](const char *, qint64) { return qint64(-1); });
+}
+
+FailingWrites::~FailingWrites()
+{
+    if (store::StoreEngine *engine = Store::box()) engine->setWriteHookForTesting({});
+}

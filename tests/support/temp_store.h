@@ -17,3 +17,12 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// While it lives, every write to the open "lesson_progress" store fails, as on a full or read-only disk.
+class FailingWrites {
+public:
+    FailingWrites();
+    ~FailingWrites();
+    FailingWrites(const FailingWrites &) = delete;
+    FailingWrites &operator=(const FailingWrites &) = delete;
+};

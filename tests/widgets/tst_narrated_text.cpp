@@ -103,9 +103,9 @@ private Q_SLOTS:
 
         // Restart: the replaced call comes back "stopped" and must not set the panel idle.
         QTest::mouseClick(restart, Qt::LeftButton);
+        QTRY_COMPARE(m_engine->spoken.size(), 3);
         QTest::qWait(50);
         QCOMPARE(listenButton(panel)->text(), QString("Pause"));
-        QCOMPARE(m_engine->spoken.size(), 3);
         m_engine->finishUtterance();
         QTRY_COMPARE(m_engine->spoken.size(), 4);
         m_engine->finishUtterance();

@@ -300,6 +300,30 @@ private slots:
         QVERIFY(f.opened.isEmpty());
     }
 
+    // Shown anyway, the dialog would come back at every check instead of once in three days.
+    void aPromptThatCannotBeRecordedIsNotShown_data()
+    {
+        QTest::addColumn<bool>("fromTheHub");
+        QTest::newRow("manual check") << false;
+        QTest::newRow("the hub's check") << true;
+    }
+    void aPromptThatCannotBeRecordedIsNotShown()
+    {
+        QFETCH(bool, fromTheHub);
+        Fixture f;
+        SubjectSelectionScreen *hub = fromTheHub ? f.openHub() : nullptr;
+        auto *page = hub ? static_cast<QWidget *>(hub) : new QWidget;
+        if (!hub) f.navigator()->push(page);
+        f.host.settle();
+        f.backend.backend.on("GET", kPath, FakeBackend::json(200, reply("1.1.0")));
+        FailingWrites failing;
+        runWithoutWaiting(hub ? hub->checkForUpdate() : checkForUpdatesManually(page));
+        QTRY_COMPARE(f.snack(), QString("Version 1.1.0 is available, but this device could not save that you were told. Try again later."));
+        f.host.settle();
+        QVERIFY(!f.dialog());
+        QVERIFY(AppUpdateService::shouldPrompt("1.1.0"));
+    }
+
     void downloadOpensTheHttpsAddressInTheBrowser()
     {
         Fixture f;

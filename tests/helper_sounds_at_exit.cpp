@@ -1,0 +1,36 @@
+// Plays the app's sounds and leaves while they still play, as a window closed mid-sound would. Exits with 0
+// when every player was released with the application object, 3 when one outlived it.
+#include "platform/sound_player.h"
+#include "services/sound_service.h"
+#include "support/temp_store.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QPointer>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QList<QPointer<SoundPlayer>> made;
+    {
+        QApplication application(argc, argv);
+        TempStore store;
+        SoundService::setPlayerFactoryForTesting([&made] {
+            auto *player = new EffectSoundPlayer;
+            made.append(player);
+            return player;
+        });
+        for (AppSound sound : {AppSound::levelUp, AppSound::reward, AppSound::gift}) QCoro::waitFor(SoundService::play(sound));
+        if (made.size() != 3) {
+            std::fprintf(stderr, "expected three players, made %d\n", int(made.size()));
+            return 2;
+        }
+    }
+    for (const QPointer<SoundPlayer> &player : made)
+        if (player) {
+            std::fprintf(stderr, "a player outlived the application object\n");
+            return 3;
+        }
+    return 0;
+}
