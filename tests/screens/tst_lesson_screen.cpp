@@ -25,6 +25,7 @@
 #include "widgets/narrated_text.h"
 #include "widgets/quiz_step.h"
 #include "widgets/reward_burst.h"
+#include "widgets/xp_badge.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -220,6 +221,25 @@ private slots:
         QVERIFY(!screen->bottomNav());
         QVERIFY(screen->moreOptions()->isEnabled());
         QCOMPARE(screen->appBar()->title(), QString("SHS ICT Lesson"));
+    }
+
+    void theAppBarActionsRunBadgeTutorGlossaryMenu()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {}));
+        AppBar *bar = screen->appBar();
+        QToolButton *glossary = nullptr;
+        for (auto *button : bar->findChildren<QToolButton *>())
+            if (button->toolTip() == "Glossary") glossary = button;
+        QVERIFY(glossary);
+        const QList<QWidget *> inOrder{bar->findChild<XpBadge *>(), bar->findChild<QToolButton *>("askTutorButton"),
+                                       glossary, screen->moreOptions()};
+        int lastX = -1;
+        for (QWidget *action : inOrder) {
+            QVERIFY(action && action->isVisible());
+            const int x = action->mapTo(bar, QPoint(0, 0)).x();
+            QVERIFY2(x > lastX, qPrintable(action->objectName()));
+            lastX = x;
+        }
     }
 
     void theGoalPreviewShowsOncePerMachine()
