@@ -835,7 +835,7 @@ void AssessmentScreen::fitWidth()
 {
     if (m_resetButton) {
         const QString label = width() >= kWideBreakpoint ? u"Reset & shuffle"_s : u"Reset"_s;
-        m_resetButton->setText(QString(label).replace(u'&', u"&&"_s));   // a single & would mark a shortcut
+        m_resetButton->setText(literalButtonText(label));
         m_resetButton->setAccessibleName(label);
     }
     const int fieldWidth = std::min(280, std::max(120, width() - 64));
