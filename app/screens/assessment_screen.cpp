@@ -528,7 +528,9 @@ QWidget *AssessmentScreen::buildHeader()
     m_scorePill->setObjectName(u"scorePill"_s);
 
     auto *timer = new QWidget;
-    timer->setFixedWidth(210);
+    // At least this wide; wider when the text size needs it for the field's label.
+    timer->setMinimumWidth(210);
+    timer->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto *timerColumn = new QVBoxLayout(timer);
     timerColumn->setContentsMargins(0, 0, 0, 0);
     timerColumn->setSpacing(2);

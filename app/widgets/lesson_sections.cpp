@@ -73,6 +73,9 @@ void ChipButton::paintEvent(QPaintEvent *)
 
 QString ChipButton::shownLabel() const
 {
+    // Given its hint the chip shows the whole label: measured again in whole pixels, the text's fractional
+    // width would not fit and cut a label that does.
+    if (width() >= sizeHint().width()) return m_label;
     // What the label may take: the width less the button's own room around its text.
     const int chrome = sizeHint().width() - fontMetrics().horizontalAdvance(m_label);
     return fontMetrics().elidedText(m_label, Qt::ElideRight, std::max(0, width() - chrome));

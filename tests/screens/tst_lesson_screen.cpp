@@ -516,7 +516,7 @@ private slots:
                  QString("Widget is an important word in this lesson. Read the highlighted sentence around it to understand how it is being used."));
     }
 
-    void vocabularyChipsShowTheirTermsWholeAndAsWritten()
+    void vocabularyChipsShowTheirTermsAsWritten()
     {
         const QStringList terms{"RAM & ROM", "Laptop", "Desktop computer", "Input"};
         LessonScreen *screen = openStarted(m_assets->lesson("custom_lesson.json", {{"keyTerms", terms}}));
