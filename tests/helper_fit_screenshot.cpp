@@ -7,6 +7,7 @@
 #include "screens/assessment_screen.h"
 #include "screens/guided_learning_screen.h"
 #include "screens/lesson_screen.h"
+#include "screens/lock_screen.h"
 #include "screens/subject_hub_screen.h"
 #include "screens/teacher_landing_screen.h"
 #include "screens/teacher_welcome_tour_screen.h"
@@ -23,6 +24,7 @@
 #include "widgets/quiz_step.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -109,10 +111,15 @@ bool shootLock(KorvaniApp &app, const QDir &out, const QString &suffix)
     LockService::setPin(QStringLiteral("0123"));
     LockService::lockIfEnabled();
     bool ok = shootBoth(app, out, QStringLiteral("fit_lock_") + suffix);
-    LockService::tryUnlock(QStringLiteral("9999"));
+    // Four wrong PINs: the error line and the wait under it.
+    if (auto *lock = app.findChild<LockScreen *>())
+        for (int i = 0; i < 4; ++i) {
+            auto *field = lock->findChild<QLineEdit *>();
+            field->setText(QStringLiteral("9999"));
+            emit field->returnPressed();
+        }
     ok &= shootBoth(app, out, QStringLiteral("fit_lock_wrong_") + suffix);
-    LockService::unlock();
-    LockService::disable();
+    LockService::resetForTesting();
     return ok;
 }
 

@@ -10,6 +10,7 @@
 #include "widgets/listen_controls.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <QHBoxLayout>
@@ -275,11 +276,13 @@ void QuizStep::updateChrome()
 
 void QuizStep::bringIntoView(QWidget *widget)
 {
-    // After the layout has placed it.
+    // After the layout has placed it; clear of the lesson's step bar, which floats over the page's foot.
+    constexpr int kClearance = 80;
     QTimer::singleShot(0, widget, [widget] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
             if (auto *area = qobject_cast<QScrollArea *>(w)) {
-                area->ensureWidgetVisible(widget, 0, 16);
+                area->ensureWidgetVisible(widget, 0, kClearance);
                 return;
             }
     });

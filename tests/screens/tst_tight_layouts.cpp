@@ -205,11 +205,14 @@ private slots:
         lesson->goToStep(LessonScreen::Quiz);
         m_host->settle();
         lesson->answer(0, lesson->quizSession().questions()[0].correctAnswer);
+        m_host->settle();
+        QTest::qWait(50);
         auto *next = lesson->currentStep()->findChild<QPushButton *>(QStringLiteral("nextQuestion"));
         QVERIFY(next);
         QTRY_VERIFY(next->isVisible());
-        // Without scrolling by hand: the answer brings the button into the page's view.
-        const QRect viewport(lesson->scrollArea()->viewport()->mapTo(lesson, QPoint(0, 0)), lesson->scrollArea()->viewport()->size());
+        // Without scrolling by hand: the answer brings the button into the page's view, clear of the step bar.
+        QRect viewport(lesson->scrollArea()->viewport()->mapTo(lesson, QPoint(0, 0)), lesson->scrollArea()->viewport()->size());
+        if (QWidget *nav = lesson->bottomNav(); nav && nav->isVisible()) viewport.setBottom(nav->mapTo(lesson, QPoint(0, 0)).y() - 1);
         QTRY_VERIFY(viewport.contains(QRect(next->mapTo(lesson, QPoint(0, 0)), next->size())));
     }
 
@@ -275,8 +278,15 @@ private slots:
             if (button->isVisibleTo(landing)) QVERIFY2(reachable(button), qPrintable(button->text()));
 
         auto *tour = show(new TeacherWelcomeTourScreen);
-        QWidget *first = tour->findChild<TourCarousel *>()->pageWidget(0);
-        VERIFY_WHOLE(first);
+        auto *carousel = tour->findChild<TourCarousel *>();
+        for (int i = 0; i < carousel->pageCount(); ++i) {
+            carousel->animateToPage(i, 0);
+            QWidget *page = carousel->pageWidget(i);
+            VERIFY_WHOLE(page);
+            // A short window scrolls the page rather than cut its icon or texts.
+            QVERIFY(page->findChild<QLabel *>(QStringLiteral("tourPageIcon")));
+            for (QLabel *label : page->findChildren<QLabel *>()) QVERIFY2(reachable(label), qPrintable(describe(label)));
+        }
     }
 
     void whiteboardToolsShowWithoutScrolling_data() { addSizes(); }
