@@ -138,6 +138,7 @@ class TestTightLayouts : public QObject {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<double>("scale");
         QTest::newRow("smallest") << kSmallest << 1.0;
+        QTest::newRow("wide") << QSize(1280, 720) << 1.0;
         QTest::newRow("smallest, extra large") << kSmallest << kExtraLarge;
         QTest::newRow("wide, extra large") << QSize(1280, 720) << kExtraLarge;
         QTest::newRow("middle, extra large") << QSize(820, 640) << kExtraLarge;
