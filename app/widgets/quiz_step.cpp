@@ -10,11 +10,14 @@
 #include "widgets/listen_controls.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -263,9 +266,32 @@ void QuizStep::updateChrome()
     m_progress->setRange(0, n);
     m_progress->setValue(m_index + 1);
 
+    const bool movesWereShown = !m_moves->isHidden() || !m_allAnswered->isHidden();
     m_moves->setVisible(answered && !last);
     m_back->setVisible(m_index > 0);
     m_allAnswered->setVisible(answered && last);
+    // An answer brings up the way on; with large text it would appear below the fold, out of sight.
+    if (answered && !movesWereShown) bringIntoView(last ? static_cast<QWidget *>(m_allAnswered) : m_moves);
+}
+
+void QuizStep::bringIntoView(QWidget *widget)
+{
+    // Clear of the lesson's step bar, which floats over the page's foot.
+    constexpr int kClearance = 80;
+    const auto reveal = [widget] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                // Its foot with the clearance under it; a widget already in the viewport but under the bar
+                // counts as out of sight.
+                const QPoint foot = widget->mapTo(area->widget(), QPoint(widget->width() / 2, widget->height()));
+                area->ensureVisible(foot.x(), foot.y(), 0, kClearance);
+                return;
+            }
+    };
+    // Once the layout has placed it, and again once the page has taken the answer's feedback in.
+    QTimer::singleShot(0, widget, reveal);
+    QTimer::singleShot(150, widget, reveal);
 }
 
 namespace {
