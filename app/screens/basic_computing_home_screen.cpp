@@ -36,10 +36,10 @@ public:
         row->addWidget(disc);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = textLabel(QStringLiteral("COMPUTING — ") + level.label, 16, 800, viewScheme().onSurface, this);
+        auto *title = textLabel(QStringLiteral("COMPUTING — ") + level.label, 16, 800, &ColorScheme::onSurface, this);
         title->setWordWrap(true);
         texts->addWidget(title);
-        texts->addWidget(textLabel(level.subtitle, 13, 400, viewScheme().onSurfaceVariant, this));
+        texts->addWidget(textLabel(level.subtitle, 13, 400, &ColorScheme::onSurfaceVariant, this));
         row->addLayout(texts, 1);
         row->addWidget(iconLabel(QStringLiteral("arrow"), 15, accent, this));
     }

@@ -64,7 +64,8 @@ CertificatesScreen::CertificatesScreen(const QString &studentName, QWidget *pare
     bar->followScrolling(scroll);
     layout->addWidget(scroll, 1);
     m_list->addStretch(1);
-    rebuild();
+    // Its colours are those of the look it is built in: a new look builds it again.
+    followLook(this, [this] { rebuild(); });
 }
 
 void CertificatesScreen::showEvent(QShowEvent *event)

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 using lessonkit::styledText;
+using lessonkit::themedText;
 
 namespace {
 
@@ -85,7 +86,7 @@ QPushButton *tile(QWidget *leading, const QString &title, const QString &name, Q
     row->setSpacing(14);
     leading->setParent(button);
     row->addWidget(leading);
-    QLabel *label = styledText(title, 15, 600, theme.scheme().onSurface, button);
+    QLabel *label = themedText(title, 15, 600, &ColorScheme::onSurface, button);
     label->setObjectName(QStringLiteral("tileTitle"));
     row->addWidget(label, 1);
     row->addWidget(guided::iconLabel(QStringLiteral("chevron_right"), theme.scheme().onSurfaceVariant, 22, button));
@@ -123,10 +124,10 @@ GuidedLearningPickerScreen::GuidedLearningPickerScreen(QWidget *parent) : QWidge
     const ColorScheme &c = viewScheme();
     col->addSpacing(8);
     col->addWidget(guided::iconLabel(QStringLiteral("sparkle"), guided::accent(), 48, this), 0, Qt::AlignHCenter);
-    QLabel *heading = styledText(tr("Choose a subject to start"), 20, 700, c.onSurface, this);
+    QLabel *heading = themedText(tr("Choose a subject to start"), 20, 700, &ColorScheme::onSurface, this);
     heading->setAlignment(Qt::AlignHCenter);
     col->addWidget(heading);
-    QLabel *line = styledText(tr("Pick a topic and I'll teach it, then check your understanding."), 14, 400, c.onSurfaceVariant, this);
+    QLabel *line = themedText(tr("Pick a topic and I'll teach it, then check your understanding."), 14, 400, &ColorScheme::onSurfaceVariant, this);
     line->setAlignment(Qt::AlignHCenter);
     col->addWidget(line);
     col->addSpacing(8);
@@ -206,7 +207,7 @@ QCoro::Task<> GuidedLearningTopicScreen::loadOutline()
 
 QWidget *GuidedLearningTopicScreen::message(const QString &text)
 {
-    QLabel *label = styledText(text, 15, 500, viewScheme().onSurfaceVariant, m_body);
+    QLabel *label = themedText(text, 15, 500, &ColorScheme::onSurfaceVariant, m_body);
     label->setObjectName(QStringLiteral("topicsMessage"));
     label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(24, 24, 24, 24);

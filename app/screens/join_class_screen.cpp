@@ -102,7 +102,7 @@ void JoinClassScreen::showClasses()
     if (m_loading) {
         m_classList->addWidget(new ProgressSpinner, 0, Qt::AlignHCenter);
     } else if (m_classes.isEmpty()) {
-        QLabel *none = wrapped(u"You haven't joined any classes yet."_s, 14, QFont::Normal, viewScheme().onSurfaceVariant);
+        QLabel *none = wrapped(u"You haven't joined any classes yet."_s, 14, QFont::Normal, &ColorScheme::onSurfaceVariant);
         none->setObjectName(u"noClasses"_s);
         m_classList->addWidget(none);
     } else {

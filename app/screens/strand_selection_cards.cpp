@@ -75,8 +75,15 @@ QLabel *textLabel(const QString &text, double size, int weight, const QColor &co
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(Typography::font(size, weight));
+    followLook(label, [label, size, weight] { label->setFont(Typography::font(size, weight)); });
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(colour)));
+    return label;
+}
+
+QLabel *textLabel(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent)
+{
+    QLabel *label = textLabel(text, size, weight, QColor(), parent);
+    styleFromLook(label, [ink] { return QStringLiteral("color: %1; background: transparent;").arg(rgba(viewScheme().*ink)); });
     return label;
 }
 

@@ -47,6 +47,8 @@ QPixmap icon(const QString &name, int size, const QColor &colour);
 QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent = nullptr);
 // Plain text at a logical size and weight, in a colour.
 QLabel *textLabel(const QString &text, double size, int weight, const QColor &colour, QWidget *parent = nullptr);
+// The same in a colour of the current look's scheme, following a change of look.
+QLabel *textLabel(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent = nullptr);
 // A rounded pill of text.
 QLabel *pillLabel(const QString &text, double size, int weight, const QColor &colour, const QColor &background,
                   const QColor &border = Qt::transparent, QWidget *parent = nullptr);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace {
 QString css(const QColor &c)
@@ -87,7 +88,7 @@ QString AppTheme::styleSheet(double textScale) const
     const int body = Typography::scaledPx(14, textScale);
     const int bodyLarge = Typography::scaledPx(16, textScale);
     const int title = Typography::scaledPx(kAppBarTitleSize, textScale);
-    const QString focused = css(QColor::fromRgba(kFocusedBorder));
+    const QString focused = css(focusedColour());
     const QString disabledFill = css(withAlpha(s.onSurface, 0.12));
     const QString disabledText = css(withAlpha(s.onSurface, 0.38));
 
@@ -178,4 +179,8 @@ void AppTheme::applyToApplication(double textScale) const
     base.setPixelSize(Typography::scaledPx(14, textScale));
     QApplication::setFont(base);
     qApp->setStyleSheet(styleSheet(textScale));
+    // A widget with a sheet of its own keeps the palette it was first polished with; polished again, it
+    // starts from the new look.
+    for (QWidget *widget : QApplication::allWidgets())
+        if (!widget->styleSheet().isEmpty()) widget->setStyleSheet(widget->styleSheet());
 }

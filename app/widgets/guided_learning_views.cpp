@@ -30,6 +30,7 @@
 #include <cmath>
 
 using lessonkit::styledText;
+using lessonkit::themedText;
 
 namespace guided {
 
@@ -428,7 +429,7 @@ ObjectivesCard::ObjectivesCard(const QStringList &objectives, QWidget *parent) :
         number->setFont(Typography::font(11.5, 700));
         number->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 11px;").arg(rgba(QColor::fromRgba(kIndigo))));
         row->addWidget(number, 0, Qt::AlignTop);
-        QLabel *text = styledText(objectives[i], 13.5, 400, viewScheme().onSurface, this);
+        QLabel *text = themedText(objectives[i], 13.5, 400, &ColorScheme::onSurface, this);
         text->setObjectName(QStringLiteral("objectiveText"));
         row->addWidget(text, 1);
         rows->addLayout(row);
@@ -463,7 +464,7 @@ OfflineQuestionsCard::OfflineQuestionsCard(const QList<CommonQuestion> &question
         auto *question = new ClampedLabel(pair.question, 2, row);
         question->setObjectName(QStringLiteral("offlineQuestionText"));
         question->setFont(Typography::font(13.5, 400));
-        question->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(viewScheme().onSurface)));
+        styleFromLook(question, [] { return QStringLiteral("color: %1;").arg(rgba(viewScheme().onSurface)); });
         rowLayout->addWidget(question, 1);
         rowLayout->addWidget(iconLabel(QStringLiteral("chevron_right"), l.accent, 18, row));
         connect(row, &TapRow::clicked, this, [open, pair] { open(pair); });
@@ -500,7 +501,7 @@ EmptyState::EmptyState(EmptyStateInput in, QWidget *parent) : QWidget(parent)
 
     col->addWidget(iconLabel(quiz ? QStringLiteral("quiz") : QStringLiteral("sparkle"), l.accent, 48, column), 0, Qt::AlignHCenter);
     const QString heading = quiz ? tr("Ready for your quiz?") : session ? tr("Let's learn this topic") : tr("Ask a question about this lesson");
-    QLabel *title = centred(styledText(heading, 20, 700, viewScheme().onSurface, column));
+    QLabel *title = centred(themedText(heading, 20, 700, &ColorScheme::onSurface, column));
     title->setObjectName(QStringLiteral("emptyHeading"));
     col->addWidget(title);
     QString line;
