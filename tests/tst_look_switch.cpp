@@ -65,15 +65,36 @@ namespace {
 
 const QString kStudent = QStringLiteral("Ama Mensah");
 
-// Texts whose colour and background are both fixed by the page's design in either look; they stay as they
-// are. Matched on the object name of the widget, or of the nearest named widget holding it.
-const QStringList kFixedByDesign = {
+// Texts whose colour and background are both fixed by the page's design, the same in either look (or only in
+// the one named); they stay as they are. Matched on the widget's object name or that of the nearest named
+// widget holding it, and on the start of its text.
+struct FixedByDesign {
+    const char *holder;
+    const char *text;                 // empty: any text there
+    std::optional<bool> onlyDark;     // set: only in that look
+};
+const FixedByDesign kFixedByDesign[] = {
+    // The year picker's banner: the tagline in white at 70 % on the subject's gradient.
+    {"subjectHero", "", {}},
+    // The topic path's lesson cards: white at 70 % ids and a white-on-white badge on the next lesson's
+    // gradient, grey ids on white, white "Start" on green, dark gold on its pale gold pill.
+    {"lessonCardSurface", "", {}},
+    {"experimentBadge", "", {}},
+    {"startChip", "", {}},
+    // The progress page's streak card: the streak colour on its own pale fill.
+    {"streakCard", "", {}},
+    {"bestFigure", "", {}},
+    // The progress page's figure tiles: white with the figure in its accent colour (the dark look darkens
+    // the tile, and then the figure reads).
+    {"statTile", "", false},
 };
 
 bool isFixedByDesign(const ContrastFinding &finding)
 {
-    return std::any_of(kFixedByDesign.cbegin(), kFixedByDesign.cend(),
-                       [&](const QString &name) { return finding.widget.contains(name); });
+    return std::any_of(std::cbegin(kFixedByDesign), std::cend(kFixedByDesign), [&](const FixedByDesign &fixed) {
+        return finding.widget.contains(QLatin1String(fixed.holder)) && finding.text.startsWith(QString::fromUtf8(fixed.text))
+            && (!fixed.onlyDark || *fixed.onlyDark == viewIsDark());
+    });
 }
 
 void settle()

@@ -26,7 +26,7 @@ public:
         const QColor accent = level.accent();
         setObjectName(QStringLiteral("levelCard"));
         setRadius(16);
-        setFill(viewScheme().surfaceContainerLow);
+        setFill(&ColorScheme::surfaceContainerLow);
         setBorder(withAlpha(accent, 0.25), 1);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 16, 16, 16);
@@ -77,8 +77,7 @@ BasicComputingHomeScreen::BasicComputingHomeScreen(QWidget *parent) : QWidget(pa
     QVBoxLayout *list = nullptr;
     QScrollArea *scroll = basictrack::scrollingList(QMargins(20, 20, 20, 20), &list);
     QWidget *content = scroll->widget();
-    auto *intro = textLabel(tr("Free Computing lessons for basic schools — built for teachers to read from or present in class."), 13.5,
-                            400, viewScheme().onSurfaceVariant, content);
+    auto *intro = textLabel(tr("Free Computing lessons for basic schools — built for teachers to read from or present in class."), 13.5, 400, &ColorScheme::onSurfaceVariant, content);
     intro->setWordWrap(true);
     list->addWidget(intro);
     list->addSpacing(20);

@@ -26,7 +26,7 @@ QWidget *yearCardView(const QString &yearName, int strands, std::function<void()
     auto *card = new Surface;
     card->setObjectName(QStringLiteral("year_") + yearName);
     card->setRadius(14);
-    card->setFill(viewScheme().surfaceContainerLow);
+    card->setFill(&ColorScheme::surfaceContainerLow);
     card->setBorder(strands > 0 ? withAlpha(QColor::fromRgba(basictrack::kIndigo), 0.25) : QColor::fromRgba(grey::k300), 1);
     card->setTapAction(std::move(onTap));
     auto *row = new QHBoxLayout(card);

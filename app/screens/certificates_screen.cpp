@@ -154,8 +154,8 @@ QWidget *CertificatesScreen::styleTileFor(const CertificateCosmetic &style, bool
     const QColor colour = QColor::fromRgba(style.colour);
     auto *tile = new Surface;
     tile->setObjectName(QStringLiteral("styleTile_") + style.id);
-    tile->setFill(scheme.surfaceContainerLow);
-    tile->setBorder(scheme.outlineVariant, 1);
+    tile->setFill(&ColorScheme::surfaceContainerLow);
+    tile->setBorder(&ColorScheme::outlineVariant, 1);
     tile->setRadius(14);
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(14, 12, 14, 12);

@@ -114,8 +114,7 @@ QWidget *ExamSetupScreen::buildUnlock()
     QWidget *w = page(&column);
     w->setObjectName(u"examSetupUnlock"_s);
     column->addWidget(textLabel(u"Teacher controls"_s, 18, QFont::Bold, &ColorScheme::onSurface));
-    column->addWidget(wrapped(u"An exit code is set on this device. Enter it to change or turn off the exam codes."_s, 14,
-                              QFont::Normal, viewScheme().onSurface));
+    column->addWidget(wrapped(u"An exit code is set on this device. Enter it to change or turn off the exam codes."_s, 14, QFont::Normal, &ColorScheme::onSurface));
     m_unlockField = new TextField(u"Exit code"_s);
     m_unlockField->setObjectName(u"unlockCode"_s);
     m_unlockField->setEchoMode(QLineEdit::Password);
@@ -133,8 +132,8 @@ QWidget *ExamSetupScreen::buildUnlock()
 
 QWidget *ExamSetupScreen::buildForm()
 {
-    const QColor ink = viewScheme().onSurface;
-    const QColor muted = viewScheme().onSurfaceVariant;
+    QColor ColorScheme::*const ink = &ColorScheme::onSurface;
+    QColor ColorScheme::*const muted = &ColorScheme::onSurfaceVariant;
     QVBoxLayout *column = nullptr;
     QWidget *w = page(&column);
     w->setObjectName(u"examSetupForm"_s);

@@ -159,9 +159,13 @@ QWidget *GlossaryScreen::loadedPage()
     m_clear->setToolTip(QStringLiteral("Clear search"));
     m_clear->setVisible(false);
     connect(m_clear, &QAction::triggered, m_search, &QLineEdit::clear);
-    styleFromLook(m_search, [] { return QStringLiteral("QLineEdit#glossarySearch { border: 1px solid %1; border-radius: 24px; "
-                                           "padding: 8px 10px; background: %2; color: %3; min-height: 24px; }")
-                                .arg(viewScheme().outlineVariant.name(), viewScheme().surfaceContainerHigh.name(), viewScheme().onSurface.name()); });
+    styleFromLook(m_search, [] {
+        const ColorScheme &c = viewScheme();
+        return QStringLiteral("QLineEdit#glossarySearch { border: 1px solid %1; border-radius: 24px; "
+                              "padding: 8px 10px; background: %2; color: %3; min-height: 24px; }")
+            .arg(c.outlineVariant.name(), c.surfaceContainerHigh.name(), c.onSurface.name());
+    });
+    hintFromLook(m_search);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setQuery(text); });
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(16, 0, 16, 0);

@@ -101,9 +101,9 @@ QWidget *GuidedLearningScreen::buildSignInView()
     QLabel *heading = lessonkit::themedText(tr("Sign in to use Guided Learning"), 20, 700, &ColorScheme::onSurface, centre);
     heading->setAlignment(Qt::AlignCenter);
     col->addWidget(heading);
-    QLabel *line = lessonkit::styledText(
+    QLabel *line = lessonkit::themedText(
         tr("Your tutor chats and quiz scores belong to your account, so the tutor needs you signed in."), 14, 400,
-        viewScheme().onSurfaceVariant, centre);
+        &ColorScheme::onSurfaceVariant, centre);
     line->setAlignment(Qt::AlignCenter);
     line->setMaximumWidth(460);
     col->addWidget(line, 0, Qt::AlignHCenter);

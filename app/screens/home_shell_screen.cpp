@@ -447,7 +447,10 @@ QWidget *ProgressTab::subjectTile(const SubjectInfo &subject, const std::optiona
     if (progress) {
         QLabel *percent = textLabel(QString::number(percentOf(completed, available)) + u'%', TextStyle::TitleSmall, tile,
                                     QStringLiteral("subjectPercent"));
-        percent->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(subject.color.name()));
+        // The subject's colour, as far lighter or darker as the tile of the current look needs to read.
+        styleFromLook(percent, [colour = subject.color] {
+            return QStringLiteral("color: %1; font-weight: 800;").arg(readableOn(colour, viewTheme().cardColour()).name());
+        });
         titleRow->addWidget(percent);
     }
     column->addLayout(titleRow);

@@ -85,8 +85,8 @@ void HostExamScreen::buildSessionStep()
     m_downloadButton = nullptr;
     m_downloadSpinner = nullptr;
     const LanPackage &package = *m_package;
-    const QColor ink = viewScheme().onSurface;
-    const QColor muted = viewScheme().onSurfaceVariant;
+    QColor ColorScheme::*const ink = &ColorScheme::onSurface;
+    QColor ColorScheme::*const muted = &ColorScheme::onSurfaceVariant;
     const QColor green = QColor(0x2E, 0x7D, 0x32);
 
     auto *summary = new Card;
@@ -174,8 +174,7 @@ void HostExamScreen::refreshSession()
     examkit::clearLayout(m_addressLines);
     if (running) {
         if (m_addresses.isEmpty()) {
-            m_addressLines->addWidget(wrapped(u"(no WiFi address found — turn on WiFi/hotspot)"_s, 15, QFont::Normal,
-                                              viewScheme().onSurfaceVariant));
+            m_addressLines->addWidget(wrapped(u"(no WiFi address found — turn on WiFi/hotspot)"_s, 15, QFont::Normal, &ColorScheme::onSurfaceVariant));
         }
         for (const QString &address : std::as_const(m_addresses)) {
             QLabel *line = textLabel(address + u':' + QString::number(LanHostService::port()), 24, QFont::Bold, &ColorScheme::onSurface);

@@ -108,8 +108,8 @@ JoinLocalExamScreen::JoinLocalExamScreen(QWidget *parent)
     auto *page = new QWidget;
     examkit::barredPage(this, u"Join a local exam"_s, page);
     QVBoxLayout *column = examkit::topColumn(page, 20, 640);
-    const QColor ink = viewScheme().onSurface;
-    const QColor muted = viewScheme().onSurfaceVariant;
+    QColor ColorScheme::*const ink = &ColorScheme::onSurface;
+    QColor ColorScheme::*const muted = &ColorScheme::onSurfaceVariant;
 
     column->addWidget(wrapped(u"Connect to your teacher"_s, 18, QFont::Bold, ink));
     column->addWidget(wrapped(u"Join the same WiFi as your teacher, then find the exam automatically (or type the address the "
@@ -199,8 +199,7 @@ void JoinLocalExamScreen::refreshRoster()
     m_examLabel->setText(lanExamLabel(*m_subject, m_title));
     examkit::clearLayout(m_rosterList);
     if (m_roster.isEmpty()) {
-        QLabel *none = examkit::wrapped(u"No students found for this class. Ask your teacher to approve you first."_s, 14,
-                                        QFont::Normal, viewScheme().onSurfaceVariant);
+        QLabel *none = examkit::wrapped(u"No students found for this class. Ask your teacher to approve you first."_s, 14, QFont::Normal, &ColorScheme::onSurfaceVariant);
         none->setObjectName(u"emptyRoster"_s);
         m_rosterList->addWidget(none);
         return;

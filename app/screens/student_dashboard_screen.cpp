@@ -98,6 +98,8 @@ StudentDashboardScreen::StudentDashboardScreen(const QString &studentName, const
     bar->followScrolling(scroll);
     layout->addWidget(scroll, 1);
     m_list->addStretch(1);
+    // The sections take their colours from the look they are built in: a new look builds them again.
+    followLook(this, [this] { rebuild(); });
 
     loadAssessmentResults();
     loadGameProgress();

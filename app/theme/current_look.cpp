@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QStyleHints>
+#include <QEvent>
 #include <QWidget>
 
 #include <cmath>
@@ -104,4 +105,34 @@ QColor readableOn(const QColor &ink, const QColor &background, double ratio)
         if (contrastRatio(mixed, background) >= ratio) return mixed;
     }
     return goal;
+}
+
+namespace {
+// Sets the hint colour again after every polish, which would put the faded one back.
+class HintColour : public QObject {
+public:
+    explicit HintColour(QWidget *field) : QObject(field) { field->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Polish || type == QEvent::StyleChange || type == QEvent::PaletteChange) apply(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+    static void apply(QWidget *field)
+    {
+        const QColor hint = viewScheme().onSurfaceVariant;
+        if (field->palette().color(QPalette::PlaceholderText) == hint) return;
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::PlaceholderText, hint);
+        field->setPalette(palette);
+    }
+};
+} // namespace
+
+void hintFromLook(QWidget *field)
+{
+    new HintColour(field);
+    HintColour::apply(field);
 }

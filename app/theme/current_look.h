@@ -35,5 +35,8 @@ QColor readableOn(const QColor &ink, const QColor &background, double ratio = 4.
 void followLook(QObject *owner, std::function<void()> apply);
 // The widget's own style sheet, made again from the current look on every change.
 void styleFromLook(QWidget *widget, std::function<QString()> sheet);
+// A field's hint in the look's hint colour: a style sheet that sets the field's text colour would otherwise
+// draw the hint in that colour at half strength, too faint to read.
+void hintFromLook(QWidget *field);
 // The widget's text in one colour of the current look's scheme, with any further rules of its own.
 void inkFromLook(QWidget *widget, QColor ColorScheme::*ink, const QString &moreRules = {});

@@ -54,8 +54,8 @@ QWidget *headingRow(const QString &icon, const QString &text)
 
 QWidget *detailLine(const QString &icon, const QString &text)
 {
-    const QColor muted = viewScheme().onSurfaceVariant;
-    return iconRow(icon, 16, muted, wrapped(text, 13, QFont::Normal, muted), 6);
+    QColor ColorScheme::*const muted = &ColorScheme::onSurfaceVariant;
+    return iconRow(icon, 16, viewScheme().*muted, wrapped(text, 13, QFont::Normal, muted), 6);
 }
 
 bool given(const std::optional<QString> &text) { return text && !text->isEmpty(); }

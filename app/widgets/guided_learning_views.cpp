@@ -212,11 +212,13 @@ QPushButton *outlinedChip(const QString &text, double size, const QString &name,
     chip->setObjectName(name);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFont(Typography::font(size, 600));
-    const QColor a = accent();
-    chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; border-radius: 16px;"
-                                       " padding: 6px 12px; min-height: 0; }"
-                                       " QPushButton:hover { background: %2; }")
-                            .arg(rgba(a), rgba(QColor(a.red(), a.green(), a.blue(), 24))));
+    styleFromLook(chip, [] {
+        const QColor a = accent();
+        return QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; border-radius: 16px;"
+                              " padding: 6px 12px; min-height: 0; }"
+                              " QPushButton:hover { background: %2; }")
+            .arg(rgba(a), rgba(QColor(a.red(), a.green(), a.blue(), 24)));
+    });
     return chip;
 }
 
@@ -279,12 +281,13 @@ ChatBubble::ChatBubble(GuidedLearningMessage message, QString narrationId, QWidg
     m_listen->setCursor(Qt::PointingHandCursor);
     m_listen->setFont(Typography::font(11.5, 700));
     m_listen->setFlat(true);
-    m_listen->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0 4px;"
-                                           " min-height: 0; text-align: left; }")
-                                .arg(rgba(accent())));
+    styleFromLook(m_listen, [] {
+        return QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0 4px; min-height: 0; text-align: left; }")
+            .arg(rgba(accent()));
+    });
     m_listen->setIconSize(QSize(15, 15));
     connect(m_listen, &QPushButton::clicked, this, [this] { runWithoutWaiting(toggleSpeak()); });
-    setSpeaking(false);
+    followLook(m_listen, [this] { setSpeaking(m_speaking); });
 }
 
 int ChatBubble::heightFor(const GuidedLearningMessage &message, int width)

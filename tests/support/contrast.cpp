@@ -80,6 +80,13 @@ QRect shownRect(const QWidget *widget)
     return visible.translated(widget->mapTo(widget->window(), QPoint()));
 }
 
+// Something else lies on top of the widget's middle (a bar over a scrolled page): what shows there is not it.
+bool isCovered(const QWidget *widget, const QRect &area)
+{
+    const QWidget *hit = widget->window()->childAt(area.center());
+    return hit && hit != widget && !widget->isAncestorOf(hit) && !hit->isAncestorOf(widget);
+}
+
 // A translucent ink as it lands on what is behind it.
 QColor over(const QColor &ink, const QColor &behind)
 {
@@ -130,7 +137,7 @@ QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot)
     for (QWidget *widget : window->findChildren<QWidget *>()) {
         if (!widget->isVisible() || !widget->isEnabled()) continue;
         const QRect area = shownRect(widget);
-        if (area.width() < 2 || area.height() < 2) continue;
+        if (area.width() < 2 || area.height() < 2 || isCovered(widget, area)) continue;
         if (auto *slider = qobject_cast<QAbstractSlider *>(widget); slider && !qobject_cast<QAbstractScrollArea *>(slider->parentWidget())) {
             if (slider->inherits("QScrollBar")) continue;
             const QColor behind = dominantColour(shot, area);
@@ -179,7 +186,8 @@ QStringList clippedTexts(QWidget *window)
 {
     QStringList clipped = cutOffLabels(window);
     for (QWidget *widget : window->findChildren<QWidget *>()) {
-        if (!widget->isVisible()) continue;
+        // Not on screen at all (a carousel's other pages): nothing of it shows to be cut.
+        if (!widget->isVisible() || widget->visibleRegion().isEmpty()) continue;
         const ShownText text = shownText(widget);
         if (text.text.trimmed().isEmpty() || qobject_cast<QLineEdit *>(widget)) continue;
         const QFontMetrics metrics = widget->fontMetrics();
