@@ -534,7 +534,9 @@ QWidget *AssessmentScreen::buildHeader()
     m_scorePill->setObjectName(u"scorePill"_s);
 
     auto *timer = new QWidget;
-    timer->setFixedWidth(210);
+    // At least this wide; wider when the text size needs it for the field's label.
+    timer->setMinimumWidth(210);
+    timer->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto *timerColumn = new QVBoxLayout(timer);
     timerColumn->setContentsMargins(0, 0, 0, 0);
     timerColumn->setSpacing(2);
@@ -841,7 +843,7 @@ void AssessmentScreen::fitWidth()
 {
     if (m_resetButton) {
         const QString label = width() >= kWideBreakpoint ? u"Reset & shuffle"_s : u"Reset"_s;
-        m_resetButton->setText(QString(label).replace(u'&', u"&&"_s));   // a single & would mark a shortcut
+        m_resetButton->setText(literalButtonText(label));
         m_resetButton->setAccessibleName(label);
     }
     const int fieldWidth = std::min(280, std::max(120, width() - 64));

@@ -243,7 +243,7 @@ QWidget *dailyReviewCard(const ReviewState &state)
     QVBoxLayout *texts = column();
     texts->addWidget(named(textLabel(title, 16, 800, c(titleColour)), QStringLiteral("reviewTitle")));
     texts->addWidget(named(wrapped(textLabel(message, 13, 400, c(kDarkGrey))), QStringLiteral("reviewMessage")));
-    if (!state.loading && points > 0)
+    if (points > 0)
         texts->addWidget(named(textLabel(QString::number(points) + QStringLiteral(" review points earned"), 13, 600, c(kIndigo)),
                                QStringLiteral("reviewPoints")));
     row->addLayout(texts, 1);

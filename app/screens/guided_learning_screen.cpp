@@ -106,7 +106,13 @@ QWidget *GuidedLearningScreen::buildSignInView()
         &ColorScheme::onSurfaceVariant, centre);
     line->setAlignment(Qt::AlignCenter);
     line->setMaximumWidth(460);
-    col->addWidget(line, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment flag: with one the layout asks the line's height at a width
+    // it never gets, and the wrapped text shows as clipped half-lines.
+    auto *lineRow = new QHBoxLayout;
+    lineRow->addStretch(1);
+    lineRow->addWidget(line, 100);
+    lineRow->addStretch(1);
+    col->addLayout(lineRow);
     auto *button = new FilledButton(tr("Sign in"), centre);
     button->setObjectName(QStringLiteral("tutorSignInButton"));
     button->setIcon(tutorIcon(QStringLiteral("login"), Qt::white, 20));

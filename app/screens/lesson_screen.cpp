@@ -514,8 +514,6 @@ LessonScreen::LessonScreen(QString assetPath, QWidget *parent)
     badgeRow->setContentsMargins(0, 0, 8, 0);
     badgeRow->addWidget(new XpBadge(m_subjectLabel, badge));
     m_appBar->addAction(badge);
-    QToolButton *glossary = m_appBar->addIconAction(QStringLiteral("open_book"), QStringLiteral("Glossary"));
-    connect(glossary, &QToolButton::clicked, this, [this] { openGlossary(this, m_subjectLabel); });
     auto *tutor = new QToolButton(m_appBar);
     tutor->setObjectName(QStringLiteral("askTutorButton"));
     tutor->setIcon(guided::tutorIcon(QStringLiteral("sparkle"), Qt::white, 24));
@@ -528,6 +526,8 @@ LessonScreen::LessonScreen(QString assetPath, QWidget *parent)
     });
     connect(this, &LessonScreen::loadFinished, tutor, [this, tutor] { tutor->setEnabled(isLoaded()); });
     m_appBar->addAction(tutor);
+    QToolButton *glossary = m_appBar->addIconAction(QStringLiteral("open_book"), QStringLiteral("Glossary"));
+    connect(glossary, &QToolButton::clicked, this, [this] { openGlossary(this, m_subjectLabel); });
     m_more = new QToolButton(m_appBar);
     m_more->setObjectName(QStringLiteral("moreLessonOptions"));
     m_more->setText(glyph::more);

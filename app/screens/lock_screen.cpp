@@ -39,6 +39,7 @@ LockScreen::LockScreen(QWidget *parent)
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch(1);
     auto *column = new QWidget(this);
+    column->setObjectName(QStringLiteral("lockColumn"));
     column->setMaximumWidth(kLockColumnWidth);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +73,13 @@ LockScreen::LockScreen(QWidget *parent)
     m_unlock->setObjectName(QStringLiteral("unlockButton"));
     m_unlock->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(m_unlock);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    // The column takes the room up to its maximum whatever its texts say, so it keeps its width when a
+    // message comes or goes.
+    auto *centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(column, 100);
+    centre->addStretch(1);
+    outer->addLayout(centre);
     outer->addStretch(1);
 
     connect(m_unlock, &QPushButton::clicked, this, &LockScreen::submit);

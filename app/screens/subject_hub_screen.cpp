@@ -125,7 +125,9 @@ public:
         layout->addWidget(name);
         auto *tagline = plainLabel(subject.tagline, this, TextStyle::BodySmall);
         inkFromLook(tagline, &ColorScheme::onSurfaceVariant);
-        limitLines(tagline, 2);
+        // Every line of it: large text in a narrow tile may need a third, and a cut tagline reads as a
+        // different one.
+        tagline->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         layout->addWidget(tagline);
         layout->addStretch(1);
         m_line = plainLabel(QString(), this, TextStyle::LabelMedium, false);

@@ -259,7 +259,9 @@ QWidget *TeacherExamScreen::questionCard(int index)
     if (question.isMcq()) {
         QList<QRadioButton *> rows;
         for (const QString &option : question.options) {
-            auto *row = new QRadioButton(option);
+            auto *row = new QRadioButton(literalButtonText(option));
+            row->setAccessibleName(option);
+            row->setProperty("option", option);
             // The stored answer marks every row with its text, so the group is not left to decide.
             row->setAutoExclusive(false);
             connect(row, &QRadioButton::clicked, this, [this, id = question.id, option] { choose(id, option); });
@@ -401,7 +403,7 @@ void TeacherExamScreen::choose(qint64 questionId, const QString &option)
 {
     if (!m_timeUp) m_answers.insert(questionId, option);
     const std::optional<QString> chosen = m_answers.contains(questionId) ? std::optional(m_answers.value(questionId)) : std::nullopt;
-    for (QRadioButton *row : m_optionRows.value(questionId)) row->setChecked(chosen && row->text() == *chosen);
+    for (QRadioButton *row : m_optionRows.value(questionId)) row->setChecked(chosen && row->property("option").toString() == *chosen);
 }
 
 QCoro::Task<> TeacherExamScreen::begin()

@@ -15,6 +15,7 @@
 #include "widgets/auth_kit.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,9 +27,18 @@ TeacherLandingScreen::TeacherLandingScreen(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("teacherLandingScreen"));
-    auto *outer = new QHBoxLayout(this);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    // A short window scrolls the column instead of squeezing its icon and texts.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("teacherLandingScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    root->addWidget(scroll);
+    auto *page = new QWidget;
+    auto *outer = new QHBoxLayout(page);
     outer->setContentsMargins(24, 24, 24, 24);
-    auto *body = new QWidget(this);
+    auto *body = new QWidget(page);
     body->setMaximumWidth(kColumnMaxWidth);
     // Ignored: the centred column takes the whole width up to its maximum, not just its hint.
     body->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -77,6 +87,7 @@ TeacherLandingScreen::TeacherLandingScreen(QWidget *parent)
     connect(replay, &QPushButton::clicked, this, [this] { replayTour(); });
     column->addWidget(replay);
     column->addStretch(1);
+    scroll->setWidget(page);
 }
 
 void TeacherLandingScreen::openDashboard()

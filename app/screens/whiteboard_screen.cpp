@@ -7,6 +7,7 @@
 #include "ui/async.h"
 #include "ui/clock.h"
 #include "ui/dialog_content.h"
+#include "ui/flow_layout.h"
 #include "ui/navigator.h"
 #include "ui/progress_spinner.h"
 #include "widgets/auth_kit.h"
@@ -176,6 +177,33 @@ private:
     bool m_drawing = false;
 };
 
+// The tool row: its groups wrap onto another line in a narrow window, so no tool hides behind a sideways
+// scroll bar, and it is as high as its lines.
+class ToolbarArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        fitHeight();
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        QScrollArea::showEvent(event);
+        fitHeight();
+    }
+
+private:
+    void fitHeight()
+    {
+        if (!widget()) return;
+        const int chrome = height() - viewport()->height();
+        setFixedHeight(widget()->heightForWidth(viewport()->width()) + chrome);
+    }
+};
+
 // A 30-pixel disc of one palette colour; a thick dark ring marks the colour in use (property "marked").
 class ColourDot : public QAbstractButton {
 public:
@@ -270,7 +298,7 @@ WhiteboardScreen::WhiteboardScreen(QWidget *parent)
 QWidget *WhiteboardScreen::toolbar()
 {
     const ColorScheme &c = viewScheme();
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new ToolbarArea(this);
     scroll->setObjectName(QStringLiteral("whiteboardToolbar"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -287,9 +315,18 @@ QWidget *WhiteboardScreen::toolbar()
                                    viewScheme().secondaryContainer.name()); });
     auto *tools = new QWidget;
     tools->setObjectName(QStringLiteral("whiteboardTools"));
-    auto *row = new QHBoxLayout(tools);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(6);
+    auto *flow = new FlowLayout(12, 6, tools);
+    flow->setContentsMargins(12, 8, 12, 8);
+    // Each group stays on one line: colours, drawing tools, width, background.
+    const auto toolGroup = [tools, flow] {
+        auto *box = new QWidget(tools);
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        flow->addWidget(box);
+        return row;
+    };
+    QHBoxLayout *row = toolGroup();
 
     for (const QRgb colour : kPalette) {
         auto *dot = new ColourDot(colour, tools);
@@ -297,7 +334,7 @@ QWidget *WhiteboardScreen::toolbar()
         m_colourDots.append(dot);
         row->addWidget(dot);
     }
-    row->addSpacing(6);
+    row = toolGroup();
 
     m_pen = toolButton(QStringLiteral("draw"), QStringLiteral("Pen"), tools);
     connect(m_pen, &QToolButton::clicked, this, [this] { setTool(Tool::Pen); });
@@ -318,7 +355,7 @@ QWidget *WhiteboardScreen::toolbar()
     }
     m_shapes->setMenu(shapeMenu);
     row->addWidget(m_shapes);
-    row->addSpacing(6);
+    row = toolGroup();
 
     auto *weight = new QLabel(tools);
     weight->setPixmap(authkit::icon(QStringLiteral("line_weight"), c.onSurfaceVariant, kToolIcon).pixmap(kToolIcon, kToolIcon));
@@ -336,7 +373,7 @@ QWidget *WhiteboardScreen::toolbar()
     m_widthSlider->setFixedWidth(140);
     connect(m_widthSlider, &QSlider::valueChanged, this, [this](int stop) { m_width = 2.0 * stop; });
     row->addWidget(m_widthSlider);
-    row->addSpacing(6);
+    row = toolGroup();
 
     m_backgroundButton = toolButton(QStringLiteral("background"), QStringLiteral("Background"), tools);
     m_backgroundButton->setObjectName(QStringLiteral("backgroundMenu"));
@@ -358,10 +395,8 @@ QWidget *WhiteboardScreen::toolbar()
     }
     m_backgroundButton->setMenu(backgroundMenu);
     row->addWidget(m_backgroundButton);
-    row->addStretch(1);
 
     scroll->setWidget(tools);
-    scroll->setFixedHeight(tools->sizeHint().height() + 14);
     return scroll;
 }
 

@@ -17,6 +17,11 @@ void setUp(QPushButton *button)
 }
 } // namespace
 
+QString literalButtonText(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 FilledButton::FilledButton(const QString &text, QWidget *parent)
     : QPushButton(text, parent)
 {

@@ -4,6 +4,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
+// Push, tool, radio and check buttons read a lone "&" as a shortcut marker and hide it: text that is not
+// our own goes through this so that it shows as written.
+QString literalButtonText(const QString &text);
+
 class FilledButton : public QPushButton {
     Q_OBJECT
 public:

@@ -53,6 +53,8 @@ void TextField::updateMargins()
 QSize TextField::sizeHint() const
 {
     QSize hint = QLineEdit::sizeHint();
+    // Wide enough for the label resting inside it, at whatever text size.
+    if (!m_label.isEmpty()) hint.setWidth(qMax(hint.width(), fontMetrics().horizontalAdvance(m_label) + 2 * labelLeft()));
     if (!m_label.isEmpty()) hint.setHeight(qMax(hint.height(), fontMetrics().height() + Typography::scaledPx(12) + 2 * AppTheme::kFieldPaddingV));
     return hint;
 }

@@ -206,7 +206,8 @@ TryItStep::TryItStep(const LessonContent &lesson, QWidget *parent) : QWidget(par
         chips->setObjectName(QStringLiteral("activityChips"));
         auto *flow = new FlowLayout(8, 8, chips);
         for (int i = 0; i < m_activities.size(); ++i) {
-            auto *chip = new QPushButton(m_activities[i].title, chips);
+            auto *chip = new QPushButton(literalButtonText(m_activities[i].title), chips);
+            chip->setAccessibleName(m_activities[i].title);
             chip->setObjectName(QStringLiteral("activityChip"));
             chip->setCheckable(true);
             chip->setCursor(Qt::PointingHandCursor);

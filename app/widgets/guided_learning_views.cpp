@@ -208,8 +208,9 @@ protected:
 // A compact outlined button in the tutor's accent.
 QPushButton *outlinedChip(const QString &text, double size, const QString &name, QWidget *parent)
 {
-    auto *chip = new QPushButton(text, parent);
+    auto *chip = new QPushButton(literalButtonText(text), parent);
     chip->setObjectName(name);
+    chip->setAccessibleName(text);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFont(Typography::font(size, 600));
     styleFromLook(chip, [] {
@@ -402,7 +403,7 @@ SuggestionChips::SuggestionChips(const QStringList &suggestions, SendAction send
 QStringList SuggestionChips::texts() const
 {
     QStringList out;
-    for (const QPushButton *chip : findChildren<QPushButton *>(QStringLiteral("suggestionChip"))) out.append(chip->text());
+    for (const QPushButton *chip : findChildren<QPushButton *>(QStringLiteral("suggestionChip"))) out.append(chip->accessibleName());
     return out;
 }
 
@@ -524,7 +525,8 @@ EmptyState::EmptyState(EmptyStateInput in, QWidget *parent) : QWidget(parent)
         col->addWidget(start);
     } else if (session) {
         for (const QString &prompt : in.starterPrompts) {
-            auto *button = new OutlinedButton(prompt, column);
+            auto *button = new OutlinedButton(literalButtonText(prompt), column);
+            button->setAccessibleName(prompt);
             button->setObjectName(QStringLiteral("starterPrompt"));
             connect(button, &QPushButton::clicked, this, [send, prompt] { send(prompt); });
             col->addWidget(button);

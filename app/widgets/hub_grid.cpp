@@ -2,6 +2,8 @@
 
 #include <QResizeEvent>
 
+#include <algorithm>
+
 HubGrid::HubGrid(int maxColumns, QWidget *parent)
     : QWidget(parent)
     , m_maxColumns(maxColumns)
@@ -31,10 +33,30 @@ void HubGrid::addTile(QWidget *tile)
     updateGeometry();
 }
 
+int HubGrid::tileHeightAt(int width) const
+{
+    const int columns = columnsFor(width, m_maxColumns);
+    const int tileWidth = (width - (columns - 1) * kSpacing) / columns;
+    int height = tileHeightFor(width);
+    for (const QWidget *tile : m_tiles)
+        height = std::max(height, tile->hasHeightForWidth() ? tile->heightForWidth(tileWidth) : tile->minimumSizeHint().height());
+    return height;
+}
+
 int HubGrid::heightForWidth(int width) const
 {
     const int rows = int((m_tiles.size() + columnsFor(width, m_maxColumns) - 1) / columnsFor(width, m_maxColumns));
-    return rows == 0 ? 0 : rows * tileHeightFor(width) + (rows - 1) * kSpacing;
+    return rows == 0 ? 0 : rows * tileHeightAt(width) + (rows - 1) * kSpacing;
+}
+
+bool HubGrid::event(QEvent *event)
+{
+    // A tile asks for other room (its text size changed): the rows follow.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        layoutTiles();
+    }
+    return QWidget::event(event);
 }
 
 QSize HubGrid::sizeHint() const
@@ -54,7 +76,7 @@ void HubGrid::layoutTiles()
 {
     const int columns = this->columns();
     const int tileWidth = (width() - (columns - 1) * kSpacing) / columns;
-    const int tileHeight = tileHeightFor(width());
+    const int tileHeight = tileHeightAt(width());
     for (int i = 0; i < m_tiles.size(); ++i) {
         const int row = i / columns, column = i % columns;
         m_tiles[i]->setGeometry(column * (tileWidth + kSpacing), row * (tileHeight + kSpacing), tileWidth, tileHeight);

@@ -29,9 +29,12 @@ public:
     QSize minimumSizeHint() const override { return {0, 0}; }
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The usual tile height, or more when a tile's texts need it (large text): every tile then grows alike.
+    int tileHeightAt(int width) const;
     void layoutTiles();
     int m_maxColumns;
     QList<QWidget *> m_tiles;

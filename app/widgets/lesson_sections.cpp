@@ -4,6 +4,7 @@
 #include "theme/app_theme.h"
 #include "theme/typography.h"
 
+#include "ui/buttons.h"
 #include "ui/curves.h"
 #include "ui/reduced_motion.h"
 #include "ui/transform_effect.h"
@@ -74,7 +75,7 @@ QLabel *themedGlyph(const QString &symbol, int size, QColor ColorScheme::*ink, Q
     return asGlyph(themedText(symbol, size, 400, ink, parent), size);
 }
 
-ChipButton::ChipButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
+ChipButton::ChipButton(const QString &text, QWidget *parent) : QPushButton(literalButtonText(text), parent), m_label(text)
 {
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
@@ -85,10 +86,18 @@ void ChipButton::paintEvent(QPaintEvent *)
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    // What the label may take: the width less the button's own room around its text.
-    const int chrome = sizeHint().width() - fontMetrics().horizontalAdvance(text());
-    option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, width() - chrome));
+    option.text = literalButtonText(shownLabel());
     painter.drawControl(QStyle::CE_PushButton, option);
+}
+
+QString ChipButton::shownLabel() const
+{
+    // Given its hint the chip shows the whole label: measured again in whole pixels, the text's fractional
+    // width would not fit and cut a label that does.
+    if (width() >= sizeHint().width()) return m_label;
+    // What the label may take: the width less the button's own room around its text.
+    const int chrome = sizeHint().width() - fontMetrics().horizontalAdvance(m_label);
+    return fontMetrics().elidedText(m_label, Qt::ElideRight, std::max(0, width() - chrome));
 }
 
 WrappingRadioButton::WrappingRadioButton(const QString &text, QWidget *parent) : QRadioButton(text, parent)

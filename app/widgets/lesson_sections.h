@@ -132,10 +132,17 @@ private:
 class ChipButton : public QPushButton {
     Q_OBJECT
 public:
+    // The label shows as written, "&" included.
     explicit ChipButton(const QString &text, QWidget *parent = nullptr);
+    QString label() const { return m_label; }
+    // The label as it is painted: cut with an ellipsis only when the chip is narrower than its text.
+    QString shownLabel() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_label;
 };
 
 // One choice of a radio group whose label wraps over as many lines as the width needs: the indicator,

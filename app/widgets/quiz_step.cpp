@@ -10,11 +10,14 @@
 #include "widgets/listen_controls.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -265,9 +268,26 @@ void QuizStep::updateChrome()
     m_progress->setRange(0, n);
     m_progress->setValue(m_index + 1);
 
+    const bool movesWereShown = !m_moves->isHidden() || !m_allAnswered->isHidden();
     m_moves->setVisible(answered && !last);
     m_back->setVisible(m_index > 0);
     m_allAnswered->setVisible(answered && last);
+    // An answer brings up the way on; with large text it would appear below the fold, out of sight.
+    if (answered && !movesWereShown) bringIntoView(last ? static_cast<QWidget *>(m_allAnswered) : m_moves);
+}
+
+void QuizStep::bringIntoView(QWidget *widget)
+{
+    // After the layout has placed it; clear of the lesson's step bar, which floats over the page's foot.
+    constexpr int kClearance = 80;
+    QTimer::singleShot(0, widget, [widget] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                area->ensureWidgetVisible(widget, 0, kClearance);
+                return;
+            }
+    });
 }
 
 namespace {

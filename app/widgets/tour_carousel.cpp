@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
@@ -77,7 +80,22 @@ constexpr int kColumnMaxWidth = 560;
 
 QWidget *makePage(const TourPage &page, QWidget *parent)
 {
-    auto *w = new QWidget(parent);
+    // A window too short for the page's texts scrolls them up and down; drags sideways still turn pages.
+    auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("tourPage"));
+    scroll->setStyleSheet(QStringLiteral("#tourPage, #tourPage > QWidget, #tourPageContent { background: transparent; }"
+                                         "#tourPage QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
+                                         "#tourPage QScrollBar::handle:vertical { background: rgba(255, 255, 255, 110);"
+                                         " border-radius: 4px; min-height: 24px; }"
+                                         "#tourPage QScrollBar::add-line, #tourPage QScrollBar::sub-line { height: 0; }"
+                                         "#tourPage QScrollBar::add-page, #tourPage QScrollBar::sub-page { background: none; }"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *w = new QWidget;
+    w->setObjectName(QStringLiteral("tourPageContent"));
     auto *outer = new QVBoxLayout(w);
     outer->setContentsMargins(32, 16, 32, 16);
     outer->addStretch(1);
@@ -95,6 +113,7 @@ QWidget *makePage(const TourPage &page, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(20);
     auto *icon = new QLabel(column);
+    icon->setObjectName(QStringLiteral("tourPageIcon"));
     icon->setPixmap(iconOnDisc(page.icon, 140, 68, QColor(255, 255, 255, 38), Qt::white));
     icon->setAlignment(Qt::AlignCenter);
     auto *title = new QLabel(page.title, column);
@@ -114,7 +133,8 @@ QWidget *makePage(const TourPage &page, QWidget *parent)
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addWidget(title);
     layout->addWidget(body);
-    return w;
+    scroll->setWidget(w);
+    return scroll;
 }
 
 } // namespace

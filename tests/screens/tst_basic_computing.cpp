@@ -532,12 +532,12 @@ private slots:
     {
         QTest::addColumn<ValueMap>("changes");
         QTest::addColumn<QStringList>("titles");
-        const ValueMap listed{{"title", "Sort the marks"}, {"file", "assets/simulations/basic_data_information.html"}};
+        const ValueMap listed{{"title", "Sort & count"}, {"file", "assets/simulations/basic_data_information.html"}};
         QTest::newRow("main file only") << ValueMap{} << QStringList{"Try it"};
-        QTest::newRow("main file listed") << ValueMap{{"tryItSimulations", ValueList{listed}}} << QStringList{"Sort the marks"};
+        QTest::newRow("main file listed") << ValueMap{{"tryItSimulations", ValueList{listed}}} << QStringList{"Sort & count"};
         QTest::newRow("main file after the listed one")
             << ValueMap{{"simulationFile", "assets/simulations/basic_online_safety.html"}, {"tryItSimulations", ValueList{listed}}}
-            << QStringList{"Sort the marks", "Try it"};
+            << QStringList{"Sort & count", "Try it"};
         QTest::newRow("none") << ValueMap{{"simulationFile", ""}} << QStringList{};
     }
     void tryItListsTheActivitiesOnce()
@@ -551,6 +551,7 @@ private slots:
         QCOMPARE(shown, titles);
         const auto chips = step->findChildren<QPushButton *>("activityChip");
         QCOMPARE(chips.size(), titles.size() > 1 ? titles.size() : 0);
+        for (int i = 0; i < chips.size(); ++i) QCOMPARE(shownText(chips[i]), titles[i]);   // "&" shows as written
         auto *view = step->findChild<SimulationView *>();
         if (titles.isEmpty()) {
             QVERIFY(!view);

@@ -89,12 +89,12 @@ private slots:
     {
         Chat c;
         c.open(kGuidedSession);
-        c.f.backend.on("POST", kAsk, FakeBackend::json(200, R"({"answer":"A computer has parts.\nSUGGESTIONS: Tell me more | | An example\nTOPIC_COMPLETE"})"));
+        c.f.backend.on("POST", kAsk, FakeBackend::json(200, R"({"answer":"A computer has parts.\nSUGGESTIONS: Tell me more | | RAM & ROM\nTOPIC_COMPLETE"})"));
         QVERIFY(c.shows("tutorEmptyState"));
         QVERIFY(c.shows("objectivesAction") && c.shows("quizAction") && !c.shows("clearAction"));
         c.ask("Teach me");
         QCOMPARE(c.bubbleTexts(), (QStringList{"Teach me", "A computer has parts."}));
-        QCOMPARE(c.screen->findChild<SuggestionChips *>()->texts(), (QStringList{"Tell me more", "An example"}));
+        QCOMPARE(c.screen->findChild<SuggestionChips *>()->texts(), (QStringList{"Tell me more", "RAM & ROM"}));
         QVERIFY(c.shows("topicCompleteBanner") && c.shows("clearAction"));
         const ValueMap sent = c.lastRequest();
         QCOMPARE(sent.value("question").toText(), QStringLiteral("Teach me"));
@@ -106,11 +106,11 @@ private slots:
         QVERIFY(saved.topicComplete);
         QCOMPARE(saved.suggestions.size(), 2);
 
-        // A chip sends its text; the chips go while the reply is on its way.
+        // A chip shows and sends its text as written; the chips go while the reply is on its way.
         c.f.backend.on("POST", kAsk, FakeBackend::json(200, R"({"answer":"More."})"));
-        QVERIFY(clickButton(c.screen, "Tell me more"));
+        QVERIFY(clickButton(c.screen, "RAM & ROM"));
         QTRY_VERIFY(!c.screen->isBusy());
-        QCOMPARE(c.lastRequest().value("question").toText(), QStringLiteral("Tell me more"));
+        QCOMPARE(c.lastRequest().value("question").toText(), QStringLiteral("RAM & ROM"));
         QVERIFY(!c.screen->findChild<SuggestionChips *>());
     }
 

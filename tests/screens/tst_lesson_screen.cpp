@@ -16,6 +16,7 @@
 #include "support/fake_sound_player.h"
 #include "support/motion.h"
 #include "support/quiz_records.h"
+#include "support/widget_finders.h"
 #include "ui/app_bar.h"
 #include "ui/navigator.h"
 #include "widgets/learn_step.h"
@@ -25,6 +26,7 @@
 #include "widgets/narrated_text.h"
 #include "widgets/quiz_step.h"
 #include "widgets/reward_burst.h"
+#include "widgets/xp_badge.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -220,6 +222,25 @@ private slots:
         QVERIFY(!screen->bottomNav());
         QVERIFY(screen->moreOptions()->isEnabled());
         QCOMPARE(screen->appBar()->title(), QString("SHS ICT Lesson"));
+    }
+
+    void theAppBarActionsRunBadgeTutorGlossaryMenu()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {}));
+        AppBar *bar = screen->appBar();
+        QToolButton *glossary = nullptr;
+        for (auto *button : bar->findChildren<QToolButton *>())
+            if (button->toolTip() == "Glossary") glossary = button;
+        QVERIFY(glossary);
+        const QList<QWidget *> inOrder{bar->findChild<XpBadge *>(), bar->findChild<QToolButton *>("askTutorButton"),
+                                       glossary, screen->moreOptions()};
+        int lastX = -1;
+        for (QWidget *action : inOrder) {
+            QVERIFY(action && action->isVisible());
+            const int x = action->mapTo(bar, QPoint(0, 0)).x();
+            QVERIFY2(x > lastX, qPrintable(action->objectName()));
+            lastX = x;
+        }
     }
 
     void theGoalPreviewShowsOncePerMachine()
@@ -495,6 +516,21 @@ private slots:
                  QString("Widget is an important word in this lesson. Read the highlighted sentence around it to understand how it is being used."));
     }
 
+    void vocabularyChipsShowTheirTermsAsWritten()
+    {
+        const QStringList terms{"RAM & ROM", "Laptop", "Desktop computer", "Input"};
+        LessonScreen *screen = openStarted(m_assets->lesson("custom_lesson.json", {{"keyTerms", terms}}));
+        const auto chips = screen->currentStep()->findChildren<ChipButton *>("vocabularyChip");
+        QCOMPARE(chips.size(), terms.size());
+        for (int i = 0; i < chips.size(); ++i) {
+            QVERIFY(chips[i]->isVisible());
+            QVERIFY2(chips[i]->label().endsWith(terms[i]), qPrintable(chips[i]->label()));
+            QCOMPARE(chips[i]->shownLabel(), chips[i]->label());
+            QCOMPARE(shownText(chips[i]), chips[i]->label());
+            QCOMPARE(chips[i]->accessibleName(), terms[i]);
+        }
+    }
+
     void teacherNotesAddTheSideColumnFrom900_data()
     {
         QTest::addColumn<int>("width");
@@ -536,7 +572,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<ValueMap>("changes");
         QTest::addColumn<QStringList>("titles");
-        const ValueList two{ValueMap{{"title", "First"}, {"file", "assets/simulations/a.html"}},
+        const ValueList two{ValueMap{{"title", "Save & share"}, {"file", "assets/simulations/a.html"}},
                             ValueMap{{"title", "Second"}, {"file", "assets/simulations/b.html"}}};
         QTest::newRow("ICT lab title") << "ict_y2_li_z.json"
                                        << ValueMap{{"id", "2.2.1.LI.2"}, {"tryItSimulations", ValueList()}}
@@ -546,10 +582,10 @@ private slots:
                                                           << QStringList{"Format text activity"};
         QTest::newRow("main among the entries") << "ict_y2_li_z.json"
                                                 << ValueMap{{"simulationFile", "assets/simulations/b.html"}, {"tryItSimulations", two}}
-                                                << QStringList{"First", "Second"};
+                                                << QStringList{"Save & share", "Second"};
         QTest::newRow("main after the entries") << "ict_y1_li_z.json"
                                                 << ValueMap{{"id", "1.1.1.LI.1"}, {"simulationFile", "assets/simulations/c.html"}, {"tryItSimulations", two}}
-                                                << QStringList{"First", "Second", "Build the timetable"};
+                                                << QStringList{"Save & share", "Second", "Build the timetable"};
     }
     void tryItActivities()
     {
@@ -564,6 +600,7 @@ private slots:
         QCOMPARE(shown, titles);
         const auto chips = section->findChildren<QPushButton *>("activityChip");
         QCOMPARE(chips.size(), titles.size() > 1 ? titles.size() : 0);
+        for (int i = 0; i < chips.size(); ++i) QCOMPARE(shownText(chips[i]), titles[i]);   // "&" shows as written
         QCOMPARE(visiblePanelTitles(section), QStringList{titles.first()});
         if (chips.size() < 3) return;
         QTest::mouseClick(chips[2], Qt::LeftButton);

@@ -34,7 +34,7 @@ QByteArray examJson(int count, const QByteArray &extra = {})
     QByteArray questions;
     for (int i = 1; i <= count; ++i) {
         if (i > 1) questions += ',';
-        questions += i % 2 ? QByteArray(R"({"id":%1,"prompt":"P%1","points":%1,"options":["A","B",3]})").replace("%1", QByteArray::number(i))
+        questions += i % 2 ? QByteArray(R"({"id":%1,"prompt":"P%1","points":%1,"options":["A","B & C",3]})").replace("%1", QByteArray::number(i))
                            : QByteArray(R"({"id":%1,"type":"short","prompt":"P%1","points":%1})").replace("%1", QByteArray::number(i));
     }
     return R"({"id":41,"subject":"Science","title":"Term test")" + extra + R"(,"questions":[)" + questions + "]}";
@@ -235,7 +235,9 @@ private slots:
         s.start();
         QList<QRadioButton *> rows;
         for (QRadioButton *r : s.screen->findChildren<QRadioButton *>()) rows << r;
-        // Questions 1, 3, 5 and 7 have three rows each: rows 3 to 5 are question 3's; pick its "B".
+        // Questions 1, 3, 5 and 7 have three rows each: rows 3 to 5 are question 3's; pick its "B & C",
+        // which shows as written.
+        QCOMPARE(shownText(rows[4]), QStringLiteral("B & C"));
         rows[4]->click();
         QVERIFY(rows[4]->isChecked() && !rows[3]->isChecked());
         auto written = s.screen->findChildren<QPlainTextEdit *>("writtenAnswer");
@@ -245,7 +247,7 @@ private slots:
         s.submitAndWait();
         const ValueMap body = lastBody(s.f.backend);
         QCOMPARE(body.keys(), (QStringList{"clientSubmissionId", "answers", "theoryAnswers", "leftDuringExam", "timeUsedSeconds"}));
-        QCOMPARE(store::toJsonText(body.value("answers")), QStringLiteral(R"({"3":"B"})"));
+        QCOMPARE(store::toJsonText(body.value("answers")), QStringLiteral(R"({"3":"B & C"})"));
         QCOMPARE(store::toJsonText(body.value("theoryAnswers")), QStringLiteral(R"({"2":"my answer","4":"","6":""})"));
         QCOMPARE(body.value("leftDuringExam").toBool(true), false);
         QCOMPARE(body.value("timeUsedSeconds").toInt(), 95);

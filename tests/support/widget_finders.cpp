@@ -1,13 +1,32 @@
 #include "support/widget_finders.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
+
+QString shownText(const QAbstractButton *button)
+{
+    const QString text = button->text();
+    const bool styleDrawn = (qobject_cast<const QPushButton *>(button) || qobject_cast<const QToolButton *>(button)
+                             || qobject_cast<const QCheckBox *>(button) || qobject_cast<const QRadioButton *>(button))
+                            && !button->inherits("WrappingRadioButton");
+    if (!styleDrawn) return text;
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && ++i == text.size()) break;
+        shown.append(text[i]);
+    }
+    return shown;
+}
 
 QAbstractButton *visibleButton(const QWidget *root, const QString &text)
 {
     if (!root) return nullptr;
     for (QAbstractButton *b : root->findChildren<QAbstractButton *>())
-        if ((b->text() == text || b->accessibleName().startsWith(text)) && b->isVisibleTo(root)) return b;
+        if ((shownText(b) == text || b->accessibleName().startsWith(text)) && b->isVisibleTo(root)) return b;
     return nullptr;
 }
 

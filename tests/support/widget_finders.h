@@ -9,6 +9,10 @@ class QWidget;
 // Which widgets under a root count: those that show (visible to the root), or all of them.
 enum class Among { Visible, All };
 
+// The text a button shows: push, tool, radio and check buttons drawn by the style hide a lone "&" (it marks a
+// shortcut) and show "&&" as one "&"; buttons that draw their own text show it as it is.
+QString shownText(const QAbstractButton *button);
+
 // The first button under `root` that shows and reads `text`, or whose accessible name starts with it.
 QAbstractButton *visibleButton(const QWidget *root, const QString &text);
 // Clicks that button with the mouse; false when none shows.
@@ -20,7 +24,7 @@ Button *buttonWithText(const QWidget *root, const QString &text, Among among = A
 {
     if (!root) return nullptr;
     for (Button *b : root->findChildren<Button *>())
-        if (b->text() == text && (among == Among::All || b->isVisibleTo(root))) return b;
+        if (shownText(b) == text && (among == Among::All || b->isVisibleTo(root))) return b;
     return nullptr;
 }
 

@@ -76,22 +76,22 @@ private slots:
         buttonWithText(&quizState, "Start quiz", Among::All)->click();
 
         bool quizOpened = false;
-        EmptyStateInput session{kGuidedSession, {"Prompt A"}, {"One"}, [&](const QString &t) { sent.append(t); }, {}, {},
+        EmptyStateInput session{kGuidedSession, {"Prompt A & B"}, {"One"}, [&](const QString &t) { sent.append(t); }, {}, {},
                                 [&] { quizOpened = true; }, std::make_pair(3.0, qint64(5))};
         EmptyState sessionState(session);
         QVERIFY(labelTexts(&sessionState, Among::All).contains("Let's learn this topic"));
-        buttonWithText(&sessionState, "Prompt A", Among::All)->click();
+        buttonWithText(&sessionState, "Prompt A & B", Among::All)->click();
         buttonWithText(&sessionState, "Start", Among::All)->click();
         buttonWithText(&sessionState, "Quiz me on this topic", Among::All)->click();
         QVERIFY(quizOpened);
         QCOMPARE(sessionState.findChild<QLabel *>("lastScore")->text(), QStringLiteral("Last score: 3/5"));
 
-        EmptyStateInput qa{kLessonQa, {"Explain it"}, {"Hidden objective"}, [&](const QString &t) { sent.append(t); }, {}, {}, {}, {}};
+        EmptyStateInput qa{kLessonQa, {"Explain RAM & ROM"}, {"Hidden objective"}, [&](const QString &t) { sent.append(t); }, {}, {}, {}, {}};
         EmptyState qaState(qa);
         QVERIFY(labelTexts(&qaState, Among::All).contains("Ask a question about this lesson"));
         QVERIFY(!qaState.findChild<ObjectivesCard *>());
-        buttonWithText(&qaState, "Explain it", Among::All)->click();
-        QCOMPARE(sent, (QStringList{"Start the quiz", "Prompt A", "Teach me this topic", "Explain it"}));
+        buttonWithText(&qaState, "Explain RAM & ROM", Among::All)->click();
+        QCOMPARE(sent, (QStringList{"Start the quiz", "Prompt A & B", "Teach me this topic", "Explain RAM & ROM"}));
     }
 
     void listenStopsTheOtherBubble()
