@@ -380,7 +380,8 @@ private slots:
         }
     }
 
-    // Built in one look, switched to the other and back while it shows: every text reads in each.
+    // Built in one look, switched to the other and back while it shows: every text reads in each, and none
+    // is cut.
     void everyPageFollowsTheLook()
     {
         QFETCH(int, page);
@@ -397,6 +398,9 @@ private slots:
         QVERIFY(session->root);
         const QList<ContrastFinding> switched = faintNow(*session);
         QVERIFY2(switched.isEmpty(), qPrintable(QStringLiteral("after the switch:\n") + describe(switched)));
+        // Polished again in the new look, nothing gives up the room it had.
+        const QStringList cut = clippedTexts(session->root);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
         toggleThemeMode();
         QVERIFY(session->root);
         const QList<ContrastFinding> back = faintNow(*session);
@@ -423,9 +427,9 @@ private slots:
         toggleThemeMode();
         settle();
         QVERIFY(session->root);
+        const QList<ContrastFinding> faint = faintNow(*session);
         const QStringList cut = clippedTexts(session->root);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
-        const QList<ContrastFinding> faint = faintNow(*session);
         QVERIFY2(faint.isEmpty(), qPrintable(describe(faint)));
     }
 };

@@ -263,8 +263,13 @@ QIcon tutorIcon(const QString &name, const QColor &colour, int size)
 
 QLabel *iconLabel(const QString &name, const QColor &colour, int size, QWidget *parent)
 {
+    return iconLabel(name, [colour] { return colour; }, size, parent);
+}
+
+QLabel *iconLabel(const QString &name, std::function<QColor()> colour, int size, QWidget *parent)
+{
     auto *label = new QLabel(parent);
-    label->setPixmap(tutorIcon(name, colour, size).pixmap(size, size));
+    followLook(label, [label, name, colour = std::move(colour), size] { label->setPixmap(tutorIcon(name, colour(), size).pixmap(size, size)); });
     label->setFixedSize(size, size);
     return label;
 }

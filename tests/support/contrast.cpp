@@ -106,7 +106,7 @@ struct ShownText {
     std::optional<QColor> ink;   // none: measure the painted pixels (rich text paints its own colours)
 };
 
-ShownText shownText(const QWidget *widget)
+ShownText textShownBy(const QWidget *widget)
 {
     const QPalette &palette = widget->palette();
     if (auto *label = qobject_cast<const QLabel *>(widget)) {
@@ -145,7 +145,7 @@ QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot)
             if (ratio < 3.0) found.append({describe(widget), QStringLiteral("slider"), {}, behind, ratio, 3.0});
             continue;
         }
-        const ShownText text = shownText(widget);
+        const ShownText text = textShownBy(widget);
         if (text.text.trimmed().isEmpty()) continue;
         // A symbol standing for an icon (a flag, an arrow, an emoji) is a graphic: 3:1, as painted.
         const bool symbol = std::none_of(text.text.cbegin(), text.text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
@@ -188,7 +188,7 @@ QStringList clippedTexts(QWidget *window)
     for (QWidget *widget : window->findChildren<QWidget *>()) {
         // Not on screen at all (a carousel's other pages): nothing of it shows to be cut.
         if (!widget->isVisible() || widget->visibleRegion().isEmpty()) continue;
-        const ShownText text = shownText(widget);
+        const ShownText text = textShownBy(widget);
         if (text.text.trimmed().isEmpty() || qobject_cast<QLineEdit *>(widget)) continue;
         const QFontMetrics metrics = widget->fontMetrics();
         bool cut = cutByHolder(widget);
@@ -196,9 +196,7 @@ QStringList clippedTexts(QWidget *window)
             const QSize needed = label->sizeHint();
             cut |= label->width() < needed.width() - 1 || label->height() < metrics.height() - 1;
         } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
-            QString shown = button->text();
-            shown.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
-            cut |= button->width() < metrics.horizontalAdvance(shown) || button->height() < metrics.height();
+            cut |= button->width() < metrics.horizontalAdvance(shownText(button)) || button->height() < metrics.height();
         }
         if (cut && !clipped.contains(text.text)) clipped << QStringLiteral("%1: %2").arg(describe(widget), text.text);
     }
