@@ -17,6 +17,7 @@
 #include "ui/navigator.h"
 #include "ui/tinted_icon.h"
 
+#include <QTimer>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
@@ -616,7 +617,11 @@ NarratedText::NarratedText(QString id, QString text, Options options, QWidget *p
     });
     connect(&NarrationService::progress(), &NarrationNotifierBase::changed, this, &NarratedText::refresh);
     findTerms();
-    followLook(this, [this] { showPlayState(); });
+    followLook(this, [this] {
+        showPlayState();
+        // The text's colours are kept in its document: set again once the new look has reached this widget.
+        QTimer::singleShot(0, this, &NarratedText::refresh);
+    });
     setReadingSettings(m_settings);
     refresh();
 }

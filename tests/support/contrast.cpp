@@ -145,6 +145,13 @@ QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot)
             if (ratio < 3.0) found.append({describe(widget), QStringLiteral("slider"), {}, behind, ratio, 3.0});
             continue;
         }
+        // A view that paints its own text (a lesson's read-along paragraphs): its strongest pixels are its ink.
+        if (widget->inherits("ReadAlongTextView")) {
+            const QColor behind = dominantColour(shot, area);
+            const double ratio = strongestContrast(shot, area, behind);
+            if (ratio < 4.5) found.append({describe(widget), QStringLiteral("painted text"), {}, behind, ratio, 4.5});
+            continue;
+        }
         const ShownText text = textShownBy(widget);
         if (text.text.trimmed().isEmpty()) continue;
         // A symbol standing for an icon (a flag, an arrow, an emoji) is a graphic: 3:1, as painted.
