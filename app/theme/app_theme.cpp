@@ -162,6 +162,14 @@ QToolTip { background: %5; color: %6; border: none; padding: 4px 8px; }
                  .arg(title)
                  .arg(kAppBarTitleWeight);
 
+    // A slider's track and knob stand out from whatever bar holds them, in either look.
+    sheet += QStringLiteral(R"(
+QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }
+QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }
+QSlider::handle:horizontal { background: %2; width: 18px; margin: -7px 0; border-radius: 9px; }
+QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled { background: %3; }
+)")
+                 .arg(css(s.outline), css(s.primary), disabledText);
     sheet += QStringLiteral("AppBar QLabel#appBarSubtitle { color: rgba(255, 255, 255, 215); font-size: %1px; font-weight: 500; }\n")
                  .arg(Typography::scaledPx(13, textScale));
     sheet += Typography::styleSheetRules(textScale);

@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
-#include <QAbstractSlider>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,6 +133,25 @@ ShownText textShownBy(const QWidget *widget)
 
 } // namespace
 
+std::pair<QRect, QRect> sliderParts(const QSlider *slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    const QRect knob = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    // The part of the track past the knob: what is left to choose.
+    const QRect track(knob.right() + 2, groove.top(), std::max(0, groove.right() - knob.right() - 2), groove.height());
+    return {knob, track};
+}
+
 QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot)
 {
     QList<ContrastFinding> found;
@@ -138,11 +159,14 @@ QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot)
         if (!widget->isVisible() || !widget->isEnabled()) continue;
         const QRect area = shownRect(widget);
         if (area.width() < 2 || area.height() < 2 || isCovered(widget, area)) continue;
-        if (auto *slider = qobject_cast<QAbstractSlider *>(widget); slider && !qobject_cast<QAbstractScrollArea *>(slider->parentWidget())) {
-            if (slider->inherits("QScrollBar")) continue;
+        if (auto *slider = qobject_cast<QSlider *>(widget)) {
             const QColor behind = dominantColour(shot, area);
-            const double ratio = strongestContrast(shot, area, behind);
-            if (ratio < 3.0) found.append({describe(widget), QStringLiteral("slider"), {}, behind, ratio, 3.0});
+            const QPoint origin = widget->mapTo(widget->window(), QPoint());
+            const auto [knob, track] = sliderParts(slider);
+            for (const auto &[part, rect] : {std::pair{"slider knob", knob}, std::pair{"slider track", track}}) {
+                const double ratio = strongestContrast(shot, rect.translated(origin), behind);
+                if (ratio < 3.0) found.append({describe(widget), QString::fromLatin1(part), {}, behind, ratio, 3.0});
+            }
             continue;
         }
         // A view that paints its own text (a lesson's read-along paragraphs): its strongest pixels are its ink.

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QList>
 #include <QString>
 
@@ -18,6 +19,11 @@ double strongestContrast(const QImage &image, const QRect &area, QColor backgrou
 // The colour most pixels of `area` have: what lies behind a text or a control drawn there. Pixels close to
 // `apartFrom` (a text's own ink) do not count, unless there are no others.
 QColor dominantColour(const QImage &image, const QRect &area, std::optional<QColor> apartFrom = std::nullopt);
+
+class QSlider;
+
+// Where a slider's knob is, and the part of its track past the knob, in its own coordinates.
+std::pair<QRect, QRect> sliderParts(const QSlider *slider);
 
 struct ContrastFinding {
     QString widget;   // class and object name, and the page-level parent that names it

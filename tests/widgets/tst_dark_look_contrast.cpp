@@ -125,8 +125,11 @@ private slots:
         QImage image(slider.size(), QImage::Format_ARGB32);
         image.fill(bar);
         slider.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        const double shown = strongestContrast(image, image.rect(), bar);
-        QVERIFY2(shown >= 3.0, qPrintable(QString::number(shown)));
+        const auto [knob, track] = sliderParts(&slider);
+        const double knobShown = strongestContrast(image, knob, bar);
+        QVERIFY2(knobShown >= 3.0, qPrintable(QString::number(knobShown)));
+        const double trackShown = strongestContrast(image, track, bar);
+        QVERIFY2(trackShown >= 3.0, qPrintable(QString::number(trackShown)));
     }
 };
 
