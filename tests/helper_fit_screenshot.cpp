@@ -21,6 +21,7 @@
 #include "support/temp_store.h"
 #include "theme/theme_preferences.h"
 #include "ui/navigator.h"
+#include "widgets/guided_learning_views.h"
 #include "widgets/quiz_step.h"
 
 #include <QApplication>
@@ -151,6 +152,14 @@ int main(int argc, char **argv)
                             new GuidedLearningScreen(QStringLiteral("1.1.1.LI.1"), QStringLiteral("Hardware and Software"),
                                                      QStringLiteral("lesson_qa"), QStringLiteral("Hardware and Software"), {}, {}),
                             out, QStringLiteral("fit_tutor_sign_in_") + suffix);
+            // The tutor's start for a lesson, with the prompts its title and first key term give.
+            ok &= shootPage(app,
+                            new guided::EmptyState({guided::kLessonQa,
+                                                    {QStringLiteral("Explain \"Input, Output and Storage Devices\" in simple terms"),
+                                                     QStringLiteral("Give me a Ghanaian example"), QStringLiteral("What does \"RAM & ROM\" mean?"),
+                                                     QStringLiteral("Quiz me on this topic")},
+                                                    {}, [](const QString &) {}, {}, {}, {}, {}}),
+                            out, QStringLiteral("fit_tutor_prompts_") + suffix);
             ok &= shootLesson(app, out, suffix);
             auto *assessment = new AssessmentScreen(QStringLiteral("assets/assessments/ict_y1_s2_ss1_assessment.json"));
             ok &= shootPage(app, assessment, out, QStringLiteral("fit_assessment_") + suffix, [assessment] { return assessment->isLoaded(); });

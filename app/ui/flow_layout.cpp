@@ -85,9 +85,11 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
             y += lineHeight + m_lineSpacing;
             lineHeight = 0;
         }
-        line.append({item, QSize(w, hint.height())});
+        // Cut to the line's width, an item that can wrap takes the height it needs there.
+        const int h = w < hint.width() && item->hasHeightForWidth() ? item->heightForWidth(w) : hint.height();
+        line.append({item, QSize(w, h)});
         x += w + m_spacing;
-        lineHeight = std::max(lineHeight, hint.height());
+        lineHeight = std::max(lineHeight, h);
     }
     flush();
     return y + lineHeight - rect.y() + contentsMargins().bottom();

@@ -1,6 +1,7 @@
 #pragma once
 // A wrap of widgets: left to right, a fixed gap apart, onto a new line when the next one does not fit.
-// An item wider than the line is given the line's width, so the wrap never asks for more than it has.
+// An item wider than the line is given the line's width, so the wrap never asks for more than it has;
+// one that can wrap its own text gets the height it needs at that width.
 
 #include <QLayout>
 #include <QList>

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -205,10 +207,68 @@ protected:
     }
 };
 
+// A chip whose label, shown as written, wraps onto more lines when it is given less than one line's width
+// (a long prompt in a narrow window or at a large text size).
+class WrappingChip : public QPushButton {
+public:
+    WrappingChip(const QString &label, QWidget *parent) : QPushButton(literalButtonText(label), parent), m_label(label)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        // Its hint's width holds the label on one line (measured in whole pixels, the text's fractional
+        // width would wrap a last word that fits).
+        const QSize hint = sizeHint();
+        if (width >= hint.width()) return hint.height();
+        return std::max(hint.height(), textHeight(width - chrome().width()) + chrome().height());
+    }
+    QSize minimumSizeHint() const override
+    {
+        // As narrow as its longest word.
+        int word = 0;
+        for (const QString &part : m_label.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            word = std::max(word, fontMetrics().horizontalAdvance(part));
+        return {std::min(sizeHint().width(), word + chrome().width()), sizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        QColor ink = accent();
+        if (!isEnabled()) ink.setAlphaF(0.38);
+        painter.setPen(ink);
+        const QSize room = chrome();
+        const int wrap = width() >= sizeHint().width() ? 0 : int(Qt::TextWordWrap);
+        painter.drawText(rect().adjusted(room.width() / 2, 0, -(room.width() - room.width() / 2), 0), Qt::AlignCenter | wrap, m_label);
+    }
+
+private:
+    // The button's own room around its one-line label.
+    QSize chrome() const
+    {
+        const QSize hint = sizeHint();
+        return {hint.width() - fontMetrics().horizontalAdvance(m_label), hint.height() - fontMetrics().height()};
+    }
+    int textHeight(int width) const
+    {
+        return fontMetrics().boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::AlignCenter | Qt::TextWordWrap, m_label).height();
+    }
+    QString m_label;
+};
+
 // A compact outlined button in the tutor's accent.
 QPushButton *outlinedChip(const QString &text, double size, const QString &name, QWidget *parent)
 {
-    auto *chip = new QPushButton(literalButtonText(text), parent);
+    auto *chip = new WrappingChip(text, parent);
     chip->setObjectName(name);
     chip->setAccessibleName(text);
     chip->setCursor(Qt::PointingHandCursor);
@@ -395,6 +455,8 @@ SuggestionChips::SuggestionChips(const QStringList &suggestions, SendAction send
     rowLayout->setSpacing(8);
     for (const QString &text : suggestions) {
         QPushButton *chip = outlinedChip(text, 13, QStringLiteral("suggestionChip"), row);
+        // One line each: the row scrolls sideways instead.
+        chip->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
         connect(chip, &QPushButton::clicked, this, [send, text] { send(text); });
         rowLayout->addWidget(chip);
     }

@@ -278,16 +278,22 @@ void QuizStep::updateChrome()
 
 void QuizStep::bringIntoView(QWidget *widget)
 {
-    // After the layout has placed it; clear of the lesson's step bar, which floats over the page's foot.
+    // Clear of the lesson's step bar, which floats over the page's foot.
     constexpr int kClearance = 80;
-    QTimer::singleShot(0, widget, [widget] {
+    const auto reveal = [widget] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
             if (auto *area = qobject_cast<QScrollArea *>(w)) {
-                area->ensureWidgetVisible(widget, 0, kClearance);
+                // Its foot with the clearance under it; a widget already in the viewport but under the bar
+                // counts as out of sight.
+                const QPoint foot = widget->mapTo(area->widget(), QPoint(widget->width() / 2, widget->height()));
+                area->ensureVisible(foot.x(), foot.y(), 0, kClearance);
                 return;
             }
-    });
+    };
+    // Once the layout has placed it, and again once the page has taken the answer's feedback in.
+    QTimer::singleShot(0, widget, reveal);
+    QTimer::singleShot(150, widget, reveal);
 }
 
 namespace {

@@ -96,6 +96,11 @@ private slots:
         QCOMPARE(carousel.mainButton()->text(), QStringLiteral("Get started"));
         drag(carousel.pageWidget(2), 300);
         QCOMPARE(carousel.currentIndex(), 1);
+        // A drag that starts on the page's text turns the page too.
+        drag(carousel.pageWidget(1)->findChild<QLabel *>("tourPageBody"), 300);
+        QCOMPARE(carousel.currentIndex(), 0);
+        drag(carousel.pageWidget(0)->findChild<QLabel *>("tourPageBody"), -300);
+        QCOMPARE(carousel.currentIndex(), 1);
         QCOMPARE(carousel.mainButton()->text(), QStringLiteral("Next"));
     }
 
