@@ -504,6 +504,36 @@ bool showHomeShell(KorvaniApp &app, const QDir &out, const QString &look)
     return ok;
 }
 
+// The hub, the account tab and a lesson built in this look, then switched to the other one while they show
+// (wide and narrow), and switched back.
+bool showLiveSwitch(KorvaniApp &app, const QDir &out, const QString &look, const QString &student)
+{
+    Navigator *navigator = app.navigator();
+    bool ok = true;
+    const QString other = look == u"dark" ? QStringLiteral("light") : QStringLiteral("dark");
+    auto both = [&](QWidget *page, const QString &name) {
+        navigator->push(page);
+        navigator->finishTransitions();
+        QTest::qWait(100);
+        toggleThemeMode();
+        QTest::qWait(50);
+        ok &= save(app, out.filePath(QStringLiteral("%1_built_%2_shown_%3.png").arg(name, look, other)));
+        app.resize(480, 800);
+        QTest::qWait(50);
+        ok &= save(app, out.filePath(QStringLiteral("%1_built_%2_shown_%3_narrow.png").arg(name, look, other)));
+        app.resize(1280, 720);
+        toggleThemeMode();
+        QTest::qWait(50);
+        navigator->pop();
+        navigator->finishTransitions();
+    };
+    auto *hub = new SubjectSelectionScreen(student);
+    both(hub, QStringLiteral("hub"));
+    both(new AccountScreen, QStringLiteral("account"));
+    both(new LessonScreen(QStringLiteral("assets/content/ict_y1_s1_ss2_li_1.json")), QStringLiteral("lesson"));
+    return ok;
+}
+
 // The account page after a sign-in that kept this computer's progress: the backup waits for the student.
 bool showHeldBackup(KorvaniApp &app, const QDir &out, const QString &look)
 {
@@ -833,6 +863,8 @@ int main(int argc, char **argv)
         QTest::qWait(50);
         ok &= save(*student.window, out.filePath(QStringLiteral("daily_review_end_narrow_%1.png").arg(look)));
         student.window->resize(1280, 720);
+        clearOverlays(*student.window);
+        ok &= showLiveSwitch(*student.window, out, look, name);
         clearOverlays(*student.window);
         ok &= showHomeShell(*student.window, out, look);
         ok &= showHeldBackup(*student.window, out, look);

@@ -55,24 +55,31 @@ QLabel *note(const QString &text, QWidget *parent)
 {
     QLabel *label = textLabel(text, TextStyle::BodySmall, parent);
     label->setObjectName(QStringLiteral("accountNote"));
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
-                             .arg(viewScheme().onSurfaceVariant.name())
-                             .arg(Typography::scaledPx(12)));
+    styleFromLook(label, [] {
+        return QStringLiteral("color: %1; font-size: %2px;").arg(viewScheme().onSurfaceVariant.name()).arg(Typography::scaledPx(12));
+    });
     return label;
 }
 
-QLabel *iconLabel(const QString &resource, int size, const QColor &colour, QWidget *parent)
+QLabel *iconLabel(const QString &resource, int size, std::function<QColor()> colour, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(tintedIcon(QIcon(resource), size, colour, parent->devicePixelRatioF()));
+    iconFromLook(label, QIcon(resource), size, std::move(colour));
     return label;
+}
+
+QLabel *iconLabel(const QString &resource, int size, QRgb fixed, QWidget *parent)
+{
+    return iconLabel(resource, size, [fixed] { return QColor::fromRgba(fixed); }, parent);
 }
 
 QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
     QLabel *label = textLabel(text, TextStyle::TitleMedium, parent);
-    const QColor indigo = viewIsDark() ? viewScheme().primary : QColor::fromRgba(0xFF1A237E);
-    label->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(indigo.name()));
+    styleFromLook(label, [] {
+        const QColor indigo = viewIsDark() ? viewScheme().primary : QColor::fromRgba(0xFF1A237E);
+        return QStringLiteral("color: %1; font-weight: 800;").arg(indigo.name());
+    });
     return label;
 }
 
@@ -226,12 +233,12 @@ QWidget *AccountScreen::identityCard()
     title->setStyleSheet(QStringLiteral("font-weight: 800;"));
     QLabel *subtitle = textLabel(user ? tr("Signed in as ") + user->email : tr("Local student profile"), TextStyle::BodyMedium, card);
     subtitle->setObjectName(QStringLiteral("identitySubtitle"));
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
+    inkFromLook(subtitle, &ColorScheme::onSurfaceVariant);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    QLabel *mark = user ? iconLabel(QStringLiteral(":/icons/verified.svg"), 24, QColor::fromRgba(kVerifiedGreen), card)
-                        : iconLabel(QStringLiteral(":/icons/person.svg"), 24, viewScheme().onSurfaceVariant, card);
+    QLabel *mark = user ? iconLabel(QStringLiteral(":/icons/verified.svg"), 24, kVerifiedGreen, card)
+                        : iconLabel(QStringLiteral(":/icons/person.svg"), 24, [] { return viewScheme().onSurfaceVariant; }, card);
     mark->setObjectName(user ? QStringLiteral("verifiedMark") : QStringLiteral("personMark"));
     row->addWidget(mark);
     return card;
@@ -248,7 +255,7 @@ QWidget *AccountScreen::dangerZone()
     layout->setSpacing(8);
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(iconLabel(QStringLiteral(":/icons/warning.svg"), 20, QColor::fromRgba(kDangerRed), box));
+    heading->addWidget(iconLabel(QStringLiteral(":/icons/warning.svg"), 20, kDangerRed, box));
     QLabel *title = textLabel(tr("Danger zone"), TextStyle::TitleSmall, box);
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(QColor::fromRgba(kDarkRed).name()));
     heading->addWidget(title, 1);
@@ -304,31 +311,32 @@ QCoro::Task<> AccountScreen::replaceSavedProgress()
 QWidget *AccountScreen::switchRoleCard()
 {
     // The whole tile is one button; its pieces let the clicks through.
-    const AppTheme &theme = viewTheme();
     auto *card = new QPushButton(m_content);
     card->setObjectName(QStringLiteral("switchRoleCard"));
     card->setAccessibleName(tr("Switch role"));
     card->setCursor(Qt::PointingHandCursor);
     card->setMinimumHeight(68);
-    card->setStyleSheet(QStringLiteral("QPushButton#switchRoleCard { background: %1; border: 1px solid %2; border-radius: %3px; }"
-                                       "QPushButton#switchRoleCard:hover { border-color: %4; }")
-                            .arg(theme.cardColour().name(), theme.borderColour().name())
-                            .arg(AppTheme::kCardRadius)
-                            .arg(viewScheme().primary.name()));
+    styleFromLook(card, [] {
+        return QStringLiteral("QPushButton#switchRoleCard { background: %1; border: 1px solid %2; border-radius: %3px; }"
+                              "QPushButton#switchRoleCard:hover { border-color: %4; }")
+            .arg(viewTheme().cardColour().name(), viewTheme().borderColour().name())
+            .arg(AppTheme::kCardRadius)
+            .arg(viewScheme().primary.name());
+    });
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(14);
-    row->addWidget(iconLabel(QStringLiteral(":/icons/swap.svg"), 24, viewScheme().primary, card));
+    row->addWidget(iconLabel(QStringLiteral(":/icons/swap.svg"), 24, [] { return viewScheme().primary; }, card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *title = textLabel(tr("Switch role"), TextStyle::TitleSmall, card);
     title->setStyleSheet(QStringLiteral("font-weight: 700;"));
     texts->addWidget(title);
     QLabel *subtitle = textLabel(tr("Change between student and teacher."), TextStyle::BodySmall, card);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
+    inkFromLook(subtitle, &ColorScheme::onSurfaceVariant);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    row->addWidget(iconLabel(QStringLiteral(":/icons/chevron_right.svg"), 24, viewScheme().onSurfaceVariant, card));
+    row->addWidget(iconLabel(QStringLiteral(":/icons/chevron_right.svg"), 24, [] { return viewScheme().onSurfaceVariant; }, card));
     for (QWidget *child : card->findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(card, &QPushButton::clicked, this, &AccountScreen::switchRole);
     return card;
@@ -372,7 +380,7 @@ void AccountScreen::showClasses()
         QLabel *none = textLabel(tr("You haven't joined any classes yet. Tap “Join a class” below to enter your teacher's code."),
                                  TextStyle::BodyMedium, m_classesSection);
         none->setObjectName(QStringLiteral("noClasses"));
-        none->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
+        inkFromLook(none, &ColorScheme::onSurfaceVariant);
         layout->addWidget(none);
     } else {
         layout->setAlignment(Qt::Alignment());

@@ -44,14 +44,14 @@ AppLockSettingsScreen::AppLockSettingsScreen(QWidget *parent)
         QLabel *heading = wrappedLabel(on ? tr("App lock is ON") : tr("App lock is OFF"), TextStyle::HeadlineSmall, this);
         heading->setObjectName(QStringLiteral("appLockState"));
         heading->setAlignment(Qt::AlignHCenter);
-        heading->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(scheme.onSurface.name()));
+        inkFromLook(heading, &ColorScheme::onSurface, QStringLiteral("font-weight: 800;"));
         content->addWidget(heading);
         content->addSpacing(8);
         QLabel *text = wrappedLabel(tr("A PIN keeps your account and progress private if someone else picks up your device. You will be "
                                      "asked for it when you open the app."),
                                   TextStyle::BodyLarge, this);
         text->setAlignment(Qt::AlignHCenter);
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+        inkFromLook(text, &ColorScheme::onSurfaceVariant);
         content->addWidget(text);
         content->addSpacing(24);
         if (!on) {
@@ -148,7 +148,7 @@ QCoro::Task<std::optional<QString>> AppLockSettingsScreen::newPinDialog()
     confirmation->setObjectName(QStringLiteral("confirmPin"));
     auto *error = wrappedLabel(QString(), TextStyle::BodySmall, dialog);
     error->setObjectName(QStringLiteral("pinError"));
-    error->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().error.name()));
+    inkFromLook(error, &ColorScheme::error);
     error->hide();
     dialog->body()->setSpacing(12);
     dialog->body()->addWidget(pin);

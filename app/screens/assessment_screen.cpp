@@ -26,6 +26,7 @@
 #include "widgets/growing_text_edit.h"
 #include "widgets/simulation_view.h"
 
+#include <array>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -83,7 +84,7 @@ QVBoxLayout *cardColumn(QWidget *card, int spacing = 8)
 
 void addBullets(QVBoxLayout *column, const QStringList &lines)
 {
-    for (const QString &line : lines) column->addWidget(wrapped(u"• "_s + line, 14, QFont::Normal, ink()));
+    for (const QString &line : lines) column->addWidget(wrapped(u"• "_s + line, 14, QFont::Normal, &ColorScheme::onSurface));
 }
 
 
@@ -97,7 +98,7 @@ QWidget *infoPill(const QString &icon, QLabel **text)
     row->setContentsMargins(10, 6, 12, 6);
     row->setSpacing(6);
     row->addWidget(iconLabel(icon, 16, QColor(kIndigo)));
-    *text = textLabel({}, 13, QFont::DemiBold, ink());
+    *text = textLabel({}, 13, QFont::DemiBold, &ColorScheme::onSurface);
     row->addWidget(*text);
     return pill;
 }
@@ -110,8 +111,8 @@ QWidget *sectionTitle(const QString &icon, const QString &title, const QString &
     row->setContentsMargins(0, 12, 0, 2);
     row->setSpacing(8);
     row->addWidget(iconLabel(icon, 20, QColor(kIndigo)));
-    row->addWidget(textLabel(title, 17, QFont::Bold, ink()));
-    row->addWidget(textLabel(subtitle, 13, QFont::Normal, mutedInk()), 1);
+    row->addWidget(textLabel(title, 17, QFont::Bold, &ColorScheme::onSurface));
+    row->addWidget(textLabel(subtitle, 13, QFont::Normal, &ColorScheme::onSurfaceVariant), 1);
     return w;
 }
 
@@ -132,13 +133,17 @@ public:
         m_icon = new QLabel;
         m_icon->setFixedSize(20, 20);
         row->addWidget(m_icon);
-        m_text = wrapped(text, 14, QFont::Normal, ink());
+        m_text = wrapped(text, 14, QFont::Normal, &ColorScheme::onSurface);
         row->addWidget(m_text, 1);
+        followLook(this, [this] {
+            if (!m_look.isEmpty()) show(m_shown[0], m_shown[1], m_shown[2], m_shown[3]);
+        });
     }
     QString text() const { return m_text->text(); }
 
     void show(bool selected, bool correct, bool wrong, bool revealed)
     {
+        m_shown = {selected, correct, wrong, revealed};
         QColor colour;
         QString icon;
         if (correct) std::tie(m_look, colour, icon) = std::tuple(u"correct"_s, QColor(kGreen), u"tick"_s);
@@ -147,8 +152,8 @@ public:
         else std::tie(m_look, colour, icon) = std::tuple(u"plain"_s, mutedInk(), QString());
         setProperty("look", m_look);
         if (m_look == u"plain") {
-            setFill(viewScheme().surface);
-            setBorder(viewScheme().outlineVariant, 1);
+            setFill(&ColorScheme::surface);
+            setBorder(&ColorScheme::outlineVariant, 1);
             QPixmap ring(20 * devicePixelRatioF(), 20 * devicePixelRatioF());
             ring.setDevicePixelRatio(devicePixelRatioF());
             ring.fill(Qt::transparent);
@@ -170,6 +175,7 @@ private:
     QLabel *m_icon = nullptr;
     QLabel *m_text = nullptr;
     QString m_look;
+    std::array<bool, 4> m_shown{};
 };
 
 class ChoiceQuestionCard : public Card {
@@ -179,14 +185,14 @@ public:
     {
         setObjectName(u"choice_"_s + question.id);
         auto *column = cardColumn(this);
-        column->addWidget(wrapped(u"%1. %2"_s.arg(number).arg(question.prompt), 15, QFont::Bold, ink()));
+        column->addWidget(wrapped(u"%1. %2"_s.arg(number).arg(question.prompt), 15, QFont::Bold, &ColorScheme::onSurface));
         m_options = new QVBoxLayout;
         m_options->setSpacing(8);
         column->addLayout(m_options);
         m_verdictBox = new topicpath::Surface;
         auto *verdictColumn = cardColumn(m_verdictBox);
         verdictColumn->setContentsMargins(12, 10, 12, 10);
-        m_verdict = wrapped({}, 14, QFont::Bold, ink());
+        m_verdict = wrapped({}, 14, QFont::Bold, &ColorScheme::onSurface);
         m_verdict->setObjectName(u"verdict"_s);
         verdictColumn->addWidget(m_verdict);
         column->addWidget(m_verdictBox);
@@ -242,7 +248,7 @@ public:
     {
         setObjectName(u"theory_"_s + question.id);
         auto *column = cardColumn(this);
-        column->addWidget(wrapped(u"%1. %2"_s.arg(number).arg(question.question), 15, QFont::Bold, ink()));
+        column->addWidget(wrapped(u"%1. %2"_s.arg(number).arg(question.question), 15, QFont::Bold, &ColorScheme::onSurface));
         m_answer = new GrowingTextEdit(u"Write your answer here..."_s, 3, 5);
         m_answer->setObjectName(u"answer"_s);
         connect(m_answer, &QPlainTextEdit::textChanged, this, std::move(onEdit));
@@ -250,7 +256,7 @@ public:
         m_rubric = new QWidget;
         auto *rubric = new QVBoxLayout(m_rubric);
         rubric->setContentsMargins(0, 4, 0, 0);
-        rubric->addWidget(textLabel(u"Teacher review guide:"_s, 14, QFont::Bold, ink()));
+        rubric->addWidget(textLabel(u"Teacher review guide:"_s, 14, QFont::Bold, &ColorScheme::onSurface));
         addBullets(rubric, question.rubric);
         column->addWidget(m_rubric);
     }
@@ -274,8 +280,8 @@ public:
     {
         setObjectName(u"creation_"_s + task.id);
         auto *column = cardColumn(this);
-        column->addWidget(wrapped(u"%1. %2"_s.arg(number).arg(task.title), 15, QFont::Bold, ink()));
-        column->addWidget(wrapped(task.prompt, 14, QFont::Normal, ink()));
+        column->addWidget(wrapped(u"%1. %2"_s.arg(number).arg(task.title), 15, QFont::Bold, &ColorScheme::onSurface));
+        column->addWidget(wrapped(task.prompt, 14, QFont::Normal, &ColorScheme::onSurface));
         const bool activity = task.simulationFile && !task.simulationFile->isEmpty();
         if (activity) column->addWidget(new SimulationView(*task.simulationFile, task.title));
         m_response = activity ? new GrowingTextEdit(u"Write the document title or a short note for your teacher..."_s, 2, 3)
@@ -283,20 +289,20 @@ public:
         m_response->setObjectName(u"response"_s);
         connect(m_response, &QPlainTextEdit::textChanged, this, onEdit);
         column->addWidget(m_response);
-        column->addWidget(textLabel(u"Teacher checklist:"_s, 14, QFont::Bold, ink()));
+        column->addWidget(textLabel(u"Teacher checklist:"_s, 14, QFont::Bold, &ColorScheme::onSurface));
         addBullets(column, task.checklist);
 
         auto *extension = tintedBox(QColor(kLightBlue), 0.08);
         auto *ext = cardColumn(extension, 6);
         ext->addWidget(textLabel(u"Extension (recommended by your teacher)"_s, 12, QFont::Bold, QColor(kLightBlue)));
         ext->addWidget(wrapped(u"Before you submit, if you have access to a real computer or phone, try doing this same task there too — it shows you can use the real software, not just this app."_s,
-                               13, QFont::Normal, ink()));
+                               13, QFont::Normal, &ColorScheme::onSurface));
         // The box's own text would not wrap; a wrapped label beside it ticks the box too.
         const QString tickText = u"I also did a similar task in the real MS Word / Excel / PowerPoint (or Google equivalent) on a computer or phone, not just here in the app."_s;
         m_realWorld = new QCheckBox;
         m_realWorld->setObjectName(u"realWorld"_s);
         m_realWorld->setAccessibleName(tickText);
-        m_tickLabel = wrapped(tickText, 13, QFont::Normal, ink());
+        m_tickLabel = wrapped(tickText, 13, QFont::Normal, &ColorScheme::onSurface);
         m_tickLabel->installEventFilter(this);
         auto *tickRow = new QHBoxLayout;
         tickRow->setSpacing(8);
@@ -488,19 +494,19 @@ void AssessmentScreen::buildBody()
     m_resultCard->setObjectName(u"resultCard"_s);
     auto *result = cardColumn(m_resultCard, 6);
     result->addWidget(textLabel(u"Submitted"_s, 18, QFont::Bold, QColor(kGreen)));
-    m_resultScore = wrapped({}, 14, QFont::Normal, ink());
+    m_resultScore = wrapped({}, 14, QFont::Normal, &ColorScheme::onSurface);
     result->addWidget(m_resultScore);
-    result->addWidget(wrapped(u"Theory responses submitted: %1 for teacher review"_s.arg(m_content->theoryQuestions.size()), 14, QFont::Normal, ink()));
+    result->addWidget(wrapped(u"Theory responses submitted: %1 for teacher review"_s.arg(m_content->theoryQuestions.size()), 14, QFont::Normal, &ColorScheme::onSurface));
     if (!m_content->creationTasks.isEmpty())
-        result->addWidget(wrapped(u"Creation tasks submitted: %1 for teacher review"_s.arg(m_content->creationTasks.size()), 14, QFont::Normal, ink()));
-    result->addWidget(wrapped(u"LAN Teacher Mode will use this same result format for class collection."_s, 14, QFont::Bold, ink()));
+        result->addWidget(wrapped(u"Creation tasks submitted: %1 for teacher review"_s.arg(m_content->creationTasks.size()), 14, QFont::Normal, &ColorScheme::onSurface));
+    result->addWidget(wrapped(u"LAN Teacher Mode will use this same result format for class collection."_s, 14, QFont::Bold, &ColorScheme::onSurface));
     m_column->addWidget(m_resultCard);
 
     m_saveFailedCard = tintedBox(QColor(kRed), 0.10);
     m_saveFailedCard->setObjectName(u"saveFailedCard"_s);
     auto *failed = cardColumn(m_saveFailedCard, 8);
     failed->addWidget(textLabel(u"Not saved"_s, 18, QFont::Bold, QColor(kRed)));
-    failed->addWidget(wrapped(u"Your answers could not be saved on this device. Try again, or tell your teacher."_s, 14, QFont::Normal, ink()));
+    failed->addWidget(wrapped(u"Your answers could not be saved on this device. Try again, or tell your teacher."_s, 14, QFont::Normal, &ColorScheme::onSurface));
     auto *retry = iconButton<FilledButton>(u"Try again"_s, u"replay"_s, u"retrySave"_s);
     connect(retry, &QPushButton::clicked, this, [this] { runWithoutWaiting(saveRecord()); });
     failed->addWidget(retry, 0, Qt::AlignLeft);
@@ -516,8 +522,8 @@ QWidget *AssessmentScreen::buildHeader()
     auto *card = new Card;
     card->setObjectName(u"assessmentHeader"_s);
     auto *column = cardColumn(card);
-    column->addWidget(wrapped(m_content->title, 22, QFont::Bold, ink()));
-    column->addWidget(wrapped(m_content->subStrand, 14, QFont::Normal, mutedInk()));
+    column->addWidget(wrapped(m_content->title, 22, QFont::Bold, &ColorScheme::onSurface));
+    column->addWidget(wrapped(m_content->subStrand, 14, QFont::Normal, &ColorScheme::onSurfaceVariant));
     auto *flow = new QWidget;
     auto *row = new FlowLayout(10, 10, flow);
     row->addWidget(infoPill(u"hourglass"_s, &m_timePill));
@@ -540,7 +546,7 @@ QWidget *AssessmentScreen::buildHeader()
     m_timerField->setMaxLength(12);
     connect(m_timerField, &QLineEdit::returnPressed, this, &AssessmentScreen::applyTime);
     timerColumn->addWidget(m_timerField);
-    m_timerHelp = textLabel({}, 12, QFont::Normal, mutedInk());
+    m_timerHelp = textLabel({}, 12, QFont::Normal, &ColorScheme::onSurfaceVariant);
     timerColumn->addWidget(m_timerHelp);
     row->addWidget(timer);
 
@@ -584,7 +590,7 @@ QWidget *AssessmentScreen::buildInstructionsCard()
     auto *card = new Card;
     card->setObjectName(u"instructions"_s);
     auto *column = cardColumn(card, 6);
-    column->addWidget(textLabel(u"Instructions"_s, 16, QFont::Bold, ink()));
+    column->addWidget(textLabel(u"Instructions"_s, 16, QFont::Bold, &ColorScheme::onSurface));
     addBullets(column, m_content->instructions);
     return card;
 }
@@ -600,10 +606,10 @@ QWidget *AssessmentScreen::buildGate()
     auto *column = new QVBoxLayout(inner);
     column->setSpacing(14);
     column->addWidget(iconLabel(u"lock"_s, 64, QColor(kIndigo)), 0, Qt::AlignHCenter);
-    auto *heading = textLabel(u"This exam is locked"_s, 22, QFont::Bold, ink());
+    auto *heading = textLabel(u"This exam is locked"_s, 22, QFont::Bold, &ColorScheme::onSurface);
     column->addWidget(heading, 0, Qt::AlignHCenter);
     auto *text = wrapped(u"Your teacher will give you a code to start. Once you begin, the screen stays locked to this app until you submit."_s,
-                         14, QFont::Normal, mutedInk());
+                         14, QFont::Normal, &ColorScheme::onSurfaceVariant);
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
     m_startCodeField = new QLineEdit;

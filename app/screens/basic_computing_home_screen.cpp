@@ -26,7 +26,7 @@ public:
         const QColor accent = level.accent();
         setObjectName(QStringLiteral("levelCard"));
         setRadius(16);
-        setFill(viewScheme().surfaceContainerLow);
+        setFill(&ColorScheme::surfaceContainerLow);
         setBorder(withAlpha(accent, 0.25), 1);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 16, 16, 16);
@@ -36,10 +36,10 @@ public:
         row->addWidget(disc);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = textLabel(QStringLiteral("COMPUTING — ") + level.label, 16, 800, viewScheme().onSurface, this);
+        auto *title = textLabel(QStringLiteral("COMPUTING — ") + level.label, 16, 800, &ColorScheme::onSurface, this);
         title->setWordWrap(true);
         texts->addWidget(title);
-        texts->addWidget(textLabel(level.subtitle, 13, 400, viewScheme().onSurfaceVariant, this));
+        texts->addWidget(textLabel(level.subtitle, 13, 400, &ColorScheme::onSurfaceVariant, this));
         row->addLayout(texts, 1);
         row->addWidget(iconLabel(QStringLiteral("arrow"), 15, accent, this));
     }
@@ -77,8 +77,7 @@ BasicComputingHomeScreen::BasicComputingHomeScreen(QWidget *parent) : QWidget(pa
     QVBoxLayout *list = nullptr;
     QScrollArea *scroll = basictrack::scrollingList(QMargins(20, 20, 20, 20), &list);
     QWidget *content = scroll->widget();
-    auto *intro = textLabel(tr("Free Computing lessons for basic schools — built for teachers to read from or present in class."), 13.5,
-                            400, viewScheme().onSurfaceVariant, content);
+    auto *intro = textLabel(tr("Free Computing lessons for basic schools — built for teachers to read from or present in class."), 13.5, 400, &ColorScheme::onSurfaceVariant, content);
     intro->setWordWrap(true);
     list->addWidget(intro);
     list->addSpacing(20);

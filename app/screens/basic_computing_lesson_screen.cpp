@@ -234,8 +234,8 @@ public:
         const ColorScheme &c = viewScheme();
         m_card = new QFrame(this);
         m_card->setObjectName(QStringLiteral("basicGoalCard"));
-        m_card->setStyleSheet(QStringLiteral("QFrame#basicGoalCard { background: %1; border-top-left-radius: 28px; border-top-right-radius: 28px; }")
-                                  .arg(c.surface.name()));
+        styleFromLook(m_card, [] { return QStringLiteral("QFrame#basicGoalCard { background: %1; border-top-left-radius: 28px; border-top-right-radius: 28px; }")
+                                  .arg(viewScheme().surface.name()); });
         auto *cardLayout = new QVBoxLayout(m_card);
         cardLayout->setContentsMargins(0, 0, 0, 0);
         QVBoxLayout *layout = nullptr;
@@ -244,14 +244,14 @@ public:
         QWidget *content = m_scroll->widget();
         auto *handle = new QFrame(content);
         handle->setFixedSize(38, 4);
-        handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(c.outlineVariant.name()));
+        styleFromLook(handle, [] { return QStringLiteral("background: %1; border-radius: 2px;").arg(viewScheme().outlineVariant.name()); });
         layout->addWidget(handle, 0, Qt::AlignHCenter);
         layout->addSpacing(18);
         auto *top = new QHBoxLayout;
         top->setSpacing(12);
-        QLabel *flag = glyphIcon(glyph::flag, 22, c.onPrimaryContainer, content);
+        QLabel *flag = themedGlyph(glyph::flag, 22, &ColorScheme::onPrimaryContainer, content);
         flag->setFixedSize(44, 44);
-        flag->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px; color: %2;").arg(c.primaryContainer.name(), c.onPrimaryContainer.name()));
+        styleFromLook(flag, [] { return QStringLiteral("background: %1; border-radius: 22px; color: %2;").arg(viewScheme().primaryContainer.name(), viewScheme().onPrimaryContainer.name()); });
         top->addWidget(flag);
         top->addWidget(styledText(QStringLiteral("Today's goal"), Typography::spec(TextStyle::TitleLarge).size, 900, {}, content), 1);
         layout->addLayout(top);
@@ -259,7 +259,7 @@ public:
         for (int i = 0; i < goals.size(); ++i) {
             auto *line = new QHBoxLayout;
             line->setSpacing(10);
-            QLabel *check = glyphIcon(glyph::checkCircle, 18, c.primary, content);
+            QLabel *check = themedGlyph(glyph::checkCircle, 18, &ColorScheme::primary, content);
             line->addWidget(check, 0, Qt::AlignTop);
             QLabel *goal = styledText(goals[i], Typography::spec(TextStyle::BodyLarge).size, 600, {}, content);
             goal->setObjectName(QStringLiteral("goalText"));

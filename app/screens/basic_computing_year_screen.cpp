@@ -26,7 +26,7 @@ QWidget *yearCardView(const QString &yearName, int strands, std::function<void()
     auto *card = new Surface;
     card->setObjectName(QStringLiteral("year_") + yearName);
     card->setRadius(14);
-    card->setFill(viewScheme().surfaceContainerLow);
+    card->setFill(&ColorScheme::surfaceContainerLow);
     card->setBorder(strands > 0 ? withAlpha(QColor::fromRgba(basictrack::kIndigo), 0.25) : QColor::fromRgba(grey::k300), 1);
     card->setTapAction(std::move(onTap));
     auto *row = new QHBoxLayout(card);
@@ -34,9 +34,9 @@ QWidget *yearCardView(const QString &yearName, int strands, std::function<void()
     row->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(textLabel(yearName, 16, 800, viewScheme().onSurface, card));
+    texts->addWidget(textLabel(yearName, 16, 800, &ColorScheme::onSurface, card));
     const QString line = strands > 0 ? QString::number(strands) + QStringLiteral(" strand(s) available") : QStringLiteral("Content coming soon");
-    auto *status = textLabel(line, 13, 400, viewScheme().onSurfaceVariant, card);
+    auto *status = textLabel(line, 13, 400, &ColorScheme::onSurfaceVariant, card);
     status->setObjectName(QStringLiteral("yearStatus"));
     texts->addWidget(status);
     row->addLayout(texts, 1);

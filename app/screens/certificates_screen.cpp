@@ -64,7 +64,8 @@ CertificatesScreen::CertificatesScreen(const QString &studentName, QWidget *pare
     bar->followScrolling(scroll);
     layout->addWidget(scroll, 1);
     m_list->addStretch(1);
-    rebuild();
+    // Its colours are those of the look it is built in: a new look builds it again.
+    followLook(this, [this] { rebuild(); });
 }
 
 void CertificatesScreen::showEvent(QShowEvent *event)
@@ -153,8 +154,8 @@ QWidget *CertificatesScreen::styleTileFor(const CertificateCosmetic &style, bool
     const QColor colour = QColor::fromRgba(style.colour);
     auto *tile = new Surface;
     tile->setObjectName(QStringLiteral("styleTile_") + style.id);
-    tile->setFill(scheme.surfaceContainerLow);
-    tile->setBorder(scheme.outlineVariant, 1);
+    tile->setFill(&ColorScheme::surfaceContainerLow);
+    tile->setBorder(&ColorScheme::outlineVariant, 1);
     tile->setRadius(14);
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(14, 12, 14, 12);

@@ -118,7 +118,7 @@ void styleYearFrame(Surface *card, const SubjectInfo &info, const QString &name)
 {
     card->setObjectName(name);
     card->setRadius(16);
-    card->setFill(viewScheme().surface);
+    card->setFill(&ColorScheme::surface);
     card->setBorder(withAlpha(info.color, 0.25), 1);
 }
 
@@ -129,8 +129,8 @@ QWidget *yearHeading(int year, QWidget *parent)
     auto *row = new QHBoxLayout(heading);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(textLabel(QStringLiteral("SHS %1").arg(year), 18, 800, s.onSurface, heading));
-    row->addWidget(textLabel(QStringLiteral("Year %1 curriculum").arg(year), 12, 700, s.onSurfaceVariant, heading), 0, Qt::AlignBottom);
+    row->addWidget(textLabel(QStringLiteral("SHS %1").arg(year), 18, 800, &ColorScheme::onSurface, heading));
+    row->addWidget(textLabel(QStringLiteral("Year %1 curriculum").arg(year), 12, 700, &ColorScheme::onSurfaceVariant, heading), 0, Qt::AlignBottom);
     row->addStretch(1);
     return heading;
 }
@@ -157,12 +157,12 @@ YearCard::YearCard(int year, const SubjectInfo &info, const std::optional<Subjec
     column->addSpacing(6);
     const QString status = ClassSelectionScreen::statusLine(progress);
     if (!progress || progress->available < 1) {
-        column->addWidget(textLabel(status, 12, 600, s.onSurfaceVariant, this));
+        column->addWidget(textLabel(status, 12, 600, &ColorScheme::onSurfaceVariant, this));
     } else {
         const bool started = progress->completed > 0;
         column->addWidget(new ProgressLine(double(progress->completed) / double(progress->available), info.color, info.lightColor, 6, 3, this));
         column->addSpacing(4);
-        column->addWidget(textLabel(status, 12, 700, started ? info.color : s.onSurfaceVariant, this));
+        column->addWidget(started ? textLabel(status, 12, 700, info.color, this) : textLabel(status, 12, 700, &ColorScheme::onSurfaceVariant, this));
     }
     row->addLayout(column, 1);
     row->addSpacing(10);
@@ -180,7 +180,7 @@ QWidget *yearError(int year, const SubjectInfo &info, std::function<void()> retr
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
     column->addWidget(yearHeading(year, card));
-    auto *text = textLabel(QStringLiteral("Could not load your progress for this year."), 12, 600, s.error, card);
+    auto *text = textLabel(QStringLiteral("Could not load your progress for this year."), 12, 600, &ColorScheme::error, card);
     text->setWordWrap(true);
     column->addWidget(text);
     row->addLayout(column, 1);
@@ -209,8 +209,8 @@ YearCardSkeleton::YearCardSkeleton(int year)
 {
     setObjectName(QStringLiteral("yearSkeleton%1").arg(year));
     setRadius(AppTheme::kCardRadius);
-    setFill(viewScheme().surface);
-    setBorder(viewScheme().outlineVariant, 1);
+    setFill(&ColorScheme::surface);
+    setBorder(&ColorScheme::outlineVariant, 1);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(18, 20, 18, 20);
     row->setSpacing(14);

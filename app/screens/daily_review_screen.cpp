@@ -390,7 +390,7 @@ QWidget *DailyReviewScreen::reviewBody()
     layout->addLayout(header);
 
     auto *lessonTitle = plainLabel(entry.lessonTitle, column, TextStyle::BodySmall);
-    lessonTitle->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
+    inkFromLook(lessonTitle, &ColorScheme::onSurfaceVariant);
     layout->addWidget(lessonTitle);
 
     auto *card = new QuestionCard(entry.question.question, column);

@@ -43,10 +43,12 @@ QLabel *singleLine(QLabel *label)
     return label;
 }
 
-// Indigo figures on the theme's dark cards need a lighter indigo to read.
+// Figures in an accent colour on the theme's cards: on the dark look's cards, lightened as far as they need
+// to read (indigo the most).
 QColor onCard(QRgb accent)
 {
-    return accent == kIndigo && viewIsDark() ? QColor(0xFF9FA8DA) : QColor::fromRgba(accent);
+    if (!viewIsDark()) return QColor::fromRgba(accent);
+    return accent == kIndigo ? QColor(0xFF9FA8DA) : readableOn(QColor::fromRgba(accent), viewScheme().surfaceContainerLow);
 }
 
 QLabel *named(QLabel *label, const QString &name)
@@ -64,8 +66,8 @@ Surface *box(const QString &name, std::optional<QRgb> fill = std::nullopt)
     if (fill) {
         surface->setFill(c(*fill));
     } else {
-        surface->setFill(viewScheme().surfaceContainerLow);
-        surface->setBorder(viewScheme().outlineVariant, 1);
+        surface->setFill(&ColorScheme::surfaceContainerLow);
+        surface->setBorder(&ColorScheme::outlineVariant, 1);
     }
     return surface;
 }
@@ -143,9 +145,8 @@ QWidget *headerCard(const QString &studentName, int attempted)
     avatar->setFixedSize(52, 52);
     row->addWidget(avatar);
     QVBoxLayout *texts = column();
-    texts->addWidget(wrapped(textLabel(studentName, 20, 800, s.onSurface)));
-    texts->addWidget(named(textLabel(plural(attempted, QStringLiteral("lesson"), QStringLiteral("lessons")) + QStringLiteral(" attempted"), 14,
-                                     400, s.onSurfaceVariant),
+    texts->addWidget(wrapped(textLabel(studentName, 20, 800, &ColorScheme::onSurface)));
+    texts->addWidget(named(textLabel(plural(attempted, QStringLiteral("lesson"), QStringLiteral("lessons")) + QStringLiteral(" attempted"), 14, 400, &ColorScheme::onSurfaceVariant),
                            QStringLiteral("attemptedLine")));
     row->addLayout(texts, 1);
     return card;
@@ -189,15 +190,14 @@ QWidget *gameProgressCard(const GameProgressSnapshot &snapshot)
     QHBoxLayout *row = rowIn(card);
     row->addWidget(iconLabel(QStringLiteral("gamepad"), 30, s.primary));
     QVBoxLayout *texts = column();
-    texts->addWidget(textLabel(QStringLiteral("Game points"), 16, 800, s.onSurface));
+    texts->addWidget(textLabel(QStringLiteral("Game points"), 16, 800, &ColorScheme::onSurface));
     texts->addWidget(named(textLabel(QString::number(snapshot.totalEarned) + QStringLiteral(" earned − ") + QString::number(snapshot.totalLost)
-                                         + QStringLiteral(" penalties"),
-                                     13, 400, s.onSurfaceVariant),
+                                         + QStringLiteral(" penalties"), 13, 400, &ColorScheme::onSurfaceVariant),
                            QStringLiteral("gameEarnedLine")));
     if (!snapshot.concepts.isEmpty()) {
         QString line = QString::number(snapshot.masteredConcepts()) + QStringLiteral(" mastered");
         if (snapshot.developingConcepts() >= 1) line += QStringLiteral(" · ") + QString::number(snapshot.developingConcepts()) + QStringLiteral(" to strengthen");
-        texts->addWidget(named(textLabel(line, 13, 400, s.onSurfaceVariant), QStringLiteral("gameConceptLine")));
+        texts->addWidget(named(textLabel(line, 13, 400, &ColorScheme::onSurfaceVariant), QStringLiteral("gameConceptLine")));
     }
     row->addLayout(texts, 1);
     row->addWidget(figure(QString::number(snapshot.pointsBalance), QStringLiteral("balance"), s.primary, s.onSurfaceVariant, QStringLiteral("balanceFigure")));
@@ -324,7 +324,7 @@ QWidget *statTile(const QString &icon, const QString &value, const QString &capt
     QLabel *number = named(textLabel(value, 22, 800, onCard(accent)), QStringLiteral("statValue"));
     number->setAlignment(Qt::AlignHCenter);
     col->addWidget(number);
-    QLabel *label = named(textLabel(caption, 12, 500, s.onSurfaceVariant), QStringLiteral("statCaption"));
+    QLabel *label = named(textLabel(caption, 12, 500, &ColorScheme::onSurfaceVariant), QStringLiteral("statCaption"));
     label->setAlignment(Qt::AlignHCenter);
     col->addWidget(label);
     return tile;
@@ -337,14 +337,14 @@ QWidget *masteryCard(int completed, int total)
     Surface *card = box(QStringLiteral("masteryCard"));
     QVBoxLayout *col = columnIn(card);
     col->addLayout(progressHead(iconLabel(QStringLiteral("medal"), 24, c(kGreen)),
-                                textLabel(QStringLiteral("Course mastery"), 16, 800, s.onSurface),
+                                textLabel(QStringLiteral("Course mastery"), 16, 800, &ColorScheme::onSurface),
                                 named(textLabel(QString::number(DashboardFigures::roundedPercent(fraction * 100)) + QLatin1Char('%'), 16,
-                                                800, c(kGreen)),
+                                                800, onCard(kGreen)),
                                       QStringLiteral("masteryPercent"))));
     auto *bar = new ProgressLine(fraction, c(kGreen), s.surfaceContainerHighest, 10, 5);
     bar->setObjectName(QStringLiteral("masteryBar"));
     col->addWidget(bar);
-    col->addWidget(named(textLabel(QStringLiteral("%1 of %2 lessons completed").arg(completed).arg(total), 13, 400, s.onSurfaceVariant),
+    col->addWidget(named(textLabel(QStringLiteral("%1 of %2 lessons completed").arg(completed).arg(total), 13, 400, &ColorScheme::onSurfaceVariant),
                          QStringLiteral("masteryLine")));
     return card;
 }
@@ -360,10 +360,9 @@ QWidget *certificatesProgressCard(int count, Action onTap)
     QHBoxLayout *row = rowIn(card);
     row->addWidget(iconLabel(QStringLiteral("award"), 28, c(kAmber)));
     QVBoxLayout *texts = column();
-    texts->addWidget(textLabel(QStringLiteral("Certificates"), 16, 800, s.onSurface));
+    texts->addWidget(textLabel(QStringLiteral("Certificates"), 16, 800, &ColorScheme::onSurface));
     texts->addWidget(named(wrapped(textLabel(count != 0 ? QString::number(count) + QStringLiteral(" earned · View, download or share")
-                                                        : QStringLiteral("Master lessons and retention reviews to earn one"),
-                                             13, 400, s.onSurfaceVariant)),
+                                                        : QStringLiteral("Master lessons and retention reviews to earn one"), 13, 400, &ColorScheme::onSurfaceVariant)),
                            QStringLiteral("certificatesSubtitle")));
     row->addLayout(texts, 1);
     row->addWidget(iconLabel(QStringLiteral("chevron_right"), 22, s.onSurfaceVariant));
@@ -380,8 +379,8 @@ QWidget *assessmentProgressCard(const QList<OutlineAssessment> &assessments, con
     Surface *card = box(QStringLiteral("assessmentProgressCard"));
     QVBoxLayout *col = columnIn(card);
     col->addLayout(progressHead(iconLabel(QStringLiteral("clipboard"), 24, onCard(kIndigo)),
-                                textLabel(QStringLiteral("Assessment progress"), 16, 800, s.onSurface),
-                                named(textLabel(QStringLiteral("%1/%2").arg(submitted).arg(total), 16, 800, s.onSurface),
+                                textLabel(QStringLiteral("Assessment progress"), 16, 800, &ColorScheme::onSurface),
+                                named(textLabel(QStringLiteral("%1/%2").arg(submitted).arg(total), 16, 800, &ColorScheme::onSurface),
                                       QStringLiteral("assessmentCount"))));
     const QRgb barColour = fraction >= 1 ? kGreen : kOrange;
     auto *bar = new ProgressLine(fraction, c(barColour), s.surfaceContainerHighest, 10, 5);
@@ -391,12 +390,11 @@ QWidget *assessmentProgressCard(const QList<OutlineAssessment> &assessments, con
     QLabel *status;
     if (total >= 1 && submitted < total) {
         const qsizetype left = total - submitted;
-        status = textLabel(QString::number(left) + QStringLiteral(" assessment") + (left == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" still pending."),
-                           13, 400, s.onSurfaceVariant);
+        status = textLabel(QString::number(left) + QStringLiteral(" assessment") + (left == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" still pending."), 13, 400, &ColorScheme::onSurfaceVariant);
     } else if (total >= 1) {
         status = textLabel(QStringLiteral("All sub-strand assessments submitted for this year."), 13, 600, c(kGreen));
     } else {
-        status = textLabel(QStringLiteral("No assessments are registered for this year yet."), 13, 400, s.onSurfaceVariant);
+        status = textLabel(QStringLiteral("No assessments are registered for this year yet."), 13, 400, &ColorScheme::onSurfaceVariant);
     }
     col->addWidget(named(wrapped(status), QStringLiteral("assessmentStatus")));
     if (!results.isEmpty()) {
@@ -457,13 +455,13 @@ QWidget *achievementsSection(int mastered, int total, int perfect, qint64 best, 
     col->setContentsMargins(0, 6, 0, 0);
     col->setSpacing(8);
     auto *head = new QHBoxLayout;
-    head->addWidget(textLabel(QStringLiteral("Achievements"), 18, 800, s.onSurface), 1);
-    head->addWidget(named(textLabel(QStringLiteral("%1 of %2 earned").arg(unlocked).arg(badges.size()), 13, 600, s.onSurfaceVariant),
+    head->addWidget(textLabel(QStringLiteral("Achievements"), 18, 800, &ColorScheme::onSurface), 1);
+    head->addWidget(named(textLabel(QStringLiteral("%1 of %2 earned").arg(unlocked).arg(badges.size()), 13, 600, &ColorScheme::onSurfaceVariant),
                           QStringLiteral("earnedCount")));
     col->addLayout(head);
     const auto locked = std::find_if(badges.cbegin(), badges.cend(), [](const Badge &b) { return !b.unlocked; });
     if (locked != badges.cend())
-        col->addWidget(named(textLabel(QStringLiteral("Next up: ") + locked->label, 13, 400, s.onSurfaceVariant), QStringLiteral("nextUp")));
+        col->addWidget(named(textLabel(QStringLiteral("Next up: ") + locked->label, 13, 400, &ColorScheme::onSurfaceVariant), QStringLiteral("nextUp")));
     auto *chips = new QWidget(section);
     chips->setObjectName(QStringLiteral("badgeChips"));
     auto *flow = new FlowLayout(10, 10, chips);

@@ -26,9 +26,10 @@ using topicpath::textLabel;
 
 namespace {
 
-QLabel *wrapped(const QString &text, double size, int weight, const QColor &colour)
+template <typename Ink>
+QLabel *wrapped(const QString &text, double size, int weight, Ink ink)
 {
-    QLabel *label = textLabel(text, size, weight, colour);
+    QLabel *label = textLabel(text, size, weight, ink);
     label->setWordWrap(true);
     return label;
 }
@@ -112,9 +113,8 @@ QWidget *ExamSetupScreen::buildUnlock()
     QVBoxLayout *column = nullptr;
     QWidget *w = page(&column);
     w->setObjectName(u"examSetupUnlock"_s);
-    column->addWidget(textLabel(u"Teacher controls"_s, 18, QFont::Bold, viewScheme().onSurface));
-    column->addWidget(wrapped(u"An exit code is set on this device. Enter it to change or turn off the exam codes."_s, 14,
-                              QFont::Normal, viewScheme().onSurface));
+    column->addWidget(textLabel(u"Teacher controls"_s, 18, QFont::Bold, &ColorScheme::onSurface));
+    column->addWidget(wrapped(u"An exit code is set on this device. Enter it to change or turn off the exam codes."_s, 14, QFont::Normal, &ColorScheme::onSurface));
     m_unlockField = new TextField(u"Exit code"_s);
     m_unlockField->setObjectName(u"unlockCode"_s);
     m_unlockField->setEchoMode(QLineEdit::Password);
@@ -132,8 +132,8 @@ QWidget *ExamSetupScreen::buildUnlock()
 
 QWidget *ExamSetupScreen::buildForm()
 {
-    const QColor ink = viewScheme().onSurface;
-    const QColor muted = viewScheme().onSurfaceVariant;
+    QColor ColorScheme::*const ink = &ColorScheme::onSurface;
+    QColor ColorScheme::*const muted = &ColorScheme::onSurfaceVariant;
     QVBoxLayout *column = nullptr;
     QWidget *w = page(&column);
     w->setObjectName(u"examSetupForm"_s);

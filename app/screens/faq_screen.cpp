@@ -27,7 +27,7 @@ public:
         m_answer->setWordWrap(true);
         m_answer->setContentsMargins(16, 0, 16, 12);
         Typography::setStyle(m_answer, TextStyle::BodyMedium);
-        m_answer->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
+        inkFromLook(m_answer, &ColorScheme::onSurfaceVariant);
         m_answer->hide();
         column->addWidget(m_answer);
         connect(m_question, &QAbstractButton::clicked, this, [this] {

@@ -138,11 +138,11 @@ QWidget *GlossaryScreen::loadedPage()
     m_chip->setObjectName(QStringLiteral("subjectChip"));
     m_chip->setCheckable(true);
     m_chip->setCursor(Qt::PointingHandCursor);
-    m_chip->setStyleSheet(QStringLiteral("QPushButton#subjectChip { border: 1px solid %1; border-radius: 8px; "
+    styleFromLook(m_chip, [] { return QStringLiteral("QPushButton#subjectChip { border: 1px solid %1; border-radius: 8px; "
                                          "padding: 6px 14px; background: transparent; color: %2; min-height: 20px; }"
                                          "QPushButton#subjectChip:checked { background: %3; color: %4; border-color: %3; }")
-                              .arg(c.outline.name(), c.onSurfaceVariant.name(), c.secondaryContainer.name(),
-                                   c.onSecondaryContainer.name()));
+                              .arg(viewScheme().outline.name(), viewScheme().onSurfaceVariant.name(), viewScheme().secondaryContainer.name(),
+                                   viewScheme().onSecondaryContainer.name()); });
     connect(m_chip, &QPushButton::toggled, this, [this](bool all) { setAllSubjects(all); });
     auto *chipRow = new QHBoxLayout;
     chipRow->setContentsMargins(16, 0, 16, 0);
@@ -159,9 +159,13 @@ QWidget *GlossaryScreen::loadedPage()
     m_clear->setToolTip(QStringLiteral("Clear search"));
     m_clear->setVisible(false);
     connect(m_clear, &QAction::triggered, m_search, &QLineEdit::clear);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit#glossarySearch { border: 1px solid %1; border-radius: 24px; "
-                                           "padding: 8px 10px; background: %2; color: %3; min-height: 24px; }")
-                                .arg(c.outlineVariant.name(), c.surfaceContainerHigh.name(), c.onSurface.name()));
+    styleFromLook(m_search, [] {
+        const ColorScheme &c = viewScheme();
+        return QStringLiteral("QLineEdit#glossarySearch { border: 1px solid %1; border-radius: 24px; "
+                              "padding: 8px 10px; background: %2; color: %3; min-height: 24px; }")
+            .arg(c.outlineVariant.name(), c.surfaceContainerHigh.name(), c.onSurface.name());
+    });
+    hintFromLook(m_search);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setQuery(text); });
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(16, 0, 16, 0);

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 using lessonkit::styledText;
+using lessonkit::themedText;
 
 namespace {
 
@@ -70,27 +71,28 @@ QVBoxLayout *scrollingPage(QWidget *page, const QString &title)
 // A tappable card: a leading mark, a title and an arrow.
 QPushButton *tile(QWidget *leading, const QString &title, const QString &name, QWidget *parent)
 {
-    const AppTheme &theme = viewTheme();
     auto *button = new QPushButton(parent);
     button->setObjectName(name);
     button->setAccessibleName(title);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton#%1 { background: %2; border: 1px solid %3; border-radius: 14px; padding: 0;"
-                                         " min-height: 0; text-align: left; }"
-                                         " QPushButton#%1:hover { border-color: %4; }")
-                              .arg(name, theme.cardColour().name(QColor::HexArgb), theme.borderColour().name(QColor::HexArgb),
-                                   guided::accent().name()));
+    // The sheet holds the tile's least height: polished again in a new look, it would undo one set apart.
+    styleFromLook(button, [name] {
+        return QStringLiteral("QPushButton#%1 { background: %2; border: 1px solid %3; border-radius: 14px; padding: 0;"
+                              " min-height: 64px; text-align: left; }"
+                              " QPushButton#%1:hover { border-color: %4; }")
+            .arg(name, viewTheme().cardColour().name(QColor::HexArgb), viewTheme().borderColour().name(QColor::HexArgb),
+                 guided::accent().name());
+    });
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(14, 12, 12, 12);
     row->setSpacing(14);
     leading->setParent(button);
     row->addWidget(leading);
-    QLabel *label = styledText(title, 15, 600, theme.scheme().onSurface, button);
+    QLabel *label = themedText(title, 15, 600, &ColorScheme::onSurface, button);
     label->setObjectName(QStringLiteral("tileTitle"));
     row->addWidget(label, 1);
-    row->addWidget(guided::iconLabel(QStringLiteral("chevron_right"), theme.scheme().onSurfaceVariant, 22, button));
+    row->addWidget(guided::iconLabel(QStringLiteral("chevron_right"), [] { return viewScheme().onSurfaceVariant; }, 22, button));
     for (QWidget *child : button->findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    button->setMinimumHeight(64);
     return button;
 }
 
@@ -122,11 +124,11 @@ GuidedLearningPickerScreen::GuidedLearningPickerScreen(QWidget *parent) : QWidge
     QVBoxLayout *col = scrollingPage(this, tr("Guided Learning"));
     const ColorScheme &c = viewScheme();
     col->addSpacing(8);
-    col->addWidget(guided::iconLabel(QStringLiteral("sparkle"), guided::accent(), 48, this), 0, Qt::AlignHCenter);
-    QLabel *heading = styledText(tr("Choose a subject to start"), 20, 700, c.onSurface, this);
+    col->addWidget(guided::iconLabel(QStringLiteral("sparkle"), guided::accent, 48, this), 0, Qt::AlignHCenter);
+    QLabel *heading = themedText(tr("Choose a subject to start"), 20, 700, &ColorScheme::onSurface, this);
     heading->setAlignment(Qt::AlignHCenter);
     col->addWidget(heading);
-    QLabel *line = styledText(tr("Pick a topic and I'll teach it, then check your understanding."), 14, 400, c.onSurfaceVariant, this);
+    QLabel *line = themedText(tr("Pick a topic and I'll teach it, then check your understanding."), 14, 400, &ColorScheme::onSurfaceVariant, this);
     line->setAlignment(Qt::AlignHCenter);
     col->addWidget(line);
     col->addSpacing(8);
@@ -206,7 +208,7 @@ QCoro::Task<> GuidedLearningTopicScreen::loadOutline()
 
 QWidget *GuidedLearningTopicScreen::message(const QString &text)
 {
-    QLabel *label = styledText(text, 15, 500, viewScheme().onSurfaceVariant, m_body);
+    QLabel *label = themedText(text, 15, 500, &ColorScheme::onSurfaceVariant, m_body);
     label->setObjectName(QStringLiteral("topicsMessage"));
     label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(24, 24, 24, 24);
@@ -236,7 +238,7 @@ void GuidedLearningTopicScreen::showOutline(const std::optional<CurriculumOutlin
         for (const OutlineSubStrand &sub : strand.subStrands) {
             for (const OutlineLearningIndicator &indicator : sub.indicators()) {
                 if (!indicator.asset || indicator.asset->isEmpty()) continue;
-                QPushButton *card = tile(guided::iconLabel(QStringLiteral("sparkle"), guided::accent(), 22, nullptr), indicator.title,
+                QPushButton *card = tile(guided::iconLabel(QStringLiteral("sparkle"), guided::accent, 22, nullptr), indicator.title,
                                          QStringLiteral("topicTile"), page);
                 connect(card, &QPushButton::clicked, this, [this, indicator] { runWithoutWaiting(openTopic(indicator)); });
                 col->addWidget(card);

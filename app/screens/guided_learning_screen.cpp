@@ -98,12 +98,12 @@ QWidget *GuidedLearningScreen::buildSignInView()
     col->addStretch(1);
     const QColor a = accent();
     col->addWidget(iconLabel(QStringLiteral("lock"), a, 56, centre), 0, Qt::AlignHCenter);
-    QLabel *heading = lessonkit::styledText(tr("Sign in to use Guided Learning"), 20, 700, viewScheme().onSurface, centre);
+    QLabel *heading = lessonkit::themedText(tr("Sign in to use Guided Learning"), 20, 700, &ColorScheme::onSurface, centre);
     heading->setAlignment(Qt::AlignCenter);
     col->addWidget(heading);
-    QLabel *line = lessonkit::styledText(
+    QLabel *line = lessonkit::themedText(
         tr("Your tutor chats and quiz scores belong to your account, so the tutor needs you signed in."), 14, 400,
-        viewScheme().onSurfaceVariant, centre);
+        &ColorScheme::onSurfaceVariant, centre);
     line->setAlignment(Qt::AlignCenter);
     line->setMaximumWidth(460);
     // Centred by stretches, not by an alignment flag: with one the layout asks the line's height at a width
@@ -195,9 +195,9 @@ QWidget *GuidedLearningScreen::buildChatView()
     m_input->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_input->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_input->setFont(Typography::font(15, 400));
-    m_input->setStyleSheet(QStringLiteral("QPlainTextEdit#tutorInput { background: %1; color: %2; border: none; border-radius: 24px;"
+    styleFromLook(m_input, [] { return QStringLiteral("QPlainTextEdit#tutorInput { background: %1; color: %2; border: none; border-radius: 24px;"
                                           " padding: 8px 14px; }")
-                               .arg(rgba(viewScheme().surfaceContainerHighest), rgba(viewScheme().onSurface)));
+                               .arg(rgba(viewScheme().surfaceContainerHighest), rgba(viewScheme().onSurface)); });
     m_input->installEventFilter(this);
     connect(m_input, &QPlainTextEdit::textChanged, this, &GuidedLearningScreen::fitInput);
     row->addWidget(m_input, 1);
@@ -209,11 +209,11 @@ QWidget *GuidedLearningScreen::buildChatView()
     m_sendButton->setIconSize(QSize(22, 22));
     m_sendButton->setFixedSize(kSendSide, kSendSide);
     m_sendButton->setCursor(Qt::PointingHandCursor);
-    m_sendButton->setStyleSheet(QStringLiteral("QToolButton#tutorSend { background: %1; border: none; border-radius: %2px; }"
+    styleFromLook(m_sendButton, [] { return QStringLiteral("QToolButton#tutorSend { background: %1; border: none; border-radius: %2px; }"
                                                " QToolButton#tutorSend:disabled { background: %3; }")
                                     .arg(rgba(QColor::fromRgba(kIndigo)))
                                     .arg(kSendSide / 2)
-                                    .arg(rgba(viewScheme().outline)));
+                                    .arg(rgba(viewScheme().outline)); });
     connect(m_sendButton, &QToolButton::clicked, this, [this] { runWithoutWaiting(send()); });
     row->addWidget(m_sendButton, 0, Qt::AlignBottom);
     layout->addWidget(inputRow);
@@ -408,7 +408,7 @@ QCoro::Task<> GuidedLearningScreen::confirmClearConversation()
     dialog->setObjectName(QStringLiteral("clearConversationDialog"));
     dialog->addAction(tr("Cancel"), DialogContent::ButtonKind::Text, false);
     QPushButton *clear = dialog->addAction(tr("Clear"), DialogContent::ButtonKind::Text, true);
-    clear->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(viewIsDark() ? viewScheme().error : QColor::fromRgba(kRed700))));
+    styleFromLook(clear, [] { return QStringLiteral("color: %1;").arg(rgba(viewIsDark() ? viewScheme().error : QColor::fromRgba(kRed700))); });
     const QVariant answer = co_await navigator->showDialog(dialog);
     if (!self || answer != QVariant(true)) co_return;
     m_messages.clear();

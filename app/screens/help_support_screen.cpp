@@ -29,7 +29,7 @@ HelpSupportScreen::HelpSupportScreen(QWidget *parent)
     QVBoxLayout *column = settingsPage(this, tr("Help & Support"));
     column->setSpacing(12);
     QLabel *heading = wrappedLabel(tr("Need a hand?"), TextStyle::HeadlineSmall, this);
-    heading->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(scheme.onSurface.name()));
+    inkFromLook(heading, &ColorScheme::onSurface, QStringLiteral("font-weight: 800;"));
     column->addWidget(heading);
     column->addWidget(wrappedLabel(
         tr("Check the FAQ first — most questions about offline use and joining a class are answered there instantly."),
@@ -48,7 +48,7 @@ HelpSupportScreen::HelpSupportScreen(QWidget *parent)
     column->addWidget(singleRowCard(mail, this));
     column->addSpacing(4);
     QLabel *note = wrappedLabel(tr("Response times may vary — this is a small team, but every message is read."), TextStyle::BodySmall, this);
-    note->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+    inkFromLook(note, &ColorScheme::onSurfaceVariant);
     column->addWidget(note);
     column->addStretch(1);
 }

@@ -165,7 +165,7 @@ public:
         v->setAlignment(Qt::AlignCenter);
         QLabel *l = textLabel(label, TextStyle::LabelSmall, this, QStringLiteral("reviewStatLabel"));
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
+        inkFromLook(l, &ColorScheme::onSurfaceVariant);
         layout->addWidget(v);
         layout->addWidget(l);
     }
@@ -222,7 +222,7 @@ public:
             explanation = tr("Finish some lessons and their concepts will return here for spaced review.");
         QLabel *text = textLabel(explanation, TextStyle::BodyMedium, content, QStringLiteral("reviewExplanation"));
         text->setAlignment(Qt::AlignCenter);
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
+        inkFromLook(text, &ColorScheme::onSurfaceVariant);
         m_list->addWidget(text);
         if (!caughtUp) {
             auto *start = new FilledButton(tr("Start review"), content);
@@ -447,7 +447,10 @@ QWidget *ProgressTab::subjectTile(const SubjectInfo &subject, const std::optiona
     if (progress) {
         QLabel *percent = textLabel(QString::number(percentOf(completed, available)) + u'%', TextStyle::TitleSmall, tile,
                                     QStringLiteral("subjectPercent"));
-        percent->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(subject.color.name()));
+        // The subject's colour, as far lighter or darker as the tile of the current look needs to read.
+        styleFromLook(percent, [colour = subject.color] {
+            return QStringLiteral("color: %1; font-weight: 800;").arg(readableOn(colour, viewTheme().cardColour()).name());
+        });
         titleRow->addWidget(percent);
     }
     column->addLayout(titleRow);
@@ -463,7 +466,7 @@ QWidget *ProgressTab::subjectTile(const SubjectInfo &subject, const std::optiona
         caption = QStringLiteral("%1/%2").arg(completed).arg(available) + tr(" lessons · ") + QString::number(progress->mastered)
                   + tr(" mastered");
     QLabel *captionLabel = textLabel(caption, TextStyle::BodySmall, tile, QStringLiteral("subjectCaption"));
-    captionLabel->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
+    inkFromLook(captionLabel, &ColorScheme::onSurfaceVariant);
     column->addWidget(captionLabel);
     layout->addLayout(column, 1);
     return tile;

@@ -32,12 +32,12 @@ constexpr int kHostSnackMs = 4000;
 
 QLabel *heading(const QString &text)
 {
-    return wrapped(text, 17, QFont::Bold, viewScheme().onSurface);
+    return wrapped(text, 17, QFont::Bold, &ColorScheme::onSurface);
 }
 
 QLabel *note(const QString &text)
 {
-    return wrapped(text, 14, QFont::Normal, viewScheme().onSurfaceVariant);
+    return wrapped(text, 14, QFont::Normal, &ColorScheme::onSurfaceVariant);
 }
 
 // A hand-in from another computer under a student who already has one: shown, never counted.
@@ -105,8 +105,8 @@ void HostExamScreen::buildSessionStep()
     m_downloadButton = nullptr;
     m_downloadSpinner = nullptr;
     const LanPackage &package = *m_package;
-    const QColor ink = viewScheme().onSurface;
-    const QColor muted = viewScheme().onSurfaceVariant;
+    QColor ColorScheme::*const ink = &ColorScheme::onSurface;
+    QColor ColorScheme::*const muted = &ColorScheme::onSurfaceVariant;
     const QColor green = QColor(0x2E, 0x7D, 0x32);
 
     auto *summary = new Card;
@@ -194,11 +194,10 @@ void HostExamScreen::refreshSession()
     examkit::clearLayout(m_addressLines);
     if (running) {
         if (m_addresses.isEmpty()) {
-            m_addressLines->addWidget(wrapped(u"(no WiFi address found — turn on WiFi/hotspot)"_s, 15, QFont::Normal,
-                                              viewScheme().onSurfaceVariant));
+            m_addressLines->addWidget(wrapped(u"(no WiFi address found — turn on WiFi/hotspot)"_s, 15, QFont::Normal, &ColorScheme::onSurfaceVariant));
         }
         for (const QString &address : std::as_const(m_addresses)) {
-            QLabel *line = textLabel(address + u':' + QString::number(LanHostService::port()), 24, QFont::Bold, viewScheme().onSurface);
+            QLabel *line = textLabel(address + u':' + QString::number(LanHostService::port()), 24, QFont::Bold, &ColorScheme::onSurface);
             line->setObjectName(u"hostAddress"_s);
             line->setTextInteractionFlags(Qt::TextSelectableByMouse);
             m_addressLines->addWidget(line);
@@ -215,7 +214,7 @@ void HostExamScreen::refreshSubmissions()
     m_submittedLine->setText(u"Submitted: %1 / %2"_s.arg(submissions.size()).arg(m_package->roster.size()));
     examkit::clearLayout(m_submissionLines);
     if (submissions.isEmpty()) {
-        m_submissionLines->addWidget(wrapped(u"Waiting for students to submit…"_s, 14, QFont::Normal, viewScheme().onSurfaceVariant));
+        m_submissionLines->addWidget(wrapped(u"Waiting for students to submit…"_s, 14, QFont::Normal, &ColorScheme::onSurfaceVariant));
         return;
     }
     for (const LanSubmission &s : submissions) {
@@ -225,10 +224,10 @@ void HostExamScreen::refreshSubmissions()
         line->setContentsMargins(4, 2, 4, 2);
         line->setSpacing(10);
         line->addWidget(examkit::iconLabel(u"tick"_s, QColor(0x2E, 0x7D, 0x32), 20));
-        QLabel *name = textLabel(s.studentName, 15, QFont::Normal, viewScheme().onSurface);
+        QLabel *name = textLabel(s.studentName, 15, QFont::Normal, &ColorScheme::onSurface);
         name->setObjectName(u"submissionName"_s);
         line->addWidget(name, 1);
-        QLabel *score = textLabel(u"%1 / %2"_s.arg(s.score).arg(s.autoMarkedTotal), 15, QFont::Bold, viewScheme().onSurface);
+        QLabel *score = textLabel(u"%1 / %2"_s.arg(s.score).arg(s.autoMarkedTotal), 15, QFont::Bold, &ColorScheme::onSurface);
         score->setObjectName(u"submissionScore"_s);
         line->addWidget(score);
         m_submissionLines->addWidget(row);

@@ -42,8 +42,8 @@ JoinClassScreen::JoinClassScreen(QWidget *parent)
     auto *page = new QWidget;
     QScrollArea *scroll = examkit::barredPage(this, u"Join a class"_s, page);
     QVBoxLayout *column = examkit::topColumn(page, 20, 640);
-    const QColor ink = viewScheme().onSurface;
-    const QColor muted = viewScheme().onSurfaceVariant;
+    QColor ColorScheme::*const ink = &ColorScheme::onSurface;
+    QColor ColorScheme::*const muted = &ColorScheme::onSurfaceVariant;
     column->addWidget(textLabel(u"Enter the class code"_s, 18, QFont::Bold, ink));
     column->addWidget(wrapped(u"Your teacher will give you a 6-character code. Once you join, your teacher can see your progress "
                               u"and approve you into the class."_s,
@@ -102,7 +102,7 @@ void JoinClassScreen::showClasses()
     if (m_loading) {
         m_classList->addWidget(new ProgressSpinner, 0, Qt::AlignHCenter);
     } else if (m_classes.isEmpty()) {
-        QLabel *none = wrapped(u"You haven't joined any classes yet."_s, 14, QFont::Normal, viewScheme().onSurfaceVariant);
+        QLabel *none = wrapped(u"You haven't joined any classes yet."_s, 14, QFont::Normal, &ColorScheme::onSurfaceVariant);
         none->setObjectName(u"noClasses"_s);
         m_classList->addWidget(none);
     } else {

@@ -38,9 +38,9 @@ QPushButton *tapCard(const QString &name, const QString &leading, const QString 
     card->setObjectName(name);
     card->setAccessibleName(title);
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(u"QPushButton#%1 { background: %2; border: 1px solid %3; border-radius: 12px; text-align: left; }"
+    styleFromLook(card, [name] { return u"QPushButton#%1 { background: %2; border: 1px solid %3; border-radius: 12px; text-align: left; }"
                         u"QPushButton#%1:hover { border-color: %4; }"_s
-                            .arg(name, viewScheme().surface.name(), viewScheme().outlineVariant.name(), viewScheme().primary.name()));
+                            .arg(name, viewScheme().surface.name(), viewScheme().outlineVariant.name(), viewScheme().primary.name()); });
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(14);
@@ -48,11 +48,11 @@ QPushButton *tapCard(const QString &name, const QString &leading, const QString 
     row->addWidget(examkit::iconLabel(leading, accent));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *titleLabel = textLabel(title, 15, QFont::DemiBold, viewScheme().onSurface);
+    QLabel *titleLabel = textLabel(title, 15, QFont::DemiBold, &ColorScheme::onSurface);
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
-        QLabel *sub = textLabel(subtitle, 13, QFont::Normal, viewScheme().onSurfaceVariant);
+        QLabel *sub = textLabel(subtitle, 13, QFont::Normal, &ColorScheme::onSurfaceVariant);
         sub->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(sub);
     }
@@ -118,8 +118,8 @@ JoinLocalExamScreen::JoinLocalExamScreen(QWidget *parent)
     auto *page = new QWidget;
     examkit::barredPage(this, u"Join a local exam"_s, page);
     QVBoxLayout *column = examkit::topColumn(page, 20, 640);
-    const QColor ink = viewScheme().onSurface;
-    const QColor muted = viewScheme().onSurfaceVariant;
+    QColor ColorScheme::*const ink = &ColorScheme::onSurface;
+    QColor ColorScheme::*const muted = &ColorScheme::onSurfaceVariant;
 
     column->addWidget(wrapped(u"Connect to your teacher"_s, 18, QFont::Bold, ink));
     column->addWidget(wrapped(u"Join the same WiFi as your teacher, then find the exam automatically (or type the address the "
@@ -209,8 +209,7 @@ void JoinLocalExamScreen::refreshRoster()
     m_examLabel->setText(lanExamLabel(*m_subject, m_title));
     examkit::clearLayout(m_rosterList);
     if (m_roster.isEmpty()) {
-        QLabel *none = examkit::wrapped(u"No students found for this class. Ask your teacher to approve you first."_s, 14,
-                                        QFont::Normal, viewScheme().onSurfaceVariant);
+        QLabel *none = examkit::wrapped(u"No students found for this class. Ask your teacher to approve you first."_s, 14, QFont::Normal, &ColorScheme::onSurfaceVariant);
         none->setObjectName(u"emptyRoster"_s);
         m_rosterList->addWidget(none);
         return;

@@ -75,8 +75,7 @@ public:
     explicit LessonHeader(const LessonContent &lesson, QWidget *parent) : QFrame(parent)
     {
         setObjectName(QStringLiteral("lessonHeader"));
-        const ColorScheme &c = viewScheme();
-        setStyleSheet(QStringLiteral("#lessonHeader { background: %1; border-radius: 12px; }").arg(c.primaryContainer.name()));
+        styleFromLook(this, [] { return QStringLiteral("#lessonHeader { background: %1; border-radius: 12px; }").arg(viewScheme().primaryContainer.name()); });
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -87,7 +86,7 @@ public:
         auto *row = new QHBoxLayout(m_tile);
         row->setContentsMargins(16, 12, 16, 12);
         row->setSpacing(14);
-        row->addWidget(glyphIcon(glyph::openBook, 24, c.primary, m_tile));
+        row->addWidget(themedGlyph(glyph::openBook, 24, &ColorScheme::primary, m_tile));
         auto *titles = new QVBoxLayout;
         titles->setSpacing(2);
         QLabel *title = styledText(lesson.title, Typography::spec(TextStyle::TitleMedium).size, 800, {}, m_tile);
@@ -96,7 +95,7 @@ public:
         titles->addWidget(title);
         titles->addWidget(plainText(QStringLiteral("Tap to view the lesson goal"), m_tile));
         row->addLayout(titles, 1);
-        m_arrow = glyphIcon(glyph::expandMore, 18, c.onSurfaceVariant, m_tile);
+        m_arrow = themedGlyph(glyph::expandMore, 18, &ColorScheme::onSurfaceVariant, m_tile);
         row->addWidget(m_arrow);
         layout->addWidget(m_tile);
 
@@ -123,7 +122,7 @@ public:
             for (const QString &objective : lesson.topicObjectives) {
                 auto *line = new QHBoxLayout;
                 line->setSpacing(6);
-                line->addWidget(glyphIcon(glyph::chevron, 18, c.primary, m_details), 0, Qt::AlignTop);
+                line->addWidget(themedGlyph(glyph::chevron, 18, &ColorScheme::primary, m_details), 0, Qt::AlignTop);
                 line->addWidget(plainText(objective, m_details), 1);
                 details->addLayout(line);
                 details->addSpacing(6);
@@ -276,8 +275,7 @@ public:
     LessonBottomNav(std::function<void(int)> move, std::function<void(int)> goTo, QWidget *parent) : QFrame(parent)
     {
         setObjectName(QStringLiteral("lessonBottomNav"));
-        const ColorScheme &c = viewScheme();
-        setStyleSheet(QStringLiteral("#lessonBottomNav { background: %1; }").arg(c.surface.name()));
+        styleFromLook(this, [] { return QStringLiteral("#lessonBottomNav { background: %1; }").arg(viewScheme().surface.name()); });
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setColor(QColor(0, 0, 0, 31));
         shadow->setOffset(0, -2);
@@ -299,6 +297,7 @@ public:
         row->addWidget(m_dots);
         row->addStretch(1);
         row->addWidget(m_next);
+        followLook(this, [this] { restyle(); });
     }
     void setCurrent(int step)
     {
@@ -350,12 +349,13 @@ public:
         : QWidget(parent), m_goals(goalsOf(lesson)), m_lessonId(lesson.id), m_dismiss(std::move(dismiss))
     {
         setObjectName(QStringLiteral("lessonGoalSheet"));
-        const ColorScheme &c = viewScheme();
         m_card = new QFrame(this);
         m_card->setObjectName(QStringLiteral("lessonGoalCard"));
         m_card->setAccessibleName(QStringLiteral("Lesson goal"));
-        m_card->setStyleSheet(QStringLiteral("#lessonGoalCard { background: %1; border-top-left-radius: 28px;"
-                                             " border-top-right-radius: 28px; }").arg(c.surface.name()));
+        styleFromLook(m_card, [] {
+            return QStringLiteral("#lessonGoalCard { background: %1; border-top-left-radius: 28px; border-top-right-radius: 28px; }")
+                .arg(viewScheme().surface.name());
+        });
         // Taller than the page (many goals, large text), the card scrolls rather than squeezing its rows.
         m_scroll = new QScrollArea(m_card);
         m_scroll->setObjectName(QStringLiteral("lessonGoalScroll"));
@@ -372,16 +372,18 @@ public:
         layout->setSpacing(0);
         auto *handle = new QFrame(m_card);
         handle->setFixedSize(38, 4);
-        handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(c.outlineVariant.name()));
+        styleFromLook(handle, [] { return QStringLiteral("background: %1; border-radius: 2px;").arg(viewScheme().outlineVariant.name()); });
         layout->addWidget(handle, 0, Qt::AlignHCenter);
         layout->addSpacing(18);
 
         auto *top = new QHBoxLayout;
         top->setSpacing(12);
-        QLabel *flag = glyphIcon(glyph::flag, 22, c.onPrimaryContainer, m_card);
+        QLabel *flag = glyphIcon(glyph::flag, 22, QColor(), m_card);
         flag->setFixedSize(44, 44);
-        flag->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px; color: %2;")
-                                .arg(c.primaryContainer.name(), c.onPrimaryContainer.name()));
+        styleFromLook(flag, [] {
+            return QStringLiteral("background: %1; border-radius: 22px; color: %2;")
+                .arg(viewScheme().primaryContainer.name(), viewScheme().onPrimaryContainer.name());
+        });
         top->addWidget(flag);
         top->addWidget(styledText(QStringLiteral("Today's goal"), Typography::spec(TextStyle::TitleLarge).size, 900, {}, m_card), 1);
         auto *listen = new QToolButton(m_card);
@@ -456,7 +458,7 @@ private:
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(10);
-            QLabel *check = glyphIcon(glyph::checkCircle, 18, c.primary, row);
+            QLabel *check = themedGlyph(glyph::checkCircle, 18, &ColorScheme::primary, row);
             check->setContentsMargins(0, 3, 0, 0);
             line->addWidget(check, 0, Qt::AlignTop);
             QLabel *goal = styledText(m_goals[i], Typography::spec(TextStyle::BodyLarge).size, 600, {}, row);

@@ -50,10 +50,10 @@ LockScreen::LockScreen(QWidget *parent)
                                devicePixelRatioF()));
     layout->addWidget(icon);
     auto *title = lockLabel(tr("App locked"), TextStyle::HeadlineSmall, column);
-    title->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(scheme.onSurface.name()));
+    inkFromLook(title, &ColorScheme::onSurface, QStringLiteral("font-weight: 800;"));
     layout->addWidget(title);
     auto *line = lockLabel(tr("Enter your PIN to continue."), TextStyle::BodyLarge, column);
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+    inkFromLook(line, &ColorScheme::onSurfaceVariant);
     layout->addWidget(line);
     layout->addSpacing(8);
     m_field = new PinField({}, QStringLiteral("••••"), column);
@@ -61,12 +61,12 @@ LockScreen::LockScreen(QWidget *parent)
     layout->addWidget(m_field);
     m_error = lockLabel(tr("Wrong PIN. Try again."), TextStyle::BodyMedium, column);
     m_error->setObjectName(QStringLiteral("lockError"));
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.error.name()));
+    inkFromLook(m_error, &ColorScheme::error);
     m_error->hide();
     layout->addWidget(m_error);
     m_wait = lockLabel(QString(), TextStyle::BodyMedium, column);
     m_wait->setObjectName(QStringLiteral("lockWait"));
-    m_wait->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+    inkFromLook(m_wait, &ColorScheme::onSurfaceVariant);
     m_wait->hide();
     layout->addWidget(m_wait);
     m_unlock = new FilledButton(tr("Unlock"), column);

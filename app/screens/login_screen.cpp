@@ -166,7 +166,7 @@ private:
         form->setObjectName(QStringLiteral("resetForm"));
         auto *layout = authkit::column(form, 12);
         auto *title = authkit::plainLabel(QStringLiteral("Reset your password"), form);
-        title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 800;").arg(Typography::scaledPx(18)));
+        styleFromLook(title, [] { return QStringLiteral("font-size: %1px; font-weight: 800;").arg(Typography::scaledPx(18)); });
         layout->addWidget(title);
         layout->addWidget(authkit::plainLabel(QStringLiteral("We'll email you a link to choose a new password."), form));
         m_email = new TextField(QStringLiteral("Email"), form);
@@ -177,13 +177,14 @@ private:
         layout->addWidget(m_email);
         m_error = authkit::plainLabel(QString(), form);
         m_error->setObjectName(QStringLiteral("resetError"));
-        m_error->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(viewScheme().error.name()).arg(Typography::scaledPx(12.5)));
+        styleFromLook(m_error, [] { return QStringLiteral("color: %1; font-size: %2px;").arg(viewScheme().error.name()).arg(Typography::scaledPx(12.5)); });
         m_error->hide();
         layout->addWidget(m_error);
         m_send = new FilledButton(QStringLiteral("Send reset link"), form);
         m_send->setObjectName(QStringLiteral("sendResetButton"));
         m_ring = busyRing(m_send);
-        authkit::setFill(m_send, viewScheme().primary.rgba());
+        // White text reads on the light look's primary in either look.
+        authkit::setFill(m_send, primaryOnLight().rgba());
         connect(m_send, &QPushButton::clicked, this, [this] { runWithoutWaiting(send()); });
         layout->addWidget(m_send);
         return form;
@@ -200,7 +201,7 @@ private:
         layout->addWidget(icon);
         auto *title = authkit::plainLabel(QStringLiteral("Check your email"), sent);
         title->setAlignment(Qt::AlignHCenter);
-        title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 800;").arg(Typography::scaledPx(18)));
+        styleFromLook(title, [] { return QStringLiteral("font-size: %1px; font-weight: 800;").arg(Typography::scaledPx(18)); });
         layout->addWidget(title);
         m_sentText = authkit::plainLabel(QString(), sent);
         m_sentText->setObjectName(QStringLiteral("resetSentText"));
@@ -316,16 +317,15 @@ QWidget *LoginScreen::buildForm(const QString &message)
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("loginForm"));
     auto *column = authkit::column(form, 12);
-    const ColorScheme colours = viewScheme();
 
     m_title = authkit::plainLabel(QString(), form);
     m_title->setObjectName(QStringLiteral("loginTitle"));
     Typography::setStyle(m_title, TextStyle::TitleLarge);
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(colours.primary.name()));
+    inkFromLook(m_title, &ColorScheme::primary, QStringLiteral("font-weight: 800;"));
     column->addWidget(m_title);
     auto *caller = authkit::plainLabel(message, form);
     caller->setObjectName(QStringLiteral("loginMessage"));
-    caller->setStyleSheet(QStringLiteral("font-size: %1px;").arg(Typography::scaledPx(13.5)));
+    styleFromLook(caller, [] { return QStringLiteral("font-size: %1px;").arg(Typography::scaledPx(13.5)); });
     caller->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(caller);
     column->addSpacing(4);
@@ -357,17 +357,18 @@ QWidget *LoginScreen::buildForm(const QString &message)
 
     m_errorBox = authkit::plainLabel(QString(), form);
     m_errorBox->setObjectName(QStringLiteral("errorBox"));
-    m_errorBox->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 10px 12px;"
-                                             " font-size: %3px; font-weight: 600; }")
-                                  .arg(colours.errorContainer.name(), colours.onErrorContainer.name())
-                                  .arg(Typography::scaledPx(13)));
+    styleFromLook(m_errorBox, [] {
+        return QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 10px 12px; font-size: %3px; font-weight: 600; }")
+            .arg(viewScheme().errorContainer.name(), viewScheme().onErrorContainer.name())
+            .arg(Typography::scaledPx(13));
+    });
     m_errorBox->hide();
     column->addWidget(m_errorBox);
 
     m_submit = new FilledButton(QString(), form);
     m_submit->setObjectName(QStringLiteral("submitButton"));
     m_submitRing = busyRing(m_submit);
-    authkit::setFill(m_submit, colours.primary.rgba());
+    authkit::setFill(m_submit, primaryOnLight().rgba());
     connect(m_submit, &QPushButton::clicked, this, [this] { runWithoutWaiting(submit()); });
     column->addWidget(m_submit);
     m_toggle = new TextButton(QString(), form);

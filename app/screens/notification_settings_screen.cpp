@@ -29,12 +29,12 @@ NotificationSettingsScreen::NotificationSettingsScreen(QWidget *parent)
         using Trailing = SettingsTile::Trailing;
         const ColorScheme &scheme = viewScheme();
         QLabel *heading = wrappedLabel(tr("Daily study reminders"), TextStyle::TitleLarge, this);
-        heading->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(scheme.onSurface.name()));
+        inkFromLook(heading, &ColorScheme::onSurface, QStringLiteral("font-weight: 800;"));
         content->addWidget(heading);
         content->addSpacing(6);
         QLabel *intro = wrappedLabel(tr("Gentle nudges to keep your streak going. Pick the times that suit you — a little every day adds up."),
                                    TextStyle::BodyMedium, this);
-        intro->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+        inkFromLook(intro, &ColorScheme::onSurfaceVariant);
         content->addWidget(intro);
         content->addSpacing(16);
 

@@ -36,7 +36,7 @@ QWidget *profileHeader(const QString &studentName, QWidget *parent)
     const ColorScheme &scheme = viewScheme();
     auto *box = new QFrame(parent);
     box->setObjectName(QStringLiteral("profileHeader"));
-    box->setStyleSheet(QStringLiteral("QFrame#profileHeader { background: %1; border-radius: 20px; }").arg(scheme.primaryContainer.name()));
+    styleFromLook(box, [] { return QStringLiteral("QFrame#profileHeader { background: %1; border-radius: 20px; }").arg(viewScheme().primaryContainer.name()); });
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(18, 18, 18, 18);
     row->setSpacing(16);
@@ -45,9 +45,9 @@ QWidget *profileHeader(const QString &studentName, QWidget *parent)
     name->setObjectName(QStringLiteral("profileName"));
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
-    name->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 800;")
-                            .arg(scheme.onPrimaryContainer.name())
-                            .arg(Typography::scaledPx(20)));
+    styleFromLook(name, [] { return QStringLiteral("color: %1; font-size: %2px; font-weight: 800;")
+                            .arg(viewScheme().onPrimaryContainer.name())
+                            .arg(Typography::scaledPx(20)); });
     row->addWidget(name, 1);
     return box;
 }

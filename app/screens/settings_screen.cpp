@@ -22,7 +22,7 @@ QLabel *textSizeHeading(const QString &text, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setContentsMargins(16, 12, 16, 4);
     Typography::setStyle(label, TextStyle::LabelLarge);
-    label->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(viewScheme().onSurfaceVariant.name()));
+    inkFromLook(label, &ColorScheme::onSurfaceVariant, QStringLiteral("font-weight: 700;"));
     return label;
 }
 } // namespace

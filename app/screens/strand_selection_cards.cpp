@@ -75,8 +75,24 @@ QLabel *textLabel(const QString &text, double size, int weight, const QColor &co
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(Typography::font(size, weight));
+    followLook(label, [label, size, weight] { label->setFont(Typography::font(size, weight)); });
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(colour)));
+    return label;
+}
+
+QLabel *textLabel(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent)
+{
+    QLabel *label = textLabel(text, size, weight, QColor(), parent);
+    styleFromLook(label, [ink] { return QStringLiteral("color: %1; background: transparent;").arg(rgba(viewScheme().*ink)); });
+    return label;
+}
+
+QLabel *textOnPage(const QString &text, double size, int weight, const QColor &colour, QWidget *parent)
+{
+    QLabel *label = textLabel(text, size, weight, QColor(), parent);
+    styleFromLook(label, [colour] {
+        return QStringLiteral("color: %1; background: transparent;").arg(rgba(readableOn(colour, viewTheme().pageBackground())));
+    });
     return label;
 }
 
@@ -142,13 +158,18 @@ void Surface::paintEvent(QPaintEvent *)
         gradient.setColorAt(1, m_to);
         p.fillPath(path, gradient);
     } else {
-        p.fillPath(path, m_from);
+        p.fillPath(path, fillFrom());
     }
-    if (m_borderWidth > 0 && m_border.alpha() > 0) {
-        p.setPen(QPen(m_border, m_borderWidth));
+    const QColor border = borderColour();
+    if (m_borderWidth > 0 && border.alpha() > 0) {
+        p.setPen(QPen(border, m_borderWidth));
         p.drawPath(path);
     }
 }
+
+QColor Surface::fillFrom() const { return m_fillRole ? viewScheme().*m_fillRole : m_from; }
+QColor Surface::fillTo() const { return m_fillRole ? viewScheme().*m_fillRole : m_to; }
+QColor Surface::borderColour() const { return m_borderRole ? viewScheme().*m_borderRole : m_border; }
 
 void Surface::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -187,15 +208,15 @@ CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, Q
 {
     setObjectName(QStringLiteral("curriculumPathCard"));
     const ColorScheme &s = viewScheme();
-    setStyleSheet(QStringLiteral("QFrame#curriculumPathCard { background: %1; border-radius: %2px; }")
-                      .arg(rgba(s.primaryContainer))
-                      .arg(AppTheme::kCardRadius));
+    styleFromLook(this, [] { return QStringLiteral("QFrame#curriculumPathCard { background: %1; border-radius: %2px; }")
+                      .arg(rgba(viewScheme().primaryContainer))
+                      .arg(AppTheme::kCardRadius); });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
 
     auto *head = new QHBoxLayout;
-    head->addWidget(textLabel(QStringLiteral("Your learning path"), 18, 800, s.onPrimaryContainer, this), 1);
+    head->addWidget(textLabel(QStringLiteral("Your learning path"), 18, 800, &ColorScheme::onPrimaryContainer, this), 1);
     if (total > 0) {
         const QString text = completed == total ? QStringLiteral("All done!") : QStringLiteral("%1 / %2 done").arg(completed).arg(total);
         // The pill stays white in both looks; its text takes the primary colour that reads on white.
@@ -206,8 +227,7 @@ CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, Q
     column->addLayout(head);
     column->addSpacing(6);
     auto *text = textLabel(QStringLiteral("Follow the path: finish a lesson to unlock the next step, and look for the highlighted "
-                                          "\u201CContinue\u201D lesson."),
-                           13, 400, s.onPrimaryContainer, this);
+                                          "\u201CContinue\u201D lesson."), 13, 400, &ColorScheme::onPrimaryContainer, this);
     text->setWordWrap(true);
     column->addWidget(text);
     if (total <= 0) return;
@@ -220,7 +240,7 @@ CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, Q
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
     row->addWidget(iconLabel(QStringLiteral("star"), 16, QColor::fromRgba(kAmber), this));
-    row->addWidget(textLabel(QStringLiteral("%1 mastered (80%+ on first try)").arg(mastered), 12, 700, s.onPrimaryContainer, this), 1);
+    row->addWidget(textLabel(QStringLiteral("%1 mastered (80%+ on first try)").arg(mastered), 12, 700, &ColorScheme::onPrimaryContainer, this), 1);
     column->addLayout(row);
 }
 
@@ -265,7 +285,7 @@ StrandLabel::StrandLabel(const QString &title, bool first, const QColor &colour,
     auto *bar = new FilledShape(colour, 2, nullptr, this);
     bar->setFixedSize(4, 22);
     row->addWidget(bar);
-    auto *label = textLabel(title, 15, 800, colour, this);
+    auto *label = textOnPage(title, 15, 800, colour, this);
     label->setWordWrap(true);
     row->addWidget(label, 1);
 }
@@ -275,7 +295,7 @@ SubLabel::SubLabel(const QString &title, QWidget *parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 2, 0, 8);
-    auto *label = textLabel(title, 12, 700, QColor::fromRgba(grey::k600), this);
+    auto *label = textOnPage(title, 12, 700, QColor::fromRgba(grey::k600), this);
     label->setWordWrap(true);
     row->addWidget(label);
 }

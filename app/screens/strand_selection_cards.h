@@ -47,6 +47,10 @@ QPixmap icon(const QString &name, int size, const QColor &colour);
 QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent = nullptr);
 // Plain text at a logical size and weight, in a colour.
 QLabel *textLabel(const QString &text, double size, int weight, const QColor &colour, QWidget *parent = nullptr);
+// A fixed colour on the page's background, made as much lighter or darker as the current look needs to read.
+QLabel *textOnPage(const QString &text, double size, int weight, const QColor &colour, QWidget *parent = nullptr);
+// The same in a colour of the current look's scheme, following a change of look.
+QLabel *textLabel(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent = nullptr);
 // A rounded pill of text.
 QLabel *pillLabel(const QString &text, double size, int weight, const QColor &colour, const QColor &background,
                   const QColor &border = Qt::transparent, QWidget *parent = nullptr);
@@ -68,18 +72,21 @@ class Surface : public QWidget {
     Q_OBJECT
 public:
     explicit Surface(QWidget *parent = nullptr);
-    void setFill(const QColor &colour) { m_from = m_to = colour; update(); }
-    void setGradient(const QColor &from, const QColor &to) { m_from = from; m_to = to; update(); }
-    void setBorder(const QColor &colour, double width) { m_border = colour; m_borderWidth = width; update(); }
+    void setFill(const QColor &colour) { m_fillRole = nullptr; m_from = m_to = colour; update(); }
+    // A colour of the current look's scheme, read when painting, so the box follows a change of look.
+    void setFill(QColor ColorScheme::*role) { m_fillRole = role; update(); }
+    void setGradient(const QColor &from, const QColor &to) { m_fillRole = nullptr; m_from = from; m_to = to; update(); }
+    void setBorder(const QColor &colour, double width) { m_borderRole = nullptr; m_border = colour; m_borderWidth = width; update(); }
+    void setBorder(QColor ColorScheme::*role, double width) { m_borderRole = role; m_borderWidth = width; update(); }
     void setRadius(double radius) { m_radius = radius; update(); }
     void setShadow(const QColor &colour);
     // The whole box answers taps with this action; none makes it inert.
     void setTapAction(std::function<void()> onTap);
 
-    QColor fillFrom() const { return m_from; }
-    QColor fillTo() const { return m_to; }
-    bool isGradient() const { return m_from != m_to; }
-    QColor borderColour() const { return m_border; }
+    QColor fillFrom() const;
+    QColor fillTo() const;
+    bool isGradient() const { return !m_fillRole && m_from != m_to; }
+    QColor borderColour() const;
     double borderWidth() const { return m_borderWidth; }
 
 protected:
@@ -89,6 +96,8 @@ protected:
 private:
     QColor m_from = Qt::white, m_to = Qt::white;
     QColor m_border = Qt::transparent;
+    QColor ColorScheme::*m_fillRole = nullptr;
+    QColor ColorScheme::*m_borderRole = nullptr;
     double m_borderWidth = 0;
     double m_radius = 12;
     std::function<void()> m_onTap;

@@ -50,10 +50,10 @@ QWidget *badgeUnlockedContent(const Badge &badge, std::function<void()> share)
     col->addWidget(new SpringIcon(QStringLiteral(":/icons/%1.svg").arg(badge.icon), 84, 46, topicpath::withAlpha(colour, 0.35),
                                   topicpath::towardsBlack(colour, 0.45), content),
                    0, Qt::AlignHCenter);
-    QLabel *title = topicpath::textLabel(QStringLiteral("Badge unlocked!"), 22, 900, viewScheme().onSurface, content);
+    QLabel *title = topicpath::textLabel(QStringLiteral("Badge unlocked!"), 22, 900, &ColorScheme::onSurface, content);
     title->setAlignment(Qt::AlignHCenter);
     col->addWidget(title);
-    QLabel *label = topicpath::textLabel(badge.label, 16, 600, viewScheme().onSurfaceVariant, content);
+    QLabel *label = topicpath::textLabel(badge.label, 16, 600, &ColorScheme::onSurfaceVariant, content);
     label->setObjectName(QStringLiteral("unlockedLabel"));
     label->setAlignment(Qt::AlignHCenter);
     col->addWidget(label);
@@ -98,6 +98,8 @@ StudentDashboardScreen::StudentDashboardScreen(const QString &studentName, const
     bar->followScrolling(scroll);
     layout->addWidget(scroll, 1);
     m_list->addStretch(1);
+    // The sections take their colours from the look they are built in: a new look builds them again.
+    followLook(this, [this] { rebuild(); });
 
     loadAssessmentResults();
     loadGameProgress();

@@ -101,10 +101,11 @@ public:
         setObjectName(QStringLiteral("subjectCard"));
         setProperty("subject", subject.name);
         setAttribute(Qt::WA_StyledBackground);
-        const AppTheme &theme = viewTheme();
-        setStyleSheet(QStringLiteral("#subjectCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                          .arg(theme.cardColour().name(QColor::HexArgb), theme.borderColour().name(QColor::HexArgb))
-                          .arg(kCardRadius));
+        styleFromLook(this, [] {
+            return QStringLiteral("#subjectCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                .arg(viewTheme().cardColour().name(QColor::HexArgb), viewTheme().borderColour().name(QColor::HexArgb))
+                .arg(kCardRadius);
+        });
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 16, 16, 16);
         layout->setSpacing(6);
@@ -112,8 +113,10 @@ public:
         top->addWidget(subjectIcon(subject, 48, this));
         top->addStretch(1);
         auto *arrow = new QLabel(this);
-        arrow->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/swipe_right.svg")), 20, theme.scheme().onSurfaceVariant,
-                                    devicePixelRatioF()));
+        followLook(arrow, [arrow] {
+            arrow->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/swipe_right.svg")), 20, viewScheme().onSurfaceVariant,
+                                        arrow->devicePixelRatioF()));
+        });
         top->addWidget(arrow, 0, Qt::AlignTop);
         layout->addLayout(top);
         layout->addSpacing(4);
@@ -121,7 +124,7 @@ public:
         limitLines(name, 2);
         layout->addWidget(name);
         auto *tagline = plainLabel(subject.tagline, this, TextStyle::BodySmall);
-        tagline->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme().onSurfaceVariant.name()));
+        inkFromLook(tagline, &ColorScheme::onSurfaceVariant);
         // Every line of it: large text in a narrow tile may need a third, and a cut tagline reads as a
         // different one.
         tagline->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -142,22 +145,31 @@ public:
                                  .arg(pale.name(QColor::HexArgb), subject.color.name()));
         layout->addWidget(m_bar);
         setProgress(std::nullopt);
+        followLook(m_line, [this] { restyleLine(); });
     }
 
     void setProgress(const std::optional<SubjectProgress> &progress)
     {
+        m_progress = progress;
         m_line->setVisible(progress.has_value());
         m_bar->setVisible(progress.has_value());
         if (!progress) return;
-        const QColor muted = viewScheme().onSurfaceVariant;
         m_line->setText(SubjectSelectionScreen::progressLine(*progress));
-        m_line->setStyleSheet(QStringLiteral("color: %1;").arg((progress->completed == 0 ? muted : m_subject.color).name()));
+        restyleLine();
         const double ratio = progress->available == 0 ? 0.0 : double(progress->completed) / double(progress->available);
         m_bar->setValue(qRound(std::clamp(ratio, 0.0, 1.0) * 1000));
     }
 
 private:
+    void restyleLine()
+    {
+        if (!m_progress) return;
+        const QColor ink = m_progress->completed == 0 ? viewScheme().onSurfaceVariant : readableOn(m_subject.color, viewTheme().cardColour());
+        m_line->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
+    }
+
     SubjectInfo m_subject;
+    std::optional<SubjectProgress> m_progress;
     QLabel *m_line = nullptr;
     QProgressBar *m_bar = nullptr;
 };
@@ -413,7 +425,7 @@ QWidget *heading(const QString &text, QWidget *parent)
 QWidget *subline(const QString &text, QWidget *parent)
 {
     auto *label = plainLabel(text, parent, TextStyle::BodyMedium);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(viewScheme().onSurfaceVariant.name()));
+    inkFromLook(label, &ColorScheme::onSurfaceVariant);
     return label;
 }
 
@@ -857,21 +869,24 @@ void SubjectSelectionScreen::showUpdateBanner(const AvailableUpdate &update)
 {
     if (m_updateBannerShown || g_updateBannerDismissed) return;
     m_updateBannerShown = true;
-    const ColorScheme &scheme = viewScheme();
     auto *banner = new QFrame(this);
     banner->setObjectName(QStringLiteral("updateBanner"));
     banner->setAttribute(Qt::WA_StyledBackground);
-    banner->setStyleSheet(QStringLiteral("QFrame#updateBanner { background: %1; border-bottom: 1px solid %2; }")
-                              .arg(scheme.secondaryContainer.name(), viewTheme().borderColour().name()));
+    styleFromLook(banner, [] {
+        return QStringLiteral("QFrame#updateBanner { background: %1; border-bottom: 1px solid %2; }")
+            .arg(viewScheme().secondaryContainer.name(), viewTheme().borderColour().name());
+    });
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(16, 8, 8, 8);
     row->setSpacing(12);
     auto *icon = new QLabel(banner);
-    icon->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/system_update.svg")), 22, scheme.onSecondaryContainer, devicePixelRatioF()));
+    followLook(icon, [icon] {
+        icon->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/system_update.svg")), 22, viewScheme().onSecondaryContainer, icon->devicePixelRatioF()));
+    });
     row->addWidget(icon);
     auto *text = plainLabel(tr("Version %1 is available").arg(update.latestVersion), banner, TextStyle::BodyLarge, false);
     text->setObjectName(QStringLiteral("updateBannerText"));
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSecondaryContainer.name()));
+    inkFromLook(text, &ColorScheme::onSecondaryContainer);
     text->setMinimumWidth(0);
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(text, 1);
@@ -885,7 +900,9 @@ void SubjectSelectionScreen::showUpdateBanner(const AvailableUpdate &update)
     close->setToolTip(tr("Hide until next time"));
     close->setAccessibleName(tr("Hide until next time"));
     close->setAutoRaise(true);
-    close->setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/close.svg")), 20, scheme.onSecondaryContainer, devicePixelRatioF())));
+    followLook(close, [close] {
+        close->setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/close.svg")), 20, viewScheme().onSecondaryContainer, close->devicePixelRatioF())));
+    });
     connect(close, &QToolButton::clicked, this, [this] {
         g_updateBannerDismissed = true;
         if (m_updateBanner) {

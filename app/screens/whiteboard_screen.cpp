@@ -304,15 +304,15 @@ QWidget *WhiteboardScreen::toolbar()
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#whiteboardToolbar, QWidget#whiteboardTools { background: %1; "
+    styleFromLook(scroll, [] { return QStringLiteral("QScrollArea#whiteboardToolbar, QWidget#whiteboardTools { background: %1; "
                                          "border-top: 1px solid %2; }"
                                          "QToolButton { border: none; border-radius: 20px; min-width: 40px; "
                                          "min-height: 40px; background: transparent; }"
                                          "QToolButton:hover { background: %3; }"
                                          "QToolButton:checked { background: %4; }"
                                          "QToolButton::menu-indicator { image: none; width: 0; }")
-                              .arg(c.surfaceContainer.name(), c.outlineVariant.name(), c.surfaceContainerHighest.name(),
-                                   c.secondaryContainer.name()));
+                              .arg(viewScheme().surfaceContainer.name(), viewScheme().outlineVariant.name(), viewScheme().surfaceContainerHighest.name(),
+                                   viewScheme().secondaryContainer.name()); });
     auto *tools = new QWidget;
     tools->setObjectName(QStringLiteral("whiteboardTools"));
     auto *flow = new FlowLayout(12, 6, tools);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace {
 QString css(const QColor &c)
@@ -87,7 +88,7 @@ QString AppTheme::styleSheet(double textScale) const
     const int body = Typography::scaledPx(14, textScale);
     const int bodyLarge = Typography::scaledPx(16, textScale);
     const int title = Typography::scaledPx(kAppBarTitleSize, textScale);
-    const QString focused = css(QColor::fromRgba(kFocusedBorder));
+    const QString focused = css(focusedColour());
     const QString disabledFill = css(withAlpha(s.onSurface, 0.12));
     const QString disabledText = css(withAlpha(s.onSurface, 0.38));
 
@@ -161,6 +162,14 @@ QToolTip { background: %5; color: %6; border: none; padding: 4px 8px; }
                  .arg(title)
                  .arg(kAppBarTitleWeight);
 
+    // A slider's track and knob stand out from whatever bar holds them, in either look.
+    sheet += QStringLiteral(R"(
+QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }
+QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }
+QSlider::handle:horizontal { background: %2; width: 18px; margin: -7px 0; border-radius: 9px; }
+QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled { background: %3; }
+)")
+                 .arg(css(s.outline), css(s.primary), disabledText);
     sheet += QStringLiteral("AppBar QLabel#appBarSubtitle { color: rgba(255, 255, 255, 215); font-size: %1px; font-weight: 500; }\n")
                  .arg(Typography::scaledPx(13, textScale));
     sheet += Typography::styleSheetRules(textScale);
@@ -178,4 +187,8 @@ void AppTheme::applyToApplication(double textScale) const
     base.setPixelSize(Typography::scaledPx(14, textScale));
     QApplication::setFont(base);
     qApp->setStyleSheet(styleSheet(textScale));
+    // A widget with a sheet of its own keeps the palette it was first polished with; polished again, it
+    // starts from the new look.
+    for (QWidget *widget : QApplication::allWidgets())
+        if (!widget->styleSheet().isEmpty()) widget->setStyleSheet(widget->styleSheet());
 }

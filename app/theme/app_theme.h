@@ -38,6 +38,9 @@ public:
     QColor borderColour() const { return m_border; }
     QColor cardColour() const { return m_card; }
     QColor pageBackground() const { return m_background; }
+    // A focused field's border and label: the brand indigo, which the dark look's fields would swallow, so
+    // there the look's own primary.
+    QColor focusedColour() const { return isDark() ? m_scheme.primary : QColor::fromRgba(kFocusedBorder); }
 
     QPalette palette() const;
     QString styleSheet(double textScale) const;

@@ -2,6 +2,12 @@
 // The look shown now (light or dark, following the theme-mode notifier), for every page and widget.
 
 #include <QColor>
+#include <QString>
+
+#include <functional>
+
+class QObject;
+class QWidget;
 
 class AppTheme;
 struct ColorScheme;
@@ -17,3 +23,20 @@ QColor primaryOnLight();
 // A faint tint as it shows on white: the dark look draws it so where a fixed colour would otherwise sit
 // dark on a dark page (a navy icon on its own faint disc).
 QColor tintOnWhite(const QColor &translucent);
+
+// `ink` as it must show on `background` to be read (4.5:1 for text, 3:1 for a control): the same hue made
+// lighter on a dark background or darker on a light one, only as far as needed. A fixed brand or subject
+// colour keeps its hue in both looks this way.
+QColor readableOn(const QColor &ink, const QColor &background, double ratio = 4.5);
+
+// Runs `apply` now and again after every change of look or text size for as long as `owner` lives, so the
+// colours, sizes and tinted pictures it sets come from the look shown at that moment, not from the one a
+// page was built in.
+void followLook(QObject *owner, std::function<void()> apply);
+// The widget's own style sheet, made again from the current look on every change.
+void styleFromLook(QWidget *widget, std::function<QString()> sheet);
+// A field's hint in the look's hint colour: a style sheet that sets the field's text colour would otherwise
+// draw the hint in that colour at half strength, too faint to read.
+void hintFromLook(QWidget *field);
+// The widget's text in one colour of the current look's scheme, with any further rules of its own.
+void inkFromLook(QWidget *widget, QColor ColorScheme::*ink, const QString &moreRules = {});

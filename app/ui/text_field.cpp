@@ -1,6 +1,7 @@
 #include "ui/text_field.h"
 
 #include "theme/app_theme.h"
+#include "theme/current_look.h"
 #include "theme/typography.h"
 
 #include <QPainter>
@@ -91,7 +92,7 @@ void TextField::paintEvent(QPaintEvent *event)
     const int left = labelLeft();
     if (isLabelFloating()) {
         painter.setFont(Typography::font(12, 400));
-        painter.setPen(hasFocus() ? QColor::fromRgba(AppTheme::kFocusedBorder) : palette().color(QPalette::PlaceholderText));
+        painter.setPen(hasFocus() ? viewTheme().focusedColour() : palette().color(QPalette::PlaceholderText));
         painter.drawText(QRect(left, 6, width() - 2 * left, Typography::scaledPx(12) + 4), Qt::AlignLeft | Qt::AlignVCenter, m_label);
     } else {
         painter.setFont(font());

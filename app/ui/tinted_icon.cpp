@@ -1,5 +1,9 @@
 #include "ui/tinted_icon.h"
 
+#include "theme/current_look.h"
+
+#include <QLabel>
+
 #include <QPainter>
 
 QPixmap tintedIcon(const QIcon &icon, int size, const QColor &colour, qreal devicePixelRatio)
@@ -25,4 +29,11 @@ QPixmap iconOnDisc(const QIcon &icon, int diameter, int iconSize, const QColor &
     const double offset = (diameter - iconSize) / 2.0;
     p.drawPixmap(QPointF(offset, offset), tintedIcon(icon, iconSize, colour, devicePixelRatio));
     return canvas;
+}
+
+void iconFromLook(QLabel *label, const QIcon &icon, int size, std::function<QColor()> colour)
+{
+    followLook(label, [label, icon, size, colour = std::move(colour)] {
+        label->setPixmap(tintedIcon(icon, size, colour(), label->devicePixelRatioF()));
+    });
 }

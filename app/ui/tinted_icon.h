@@ -4,8 +4,15 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <functional>
+
+class QLabel;
+
 QPixmap tintedIcon(const QIcon &icon, int size, const QColor &colour, qreal devicePixelRatio = 1.0);
 
 // The tinted icon centred on a filled circle of the given diameter.
 QPixmap iconOnDisc(const QIcon &icon, int diameter, int iconSize, const QColor &disc, const QColor &colour,
                    qreal devicePixelRatio = 1.0);
+
+// The label shows the icon tinted with a colour taken from the current look, again after each change of look.
+void iconFromLook(QLabel *label, const QIcon &icon, int size, std::function<QColor()> colour);

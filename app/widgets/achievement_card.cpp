@@ -227,7 +227,7 @@ AchievementShareDialog::AchievementShareDialog(const QString &studentName, const
     hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
     Typography::setStyle(hint, TextStyle::BodySmall);
-    hint->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+    inkFromLook(hint, &ColorScheme::onSurfaceVariant);
     layout->addWidget(hint);
 
     ExportActions::Picture picture;

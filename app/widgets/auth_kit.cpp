@@ -89,7 +89,7 @@ AuthFormField::AuthFormField(const QString &label, QWidget *parent)
     m_error = authkit::plainLabel(QString(), this);
     m_error->setObjectName(QStringLiteral("fieldError"));
     Typography::setStyle(m_error, TextStyle::BodySmall);
-    m_error->setStyleSheet(QStringLiteral("color: %1; padding-left: 16px;").arg(viewScheme().error.name()));
+    inkFromLook(m_error, &ColorScheme::error, QStringLiteral("padding-left: 16px;"));
     m_error->hide();
     layout->addWidget(m_error);
 }

@@ -131,13 +131,13 @@ Panel::Panel(const QString &icon, const QString &title, QWidget *parent) : QFram
 {
     setObjectName(QStringLiteral("basicPanel"));
     const ColorScheme &c = viewScheme();
-    setStyleSheet(QStringLiteral("QFrame#basicPanel { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                      .arg(c.surface.name(), c.outlineVariant.name()));
+    styleFromLook(this, [] { return QStringLiteral("QFrame#basicPanel { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                      .arg(viewScheme().surface.name(), viewScheme().outlineVariant.name()); });
     QVBoxLayout *layout = column(this, 12);
     layout->setContentsMargins(16, 16, 16, 16);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(glyphIcon(icon, 22, c.primary, this));
+    header->addWidget(themedGlyph(icon, 22, &ColorScheme::primary, this));
     m_title = selectable(styledText(title, Typography::spec(TextStyle::TitleMedium).size, 800, {}, this));
     m_title->setObjectName(QStringLiteral("panelTitle"));
     header->addWidget(m_title, 1);
@@ -306,8 +306,8 @@ QuizTile::QuizTile(int number, const QuizQuestion &question, QWidget *parent)
 {
     setObjectName(QStringLiteral("quizTile"));
     const ColorScheme &c = viewScheme();
-    setStyleSheet(QStringLiteral("QFrame#quizTile { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                      .arg(c.surface.name(), c.outlineVariant.name()));
+    styleFromLook(this, [] { return QStringLiteral("QFrame#quizTile { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                      .arg(viewScheme().surface.name(), viewScheme().outlineVariant.name()); });
     QVBoxLayout *layout = column(this);
     layout->setContentsMargins(16, 16, 16, 16);
     auto *top = new QHBoxLayout;

@@ -59,6 +59,10 @@ ContinueLearningCard::ContinueLearningCard(const QString &studentName, QWidget *
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     hide();
+    // Built again in a new look or text size; the record it shows stays.
+    followLook(this, [this] {
+        if (m_loaded) rebuild();
+    });
     runWithoutWaiting(reload());
 }
 
@@ -138,7 +142,8 @@ void ContinueLearningCard::rebuild()
 
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
-    column->addWidget(topicpath::textLabel(QStringLiteral("Continue learning"), 13, 800, info.color, box));
+    // The subject's colour, lightened where the dark look's card would swallow it.
+    column->addWidget(topicpath::textLabel(QStringLiteral("Continue learning"), 13, 800, readableOn(info.color, theme.cardColour()), box));
     column->addSpacing(2);
     auto *line = new TwoLineLabel(m_resume->subject + QStringLiteral(" · ") + m_resume->year + QStringLiteral(" · ") + m_resume->title, box);
     line->setObjectName(QStringLiteral("resumeLine"));

@@ -124,7 +124,7 @@ void DailyQuestsCard::follow(QuestNotifier *notifier)
     if (m_notifier) disconnect(m_notifier, nullptr, this, nullptr);
     m_notifier = notifier;
     connect(m_notifier, &QuestNotifier::changed, this, &DailyQuestsCard::rebuild);
-    rebuild();
+    followLook(this, [this] { rebuild(); });
 }
 
 void DailyQuestsCard::checkDay()

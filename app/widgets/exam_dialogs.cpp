@@ -19,7 +19,7 @@ QCoro::Task<std::optional<QString>> promptExitCode(QWidget *page, QString text)
     if (!navigator) co_return std::nullopt;
     auto *dialog = new DialogContent(u"Enter exit code"_s, text);
     dialog->setObjectName(u"exitCodeDialog"_s);
-    dialog->textLabel()->setStyleSheet(u"color: %1;"_s.arg(viewScheme().onSurfaceVariant.name(QColor::HexArgb)));
+    styleFromLook(dialog->textLabel(), [] { return u"color: %1;"_s.arg(viewScheme().onSurfaceVariant.name(QColor::HexArgb)); });
     auto *field = new QLineEdit;
     field->setObjectName(u"exitCode"_s);
     field->setPlaceholderText(u"EXIT CODE"_s);

@@ -32,6 +32,13 @@ QLabel *wrapped(const QString &text, double size, int weight, const QColor &colo
     return label;
 }
 
+QLabel *wrapped(const QString &text, double size, int weight, QColor ColorScheme::*ink)
+{
+    QLabel *label = topicpath::textLabel(text, size, weight, ink);
+    label->setWordWrap(true);
+    return label;
+}
+
 QWidget *addButtonSpinner(QPushButton *button)
 {
     auto *spinner = new ProgressSpinner(button);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "theme/color_scheme.h"
 #include "ui/buttons.h"
 
 #include <type_traits>
@@ -17,6 +18,7 @@ namespace examkit {
 
 // Plain text that wraps, at a logical size and weight, in a colour.
 QLabel *wrapped(const QString &text, double size, int weight, const QColor &colour);
+QLabel *wrapped(const QString &text, double size, int weight, QColor ColorScheme::*ink);
 
 // One of the app's icons in the colour of a filled button's text, or of another button's.
 QIcon buttonIcon(const QString &name, bool onFilledButton);

@@ -44,9 +44,9 @@ QLabel *glossaryCategoryLabel(const QString &category, QWidget *parent)
     const ColorScheme &c = viewScheme();
     QLabel *label = plainText(category, parent, false);
     label->setObjectName(QStringLiteral("glossaryCategory"));
-    label->setStyleSheet(QStringLiteral("QLabel#glossaryCategory { background: %1; color: %2; border-radius: 8px; "
+    styleFromLook(label, [] { return QStringLiteral("QLabel#glossaryCategory { background: %1; color: %2; border-radius: 8px; "
                                         "padding: 2px 8px; }")
-                             .arg(c.secondaryContainer.name(), c.onSecondaryContainer.name()));
+                             .arg(viewScheme().secondaryContainer.name(), viewScheme().onSecondaryContainer.name()); });
     Typography::setStyle(label, TextStyle::LabelMedium);
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return label;

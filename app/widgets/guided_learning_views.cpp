@@ -32,6 +32,7 @@
 #include <cmath>
 
 using lessonkit::styledText;
+using lessonkit::themedText;
 
 namespace guided {
 
@@ -272,11 +273,13 @@ QPushButton *outlinedChip(const QString &text, double size, const QString &name,
     chip->setAccessibleName(text);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFont(Typography::font(size, 600));
-    const QColor a = accent();
-    chip->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; border-radius: 16px;"
-                                       " padding: 6px 12px; min-height: 0; }"
-                                       " QPushButton:hover { background: %2; }")
-                            .arg(rgba(a), rgba(QColor(a.red(), a.green(), a.blue(), 24))));
+    styleFromLook(chip, [] {
+        const QColor a = accent();
+        return QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; border-radius: 16px;"
+                              " padding: 6px 12px; min-height: 0; }"
+                              " QPushButton:hover { background: %2; }")
+            .arg(rgba(a), rgba(QColor(a.red(), a.green(), a.blue(), 24)));
+    });
     return chip;
 }
 
@@ -320,8 +323,13 @@ QIcon tutorIcon(const QString &name, const QColor &colour, int size)
 
 QLabel *iconLabel(const QString &name, const QColor &colour, int size, QWidget *parent)
 {
+    return iconLabel(name, [colour] { return colour; }, size, parent);
+}
+
+QLabel *iconLabel(const QString &name, std::function<QColor()> colour, int size, QWidget *parent)
+{
     auto *label = new QLabel(parent);
-    label->setPixmap(tutorIcon(name, colour, size).pixmap(size, size));
+    followLook(label, [label, name, colour = std::move(colour), size] { label->setPixmap(tutorIcon(name, colour(), size).pixmap(size, size)); });
     label->setFixedSize(size, size);
     return label;
 }
@@ -339,12 +347,13 @@ ChatBubble::ChatBubble(GuidedLearningMessage message, QString narrationId, QWidg
     m_listen->setCursor(Qt::PointingHandCursor);
     m_listen->setFont(Typography::font(11.5, 700));
     m_listen->setFlat(true);
-    m_listen->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0 4px;"
-                                           " min-height: 0; text-align: left; }")
-                                .arg(rgba(accent())));
+    styleFromLook(m_listen, [] {
+        return QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0 4px; min-height: 0; text-align: left; }")
+            .arg(rgba(accent()));
+    });
     m_listen->setIconSize(QSize(15, 15));
     connect(m_listen, &QPushButton::clicked, this, [this] { runWithoutWaiting(toggleSpeak()); });
-    setSpeaking(false);
+    followLook(m_listen, [this] { setSpeaking(m_speaking); });
 }
 
 int ChatBubble::heightFor(const GuidedLearningMessage &message, int width)
@@ -491,7 +500,7 @@ ObjectivesCard::ObjectivesCard(const QStringList &objectives, QWidget *parent) :
         number->setFont(Typography::font(11.5, 700));
         number->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 11px;").arg(rgba(QColor::fromRgba(kIndigo))));
         row->addWidget(number, 0, Qt::AlignTop);
-        QLabel *text = styledText(objectives[i], 13.5, 400, viewScheme().onSurface, this);
+        QLabel *text = themedText(objectives[i], 13.5, 400, &ColorScheme::onSurface, this);
         text->setObjectName(QStringLiteral("objectiveText"));
         row->addWidget(text, 1);
         rows->addLayout(row);
@@ -526,7 +535,7 @@ OfflineQuestionsCard::OfflineQuestionsCard(const QList<CommonQuestion> &question
         auto *question = new ClampedLabel(pair.question, 2, row);
         question->setObjectName(QStringLiteral("offlineQuestionText"));
         question->setFont(Typography::font(13.5, 400));
-        question->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(viewScheme().onSurface)));
+        styleFromLook(question, [] { return QStringLiteral("color: %1;").arg(rgba(viewScheme().onSurface)); });
         rowLayout->addWidget(question, 1);
         rowLayout->addWidget(iconLabel(QStringLiteral("chevron_right"), l.accent, 18, row));
         connect(row, &TapRow::clicked, this, [open, pair] { open(pair); });
@@ -563,7 +572,7 @@ EmptyState::EmptyState(EmptyStateInput in, QWidget *parent) : QWidget(parent)
 
     col->addWidget(iconLabel(quiz ? QStringLiteral("quiz") : QStringLiteral("sparkle"), l.accent, 48, column), 0, Qt::AlignHCenter);
     const QString heading = quiz ? tr("Ready for your quiz?") : session ? tr("Let's learn this topic") : tr("Ask a question about this lesson");
-    QLabel *title = centred(styledText(heading, 20, 700, viewScheme().onSurface, column));
+    QLabel *title = centred(themedText(heading, 20, 700, &ColorScheme::onSurface, column));
     title->setObjectName(QStringLiteral("emptyHeading"));
     col->addWidget(title);
     QString line;

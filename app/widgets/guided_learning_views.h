@@ -162,5 +162,7 @@ private:
 // app's set (sparkle, flag, lock, login, chevron_right), tinted.
 QIcon tutorIcon(const QString &name, const QColor &colour, int size = 24);
 QLabel *iconLabel(const QString &name, const QColor &colour, int size, QWidget *parent);
+// The same in a colour taken from the current look, again after each change of look.
+QLabel *iconLabel(const QString &name, std::function<QColor()> colour, int size, QWidget *parent);
 
 } // namespace guided

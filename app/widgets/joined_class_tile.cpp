@@ -41,11 +41,11 @@ QWidget *joinedClassTile(const JoinedClass &joined, QWidget *parent)
     row->addWidget(iconLabel(look.icon, 26, look.colour));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *name = textLabel(joined.name, 15, QFont::Bold, viewScheme().onSurface);
+    QLabel *name = textLabel(joined.name, 15, QFont::Bold, &ColorScheme::onSurface);
     name->setWordWrap(true);
     texts->addWidget(name);
     if (joined.teacher) {
-        QLabel *teacher = textLabel(u"Teacher: "_s + *joined.teacher, 13, QFont::Normal, viewScheme().onSurfaceVariant);
+        QLabel *teacher = textLabel(u"Teacher: "_s + *joined.teacher, 13, QFont::Normal, &ColorScheme::onSurfaceVariant);
         teacher->setWordWrap(true);
         texts->addWidget(teacher);
     }

@@ -36,8 +36,8 @@ QWidget *keyPointTile(const LessonPoint &point)
     auto *tile = new QFrame;
     tile->setObjectName(QStringLiteral("pointTile"));
     const ColorScheme &c = viewScheme();
-    tile->setStyleSheet(QStringLiteral("#pointTile { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                            .arg(c.surface.name(), c.outlineVariant.name()));
+    styleFromLook(tile, [] { return QStringLiteral("#pointTile { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                            .arg(viewScheme().surface.name(), viewScheme().outlineVariant.name()); });
     auto *layout = new QVBoxLayout(tile);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(6);
@@ -50,16 +50,17 @@ QWidget *toolGroupTile(const ToolGroup &group)
 {
     auto *tile = new QFrame;
     tile->setObjectName(QStringLiteral("toolTile"));
-    const ColorScheme &c = viewScheme();
-    QColor fill = c.primaryContainer;
-    fill.setAlphaF(0.32);
-    tile->setStyleSheet(QStringLiteral("#toolTile { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                            .arg(fill.name(QColor::HexArgb), c.outlineVariant.name()));
+    styleFromLook(tile, [] {
+        QColor fill = viewScheme().primaryContainer;
+        fill.setAlphaF(0.32);
+        return QStringLiteral("#toolTile { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(fill.name(QColor::HexArgb), viewScheme().outlineVariant.name());
+    });
     auto *layout = new QVBoxLayout(tile);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(8);
     layout->addWidget(subheading(group.title, tile));
-    layout->addWidget(iconList(glyph::arrowRight, c.primary, group.items, tile));
+    layout->addWidget(iconList(glyph::arrowRight, &ColorScheme::primary, group.items, tile));
     return tile;
 }
 

@@ -162,7 +162,7 @@ QWidget *realLifeExamplesSection(const QStringList &examples)
     if (examples.isEmpty()) return nullptr;
     auto *panel = new LessonPanel(glyph::placeMarker, QStringLiteral("Where you'll use this"));
     panel->setObjectName(QStringLiteral("realLifeExamples"));
-    panel->body()->addWidget(iconList(glyph::checkCircle, viewScheme().primary, examples, panel));
+    panel->body()->addWidget(iconList(glyph::checkCircle, &ColorScheme::primary, examples, panel));
     return panel;
 }
 

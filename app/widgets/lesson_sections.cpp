@@ -35,7 +35,8 @@ QLabel *plainText(const QString &text, QWidget *parent, bool wrap)
 QLabel *styledText(const QString &text, double size, int weight, const QColor &colour, QWidget *parent)
 {
     QLabel *label = plainText(text, parent);
-    label->setFont(Typography::font(size, weight));
+    // The size follows a change of text size.
+    followLook(label, [label, size, weight] { label->setFont(Typography::font(size, weight)); });
     if (colour.isValid()) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, colour);
@@ -45,15 +46,33 @@ QLabel *styledText(const QString &text, double size, int weight, const QColor &c
     return label;
 }
 
-QLabel *glyphIcon(const QString &symbol, int size, const QColor &colour, QWidget *parent)
+QLabel *themedText(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent)
 {
-    QLabel *icon = styledText(symbol, size, 400, colour, parent);
+    QLabel *label = styledText(text, size, weight, QColor(), parent);
+    inkFromLook(label, ink);
+    return label;
+}
+
+namespace {
+QLabel *asGlyph(QLabel *icon, int size)
+{
     icon->setWordWrap(false);
     icon->setAlignment(Qt::AlignCenter);
     icon->setMinimumWidth(size + 2);
     icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     icon->setAccessibleName(QString());
     return icon;
+}
+} // namespace
+
+QLabel *glyphIcon(const QString &symbol, int size, const QColor &colour, QWidget *parent)
+{
+    return asGlyph(styledText(symbol, size, 400, colour, parent), size);
+}
+
+QLabel *themedGlyph(const QString &symbol, int size, QColor ColorScheme::*ink, QWidget *parent)
+{
+    return asGlyph(themedText(symbol, size, 400, ink, parent), size);
 }
 
 ChipButton::ChipButton(const QString &text, QWidget *parent) : QPushButton(literalButtonText(text), parent), m_label(text)
@@ -174,14 +193,14 @@ void WrappingRadioButton::paintIndicator(QPainter &painter, const QRectF &box) c
 LessonPanel::LessonPanel(const QString &icon, const QString &title, QWidget *parent) : QFrame(parent)
 {
     const ColorScheme &c = viewScheme();
-    setStyleSheet(QStringLiteral("lessonkit--LessonPanel { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                      .arg(c.surface.name(), c.outlineVariant.name()));
+    styleFromLook(this, [] { return QStringLiteral("lessonkit--LessonPanel { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                      .arg(viewScheme().surface.name(), viewScheme().outlineVariant.name()); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
     m_header = new QHBoxLayout;
     m_header->setSpacing(10);
-    m_header->addWidget(glyphIcon(icon, 22, c.primary, this));
+    m_header->addWidget(themedGlyph(icon, 22, &ColorScheme::primary, this));
     m_title = styledText(title, Typography::spec(TextStyle::TitleLarge).size, 800, {}, this);
     m_title->setObjectName(QStringLiteral("panelTitle"));
     m_header->addWidget(m_title, 1);
@@ -195,7 +214,8 @@ QString LessonPanel::title() const { return m_title->text(); }
 void LessonPanel::setTitle(const QString &title) { m_title->setText(title); }
 void LessonPanel::addTrailingAction(QWidget *action) { m_header->addWidget(action); }
 
-QWidget *iconList(const QString &icon, const QColor &colour, const QStringList &items, QWidget *parent)
+namespace {
+QWidget *iconRows(const QStringList &items, QWidget *parent, const std::function<QLabel *(QWidget *)> &icon)
 {
     auto *list = new QWidget(parent);
     auto *layout = new QVBoxLayout(list);
@@ -204,11 +224,22 @@ QWidget *iconList(const QString &icon, const QColor &colour, const QStringList &
     for (const QString &item : items) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
-        row->addWidget(glyphIcon(icon, 18, colour, list), 0, Qt::AlignTop);
+        row->addWidget(icon(list), 0, Qt::AlignTop);
         row->addWidget(plainText(item, list), 1);
         layout->addLayout(row);
     }
     return list;
+}
+} // namespace
+
+QWidget *iconList(const QString &icon, const QColor &colour, const QStringList &items, QWidget *parent)
+{
+    return iconRows(items, parent, [&](QWidget *list) { return glyphIcon(icon, 18, colour, list); });
+}
+
+QWidget *iconList(const QString &icon, QColor ColorScheme::*ink, const QStringList &items, QWidget *parent)
+{
+    return iconRows(items, parent, [&](QWidget *list) { return themedGlyph(icon, 18, ink, list); });
 }
 
 QWidget *numberedList(const QStringList &items, QWidget *parent)

@@ -71,6 +71,9 @@ QLabel *plainText(const QString &text, QWidget *parent = nullptr, bool wrap = tr
 QLabel *styledText(const QString &text, double size, int weight, const QColor &colour = {}, QWidget *parent = nullptr);
 // An icon drawn from a symbol at a pixel size in a colour.
 QLabel *glyphIcon(const QString &symbol, int size, const QColor &colour, QWidget *parent = nullptr);
+// The same in a colour of the current look's scheme, which follows a change of look.
+QLabel *themedText(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent);
+QLabel *themedGlyph(const QString &symbol, int size, QColor ColorScheme::*ink, QWidget *parent);
 
 // A full-width outlined surface box: icon, title and an optional trailing action, then its body.
 class LessonPanel : public QFrame {
@@ -90,6 +93,7 @@ private:
 };
 
 QWidget *iconList(const QString &icon, const QColor &colour, const QStringList &items, QWidget *parent = nullptr);
+QWidget *iconList(const QString &icon, QColor ColorScheme::*ink, const QStringList &items, QWidget *parent = nullptr);
 QWidget *numberedList(const QStringList &items, QWidget *parent = nullptr);
 QLabel *subheading(const QString &text, QWidget *parent = nullptr);
 // A new bottom sheet's content and its column, padded 20 at the sides.

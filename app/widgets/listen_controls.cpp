@@ -103,15 +103,14 @@ NarrationSpeedButton::NarrationSpeedButton(QWidget *parent)
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setPopupMode(QToolButton::InstantPopup);
     setCursor(Qt::PointingHandCursor);
-    const ColorScheme &c = viewScheme();
     setIconSize({18, 18});
-    setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/speed.svg")), 18, c.primary, devicePixelRatioF())));
+    followLook(this, [this] { setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/speed.svg")), 18, viewScheme().primary, devicePixelRatioF()))); });
     // An outlined pill in the look's colours, without the platform's menu arrow.
-    setStyleSheet(QStringLiteral("QToolButton#narrationSpeedButton { color: %1; background: transparent; border: 1px solid %2;"
+    styleFromLook(this, [] { return QStringLiteral("QToolButton#narrationSpeedButton { color: %1; background: transparent; border: 1px solid %2;"
                                  " border-radius: 16px; padding: 4px 12px; font-weight: 700; }"
                                  "QToolButton#narrationSpeedButton:hover { background: %3; }"
                                  "QToolButton#narrationSpeedButton::menu-indicator { image: none; width: 0; }")
-                      .arg(c.primary.name(), c.outline.name(), QColor(c.primary.red(), c.primary.green(), c.primary.blue(), 20).name(QColor::HexArgb)));
+                      .arg(viewScheme().primary.name(), viewScheme().outline.name(), QColor(viewScheme().primary.red(), viewScheme().primary.green(), viewScheme().primary.blue(), 20).name(QColor::HexArgb)); });
     auto *menu = new QMenu(this);
     menu->setStyleSheet(QStringLiteral("QMenu::item { min-height: 48px; padding: 0 16px; }"));
     auto *group = new QActionGroup(menu);

@@ -17,6 +17,7 @@
 #include "ui/navigator.h"
 #include "ui/tinted_icon.h"
 
+#include <QTimer>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
@@ -177,13 +178,15 @@ private:
         button->setAccessibleName(name);
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
-        const ColorScheme &c = viewScheme();
-        QColor disabled = c.onSurface;
-        disabled.setAlphaF(0.38);
-        button->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-weight: 800; border: 1px solid %2; border-radius: 18px;"
-                                             " min-width: 36px; min-height: 36px; background: transparent; }"
-                                             "QToolButton:disabled { color: %3; border-color: %3; }")
-                                  .arg(c.primary.name(), c.outline.name(), disabled.name(QColor::HexArgb)));
+        styleFromLook(button, [] {
+            const ColorScheme &c = viewScheme();
+            QColor disabled = c.onSurface;
+            disabled.setAlphaF(0.38);
+            return QStringLiteral("QToolButton { color: %1; font-weight: 800; border: 1px solid %2; border-radius: 18px;"
+                                  " min-width: 36px; min-height: 36px; background: transparent; }"
+                                  "QToolButton:disabled { color: %3; border-color: %3; }")
+                .arg(c.primary.name(), c.outline.name(), disabled.name(QColor::HexArgb));
+        });
         return button;
     }
 
@@ -548,7 +551,7 @@ NarratedText::NarratedText(QString id, QString text, Options options, QWidget *p
     if (m_options.showTools) {
         m_toolsButton = new OutlinedButton(QStringLiteral("Reading tools"));
         m_toolsButton->setObjectName(QStringLiteral("readingToolsButton"));
-        m_toolsButton->setIcon(QIcon(tintedIcon(textFormatIcon(), 18, primaryOf(this), devicePixelRatioF())));
+        followLook(m_toolsButton, [this] { m_toolsButton->setIcon(QIcon(tintedIcon(textFormatIcon(), 18, primaryOf(this), devicePixelRatioF()))); });
         connect(m_toolsButton, &QPushButton::clicked, this, &NarratedText::showReadingTools);
         row->addWidget(m_toolsButton);
     }
@@ -614,7 +617,11 @@ NarratedText::NarratedText(QString id, QString text, Options options, QWidget *p
     });
     connect(&NarrationService::progress(), &NarrationNotifierBase::changed, this, &NarratedText::refresh);
     findTerms();
-    showPlayState();
+    followLook(this, [this] {
+        showPlayState();
+        // The text's colours are kept in its document: set again once the new look has reached this widget.
+        QTimer::singleShot(0, this, &NarratedText::refresh);
+    });
     setReadingSettings(m_settings);
     refresh();
 }

@@ -60,8 +60,8 @@ QuizQuestionCard::QuizQuestionCard(int number, const QuizQuestion &question, con
 {
     setObjectName(QStringLiteral("quizQuestionCard"));
     const ColorScheme &c = viewScheme();
-    setStyleSheet(QStringLiteral("#quizQuestionCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(c.surfaceContainerLow.name(), c.outlineVariant.name()));
+    styleFromLook(this, [] { return QStringLiteral("#quizQuestionCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                      .arg(viewScheme().surfaceContainerLow.name(), viewScheme().outlineVariant.name()); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(0);
@@ -101,12 +101,14 @@ QuizQuestionCard::QuizQuestionCard(int number, const QuizQuestion &question, con
     if (!selected) return;
     layout->addSpacing(8);
     const bool right = *selected == question.correctAnswer;
-    const QColor background = right ? QColor::fromRgba(kCorrectBackground) : c.errorContainer;
-    const QColor foreground = right ? QColor::fromRgba(kCorrectText) : c.onErrorContainer;
-    m_feedback = styledText(quizFeedbackText(question, *selected), 14 * textScale, 700, foreground, this);
+    m_feedback = styledText(quizFeedbackText(question, *selected), 14 * textScale, 700, QColor(), this);
     m_feedback->setObjectName(QStringLiteral("quizFeedback"));
-    m_feedback->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 8px 10px;")
-                                  .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb)));
+    styleFromLook(m_feedback, [right] {
+        const QColor background = right ? QColor::fromRgba(kCorrectBackground) : viewScheme().errorContainer;
+        const QColor foreground = right ? QColor::fromRgba(kCorrectText) : viewScheme().onErrorContainer;
+        return QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 8px 10px;")
+            .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb));
+    });
     layout->addWidget(m_feedback);
 }
 
@@ -156,7 +158,7 @@ void QuizStep::build()
     m_counter = styledText(QString(), Typography::spec(TextStyle::BodyMedium).size, 800, {}, m_panel);
     m_counter->setObjectName(QStringLiteral("quizCounter"));
     counterColumn->addWidget(m_counter);
-    m_sampled = styledText(QString(), Typography::spec(TextStyle::BodySmall).size, 400, viewScheme().onSurfaceVariant, m_panel);
+    m_sampled = themedText(QString(), Typography::spec(TextStyle::BodySmall).size, 400, &ColorScheme::onSurfaceVariant, m_panel);
     m_sampled->setObjectName(QStringLiteral("quizSampled"));
     counterColumn->addWidget(m_sampled);
     counterRow->addLayout(counterColumn, 1);
@@ -174,9 +176,9 @@ void QuizStep::build()
     m_progress = new QProgressBar(m_panel);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(7);
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
+    styleFromLook(m_progress, [] { return QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                                              "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                                  .arg(viewScheme().surfaceContainerHighest.name(), viewScheme().primary.name()));
+                                  .arg(viewScheme().surfaceContainerHighest.name(), viewScheme().primary.name()); });
     body->addWidget(m_progress);
     body->addSpacing(14);
 

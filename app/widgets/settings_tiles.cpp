@@ -73,7 +73,7 @@ SettingsTile::SettingsTile(const QString &icon, const QString &title, const QStr
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     m_row->addLayout(texts, 1);
-    restyle();
+    followLook(this, [this] { restyle(); });
 }
 
 void SettingsTile::setValue(bool on)
@@ -252,13 +252,13 @@ QWidget *settingsSection(const QString &title, const QString &subtitle, const QL
     if (!title.isEmpty()) {
         auto *heading = tileLabel(title, primaryTitle ? TextStyle::TitleSmall : TextStyle::TitleMedium, section);
         heading->setObjectName(QStringLiteral("sectionTitle"));
-        heading->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg((primaryTitle ? scheme.primary : scheme.onSurface).name()));
+        inkFromLook(heading, primaryTitle ? &ColorScheme::primary : &ColorScheme::onSurface, QStringLiteral("font-weight: 800;"));
         column->addWidget(heading);
     }
     if (!subtitle.isEmpty()) {
         auto *line = tileLabel(subtitle, TextStyle::BodyMedium, section);
         line->setObjectName(QStringLiteral("sectionSubtitle"));
-        line->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+        inkFromLook(line, &ColorScheme::onSurfaceVariant);
         column->addWidget(line);
     }
     if (!title.isEmpty() || !subtitle.isEmpty()) column->addSpacing(4);
@@ -270,7 +270,7 @@ QWidget *settingsSection(const QString &title, const QString &subtitle, const QL
         if (i > 0) {
             auto *line = new QFrame(card);
             line->setFixedHeight(1);
-            line->setStyleSheet(QStringLiteral("background: %1;").arg(viewTheme().borderColour().name()));
+            styleFromLook(line, [] { return QStringLiteral("background: %1;").arg(viewTheme().borderColour().name()); });
             list->addWidget(line);
         }
         rows[i]->setParent(card);

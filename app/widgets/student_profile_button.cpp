@@ -33,7 +33,7 @@ enum class MenuChoice { None, SignIn, SignOut, Account, ProfileSettings, Certifi
 
 QString menuShownName(const QString &name) { return ecma::trimmed(name).isEmpty() ? QStringLiteral("Student") : name; }
 
-QToolButton *menuHeaderAction(const QString &icon, const QString &tooltip, const QColor &colour, QWidget *parent)
+QToolButton *menuHeaderAction(const QString &icon, const QString &tooltip, std::function<QColor()> colour, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(tooltip == QStringLiteral("Sign in") ? QStringLiteral("menuSignIn") : QStringLiteral("menuSignOut"));
@@ -41,7 +41,7 @@ QToolButton *menuHeaderAction(const QString &icon, const QString &tooltip, const
     button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(QIcon(tintedIcon(QIcon(icon), 24, colour, parent->devicePixelRatioF())));
+    followLook(button, [button, icon, colour] { button->setIcon(QIcon(tintedIcon(QIcon(icon), 24, colour(), button->devicePixelRatioF()))); });
     button->setIconSize(QSize(24, 24));
     button->setFixedSize(44, 44);
     return button;
@@ -69,27 +69,27 @@ QWidget *menuSheet(const QString &studentName)
     name->setTextFormat(Qt::PlainText);
     name->setWordWrap(true);
     Typography::setStyle(name, TextStyle::TitleMedium);
-    name->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(scheme.onSurface.name()));
+    inkFromLook(name, &ColorScheme::onSurface, QStringLiteral("font-weight: 800;"));
     auto *subtitle = new QLabel(QObject::tr("Student account"), header);
     subtitle->setTextFormat(Qt::PlainText);
     Typography::setStyle(subtitle, TextStyle::BodyMedium);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(scheme.onSurfaceVariant.name()));
+    inkFromLook(subtitle, &ColorScheme::onSurfaceVariant);
     texts->addWidget(name);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     if (AuthService::currentUser()) {
-        QToolButton *out = menuHeaderAction(QStringLiteral(":/icons/logout.svg"), QObject::tr("Sign out"), QColor(0xFFC62828), header);
+        QToolButton *out = menuHeaderAction(QStringLiteral(":/icons/logout.svg"), QObject::tr("Sign out"), [] { return QColor(0xFFC62828); }, header);
         QObject::connect(out, &QToolButton::clicked, sheet, [choose] { choose(MenuChoice::SignOut); });
         row->addWidget(out);
     } else {
-        QToolButton *in = menuHeaderAction(QStringLiteral(":/icons/login.svg"), QObject::tr("Sign in"), scheme.primary, header);
+        QToolButton *in = menuHeaderAction(QStringLiteral(":/icons/login.svg"), QObject::tr("Sign in"), [] { return viewScheme().primary; }, header);
         QObject::connect(in, &QToolButton::clicked, sheet, [choose] { choose(MenuChoice::SignIn); });
         row->addWidget(in);
     }
     column->addWidget(header);
     auto *divider = new QFrame(sheet);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(viewTheme().borderColour().name()));
+    styleFromLook(divider, [] { return QStringLiteral("background: %1;").arg(viewTheme().borderColour().name()); });
     column->addWidget(divider);
     column->addSpacing(4);
 
@@ -107,7 +107,7 @@ QWidget *menuSheet(const QString &studentName)
         SettingsTile *updates = addRow(QString(), QObject::tr("Check for updates"), MenuChoice::CheckForUpdates);
         auto *icon = new QLabel;
         icon->setFixedSize(24, 24);
-        icon->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/system_update.svg")), 24, scheme.primary, sheet->devicePixelRatioF()));
+        iconFromLook(icon, QIcon(QStringLiteral(":/icons/system_update.svg")), 24, [] { return viewScheme().primary; });
         updates->setLeadingWidget(new UpdateBadge(icon));
         auto follow = [updates] {
             const std::optional<AvailableUpdate> &update = AppUpdateService::available().value();

@@ -135,10 +135,10 @@ UpdateBadge::UpdateBadge(QWidget *child, QWidget *parent)
     m_badge->setFixedSize(kUpdateBadgeSide, kUpdateBadgeSide);
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     const ColorScheme &scheme = viewScheme();
-    m_badge->setStyleSheet(QStringLiteral("QLabel#updateBadge { background: %1; color: %2; border-radius: %3px; font-size: 10px;"
+    styleFromLook(m_badge, [] { return QStringLiteral("QLabel#updateBadge { background: %1; color: %2; border-radius: %3px; font-size: 10px;"
                                           " font-weight: 700; }")
-                               .arg(scheme.error.name(), scheme.onError.name())
-                               .arg(kUpdateBadgeSide / 2));
+                               .arg(viewScheme().error.name(), viewScheme().onError.name())
+                               .arg(kUpdateBadgeSide / 2); });
     connect(&AppUpdateService::available(), &AvailableUpdateNotifier::changed, this, &UpdateBadge::follow);
     setFixedSize(sizeHint());
     place();

@@ -256,7 +256,10 @@ private slots:
         field->setFocus();
         QTRY_VERIFY(field->hasFocus());
         QVERIFY(field->isLabelFloating());
-        QCOMPARE(QColor(pixelAt(*field, QPoint(field->width() / 2, 0))), QColor::fromRgba(AppTheme::kFocusedBorder));
+        // The brand indigo in the light look; the dark look's own primary, which reads on its fields.
+        const QColor focused = dark ? theme.scheme().primary : QColor::fromRgba(AppTheme::kFocusedBorder);
+        QCOMPARE(theme.focusedColour(), focused);
+        QCOMPARE(QColor(pixelAt(*field, QPoint(field->width() / 2, 0))), focused);
     }
 };
 

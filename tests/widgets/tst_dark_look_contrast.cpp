@@ -1,40 +1,20 @@
 // What must stay readable in the dark look as in the light one: the quiz's choice indicators on their card,
-// and a state illustration's icon in a fixed dark colour.
+// a state illustration's icon in a fixed dark colour, a focused field's label and border, and a slider.
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "theme/theme_preferences.h"
+#include "support/contrast.h"
 #include "support/motion.h"
 #include "widgets/learning_state_illustration.h"
 #include "widgets/lesson_sections.h"
+#include "ui/text_field.h"
+
+#include <QApplication>
+#include <QSlider>
 
 #include <QStyle>
 #include <QTest>
-
-namespace {
-
-double luminance(QColor c)
-{
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(QColor a, QColor b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The strongest contrast any pixel of `area` has against `background`.
-double strongestContrast(const QImage &image, const QRect &area, QColor background)
-{
-    double best = 1;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) best = std::max(best, contrast(image.pixelColor(x, y), background));
-    return best;
-}
-
-} // namespace
 
 class TestDarkLookContrast : public QObject {
     Q_OBJECT
@@ -92,6 +72,64 @@ private slots:
         const double icon = strongestContrast(image, QRect(centre - half, centre - half, 2 * half, 2 * half), disc);
         QVERIFY2(icon >= 3.0, qPrintable(QString::number(icon)));
         QVERIFY2(contrast(disc, page) >= 3.0, qPrintable(QString::number(contrast(disc, page))));
+    }
+
+    // The field being typed in names itself above its text ("New PIN" while setting a PIN): that label and
+    // the field's border read against the field in both looks.
+    void aFocusedFieldShowsItsLabelAndBorder_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void aFocusedFieldShowsItsLabelAndBorder()
+    {
+        QFETCH(bool, dark);
+        resetThemePreferencesForTesting();
+        themeModeNotifier().setValue(dark ? ThemeMode::Dark : ThemeMode::Light);
+        viewTheme().applyToApplication(1.0);
+        QWidget window;
+        window.resize(360, 120);
+        auto *field = new TextField(QStringLiteral("New PIN"), &window);
+        field->setGeometry(20, 20, 320, field->sizeHint().height());
+        field->setText(QStringLiteral("12"));
+        window.show();
+        QApplication::setActiveWindow(&window);
+        field->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(field->hasFocus());
+        const QImage image = field->grab().toImage();
+        const QColor fill = viewScheme().surface;
+        // The floating label sits in the field's top band; the border runs along its left edge.
+        const QRect label(12, 4, field->width() / 2, 14);
+        const double labelContrast = strongestContrast(image, label, fill);
+        QVERIFY2(labelContrast >= 4.5, qPrintable(QString::number(labelContrast)));
+        const double border = strongestContrast(image, QRect(0, field->height() / 3, 3, field->height() / 3), fill);
+        QVERIFY2(border >= 3.0, qPrintable(QString::number(border)));
+    }
+
+    // A slider (the whiteboard's line width) stands out from the bar it sits on (3:1).
+    void aSliderStandsOutFromItsBar_data() { aFocusedFieldShowsItsLabelAndBorder_data(); }
+    void aSliderStandsOutFromItsBar()
+    {
+        QFETCH(bool, dark);
+        resetThemePreferencesForTesting();
+        themeModeNotifier().setValue(dark ? ThemeMode::Dark : ThemeMode::Light);
+        viewTheme().applyToApplication(1.0);
+        QSlider slider(Qt::Horizontal);
+        slider.setRange(1, 6);
+        slider.setValue(3);
+        slider.setTickPosition(QSlider::TicksBelow);
+        slider.resize(140, slider.sizeHint().height());
+        const QColor bar = viewScheme().surfaceContainer;
+        QImage image(slider.size(), QImage::Format_ARGB32);
+        image.fill(bar);
+        slider.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const auto [knob, track] = sliderParts(&slider);
+        const double knobShown = strongestContrast(image, knob, bar);
+        QVERIFY2(knobShown >= 3.0, qPrintable(QString::number(knobShown)));
+        const double trackShown = strongestContrast(image, track, bar);
+        QVERIFY2(trackShown >= 3.0, qPrintable(QString::number(trackShown)));
     }
 };
 

@@ -1,0 +1,235 @@
+#include "support/contrast.h"
+
+#include "support/widget_finders.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextDocument>
+#include <QWidget>
+#include <cmath>
+
+double luminance(QColor c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double strongestContrast(const QImage &image, const QRect &area, QColor background)
+{
+    double best = 1;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) best = std::max(best, contrast(image.pixelColor(x, y), background));
+    return best;
+}
+
+QColor dominantColour(const QImage &image, const QRect &area, std::optional<QColor> apartFrom)
+{
+    // Colours are counted in coarse steps, so a gradient behind a text still has a most common colour.
+    struct Bucket {
+        int count = 0;
+        double r = 0, g = 0, b = 0;
+    };
+    QHash<QRgb, Bucket> buckets;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (apartFrom && contrast(pixel, *apartFrom) < 1.1) continue;
+            Bucket &bucket = buckets[image.pixel(x, y) & 0x00F8F8F8u];
+            ++bucket.count;
+            bucket.r += pixel.redF();
+            bucket.g += pixel.greenF();
+            bucket.b += pixel.blueF();
+        }
+    if (buckets.isEmpty()) return apartFrom ? dominantColour(image, area) : QColor(Qt::black);
+    const Bucket *most = nullptr;
+    for (const Bucket &bucket : std::as_const(buckets))
+        if (!most || bucket.count > most->count) most = &bucket;
+    return QColor::fromRgbF(most->r / most->count, most->g / most->count, most->b / most->count);
+}
+
+namespace {
+
+QString describe(const QWidget *widget)
+{
+    QString where = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty()) where += u'#' + widget->objectName();
+    for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+        if (!up->objectName().isEmpty() && !up->objectName().startsWith(u"qt_")) {
+            where += QStringLiteral(" in ") + up->objectName();
+            break;
+        }
+    return where;
+}
+
+// Where the widget shows inside the window, clipped by what holds it.
+QRect shownRect(const QWidget *widget)
+{
+    const QRect visible = widget->visibleRegion().boundingRect();
+    return visible.translated(widget->mapTo(widget->window(), QPoint()));
+}
+
+// Something else lies on top of the widget's middle (a bar over a scrolled page): what shows there is not it.
+bool isCovered(const QWidget *widget, const QRect &area)
+{
+    const QWidget *hit = widget->window()->childAt(area.center());
+    return hit && hit != widget && !widget->isAncestorOf(hit) && !hit->isAncestorOf(widget);
+}
+
+// A translucent ink as it lands on what is behind it.
+QColor over(const QColor &ink, const QColor &behind)
+{
+    const double a = ink.alphaF();
+    return QColor::fromRgbF(ink.redF() * a + behind.redF() * (1 - a), ink.greenF() * a + behind.greenF() * (1 - a),
+                            ink.blueF() * a + behind.blueF() * (1 - a));
+}
+
+bool isRichLabel(const QLabel *label)
+{
+    return label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+// What a text widget shows and the ink it is drawn with; no text when it shows none.
+struct ShownText {
+    QString text;
+    std::optional<QColor> ink;   // none: measure the painted pixels (rich text paints its own colours)
+};
+
+ShownText textShownBy(const QWidget *widget)
+{
+    const QPalette &palette = widget->palette();
+    if (auto *label = qobject_cast<const QLabel *>(widget)) {
+        if (label->text().isEmpty()) return {};
+        if (isRichLabel(label)) {
+            QTextDocument document;
+            document.setHtml(label->text());
+            return {document.toPlainText(), std::nullopt};
+        }
+        return {label->text(), palette.color(label->foregroundRole())};
+    }
+    if (auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+        if (button->text().trimmed().isEmpty()) return {};
+        return {button->text(), palette.color(QPalette::ButtonText)};
+    }
+    if (auto *field = qobject_cast<const QLineEdit *>(widget)) {
+        if (!field->text().isEmpty()) return {field->text(), palette.color(QPalette::Text)};
+        if (!field->placeholderText().isEmpty()) return {field->placeholderText(), palette.color(QPalette::PlaceholderText)};
+    }
+    return {};
+}
+
+} // namespace
+
+std::pair<QRect, QRect> sliderParts(const QSlider *slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    const QRect knob = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    // The part of the track past the knob: what is left to choose.
+    const QRect track(knob.right() + 2, groove.top(), std::max(0, groove.right() - knob.right() - 2), groove.height());
+    return {knob, track};
+}
+
+QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot)
+{
+    QList<ContrastFinding> found;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || !widget->isEnabled()) continue;
+        const QRect area = shownRect(widget);
+        if (area.width() < 2 || area.height() < 2 || isCovered(widget, area)) continue;
+        if (auto *slider = qobject_cast<QSlider *>(widget)) {
+            const QColor behind = dominantColour(shot, area);
+            const QPoint origin = widget->mapTo(widget->window(), QPoint());
+            const auto [knob, track] = sliderParts(slider);
+            for (const auto &[part, rect] : {std::pair{"slider knob", knob}, std::pair{"slider track", track}}) {
+                const double ratio = strongestContrast(shot, rect.translated(origin), behind);
+                if (ratio < 3.0) found.append({describe(widget), QString::fromLatin1(part), {}, behind, ratio, 3.0});
+            }
+            continue;
+        }
+        // A view that paints its own text (a lesson's read-along paragraphs): its strongest pixels are its ink.
+        if (widget->inherits("ReadAlongTextView")) {
+            const QColor behind = dominantColour(shot, area);
+            const double ratio = strongestContrast(shot, area, behind);
+            if (ratio < 4.5) found.append({describe(widget), QStringLiteral("painted text"), {}, behind, ratio, 4.5});
+            continue;
+        }
+        const ShownText text = textShownBy(widget);
+        if (text.text.trimmed().isEmpty()) continue;
+        // A symbol standing for an icon (a flag, an arrow, an emoji) is a graphic: 3:1, as painted.
+        const bool symbol = std::none_of(text.text.cbegin(), text.text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (symbol || !text.ink) {
+            const QColor behind = dominantColour(shot, area);
+            const double ratio = strongestContrast(shot, area, behind);
+            const double needed = symbol ? 3.0 : 4.5;
+            if (ratio < needed) found.append({describe(widget), text.text, {}, behind, ratio, needed});
+            continue;
+        }
+        const QColor behind = dominantColour(shot, area, *text.ink);
+        const QColor ink = over(*text.ink, behind);
+        const double ratio = contrast(ink, behind);
+        if (ratio < 4.5) found.append({describe(widget), text.text, ink, behind, ratio, 4.5});
+    }
+    return found;
+}
+
+namespace {
+
+// A part of the widget lies outside something that holds it and does not scroll.
+bool cutByHolder(const QWidget *widget)
+{
+    QRect rect = widget->rect();
+    for (const QWidget *w = widget; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget *holder = w->parentWidget();
+        rect.translate(w->pos());
+        if (qobject_cast<const QAbstractScrollArea *>(holder->parentWidget()) && holder->objectName() == u"qt_scrollarea_viewport")
+            return false;   // scrolled content: the user can bring it into view
+        if (!holder->rect().contains(rect)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList clippedTexts(QWidget *window)
+{
+    QStringList clipped = cutOffLabels(window);
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        // Not on screen at all (a carousel's other pages): nothing of it shows to be cut.
+        if (!widget->isVisible() || widget->visibleRegion().isEmpty()) continue;
+        const ShownText text = textShownBy(widget);
+        if (text.text.trimmed().isEmpty() || qobject_cast<QLineEdit *>(widget)) continue;
+        const QFontMetrics metrics = widget->fontMetrics();
+        bool cut = cutByHolder(widget);
+        if (auto *label = qobject_cast<QLabel *>(widget); label && !label->wordWrap()) {
+            const QSize needed = label->sizeHint();
+            cut |= label->width() < needed.width() - 1 || label->height() < metrics.height() - 1;
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            cut |= button->width() < metrics.horizontalAdvance(shownText(button)) || button->height() < metrics.height();
+        }
+        if (cut && !clipped.contains(text.text)) clipped << QStringLiteral("%1: %2").arg(describe(widget), text.text);
+    }
+    return clipped;
+}

@@ -1,0 +1,438 @@
+// Every page follows a change of look and of text size while it shows: switched live between light and dark,
+// each text that shows reads against the pixels painted behind it (4.5:1, sliders 3:1); at the largest text
+// size no text is cut or clipped.
+
+#include "main.h"
+#include "helpers/student_identity.h"
+#include "platform/hosted_auth_client.h"
+#include "screens/account_screen.h"
+#include "screens/app_lock_settings_screen.h"
+#include "screens/assessment_screen.h"
+#include "screens/basic_computing_home_screen.h"
+#include "screens/certificates_screen.h"
+#include "screens/class_selection_screen.h"
+#include "screens/daily_review_screen.h"
+#include "screens/exam_setup_screen.h"
+#include "screens/faq_screen.h"
+#include "screens/glossary_screen.h"
+#include "screens/guided_learning_picker_screen.h"
+#include "screens/guided_learning_screen.h"
+#include "screens/help_support_screen.h"
+#include "screens/home_shell_screen.h"
+#include "screens/host_exam_screen.h"
+#include "screens/join_local_exam_screen.h"
+#include "screens/lesson_screen.h"
+#include "screens/lock_screen.h"
+#include "screens/login_screen.h"
+#include "screens/notification_settings_screen.h"
+#include "screens/profile_settings_screen.h"
+#include "screens/settings_screen.h"
+#include "screens/splash_screen.h"
+#include "screens/strand_selection_screen.h"
+#include "screens/student_dashboard_screen.h"
+#include "screens/subject_hub_screen.h"
+#include "screens/teacher_landing_screen.h"
+#include "screens/teacher_welcome_tour_screen.h"
+#include "screens/whiteboard_screen.h"
+#include "services/guided_learning_stores.h"
+#include "services/lock_service.h"
+#include "services/lucky_dip_service.h"
+#include "services/review_service.h"
+#include "services/streak_service.h"
+#include "services/tour_service.h"
+#include "services/xp_service.h"
+#include "store/store.h"
+#include "support/contrast.h"
+#include "support/fake_secure_storage.h"
+#include "support/motion.h"
+#include "support/temp_store.h"
+#include "support/widget_finders.h"
+#include "theme/current_look.h"
+#include "theme/text_scale.h"
+#include "theme/theme_preferences.h"
+#include "ui/async.h"
+#include "ui/clock.h"
+#include "ui/navigator.h"
+#include "widgets/student_profile_button.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QString kStudent = QStringLiteral("Ama Mensah");
+
+// Texts whose colour and background are both fixed by the page's design, the same in either look (or only in
+// the one named); they stay as they are. Matched on the widget's object name or that of the nearest named
+// widget holding it, and on the start of its text.
+struct FixedByDesign {
+    const char *holder;
+    const char *text;                 // empty: any text there
+    std::optional<bool> onlyDark;     // set: only in that look
+};
+const FixedByDesign kFixedByDesign[] = {
+    // The year picker's banner: the tagline in white at 70 % on the subject's gradient.
+    {"subjectHero", "", {}},
+    // The topic path's lesson cards: white at 70 % ids and a white-on-white badge on the next lesson's
+    // gradient, grey ids on white, white "Start" on green, dark gold on its pale gold pill.
+    {"lessonCardSurface", "", {}},
+    {"experimentBadge", "", {}},
+    {"startChip", "", {}},
+    // The progress page's streak card: the streak colour on its own pale fill.
+    {"streakCard", "", {}},
+    {"bestFigure", "", {}},
+    // The progress page's figure tiles: white with the figure in its accent colour (the dark look darkens
+    // the tile, and then the figure reads).
+    {"statTile", "", false},
+};
+
+bool isFixedByDesign(const ContrastFinding &finding)
+{
+    return std::any_of(std::cbegin(kFixedByDesign), std::cend(kFixedByDesign), [&](const FixedByDesign &fixed) {
+        return finding.widget.contains(QLatin1String(fixed.holder)) && finding.text.startsWith(QString::fromUtf8(fixed.text))
+            && (!fixed.onlyDark || *fixed.onlyDark == viewIsDark());
+    });
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(10);
+    }
+}
+
+// A student a few days in, with a lesson to resume and a review waiting.
+void seedStudent()
+{
+    Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), kStudent);
+    XpService::resetForTesting();
+    XpService::add(QStringLiteral("ICT"), 240, kStudent);
+    Store::put(StreakService::keyFor(kStudent), ValueMap{{"current", 3}, {"best", 5}, {"lastDay", Clock::today() - 1}});
+    Store::put(LuckyDipService::claimedKey(kStudent, Clock::today()), true);
+    Store::put(lastOpenedKey(), ValueMap{{"subject", "ICT"}, {"year", "Year 1"}, {"lessonId", "1.1.2.LI.1"},
+                                         {"title", "Input, Output and Storage Devices"},
+                                         {"asset", "assets/content/ict_y1_s1_ss2_li_1.json"}});
+    SavedGuidedChat chat;
+    chat.messages = {{QStringLiteral("user"), QStringLiteral("Teach me this topic")},
+                     {QStringLiteral("assistant"), QStringLiteral("Hardware is every part of a computer you can touch.")}};
+    chat.suggestions = {QStringLiteral("RAM & ROM"), QStringLiteral("Quiz me")};
+    GuidedLearningConversationStore::save(QStringLiteral("1.1.1.LI.1"), QStringLiteral("guided_session"), chat);
+}
+
+using Open = std::function<QWidget *(KorvaniApp &)>;
+
+// Pushes a page and lets it settle; the page is what is measured.
+QWidget *push(KorvaniApp &app, QWidget *page)
+{
+    app.navigator()->push(page);
+    app.navigator()->finishTransitions();
+    settle();
+    return page;
+}
+
+// The popup over the current page, once it shows.
+QWidget *topPopup(KorvaniApp &app)
+{
+    app.navigator()->finishTransitions();
+    settle();
+    const Route *route = app.navigator()->currentRoute();
+    return route && route->isPopup() ? route->widget() : nullptr;
+}
+
+QWidget *hub(KorvaniApp &app)
+{
+    auto *page = new SubjectSelectionScreen(kStudent);
+    push(app, page);
+    QCoro::waitFor(page->loadProgress());
+    settle();
+    return page;
+}
+
+QWidget *lessonAt(KorvaniApp &app, int step)
+{
+    auto *lesson = new LessonScreen(QStringLiteral("assets/content/ict_y1_s1_ss2_li_1.json"));
+    push(app, lesson);
+    if (step < 0) return lesson->findChild<QWidget *>(QStringLiteral("lessonGoalCard"));
+    lesson->dismissGoalPreview();
+    lesson->goToStep(step);
+    if (step == LessonScreen::Quiz) lesson->answer(0, lesson->quizSession().questions()[0].correctAnswer);
+    settle();
+    return lesson;
+}
+
+QWidget *homeShellTab(KorvaniApp &app, int tab)
+{
+    TourService::markWelcomeTourSeen();
+    auto *shell = new HomeShellScreen(kStudent);
+    push(app, shell);
+    shell->selectDestination(tab);
+    auto *reviewStates = shell->tabPage(HomeShellScreen::Review)->findChild<QStackedWidget *>();
+    QTest::qWaitFor([&] { return reviewStates->currentIndex() != 0; }, 10000);
+    settle();
+    return shell;
+}
+
+QWidget *topicPath(KorvaniApp &app)
+{
+    auto *path = new StrandSelectionScreen(QStringLiteral("ICT"), QStringLiteral("Year 1"), kStudent);
+    push(app, path);
+    return QTest::qWaitFor([path] { return path->isOutlineLoaded(); }, 10000) ? path : nullptr;
+}
+
+QWidget *dashboard(KorvaniApp &app)
+{
+    QWidget *path = topicPath(app);
+    if (!path) return nullptr;
+    path->findChild<QToolButton *>(QStringLiteral("myProgress"))->click();
+    app.navigator()->finishTransitions();
+    auto *page = qobject_cast<StudentDashboardScreen *>(app.navigator()->currentPage());
+    if (!page || !QTest::qWaitFor([page] { return !page->isReviewLoading(); }, 10000)) return nullptr;
+    // A badge earned on the way in shows over the page; the page is what is looked at here.
+    while (topPopup(app)) app.navigator()->pop();
+    settle();
+    return page;
+}
+
+QWidget *newPinDialog(KorvaniApp &app)
+{
+    push(app, new AppLockSettingsScreen);
+    if (!clickButton(app.navigator()->currentPage(), QStringLiteral("Turn on app lock"))) return nullptr;
+    QWidget *dialog = topPopup(app);
+    if (!dialog) return nullptr;
+    // The field being typed in shows its label in the focused colour.
+    if (auto *field = dialog->findChild<QLineEdit *>()) {
+        app.activateWindow();
+        field->setFocus();
+    }
+    settle();
+    return dialog;
+}
+
+QWidget *lockScreen(KorvaniApp &app)
+{
+    hub(app);
+    LockService::setPin(QStringLiteral("0123"));
+    LockService::lockIfEnabled();
+    settle();
+    return app.findChild<LockScreen *>();
+}
+
+QWidget *tutor(KorvaniApp &app, bool signedIn)
+{
+    if (signedIn)
+        HostedAuthClient::setSignedInForTesting(AuthUser{QStringLiteral("uid"), QStringLiteral("ama@example.com"), {}}, QStringLiteral("t"));
+    return push(app, new GuidedLearningScreen(QStringLiteral("1.1.1.LI.1"), QStringLiteral("Hardware and Software"),
+                                              QStringLiteral("guided_session"), QStringLiteral("Hardware and Software"), {},
+                                              {QStringLiteral("Say what hardware is.")}));
+}
+
+struct PageCase {
+    const char *name;
+    Open open;
+};
+
+const QList<PageCase> &pages()
+{
+    static const QList<PageCase> all = {
+        {"role choice", [](KorvaniApp &app) { return app.navigator()->currentPage(); }},
+        {"welcome", [](KorvaniApp &app) { return push(app, new SplashScreen); }},
+        {"sign in", [](KorvaniApp &app) { return push(app, new LoginScreen(QStringLiteral("Sign in to keep your progress safe."))); }},
+        {"teacher tour", [](KorvaniApp &app) { return push(app, new TeacherWelcomeTourScreen); }},
+        {"teacher landing", [](KorvaniApp &app) { return push(app, new TeacherLandingScreen); }},
+        {"subject hub", hub},
+        {"profile menu",
+         [](KorvaniApp &app) -> QWidget * {
+             QWidget *page = hub(app);
+             auto *menu = page->findChild<StudentProfileButton *>();
+             if (!menu) return nullptr;
+             menu->click();
+             return topPopup(app);
+         }},
+        {"year picker",
+         [](KorvaniApp &app) -> QWidget * {
+             auto *years = new ClassSelectionScreen(QStringLiteral("ICT"), kStudent);
+             push(app, years);
+             return QTest::qWaitFor([years] { return !years->isLoading(); }, 10000) ? years : nullptr;
+         }},
+        {"topic path", topicPath},
+        {"progress dashboard", dashboard},
+        {"certificates", [](KorvaniApp &app) { return push(app, new CertificatesScreen(kStudent)); }},
+        {"lesson goal", [](KorvaniApp &app) { return lessonAt(app, -1); }},
+        {"lesson learn", [](KorvaniApp &app) { return lessonAt(app, LessonScreen::Learn); }},
+        {"lesson try it", [](KorvaniApp &app) { return lessonAt(app, LessonScreen::TryIt); }},
+        {"lesson practice", [](KorvaniApp &app) { return lessonAt(app, LessonScreen::Practice); }},
+        {"lesson quiz", [](KorvaniApp &app) { return lessonAt(app, LessonScreen::Quiz); }},
+        {"glossary",
+         [](KorvaniApp &app) -> QWidget * {
+             auto *glossary = new GlossaryScreen(QStringLiteral("ICT"));
+             push(app, glossary);
+             return QTest::qWaitFor([glossary] { return !glossary->isLoading(); }, 10000) ? glossary : nullptr;
+         }},
+        {"whiteboard", [](KorvaniApp &app) { return push(app, new WhiteboardScreen); }},
+        {"daily review",
+         [](KorvaniApp &app) -> QWidget * {
+             auto *review = new DailyReviewScreen(kStudent, {}, {}, QStringLiteral("General"));
+             push(app, review);
+             return QTest::qWaitFor([review] { return !review->isLoading(); }, 10000) ? review : nullptr;
+         }},
+        {"home review tab", [](KorvaniApp &app) { return homeShellTab(app, HomeShellScreen::Review); }},
+        {"home progress tab", [](KorvaniApp &app) { return homeShellTab(app, HomeShellScreen::Progress); }},
+        {"home account tab", [](KorvaniApp &app) { return homeShellTab(app, HomeShellScreen::Account); }},
+        {"account", [](KorvaniApp &app) { return push(app, new AccountScreen); }},
+        {"profile settings", [](KorvaniApp &app) { return push(app, new ProfileSettingsScreen(kStudent)); }},
+        {"learning preferences", [](KorvaniApp &app) { return push(app, new SettingsScreen); }},
+        {"reminders", [](KorvaniApp &app) { return push(app, new NotificationSettingsScreen); }},
+        {"app lock", [](KorvaniApp &app) { return push(app, new AppLockSettingsScreen); }},
+        {"set a PIN", newPinDialog},
+        {"lock screen", lockScreen},
+        {"help", [](KorvaniApp &app) { return push(app, new HelpSupportScreen); }},
+        {"faq", [](KorvaniApp &app) { return push(app, new FaqScreen); }},
+        {"assessment",
+         [](KorvaniApp &app) -> QWidget * {
+             auto *screen = new AssessmentScreen(QStringLiteral("assets/assessments/ict_y1_s2_ss1_assessment.json"));
+             push(app, screen);
+             return QTest::qWaitFor([screen] { return screen->isLoaded(); }, 10000) ? screen : nullptr;
+         }},
+        {"exam setup", [](KorvaniApp &app) { return push(app, new ExamSetupScreen); }},
+        {"host exam", [](KorvaniApp &app) { return push(app, new HostExamScreen); }},
+        {"join local exam", [](KorvaniApp &app) { return push(app, new JoinLocalExamScreen); }},
+        {"basic school", [](KorvaniApp &app) { return push(app, new BasicComputingHomeScreen); }},
+        {"tutor signed out", [](KorvaniApp &app) { return tutor(app, false); }},
+        {"tutor chat", [](KorvaniApp &app) { return tutor(app, true); }},
+        {"tutor picker", [](KorvaniApp &app) { return push(app, new GuidedLearningPickerScreen); }},
+    };
+    return all;
+}
+
+QString describe(const QList<ContrastFinding> &found)
+{
+    QStringList lines;
+    for (const ContrastFinding &f : found)
+        lines << QStringLiteral("%1 \"%2\": %3 on %4, %5:1 (needs %6)")
+                     .arg(f.widget, f.text.left(40), f.ink.name(), f.behind.name())
+                     .arg(f.ratio, 0, 'f', 2)
+                     .arg(f.needed);
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+class TestLookSwitch : public QObject {
+    Q_OBJECT
+
+    // Starts the app on a fresh store in the given look, opens the page and hands back what to measure.
+    struct Session {
+        TempStore store;
+        Startup startup;
+        QPointer<QWidget> root;
+    };
+
+    static std::unique_ptr<Session> open(int page, bool dark)
+    {
+        auto session = std::make_unique<Session>();
+        resetThemePreferencesForTesting();
+        session->startup = QCoro::waitFor(startApplication());
+        if (!session->startup.window) return session;
+        // As after a restart in that look: the page is built in it.
+        themeModeNotifier().setValue(dark ? ThemeMode::Dark : ThemeMode::Light);
+        KorvaniApp &app = *session->startup.window;
+        app.resize(1280, 720);
+        app.show();
+        seedStudent();
+        settle();
+        session->root = pages().at(page).open(app);
+        settle();
+        return session;
+    }
+
+    static QList<ContrastFinding> faintNow(Session &session)
+    {
+        settle();
+        const QImage shot = session.startup.window->grab().toImage();
+        if (qEnvironmentVariableIsSet("LOOK_SWITCH_SHOTS"))
+            shot.save(QStringLiteral("%1/%2_%3.png").arg(qEnvironmentVariable("LOOK_SWITCH_SHOTS"), QString::fromLatin1(QTest::currentDataTag()), viewIsDark() ? u"dark"_qs : u"light"_qs));
+        QList<ContrastFinding> found = faintTexts(session.root, shot);
+        found.removeIf(isFixedByDesign);
+        return found;
+    }
+
+private slots:
+    void initTestCase() { TextScale::setPlatformScaleForTesting(1.0); }
+
+    void cleanup()
+    {
+        HostedAuthClient::resetForTesting();
+        LockService::resetForTesting();
+        resetThemePreferencesForTesting();
+    }
+
+    void everyPageFollowsTheLook_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("builtDark");
+        for (int i = 0; i < pages().size(); ++i) {
+            QTest::addRow("%s, built light", pages().at(i).name) << i << false;
+            QTest::addRow("%s, built dark", pages().at(i).name) << i << true;
+        }
+    }
+
+    // Built in one look, switched to the other and back while it shows: every text reads in each, and none
+    // is cut.
+    void everyPageFollowsTheLook()
+    {
+        QFETCH(int, page);
+        QFETCH(bool, builtDark);
+        MotionSetting still(true);
+        FakeSecureStorage credentials;
+        auto session = open(page, builtDark);
+        QVERIFY2(session->startup.window, qPrintable(session->startup.error));
+        QVERIFY2(session->root, "the page did not open");
+        const QList<ContrastFinding> asBuilt = faintNow(*session);
+        QVERIFY2(asBuilt.isEmpty(), qPrintable(QStringLiteral("as built:\n") + describe(asBuilt)));
+        toggleThemeMode();
+        QCOMPARE(viewIsDark(), !builtDark);
+        QVERIFY(session->root);
+        const QList<ContrastFinding> switched = faintNow(*session);
+        QVERIFY2(switched.isEmpty(), qPrintable(QStringLiteral("after the switch:\n") + describe(switched)));
+        // Polished again in the new look, nothing gives up the room it had.
+        const QStringList cut = clippedTexts(session->root);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        toggleThemeMode();
+        QVERIFY(session->root);
+        const QList<ContrastFinding> back = faintNow(*session);
+        QVERIFY2(back.isEmpty(), qPrintable(QStringLiteral("switched back:\n") + describe(back)));
+    }
+
+    void largestTextSize_data()
+    {
+        QTest::addColumn<int>("page");
+        for (int i = 0; i < pages().size(); ++i) QTest::addRow("%s", pages().at(i).name) << i;
+    }
+
+    // Raised to the largest size of the settings while it shows (and in the dark look): every text still
+    // fits and reads.
+    void largestTextSize()
+    {
+        QFETCH(int, page);
+        MotionSetting still(true);
+        FakeSecureStorage credentials;
+        auto session = open(page, false);
+        QVERIFY2(session->startup.window, qPrintable(session->startup.error));
+        QVERIFY2(session->root, "the page did not open");
+        QVERIFY(setFontScale(SettingsScreen::textSizes().last().second));
+        toggleThemeMode();
+        settle();
+        QVERIFY(session->root);
+        const QList<ContrastFinding> faint = faintNow(*session);
+        const QStringList cut = clippedTexts(session->root);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        QVERIFY2(faint.isEmpty(), qPrintable(describe(faint)));
+    }
+};
+
+QTEST_MAIN(TestLookSwitch)
+#include "tst_look_switch.moc"
