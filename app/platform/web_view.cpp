@@ -1,6 +1,7 @@
 #include "platform/web_view.h"
 
 #include "platform/external_url.h"
+#include "platform/gpu_surface.h"
 #include "platform/web_scheme.h"
 #include "ui/async.h"
 
@@ -137,6 +138,8 @@ QWebEngineScript WebView::documentStartScript(const QString &name, const QString
 WebView::WebView(const QString &assetPath, const QList<QWebEngineScript> &documentStartScripts, QWidget *parent)
     : QWidget(parent), m_assetPath(assetPath)
 {
+    // Its window must have the GPU surface before the view's own GPU child comes in.
+    GpuSurface::prepareWaiting();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new QWebEngineView(this);
