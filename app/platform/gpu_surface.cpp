@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <functional>
 #include <QtGui/private/qopenglcontext_p.h>
 
 // Qt 6.4 and 6.5 let a backing store start composing through the GPU after its window exists; later
@@ -78,10 +80,13 @@ bool switchInPlace(QWidget *window)
 #endif
 }
 
-// Sees the window's first expose, in which its first frame is drawn, and prepares it just after.
+// Sees the window's first expose, in which its first frame is drawn, and runs `then` just after.
 class FirstFrameWatch : public QObject {
 public:
-    explicit FirstFrameWatch(QWidget *window) : QObject(window), m_window(window) { window->installEventFilter(this); }
+    FirstFrameWatch(QWidget *window, std::function<void()> then) : QObject(window), m_window(window), m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -92,7 +97,7 @@ protected:
         } else if (watched == m_window->windowHandle() && event->type() == QEvent::Expose && m_window->windowHandle()->isExposed()) {
             watched->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
-                GpuSurface::prepare(m_window);
+                m_then();
                 deleteLater();
             });
         }
@@ -101,6 +106,7 @@ protected:
 
 private:
     QWidget *m_window;
+    std::function<void()> m_then;
 };
 
 } // namespace
@@ -127,14 +133,17 @@ void GpuSurface::prepare(QWidget *window)
     child->hide();
 }
 
-void GpuSurface::prepareAfterFirstFrame(QWidget *window)
+void GpuSurface::prepareAfterFirstFrame(QWidget *window, const std::function<void()> &then)
 {
-    if (!canSwitchInPlace() || (window->windowHandle() && window->windowHandle()->handle())) {
+    // Where the surface cannot change in place, the window must have it before it shows.
+    if (!canSwitchInPlace() || (window->windowHandle() && window->windowHandle()->handle()))
         prepare(window);
-        return;
-    }
-    waitingWindows().append(window);
-    new FirstFrameWatch(window);
+    else
+        waitingWindows().append(window);
+    new FirstFrameWatch(window, [window, then] {
+        if (then) then();
+        prepare(window);
+    });
 }
 
 void GpuSurface::prepareWaiting()

@@ -4,6 +4,8 @@
 // web views that. Setting it up loads the GL libraries and the software rasteriser, so the main window first
 // shows without it and gains it right after its first frame, in place where the windowing system allows.
 
+#include <functional>
+
 class QWidget;
 
 class GpuSurface {
@@ -17,8 +19,9 @@ public:
     // work: web views then draw in software and no surface changes.
     static void prepare(QWidget *window);
 
-    // Prepares `window` right after its first frame has been drawn.
-    static void prepareAfterFirstFrame(QWidget *window);
+    // Prepares `window` right after its first frame has been drawn, after running `then` (other work that
+    // waits for the first frame).
+    static void prepareAfterFirstFrame(QWidget *window, const std::function<void()> &then = {});
 
     // Makes the shared GL context if start-up left it for later, and prepares at once every window still
     // waiting for its first frame. Called before a web view is made, so that the web engine finds the
