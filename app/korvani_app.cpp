@@ -74,7 +74,7 @@ QCoro::Task<> showUnreadableProgressDialog(QPointer<Navigator> navigator, QStrin
 }
 } // namespace
 
-KorvaniApp::KorvaniApp()
+KorvaniApp::KorvaniApp(FirstPage firstPage)
 {
     setWindowTitle(QStringLiteral(KORVANI_PRODUCT_NAME));
     resize(1280, 720);
@@ -96,7 +96,7 @@ KorvaniApp::KorvaniApp()
     connect(&TextScale::instance(), &TextScale::changed, this, [this] { applyLook(false); });
 
     AppLifecycle::instance().watchWindow(this);
-    runWithoutWaiting(m_navigator->push(new RoleGate));
+    if (firstPage == FirstPage::Now) showFirstPage();
 
     DeviceEviction::setDialogPresenter(showSignedOutDialog);
     RootReset::setToRoleGate([navigator = QPointer<Navigator>(m_navigator)] {
@@ -105,6 +105,13 @@ KorvaniApp::KorvaniApp()
     RootReset::setToWelcome([navigator = QPointer<Navigator>(m_navigator)] {
         if (navigator) runWithoutWaiting(navigator->pushAndRemoveUntil(new SplashScreen, nullptr));
     });
+}
+
+void KorvaniApp::showFirstPage()
+{
+    if (m_firstPageShown) return;
+    m_firstPageShown = true;
+    runWithoutWaiting(m_navigator->push(new RoleGate));
 }
 
 KorvaniApp::~KorvaniApp()

@@ -32,12 +32,16 @@ QCoro::Task<Startup> startApplication()
     loadThemeMode();
     loadFontScale();
     NarrationService::loadPreferences();
+    // The hosted-auth client waits on the keyring, which answers from another process: the window is built
+    // meanwhile. Its first page depends on who is signed in, so it goes in only once the client is up.
+    QCoro::Task<AuthResult> auth = AuthService::initialize();
+    auto window = std::make_unique<KorvaniApp>(KorvaniApp::FirstPage::Later);
     try {
-        co_await AuthService::initialize();
+        co_await std::move(auth);
     } catch (...) {
         // The app then runs as if nobody were signed in.
     }
-    auto window = std::make_unique<KorvaniApp>();
+    window->showFirstPage();
     if (const store::StoreEngine *progress = Store::box(); progress && !progress->damagedCopyPath().isEmpty())
         window->noticeUnreadableProgress(progress->damagedCopyPath());
     co_return Startup{std::move(window), {}};
