@@ -1,10 +1,12 @@
 // Starts a program on the current X display and prints how long after the start its first frame reached
-// the display: the first time most of one of its top-level windows shows something other than the root
-// background under it. Only what the X server received counts, never the program's own account.
+// the display: the moment the X server has drawn over most of one of its top-level windows (by the DAMAGE
+// extension's reports, as they arrive). Only what the X server received counts, never the program's own
+// account. The window is then read back once to say how much of it shows something other than the root
+// background, and how much of it is black.
 //
 // Usage: first_frame [--timeout-ms N] -- program [arguments...]
-// Prints "first_frame_ms <milliseconds> black_share <0..1>" and exits 0, or exits 1 when no frame came.
-// The program and everything it started are ended afterwards.
+// Prints "first_frame_ms <milliseconds> drawn_share <0..1> black_share <0..1>" and exits 0, or exits 1 when
+// no frame came. The program and everything it started are ended afterwards.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -15,8 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +30,8 @@ namespace {
 // A colour no window of either program is painted in: whatever still shows it is not drawn yet.
 constexpr unsigned long kRootColour = 0xff00ff;
 constexpr double kDrawnShare = 0.5;
+// Drawn areas are tracked in cells of this many pixels square.
+constexpr int kCell = 8;
 
 double nowMs()
 {
@@ -61,6 +67,39 @@ Look lookAt(Display *display, Window window)
     if (all == 0) return {};
     return {double(drawn) / double(all), double(black) / double(all)};
 }
+
+// Which parts of a window the server has drawn into so far.
+struct Coverage {
+    Damage damage = 0;
+    int width = 0, height = 0;
+    std::vector<char> cells;
+    long marked = 0;
+
+    // Marks the drawn rectangle; returns the share of the window drawn so far.
+    double add(const XRectangle &area, const XRectangle &geometry)
+    {
+        if (geometry.width != width || geometry.height != height) {
+            width = geometry.width;
+            height = geometry.height;
+            cells.assign(size_t(columns()) * size_t(rows()), 0);
+            marked = 0;
+        }
+        if (cells.empty()) return 0;
+        const int left = std::max(0, area.x / kCell), top = std::max(0, area.y / kCell);
+        const int right = std::min(columns(), (area.x + area.width + kCell - 1) / kCell);
+        const int bottom = std::min(rows(), (area.y + area.height + kCell - 1) / kCell);
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                char &cell = cells[size_t(y) * size_t(columns()) + size_t(x)];
+                marked += cell == 0;
+                cell = 1;
+            }
+        }
+        return double(marked) / double(cells.size());
+    }
+    int columns() const { return (width + kCell - 1) / kCell; }
+    int rows() const { return (height + kCell - 1) / kCell; }
+};
 
 void endProgram(pid_t group)
 {
@@ -131,9 +170,9 @@ int main(int argc, char **argv)
     }
     setpgid(child, child);
 
-    std::map<Window, Damage> watched;
+    std::map<Window, Coverage> watched;
     double frameAt = -1;
-    Look frame;
+    Window framed = 0;
     bool ended = false;
     const int fd = ConnectionNumber(display);
     while (frameAt < 0) {
@@ -156,27 +195,27 @@ int main(int argc, char **argv)
         const double at = nowMs();
         if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
             const Window window = event.xcreatewindow.window;
-            if (!watched.count(window)) watched[window] = XDamageCreate(display, window, XDamageReportNonEmpty);
+            if (!watched.count(window)) watched[window].damage = XDamageCreate(display, window, XDamageReportRawRectangles);
         } else if (event.type == DestroyNotify) {
             watched.erase(event.xdestroywindow.window);
         } else if (event.type == damageEvent + XDamageNotify) {
             const auto *damage = reinterpret_cast<XDamageNotifyEvent *>(&event);
-            XDamageSubtract(display, damage->damage, None, None);
-            const Look look = lookAt(display, damage->drawable);
-            if (look.drawn >= kDrawnShare) {
+            const auto found = watched.find(damage->drawable);
+            if (found != watched.end() && found->second.add(damage->area, damage->geometry) >= kDrawnShare) {
                 frameAt = at;
-                frame = look;
+                framed = damage->drawable;
             }
         }
     }
 
-    for (const auto &[window, damage] : watched) XDamageDestroy(display, damage);
+    const Look frame = frameAt < 0 ? Look{} : lookAt(display, framed);
+    for (const auto &[window, coverage] : watched) XDamageDestroy(display, coverage.damage);
     XCloseDisplay(display);
     endProgram(child);
     if (frameAt < 0) {
         std::fprintf(stderr, "first_frame: %s\n", ended ? "the program ended before drawing" : "no frame before the time-out");
         return 1;
     }
-    std::printf("first_frame_ms %.1f black_share %.3f\n", frameAt - start, frame.black);
+    std::printf("first_frame_ms %.1f drawn_share %.3f black_share %.3f\n", frameAt - start, frame.drawn, frame.black);
     return 0;
 }
