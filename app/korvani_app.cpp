@@ -1,7 +1,7 @@
 #include "korvani_app.h"
 
 #include "platform/gpu_surface.h"
-#include "platform/web_view.h"
+#include "platform/deferred_library.h"
 #include "screens/role_gate.h"
 #include "screens/splash_screen.h"
 #include "services/device_eviction.h"
@@ -80,9 +80,9 @@ KorvaniApp::KorvaniApp(FirstPage firstPage)
     resize(1280, 720);
     // The narrowest window every page is laid out for; below it rows would be cut off at the right.
     setMinimumSize(kMinimumWidth, kMinimumHeight);
-    // Web views need the web engine and a GPU surface; both are set up right after the first frame, so that
-    // neither holds up the first page.
-    GpuSurface::prepareAfterFirstFrame(this, [] { WebView::preloadEngine(); });
+    // Web views need the web engine and a GPU surface, and sounds and speech their own library: all of it is
+    // set up right after the first frame, so that none of it holds up the first page.
+    GpuSurface::prepareAfterFirstFrame(this, [] { DeferredLibrary::preloadAll(); });
     m_layers = new LayerStack;
     setCentralWidget(new NarrationLifecycleGuard(m_layers, this));
     m_navigator = new Navigator;

@@ -1,59 +1,16 @@
 #include "platform/web_view.h"
 
+#include "platform/deferred_library.h"
 #include "platform/gpu_surface.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
-#include <QLibrary>
 #include <QMouseEvent>
 #include <QTimer>
-
-#include <future>
-#include <mutex>
-
-#ifdef Q_OS_UNIX
-#include <dlfcn.h>
-#endif
 
 namespace {
 
 WebView::Factory registeredFactory = nullptr;
-
-// Where the web engine's library lies: beside this library.
-QString engineLibraryPath()
-{
-    QString folder = QCoreApplication::applicationDirPath();
-#ifdef Q_OS_UNIX
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(&engineLibraryPath), &info) && info.dli_fname)
-        folder = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-#endif
-    return QDir(folder).filePath(QStringLiteral("app_web"));
-}
-
-// Loading maps and relocates the web engine itself, a large library: done off the UI thread when it can be.
-WebView::Factory loadEngine()
-{
-    if (registeredFactory) return registeredFactory;
-    // Loaded for the rest of the process; the library registers its factory as it loads.
-    auto *library = new QLibrary(engineLibraryPath());
-    library->load();
-    return registeredFactory;
-}
-
-std::shared_future<WebView::Factory> &engineLoad()
-{
-    static std::shared_future<WebView::Factory> load;
-    return load;
-}
-
-std::once_flag &engineLoadStarted()
-{
-    static std::once_flag started;
-    return started;
-}
 
 // Stands in when the web engine's library is missing: the page's load simply fails.
 class MissingEngineView : public WebView {
@@ -99,11 +56,6 @@ const EarlyWebSetup earlyWebSetup;
 
 } // namespace
 
-void WebView::preloadEngine()
-{
-    std::call_once(engineLoadStarted(), [] { engineLoad() = std::async(std::launch::async, loadEngine).share(); });
-}
-
 void WebView::setFactory(Factory factory)
 {
     registeredFactory = factory;
@@ -111,12 +63,8 @@ void WebView::setFactory(Factory factory)
 
 WebView *WebView::create(const QString &assetPath, const QList<PageScript> &documentStartScripts, QWidget *parent)
 {
-    std::call_once(engineLoadStarted(), [] {
-        std::promise<Factory> loaded;
-        loaded.set_value(loadEngine());
-        engineLoad() = loaded.get_future().share();
-    });
-    const Factory factory = engineLoad().get();
+    DeferredLibrary::load(DeferredLibrary::kWeb);
+    const Factory factory = registeredFactory;
     if (!factory) return new MissingEngineView(assetPath, parent);
     // The web engine takes the shared GL context as it starts, and the view's window needs its GPU surface.
     GpuSurface::prepareWaiting();

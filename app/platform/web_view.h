@@ -5,8 +5,7 @@
 // system browser, only when the user's own click or key press on the view led to it, and at most one link
 // per such input. Console messages of the page are dropped.
 //
-// The web engine behind it lives in a library of its own, loaded once the first frame is up (or when the
-// first view is made): loading it at start would hold up the first frame.
+// The web engine behind it lives in a library of its own (platform/deferred_library.h).
 
 #include "platform/web_bridge.h"
 
@@ -27,11 +26,9 @@ public:
     };
     using Factory = WebView *(*)(const QString &assetPath, const QList<PageScript> &documentStartScripts, QWidget *parent);
 
-    // A view of the web engine; waits for its library when it is still loading. Null only when the
-    // library cannot be loaded (an incomplete installation).
+    // A view of the web engine; loads its library, or waits for it when it is still loading. Without the
+    // library (an incomplete installation) the view's page fails to load.
     static WebView *create(const QString &assetPath, const QList<PageScript> &documentStartScripts, QWidget *parent = nullptr);
-    // Starts loading the web engine's library in the background; the first view then opens without the wait.
-    static void preloadEngine();
     // Called by the web engine's library as it loads.
     static void setFactory(Factory factory);
 
