@@ -74,7 +74,7 @@ QCoro::Task<> showUnreadableProgressDialog(QPointer<Navigator> navigator, QStrin
 }
 } // namespace
 
-KorvaniApp::KorvaniApp(FirstPage firstPage)
+KorvaniApp::KorvaniApp()
 {
     setWindowTitle(QStringLiteral(KORVANI_PRODUCT_NAME));
     resize(1280, 720);
@@ -96,7 +96,7 @@ KorvaniApp::KorvaniApp(FirstPage firstPage)
     connect(&TextScale::instance(), &TextScale::changed, this, [this] { applyLook(false); });
 
     AppLifecycle::instance().watchWindow(this);
-    if (firstPage == FirstPage::Now) showFirstPage();
+    runWithoutWaiting(m_navigator->push(new RoleGate));
 
     DeviceEviction::setDialogPresenter(showSignedOutDialog);
     RootReset::setToRoleGate([navigator = QPointer<Navigator>(m_navigator)] {
@@ -105,13 +105,6 @@ KorvaniApp::KorvaniApp(FirstPage firstPage)
     RootReset::setToWelcome([navigator = QPointer<Navigator>(m_navigator)] {
         if (navigator) runWithoutWaiting(navigator->pushAndRemoveUntil(new SplashScreen, nullptr));
     });
-}
-
-void KorvaniApp::showFirstPage()
-{
-    if (m_firstPageShown) return;
-    m_firstPageShown = true;
-    runWithoutWaiting(m_navigator->push(new RoleGate));
 }
 
 KorvaniApp::~KorvaniApp()

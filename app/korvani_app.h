@@ -14,14 +14,8 @@ public:
     static constexpr int kMinimumWidth = 460;
     static constexpr int kMinimumHeight = 480;
 
-    // Later: the first page goes in with showFirstPage(), so that the window can be built while start-up
-    // still waits for what that page depends on.
-    enum class FirstPage { Now, Later };
-    explicit KorvaniApp(FirstPage firstPage = FirstPage::Now);
+    KorvaniApp();
     ~KorvaniApp() override;
-
-    // Puts the first page, RoleGate, under the navigator; once.
-    void showFirstPage();
 
     Navigator *navigator() const { return m_navigator; }
     // The stack the navigator sits in; whatever must cover every page and popup goes above it.
@@ -35,7 +29,6 @@ public:
 private:
     void applyLook(bool animate);
     void crossFadeFromCurrentLook();
-    bool m_firstPageShown = false;
     LayerStack *m_layers = nullptr;
     AppLockGate *m_lockGate = nullptr;
     Navigator *m_navigator = nullptr;

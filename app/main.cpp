@@ -32,16 +32,12 @@ QCoro::Task<Startup> startApplication()
     loadThemeMode();
     loadFontScale();
     NarrationService::loadPreferences();
-    // The hosted-auth client waits on the keyring, which answers from another process: the window is built
-    // meanwhile. Its first page depends on who is signed in, so it goes in only once the client is up.
-    QCoro::Task<AuthResult> auth = AuthService::initialize();
-    auto window = std::make_unique<KorvaniApp>(KorvaniApp::FirstPage::Later);
     try {
-        co_await std::move(auth);
+        co_await AuthService::initialize();
     } catch (...) {
         // The app then runs as if nobody were signed in.
     }
-    window->showFirstPage();
+    auto window = std::make_unique<KorvaniApp>();
     if (const store::StoreEngine *progress = Store::box(); progress && !progress->damagedCopyPath().isEmpty())
         window->noticeUnreadableProgress(progress->damagedCopyPath());
     co_return Startup{std::move(window), {}};
