@@ -1,5 +1,7 @@
 #include "korvani_app.h"
 
+#include "platform/gpu_surface.h"
+#include "platform/deferred_library.h"
 #include "screens/role_gate.h"
 #include "screens/splash_screen.h"
 #include "services/device_eviction.h"
@@ -21,8 +23,6 @@
 
 #include <QDir>
 #include <QLabel>
-#include <QOpenGLContext>
-#include <QOpenGLWidget>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -80,15 +80,9 @@ KorvaniApp::KorvaniApp()
     resize(1280, 720);
     // The narrowest window every page is laid out for; below it rows would be cut off at the right.
     setMinimumSize(kMinimumWidth, kMinimumHeight);
-    // Web views draw through the GPU. A window that gains its first such child changes its surface type
-    // and shows black while it is rebuilt; a hidden GPU child from the start gives the window that surface
-    // before it is first shown, so opening an activity never flashes.
-    // Only where OpenGL works: elsewhere web views draw in software and nothing changes.
-    if (const QOpenGLContext *shared = QOpenGLContext::globalShareContext(); shared && shared->isValid()) {
-        auto *gpuSurface = new QOpenGLWidget(this);
-        gpuSurface->setObjectName(QStringLiteral("gpuSurface"));
-        gpuSurface->hide();
-    }
+    // Web views need the web engine and a GPU surface, and sounds and speech their own library: all of it is
+    // set up right after the first frame, so that none of it holds up the first page.
+    GpuSurface::prepareAfterFirstFrame(this, [] { DeferredLibrary::preloadAll(); });
     m_layers = new LayerStack;
     setCentralWidget(new NarrationLifecycleGuard(m_layers, this));
     m_navigator = new Navigator;

@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "platform/gpu_surface.h"
 #include "services/auth_service.h"
 #include "services/narration_service.h"
 #include "services/notification_service.h"
@@ -58,6 +59,8 @@ std::unique_ptr<QMessageBox> startupErrorBox(const QString &error)
 
 int korvaniMain(int argc, char **argv, const HostHooks &hooks)
 {
+    // The GL set-up waits until the window has shown its first frame.
+    GpuSurface::deferSharedContext();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral(KORVANI_PRODUCT_NAME));
     QApplication::setApplicationVersion(QStringLiteral(KORVANI_VERSION_TEXT));

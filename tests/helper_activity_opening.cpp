@@ -1,7 +1,8 @@
-// Opens the first activity in a real window on an X display and watches the screen while it opens. A
-// window rebuilt for the web view's surface (which shows black meanwhile on many systems), or any frame
-// that turns the window black, fails. Run it under Xvfb.
+// Starts the app's window on an X display, opens the first activity and watches the screen from the first
+// frame on. A window rebuilt for the web view's surface (which shows black meanwhile on many systems), or any
+// frame that turns the window black, fails. Run it under Xvfb.
 #include "main.h"
+#include "platform/gpu_surface.h"
 #include "screens/simulation_screen.h"
 #include "support/fake_secure_storage.h"
 #include "support/motion.h"
@@ -36,10 +37,26 @@ double blackShare(const QWidget &window)
     return double(black) / double(all);
 }
 
+// The worst black share over `ms` of frames, sampled as the display shows them.
+double worstBlackShare(const QWidget &window, int ms, int *frames)
+{
+    double worst = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QTest::qWait(30);
+        worst = std::max(worst, blackShare(window));
+        ++*frames;
+    }
+    return worst;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // As the program starts: the GL set-up comes after the first frame.
+    GpuSurface::deferSharedContext();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -56,22 +73,19 @@ int main(int argc, char **argv)
     window.resize(900, 640);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
-    QTest::qWait(400);
+    const WId firstId = window.winId();
+    // Right after its first frame the window gains its GPU surface: that must not show either.
+    int settlingFrames = 0;
+    const double settling = worstBlackShare(window, 800, &settlingFrames);
 
     const double before = blackShare(window);
-    const WId firstId = window.winId();
     window.navigator()->push(new SimulationScreen(QStringLiteral("assets/simulations/device_sorter.html"),
                                                   QStringLiteral("Device sorter")));
-    double worst = 0;
-    QElapsedTimer clock;
-    clock.start();
     int frames = 0;
-    while (clock.elapsed() < 3000) {
-        QTest::qWait(30);
-        worst = std::max(worst, blackShare(window));
-        ++frames;
-    }
-    std::printf("window %s; ", window.winId() == firstId ? "kept" : "recreated");
-    std::printf("black share before %.3f, worst of %d frames while opening %.3f\n", before, frames, worst);
-    return window.winId() != firstId || worst > 0.25 ? 1 : 0;
+    const double worst = worstBlackShare(window, 3000, &frames);
+    std::printf("window %s; gpu surface %s; ", window.winId() == firstId ? "kept" : "recreated",
+                window.findChild<QWidget *>(QLatin1String(GpuSurface::kChildName)) ? "yes" : "no");
+    std::printf("worst black share of %d frames after the first %.3f; before opening %.3f, worst of %d frames while opening %.3f\n",
+                settlingFrames, settling, before, frames, worst);
+    return window.winId() != firstId || settling > 0.25 || worst > 0.25 ? 1 : 0;
 }

@@ -17,7 +17,7 @@ int main(int argc, char **argv)
         QApplication application(argc, argv);
         TempStore store;
         SoundService::setPlayerFactoryForTesting([&made] {
-            auto *player = new EffectSoundPlayer;
+            SoundPlayer *player = SoundPlayer::createEffectPlayer();
             made.append(player);
             return player;
         });

@@ -1,6 +1,8 @@
 #include "platform/sound_player.h"
 
-#include <QSoundEffect>
+#include "platform/deferred_library.h"
+
+#include <QTimer>
 
 SoundPlayer::~SoundPlayer()
 {
@@ -35,26 +37,29 @@ void SoundPlayer::reportFailed()
     emit failed();
 }
 
-EffectSoundPlayer::EffectSoundPlayer(QObject *parent)
-    : SoundPlayer(parent)
-    , m_effect(new QSoundEffect(this))
+namespace {
+
+SoundPlayer::Factory effectPlayerFactory = nullptr;
+
+// Stands in when the media library is missing: every sound fails.
+class MissingSoundPlayer : public SoundPlayer {
+public:
+    void play(const QUrl &) override
+    {
+        QTimer::singleShot(0, this, [this] { reportFailed(); });
+    }
+};
+
+} // namespace
+
+SoundPlayer *SoundPlayer::createEffectPlayer()
 {
-    connect(m_effect, &QSoundEffect::statusChanged, this, [this] {
-        if (m_effect->status() == QSoundEffect::Ready && !m_started) m_effect->play();
-        if (m_effect->status() == QSoundEffect::Error) reportFailed();
-    });
-    connect(m_effect, &QSoundEffect::playingChanged, this, [this] {
-        if (m_effect->isPlaying()) {
-            m_started = true;
-            reportStarted();
-        } else if (m_started) {
-            reportFinished();
-        }
-    });
+    DeferredLibrary::load(DeferredLibrary::kMedia);
+    if (effectPlayerFactory) return effectPlayerFactory();
+    return new MissingSoundPlayer;
 }
 
-void EffectSoundPlayer::play(const QUrl &file)
+void SoundPlayer::setEffectPlayerFactory(Factory factory)
 {
-    m_effect->setSource(file);
-    if (m_effect->status() == QSoundEffect::Ready) m_effect->play();
+    effectPlayerFactory = factory;
 }

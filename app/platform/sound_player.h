@@ -10,6 +10,14 @@ class SoundPlayer : public QObject {
 public:
     using QObject::QObject;
     ~SoundPlayer() override;
+    using Factory = SoundPlayer *(*)();
+
+    // The platform's low-latency effect player, meant for short sounds, from the media library
+    // (platform/deferred_library.h); without that library (an incomplete installation) a player that fails.
+    static SoundPlayer *createEffectPlayer();
+    // Called by the media library as it loads.
+    static void setEffectPlayerFactory(Factory factory);
+
     virtual void play(const QUrl &file) = 0;
     bool hasSettled() const { return m_settled; }
 
@@ -26,16 +34,4 @@ protected:
 private:
     void settle(bool started);
     bool m_settled = false;
-};
-
-// The platform's low-latency effect player, meant for short sounds.
-class EffectSoundPlayer : public SoundPlayer {
-    Q_OBJECT
-public:
-    explicit EffectSoundPlayer(QObject *parent = nullptr);
-    void play(const QUrl &file) override;
-
-private:
-    class QSoundEffect *m_effect = nullptr;
-    bool m_started = false;
 };

@@ -19,10 +19,19 @@ struct SpeechVoice {
     bool operator==(const SpeechVoice &) const = default;
 };
 
+#include <memory>
+
 class SpeechEngine : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    using Factory = std::unique_ptr<SpeechEngine> (*)();
+
+    // The platform's engine, from the media library (platform/deferred_library.h); without that library
+    // (an incomplete installation) an engine whose every request fails.
+    static std::unique_ptr<SpeechEngine> createDefault();
+    // Called by the media library as it loads.
+    static void setDefaultFactory(Factory factory);
 
     // With completion awaiting on, speak() ends only when the utterance has finished.
     virtual SpeechStatus setAwaitCompletion(bool on) = 0;

@@ -1,208 +1,79 @@
 #include "platform/web_view.h"
 
-#include "platform/external_url.h"
-#include "platform/web_scheme.h"
-#include "ui/async.h"
+#include "platform/deferred_library.h"
+#include "platform/gpu_surface.h"
 
-#include <QApplication>
-#include <QChildEvent>
-#include <QFile>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QVBoxLayout>
-#include <QWebChannel>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
+#include <QTimer>
 
 namespace {
 
-bool isOutsideWebLink(const QUrl &url)
-{
-    const QString scheme = url.scheme();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
-}
+WebView::Factory registeredFactory = nullptr;
 
-// Nothing but the app's own pages (and inline data) is fetched for an activity.
-class OutsideRequestBlocker : public QWebEngineUrlRequestInterceptor {
+// Stands in when the web engine's library is missing: the page's load simply fails.
+class MissingEngineView : public WebView {
 public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    MissingEngineView(const QString &assetPath, QWidget *parent) : WebView(assetPath, parent), m_bridge(new WebBridge(this))
     {
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme == QLatin1String(WebScheme::kName) || scheme == QLatin1String("data") || scheme == QLatin1String("blob")) return;
-        info.block(true);
+        QTimer::singleShot(0, this, [this] {
+            countStoppedLoad();
+            emit loadStopped(false);
+        });
     }
-};
-
-// A page's script can click a link as often as it likes; only a link that the user's own input led to opens.
-void openIfTheUserAsked(WebView *owner, const QUrl &url)
-{
-    if (owner && isOutsideWebLink(url) && owner->takeUserInputForLink()) openExternalUrl(url);
-}
-
-// Stands in for a new window that a page asked for: the link goes to the system browser instead.
-class LinkCatcherPage : public QWebEnginePage {
-public:
-    LinkCatcherPage(QWebEngineProfile *profile, WebView *owner, QObject *parent) : QWebEnginePage(profile, parent), m_owner(owner) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
-    {
-        openIfTheUserAsked(m_owner, url);
-        deleteLater();
-        return false;
-    }
+    WebBridge *bridge() const override { return m_bridge; }
+    void reload() override {}
+    QCoro::Task<QVariant> runJavaScript(const QString &) override { co_return QVariant(); }
+    void runJavaScriptWithoutWaiting(const QString &) override {}
 
 private:
-    QPointer<WebView> m_owner;
+    WebBridge *m_bridge;
 };
 
-class ActivityPage : public QWebEnginePage {
-public:
-    ActivityPage(QWebEngineProfile *profile, WebView *owner) : QWebEnginePage(profile, owner), m_owner(owner) {}
+// Activities are local pages with no business on the network: without a proxy this leaves a page's peer
+// connections no way to send UDP, which the request interceptor never sees.
+void turnOffPeerToPeerUdp()
+{
+    const QByteArray flag = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains(flag)) return;
+    if (!flags.isEmpty()) flags += ' ';
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + flag);
+}
 
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+// Before the QApplication is made: the shared GL contexts, which the web engine asks for; and the engine's
+// switches, set here on the UI thread rather than where the engine's library loads. Every program that
+// links this library gets them.
+struct EarlyWebSetup {
+    EarlyWebSetup()
     {
-        if (WebScheme::isAppUrl(url)) return true;
-        // Frames of the page itself (a preview filled from text) stay inside it.
-        if (!isMainFrame && (url == QUrl(QStringLiteral("about:blank")) || url == QUrl(QStringLiteral("about:srcdoc")))) return true;
-        if (isMainFrame && type == NavigationTypeLinkClicked) openIfTheUserAsked(m_owner, url);
-        if (m_owner) emit m_owner->navigationRefused(url);
-        return false;
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        turnOffPeerToPeerUdp();
     }
-
-    QWebEnginePage *createWindow(WebWindowType) override { return new LinkCatcherPage(profile(), m_owner, this); }
-
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &, int, const QString &) override {}
-
-private:
-    QPointer<WebView> m_owner;
 };
-
-QString resourceText(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll());
-}
-
-// The web channel's page library and the call shim, as one script so that their order holds.
-QWebEngineScript bridgeScript()
-{
-    const QString source = resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n')
-                         + resourceText(QStringLiteral(":/web/bridge_shim.js"));
-    return WebView::documentStartScript(QStringLiteral("korvani-bridge"), source);
-}
-
-// Resumes an awaiting coroutine from the event loop, never from inside a destructor or callback chain.
-void completeLater(const std::shared_ptr<OneShot> &shot, const QVariant &value)
-{
-    QMetaObject::invokeMethod(qApp, [shot, value] { shot->complete(value); }, Qt::QueuedConnection);
-}
+const EarlyWebSetup earlyWebSetup;
 
 } // namespace
 
-QWebEngineProfile *WebView::profile()
+void WebView::setFactory(Factory factory)
 {
-    static QPointer<QWebEngineProfile> profile;
-    if (profile) return profile;
-    // Off the record: activities keep nothing on disk between runs.
-    profile = new QWebEngineProfile(qApp);
-    profile->installUrlSchemeHandler(WebScheme::kName, new AssetSchemeHandler(profile));
-    profile->setUrlRequestInterceptor(new OutsideRequestBlocker(profile));
-    QWebEngineSettings *settings = profile->settings();
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    return profile;
+    registeredFactory = factory;
 }
 
-QWebEngineScript WebView::documentStartScript(const QString &name, const QString &source)
+WebView *WebView::create(const QString &assetPath, const QList<PageScript> &documentStartScripts, QWidget *parent)
 {
-    QWebEngineScript script;
-    script.setName(name);
-    script.setSourceCode(source);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(false);
-    return script;
+    DeferredLibrary::load(DeferredLibrary::kWeb);
+    const Factory factory = registeredFactory;
+    if (!factory) return new MissingEngineView(assetPath, parent);
+    // The web engine takes the shared GL context as it starts, and the view's window needs its GPU surface.
+    GpuSurface::prepareWaiting();
+    return factory(assetPath, documentStartScripts, parent);
 }
 
-WebView::WebView(const QString &assetPath, const QList<QWebEngineScript> &documentStartScripts, QWidget *parent)
-    : QWidget(parent), m_assetPath(assetPath)
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new QWebEngineView(this);
-    layout->addWidget(m_view);
-
-    auto *page = new ActivityPage(profile(), this);
-    m_bridge = new WebBridge(this);
-    auto *channel = new QWebChannel(page);
-    channel->registerObject(QStringLiteral("korvaniBridge"), m_bridge);
-    page->setWebChannel(channel, QWebEngineScript::MainWorld);
-    page->scripts().insert(bridgeScript());
-    for (const QWebEngineScript &script : documentStartScripts) page->scripts().insert(script);
-    m_view->setPage(page);
-
-    connect(page, &QWebEnginePage::loadStarted, this, [this] {
-        m_bridge->forgetDocument();
-        m_lastInput.invalidate();
-    });
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        ++m_loadsStopped;
-        // A load within the same document keeps its channel; the shim then introduces itself again.
-        runJavaScriptWithoutWaiting(QStringLiteral("window.__korvaniBridgeHello && window.__korvaniBridgeHello();"));
-        emit loadStopped(ok);
-    });
-    m_view->installEventFilter(this);
-    watchRenderWidget();
-    page->load(WebScheme::urlFor(assetPath));
-}
+WebView::WebView(const QString &assetPath, QWidget *parent) : QWidget(parent), m_assetPath(assetPath) {}
 
 WebView::~WebView() = default;
-
-QWebEnginePage *WebView::page() const
-{
-    return m_view->page();
-}
-
-void WebView::reload()
-{
-    m_view->page()->triggerAction(QWebEnginePage::Reload);
-}
-
-QCoro::Task<QVariant> WebView::runJavaScript(const QString &script)
-{
-    auto shot = std::make_shared<OneShot>();
-    QWebEnginePage *page = m_view->page();
-    // A page that goes first answers nothing; the connection goes with the answer so reloads do not pile them up.
-    auto gone = std::make_shared<QMetaObject::Connection>();
-    *gone = connect(page, &QObject::destroyed, qApp, [shot] { completeLater(shot, {}); });
-    page->runJavaScript(script, QWebEngineScript::MainWorld, [shot, gone](const QVariant &value) {
-        QObject::disconnect(*gone);
-        completeLater(shot, value);
-    });
-    const QVariant value = co_await *shot;
-    co_return value;
-}
-
-void WebView::runJavaScriptWithoutWaiting(const QString &script)
-{
-    m_view->page()->runJavaScript(script, QWebEngineScript::MainWorld);
-}
-
-void WebView::watchRenderWidget()
-{
-    for (QObject *child : m_view->children())
-        if (child->isWidgetType()) child->installEventFilter(this);
-}
 
 bool WebView::takeUserInputForLink()
 {
@@ -211,7 +82,6 @@ bool WebView::takeUserInputForLink()
     return fresh;
 }
 
-// A finished click, a tap or a key press that can follow a link.
 void WebView::noteUserInput(QEvent *event)
 {
     bool input = false;
@@ -226,18 +96,4 @@ void WebView::noteUserInput(QEvent *event)
     default: break;
     }
     if (input) m_lastInput.start();
-}
-
-bool WebView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != m_view) noteUserInput(event);
-    if (watched == m_view && event->type() == QEvent::ChildAdded) {
-        QObject *child = static_cast<QChildEvent *>(event)->child();
-        if (child->isWidgetType()) child->installEventFilter(this);
-    }
-    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton) {
-        emit backRequested();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }

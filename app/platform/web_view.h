@@ -4,44 +4,45 @@
 // when each load has stopped. Navigation off the app's pages is refused; outside web links go to the
 // system browser, only when the user's own click or key press on the view led to it, and at most one link
 // per such input. Console messages of the page are dropped.
+//
+// The web engine behind it lives in a library of its own (platform/deferred_library.h).
 
 #include "platform/web_bridge.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QList>
-#include <QPointer>
+#include <QString>
 #include <QVariant>
-#include <QWebEngineScript>
 #include <QWidget>
-
-class QWebEngineView;
-class QWebEnginePage;
-class QWebEngineProfile;
 
 class WebView : public QWidget {
     Q_OBJECT
 public:
-    WebView(const QString &assetPath, const QList<QWebEngineScript> &documentStartScripts, QWidget *parent = nullptr);
+    // A script run at document start: main frame only, in the page's world.
+    struct PageScript {
+        QString name;
+        QString source;
+    };
+    using Factory = WebView *(*)(const QString &assetPath, const QList<PageScript> &documentStartScripts, QWidget *parent);
+
+    // A view of the web engine; loads its library, or waits for it when it is still loading. Without the
+    // library (an incomplete installation) the view's page fails to load.
+    static WebView *create(const QString &assetPath, const QList<PageScript> &documentStartScripts, QWidget *parent = nullptr);
+    // Called by the web engine's library as it loads.
+    static void setFactory(Factory factory);
+
     ~WebView() override;
 
-    // One profile for every activity view: the app's scheme, nothing from elsewhere, no outside files.
-    static QWebEngineProfile *profile();
-
-    WebBridge *bridge() const { return m_bridge; }
-    QWebEngineView *view() const { return m_view; }
-    QWebEnginePage *page() const;
+    virtual WebBridge *bridge() const = 0;
     QString assetPath() const { return m_assetPath; }
     // Loads done so far (finished or failed); a reload adds one.
     int loadsStopped() const { return m_loadsStopped; }
-    void reload();
+    virtual void reload() = 0;
 
     // The script's result, or an invalid QVariant when it fails or the view goes away first.
-    QCoro::Task<QVariant> runJavaScript(const QString &script);
-    void runJavaScriptWithoutWaiting(const QString &script);
-
-    // The page's own scripts as a user script: main frame only, in the page's world.
-    static QWebEngineScript documentStartScript(const QString &name, const QString &source);
+    virtual QCoro::Task<QVariant> runJavaScript(const QString &script) = 0;
+    virtual void runJavaScriptWithoutWaiting(const QString &script) = 0;
 
     // How long after the user's input on the view an outside link it led to may still open.
     static constexpr int kLinkInputWindowMs = 2000;
@@ -56,15 +57,14 @@ signals:
     void navigationRefused(const QUrl &url);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    WebView(const QString &assetPath, QWidget *parent);
+    // A finished click, a tap or a key press that can follow a link, on the view.
+    void noteUserInput(QEvent *event);
+    void forgetUserInput() { m_lastInput.invalidate(); }
+    void countStoppedLoad() { ++m_loadsStopped; }
 
 private:
-    void watchRenderWidget();
-    void noteUserInput(QEvent *event);
-
     QString m_assetPath;
-    QWebEngineView *m_view = nullptr;
-    WebBridge *m_bridge = nullptr;
     int m_loadsStopped = 0;
     QElapsedTimer m_lastInput;   // invalid when no input is left to open a link with
 };

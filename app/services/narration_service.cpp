@@ -1,7 +1,7 @@
 #include "services/narration_service.h"
 
 #include "helpers/student_identity.h"
-#include "platform/speech_engine_qt.h"
+#include "platform/speech_engine.h"
 #include "store/store.h"
 #include "ui/clock.h"
 
@@ -162,7 +162,7 @@ void ensureConfigured()
     if (s.configured || s.unavailable) return;
     NarrationService::loadPreferences();
     if (!s.engine) {
-        std::unique_ptr<SpeechEngine> made = s.factory ? s.factory() : std::make_unique<QtSpeechEngine>();
+        std::unique_ptr<SpeechEngine> made = s.factory ? s.factory() : SpeechEngine::createDefault();
         if (made) made->setParent(QCoreApplication::instance());
         s.engine = made.release();
     }

@@ -1,6 +1,5 @@
 #include "services/page_scripts.h"
 
-#include "platform/web_view.h"
 #include "store/json_codec.h"
 
 #include <QFile>
@@ -16,10 +15,10 @@ QString resource(const QString &name)
 
 } // namespace
 
-QList<QWebEngineScript> PageScripts::speechPolyfillUserScripts()
+QList<WebView::PageScript> PageScripts::speechPolyfillUserScripts()
 {
     static const QString source = resource(QStringLiteral("speech_polyfill.js"));
-    return {WebView::documentStartScript(QStringLiteral("korvani-speech-polyfill"), source)};
+    return {{QStringLiteral("korvani-speech-polyfill"), source}};
 }
 
 QString PageScripts::accessibilityScript()

@@ -3,15 +3,15 @@
 // when loading stops (accessibility, touch and dark polish, lab completion, mini-game results).
 
 #include "models/game_activity_config.h"
+#include "platform/web_view.h"
 
 #include <QList>
 #include <QString>
-#include <QWebEngineScript>
 
 class PageScripts {
 public:
     // The one document-start entry: the page's speech goes to the app's narrator.
-    static QList<QWebEngineScript> speechPolyfillUserScripts();
+    static QList<WebView::PageScript> speechPolyfillUserScripts();
     static QString accessibilityScript();
     static QString tabletPolishScript(bool dark);
     static QString labCompletionScript();

@@ -26,7 +26,7 @@ State &state()
 
 SoundPlayer *newPlayer()
 {
-    return state().factory ? state().factory() : new EffectSoundPlayer;
+    return state().factory ? state().factory() : SoundPlayer::createEffectPlayer();
 }
 } // namespace
 

@@ -2,6 +2,9 @@
 
 #include "theme/hct.h"
 
+#include <QHash>
+#include <QPair>
+
 #include <cmath>
 
 QColor TonalPalette::tone(double tone) const
@@ -9,8 +12,24 @@ QColor TonalPalette::tone(double tone) const
     return QColor::fromRgb(Hct::solve(m_hue, m_chroma, tone));
 }
 
+namespace {
+ColorScheme generate(QRgb seed, ColorScheme::Brightness brightness);
+} // namespace
+
 ColorScheme ColorScheme::fromSeed(QRgb seed, Brightness brightness)
 {
+    // Generating takes milliseconds of colour-space searches, and every theme that is built asks for the
+    // same one or two schemes: each is generated once. Only the UI thread builds themes.
+    static QHash<QPair<QRgb, int>, ColorScheme> generated;
+    const QPair<QRgb, int> key(seed, int(brightness));
+    if (const auto found = generated.constFind(key); found != generated.constEnd()) return *found;
+    return *generated.insert(key, generate(seed, brightness));
+}
+
+namespace {
+ColorScheme generate(QRgb seed, ColorScheme::Brightness brightness)
+{
+    using Brightness = ColorScheme::Brightness;
     const double hue = Hct::fromArgb(seed).hue;
     const TonalPalette primary(hue, 36);
     const TonalPalette secondary(hue, 16);
@@ -62,3 +81,4 @@ ColorScheme ColorScheme::fromSeed(QRgb seed, Brightness brightness)
     s.surfaceTint = s.primary;
     return s;
 }
+} // namespace

@@ -37,8 +37,10 @@ const AppTheme &lightTheme()
 
 const AppTheme &viewTheme()
 {
+    if (!viewIsDark()) return lightTheme();
+    // Built on first need: a light start never pays for the dark one.
     static const AppTheme dark = AppTheme::dark();
-    return viewIsDark() ? dark : lightTheme();
+    return dark;
 }
 
 QColor primaryOnLight()

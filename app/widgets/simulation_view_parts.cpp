@@ -139,7 +139,7 @@ SimulationPane::SimulationPane(SimulationPaneOptions options, QWidget *routeHost
     connect(m_captionBar, &NarratorCaptionBar::stopRequested, this, &SimulationPane::stopNarrator);
     column->addWidget(m_captionBar);
 
-    m_view = new WebView(m_options.file, PageScripts::speechPolyfillUserScripts(), this);
+    m_view = WebView::create(m_options.file, PageScripts::speechPolyfillUserScripts(), this);
     m_view->setObjectName(m_options.webKey);
     column->addWidget(m_view, 1);
 

@@ -1,6 +1,6 @@
 #include "platform/external_url.h"
-#include "platform/web_scheme.h"
-#include "platform/web_view.h"
+#include "platform/web_engine/engine_web_view.h"
+#include "platform/web_engine/web_scheme.h"
 #include "store/json_codec.h"
 #include "support/fake_backend.h"
 #include "support/temp_assets.h"
@@ -101,7 +101,7 @@ private Q_SLOTS:
     // a handler nobody registered leaves its promise pending.
     void handlerRoundTrip()
     {
-        WebView view(u"assets/simulations/calls.html"_s, {});
+        EngineWebView view(u"assets/simulations/calls.html"_s, {});
         ValueList received;
         view.bridge()->addHandler(u"Echo"_s, [&received](BridgeCall call) -> QCoro::Task<Value> {
             received = call.args;
@@ -123,7 +123,7 @@ private Q_SLOTS:
     // A reply that arrives after the page was reloaded never resolves the new page's call of the same number.
     void reloadDropsStaleReplies()
     {
-        WebView view(u"assets/simulations/slow.html"_s, {});
+        EngineWebView view(u"assets/simulations/slow.html"_s, {});
         QList<std::shared_ptr<OneShot>> waiting;
         view.bridge()->addHandler(u"Slow"_s, [&waiting](BridgeCall) -> QCoro::Task<Value> {
             auto shot = std::make_shared<OneShot>();
@@ -151,7 +151,7 @@ private Q_SLOTS:
     // click: a script's clicks open nothing, however many, and the page stays where it is.
     void outsideLinksOpenOnlyForTheUser()
     {
-        WebView view(u"assets/simulations/links.html"_s, {});
+        EngineWebView view(u"assets/simulations/links.html"_s, {});
         view.resize(400, 300);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -185,7 +185,7 @@ private Q_SLOTS:
     {
         QUdpSocket stun;
         QVERIFY(stun.bind(QHostAddress::LocalHost, 0));
-        WebView view(u"assets/simulations/calls.html"_s, {});
+        EngineWebView view(u"assets/simulations/calls.html"_s, {});
         view.resize(400, 300);
         view.show();
         QVERIFY(waitForLoads(&view, 1));
@@ -207,7 +207,7 @@ private Q_SLOTS:
     // cannot send itself elsewhere.
     void navigationStaysHome()
     {
-        WebView view(u"assets/simulations/calls.html"_s, {});
+        EngineWebView view(u"assets/simulations/calls.html"_s, {});
         view.resize(400, 300);
         view.show();
         QVERIFY(waitForLoads(&view, 1));

@@ -1,5 +1,5 @@
 // Speaks through the real flite engine into the test script's PulseAudio null sink.
-#include "platform/speech_engine_qt.h"
+#include "platform/media/speech_engine_qt.h"
 #include "services/narration_service.h"
 #include "support/temp_store.h"
 

@@ -1,9 +1,8 @@
-#include "platform/web_scheme.h"
+#include "platform/web_engine/web_scheme.h"
 
 #include "helpers/asset_bundle.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QMimeDatabase>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -59,27 +58,10 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
 }
 
 namespace {
-// Activities are local pages with no business on the network: without a proxy this leaves a page's peer
-// connections no way to send UDP, which the request interceptor never sees.
-void turnOffPeerToPeerUdp()
-{
-    const QByteArray flag = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (flags.contains(flag)) return;
-    if (!flags.isEmpty()) flags += ' ';
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + flag);
-}
-
-// All of this must happen before the QApplication is made: the scheme so that pages can use it, the shared
-// GL contexts because the web engine asks for them, the engine's switches before it starts. Every program
-// that links this library gets them.
-struct EarlyWebSetup {
-    EarlyWebSetup()
-    {
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        WebScheme::registerScheme();
-        turnOffPeerToPeerUdp();
-    }
+// Pages may use the scheme only once it is registered, and the web engine takes no new scheme once it has
+// started: registered as this library loads, before any view exists.
+struct SchemeRegistration {
+    SchemeRegistration() { WebScheme::registerScheme(); }
 };
-const EarlyWebSetup earlyWebSetup;
+const SchemeRegistration schemeRegistration;
 } // namespace

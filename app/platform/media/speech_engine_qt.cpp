@@ -1,4 +1,4 @@
-#include "platform/speech_engine_qt.h"
+#include "platform/media/speech_engine_qt.h"
 
 #include <QLocale>
 #include <QTextToSpeech>
@@ -114,3 +114,14 @@ bool QtSpeechEngine::isSpeaking()
 {
     return m_tts->state() == QTextToSpeech::Speaking;
 }
+
+namespace {
+// Every program that has this library, linked or loaded, speaks with it by default.
+struct DefaultEngineRegistration {
+    DefaultEngineRegistration()
+    {
+        SpeechEngine::setDefaultFactory([]() -> std::unique_ptr<SpeechEngine> { return std::make_unique<QtSpeechEngine>(); });
+    }
+};
+const DefaultEngineRegistration defaultEngineRegistration;
+} // namespace

@@ -11,7 +11,7 @@ public:
     static constexpr char kName[] = "korvani";
     static constexpr char kHost[] = "assets";
 
-    // Done before the QApplication exists (a static initialiser of this library does it).
+    // Done as the web engine's library loads (a static initialiser does it).
     static void registerScheme();
     static QUrl urlFor(const QString &assetPath);
     // The asset path a URL of this scheme names, or the empty text for any other URL.

@@ -1,0 +1,88 @@
+#include "platform/deferred_library.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include <future>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+// Beside this library.
+QString libraryPath(const char *name)
+{
+    QString folder = QCoreApplication::applicationDirPath();
+#ifdef Q_OS_UNIX
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(&libraryPath), &info) && info.dli_fname)
+        folder = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+#endif
+    return QDir(folder).filePath(QString::fromLatin1(name));
+}
+
+bool loadNow(const char *name)
+{
+    // Loaded for the rest of the process.
+    auto *library = new QLibrary(libraryPath(name));
+    return library->load();
+}
+
+std::mutex &loadsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// One load per library, shared by whoever waits for it.
+std::map<std::string, std::shared_future<bool>> &loads()
+{
+    static std::map<std::string, std::shared_future<bool>> started;
+    return started;
+}
+
+} // namespace
+
+bool DeferredLibrary::load(const char *name)
+{
+    std::shared_future<bool> done;
+    {
+        std::lock_guard lock(loadsMutex());
+        auto found = loads().find(name);
+        if (found == loads().end()) {
+            std::promise<bool> loaded;
+            found = loads().emplace(name, loaded.get_future().share()).first;
+            loaded.set_value(loadNow(name));
+        }
+        done = found->second;
+    }
+    return done.get();
+}
+
+void DeferredLibrary::preloadAll()
+{
+    std::lock_guard lock(loadsMutex());
+    // The web engine first: it is the larger, and opening an activity waits for it.
+    std::vector<std::pair<const char *, std::shared_ptr<std::promise<bool>>>> pending;
+    for (const char *name : {kWeb, kMedia}) {
+        if (loads().count(name)) continue;
+        auto loaded = std::make_shared<std::promise<bool>>();
+        loads().emplace(name, loaded->get_future().share());
+        pending.emplace_back(name, loaded);
+    }
+    if (pending.empty()) return;
+    // Kept so that the process, should it end meanwhile, waits for the loads to finish.
+    static std::future<void> loading;
+    loading = std::async(std::launch::async, [pending] {
+        for (const auto &[name, loaded] : pending) loaded->set_value(loadNow(name));
+    });
+}

@@ -1,0 +1,155 @@
+#include "platform/gpu_surface.h"
+
+#include <QBackingStore>
+#include <QGuiApplication>
+#include <QList>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+#include <QtGui/private/qopenglcontext_p.h>
+
+// Qt 6.4 and 6.5 let a backing store start composing through the GPU after its window exists; later
+// versions set that up differently, and there the window gets its GPU child before it first shows.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+#include <qpa/qplatformbackingstore.h>
+#define KORVANI_GPU_SURFACE_IN_PLACE 1
+#endif
+
+namespace {
+
+QOpenGLContext *deferredContext = nullptr;
+bool deferredContextTried = false;
+
+QList<QPointer<QWidget>> &waitingWindows()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+void deleteDeferredContext()
+{
+    if (QOpenGLContext::globalShareContext() == deferredContext) qt_gl_set_global_share_context(nullptr);
+    delete deferredContext;
+    deferredContext = nullptr;
+}
+
+// The shared context, made now when start-up left it for later; null where OpenGL does not work.
+QOpenGLContext *sharedContext()
+{
+    QOpenGLContext *shared = QOpenGLContext::globalShareContext();
+    if (shared && shared == deferredContext && !shared->isValid() && !deferredContextTried) {
+        deferredContextTried = true;
+        shared->setFormat(QSurfaceFormat::defaultFormat());
+        shared->setScreen(QGuiApplication::primaryScreen());
+        shared->create();
+    }
+    return shared && shared->isValid() ? shared : nullptr;
+}
+
+// Only X11 keeps one kind of native window for both surfaces; elsewhere the surface type picks the kind.
+bool canSwitchInPlace()
+{
+#ifdef KORVANI_GPU_SURFACE_IN_PLACE
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+#else
+    return false;
+#endif
+}
+
+// Qt rebuilds a window for a GPU child only when its surface type differs, and composes through the GPU
+// once the backing store can: both are set here, on the window that already shows.
+bool switchInPlace(QWidget *window)
+{
+#ifdef KORVANI_GPU_SURFACE_IN_PLACE
+    QWindow *handle = window->windowHandle();
+    QBackingStore *store = window->backingStore();
+    if (!canSwitchInPlace() || !handle || !store || !store->handle()) return false;
+    handle->setSurfaceType(QSurface::OpenGLSurface);
+    store->handle()->setRhiConfig(QPlatformBackingStoreRhiConfig(QPlatformBackingStoreRhiConfig::OpenGL));
+    if (store->handle()->rhi()) return true;
+    handle->setSurfaceType(QSurface::RasterSurface);
+    return false;
+#else
+    Q_UNUSED(window);
+    return false;
+#endif
+}
+
+// Sees the window's first expose, in which its first frame is drawn, and runs `then` just after.
+class FirstFrameWatch : public QObject {
+public:
+    FirstFrameWatch(QWidget *window, std::function<void()> then) : QObject(window), m_window(window), m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show && m_window->windowHandle()) {
+            m_window->removeEventFilter(this);
+            m_window->windowHandle()->installEventFilter(this);
+        } else if (watched == m_window->windowHandle() && event->type() == QEvent::Expose && m_window->windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                m_then();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    std::function<void()> m_then;
+};
+
+} // namespace
+
+void GpuSurface::deferSharedContext()
+{
+    if (QCoreApplication::instance() || QOpenGLContext::globalShareContext()) return;
+    deferredContext = new QOpenGLContext;
+    qt_gl_set_global_share_context(deferredContext);
+    qAddPostRoutine(deleteDeferredContext);
+}
+
+void GpuSurface::prepare(QWidget *window)
+{
+    if (!window) return;
+    waitingWindows().removeAll(window);
+    if (window->findChild<QOpenGLWidget *>(QLatin1String(kChildName), Qt::FindDirectChildrenOnly)) return;
+    if (!sharedContext()) return;
+    // A window that already shows must change its surface in place: a rebuild is the black frame this avoids.
+    const QWindow *handle = window->windowHandle();
+    if (handle && handle->handle() && handle->surfaceType() == QSurface::RasterSurface && !switchInPlace(window)) return;
+    auto *child = new QOpenGLWidget(window);
+    child->setObjectName(QLatin1String(kChildName));
+    child->hide();
+}
+
+void GpuSurface::prepareAfterFirstFrame(QWidget *window, const std::function<void()> &then)
+{
+    // Where the surface cannot change in place, the window must have it before it shows.
+    if (!canSwitchInPlace() || (window->windowHandle() && window->windowHandle()->handle()))
+        prepare(window);
+    else
+        waitingWindows().append(window);
+    new FirstFrameWatch(window, [window, then] {
+        if (then) then();
+        prepare(window);
+    });
+}
+
+void GpuSurface::prepareWaiting()
+{
+    // The web engine takes the shared context as it starts, so it is made here even with no window waiting.
+    sharedContext();
+    const QList<QPointer<QWidget>> windows = waitingWindows();
+    for (const QPointer<QWidget> &window : windows) prepare(window);
+}
