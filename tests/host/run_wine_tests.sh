@@ -29,6 +29,9 @@ cat > "$scratch/run.sh" <<'INNER'
 set -uo pipefail
 started=$SECONDS
 wineboot -i >/dev/null 2>&1
+# wineboot returns while the prefix's own set-up still runs; a test that writes the registry or opens the
+# first window meanwhile can hang, so wait until the new prefix has gone quiet.
+wineserver -w
 echo "wine prefix ready in $((SECONDS - started)) s"
 # The tests share the registry, the single-instance mutex and the window list: one at a time.
 ctest --test-dir "$1" --output-on-failure --timeout 120
