@@ -1,10 +1,12 @@
 #include "main.h"
 
 #include "platform/gpu_surface.h"
+#include "platform/secure_storage.h"
 #include "services/auth_service.h"
 #include "services/narration_service.h"
 #include "services/notification_service.h"
 #include "store/store.h"
+#include "theme/app_theme.h"
 #include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
 #include "ui/async.h"
@@ -13,8 +15,42 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <thread>
+
 namespace {
 void discardMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// Start-up work that needs neither the display nor the store, done on a thread of its own while the
+// application connects to the display: the looks' colours, and the way to the credential store, whose first
+// read decides the first page.
+class StartupWarmUp {
+public:
+    static void start()
+    {
+        thread() = std::thread([] {
+            AppTheme::prepareSchemes();
+            KeychainSecureStorage::warmUp();
+        });
+    }
+    // Waits for it; does nothing when it never started (a test's start-up).
+    static void finish()
+    {
+        if (thread().joinable()) thread().join();
+    }
+
+private:
+    static std::thread &thread()
+    {
+        static std::thread warmUp;
+        return warmUp;
+    }
+};
+
+// Whatever way korvaniMain returns, the warm-up has ended first.
+struct WarmUpScope {
+    WarmUpScope() { StartupWarmUp::start(); }
+    ~WarmUpScope() { StartupWarmUp::finish(); }
+};
 } // namespace
 
 QCoro::Task<Startup> startApplication()
@@ -32,6 +68,7 @@ QCoro::Task<Startup> startApplication()
     loadThemeMode();
     loadFontScale();
     NarrationService::loadPreferences();
+    StartupWarmUp::finish();
     try {
         co_await AuthService::initialize();
     } catch (...) {
@@ -60,6 +97,7 @@ std::unique_ptr<QMessageBox> startupErrorBox(const QString &error)
 int korvaniMain(int argc, char **argv, const HostHooks &hooks)
 {
     // The GL set-up waits until the window has shown its first frame.
+    WarmUpScope warmUp;
     GpuSurface::deferSharedContext();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral(KORVANI_PRODUCT_NAME));
