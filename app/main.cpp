@@ -1,7 +1,6 @@
 #include "main.h"
 
 #include "platform/gpu_surface.h"
-#include "platform/secure_storage.h"
 #include "services/auth_service.h"
 #include "services/narration_service.h"
 #include "services/notification_service.h"
@@ -20,16 +19,14 @@
 namespace {
 void discardMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-// Start-up work that needs neither the display nor the store, done on a thread of its own while the
-// application connects to the display: the looks' colours, and the way to the credential store, whose first
-// read decides the first page.
+// The looks' colours take milliseconds of colour-space searches and need neither the display nor the store:
+// a thread of their own generates them while the application connects to the display.
 class StartupWarmUp {
 public:
     static void start()
     {
         thread() = std::thread([] {
             AppTheme::prepareSchemes();
-            KeychainSecureStorage::warmUp();
         });
     }
     // Waits for it; does nothing when it never started (a test's start-up).
@@ -68,12 +65,12 @@ QCoro::Task<Startup> startApplication()
     loadThemeMode();
     loadFontScale();
     NarrationService::loadPreferences();
-    StartupWarmUp::finish();
     try {
         co_await AuthService::initialize();
     } catch (...) {
         // The app then runs as if nobody were signed in.
     }
+    StartupWarmUp::finish();
     auto window = std::make_unique<KorvaniApp>();
     if (const store::StoreEngine *progress = Store::box(); progress && !progress->damagedCopyPath().isEmpty())
         window->noticeUnreadableProgress(progress->damagedCopyPath());

@@ -27,11 +27,6 @@ public:
     QCoro::Task<bool> write(QString key, QString secret) override;
     QCoro::Task<bool> remove(QString key) override;
 
-    // Opens the way to the system credential store ahead of the first read, from any thread: on a desktop
-    // that answers through the secret service, loads its client library and opens an encrypted session
-    // with it, which the keychain's reads then reuse. Blocks until done; does nothing elsewhere.
-    static void warmUp();
-
 private:
     QString m_service;
 };

@@ -3,24 +3,12 @@
 
 #include <QTest>
 
-#include <thread>
-
 class TestSecureStorage : public QObject {
     Q_OBJECT
 private slots:
-    void roundTripThroughTheSystemStore_data()
-    {
-        QTest::addColumn<bool>("warmUp");
-        // The warmed-up row first: the warm-up matters only before anything else in the process has used the store.
-        QTest::newRow("after a warm-up on another thread") << true;
-        QTest::newRow("as it is") << false;
-    }
-
     void roundTripThroughTheSystemStore()
     {
-        QFETCH(bool, warmUp);
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) QSKIP("needs a session bus with a keyring");
-        if (warmUp) std::thread(&KeychainSecureStorage::warmUp).join();
         KeychainSecureStorage storage(QStringLiteral("Korvani Learn tests"));
         const QString key = QStringLiteral("entry-%1").arg(QCoreApplication::applicationPid());
         QVERIFY(QCoro::waitFor(storage.write(key, QStringLiteral("s3cret \u00e9"))));
