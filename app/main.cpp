@@ -5,6 +5,7 @@
 #include "services/narration_service.h"
 #include "services/notification_service.h"
 #include "store/store.h"
+#include "theme/app_theme.h"
 #include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
 #include "ui/async.h"
@@ -13,8 +14,40 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <thread>
+
 namespace {
 void discardMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// The looks' colours take milliseconds of colour-space searches and need neither the display nor the store:
+// a thread of their own generates them while the application connects to the display.
+class StartupWarmUp {
+public:
+    static void start()
+    {
+        thread() = std::thread([] {
+            AppTheme::prepareSchemes();
+        });
+    }
+    // Waits for it; does nothing when it never started (a test's start-up).
+    static void finish()
+    {
+        if (thread().joinable()) thread().join();
+    }
+
+private:
+    static std::thread &thread()
+    {
+        static std::thread warmUp;
+        return warmUp;
+    }
+};
+
+// Whatever way korvaniMain returns, the warm-up has ended first.
+struct WarmUpScope {
+    WarmUpScope() { StartupWarmUp::start(); }
+    ~WarmUpScope() { StartupWarmUp::finish(); }
+};
 } // namespace
 
 QCoro::Task<Startup> startApplication()
@@ -37,6 +70,7 @@ QCoro::Task<Startup> startApplication()
     } catch (...) {
         // The app then runs as if nobody were signed in.
     }
+    StartupWarmUp::finish();
     auto window = std::make_unique<KorvaniApp>();
     if (const store::StoreEngine *progress = Store::box(); progress && !progress->damagedCopyPath().isEmpty())
         window->noticeUnreadableProgress(progress->damagedCopyPath());
@@ -60,6 +94,7 @@ std::unique_ptr<QMessageBox> startupErrorBox(const QString &error)
 int korvaniMain(int argc, char **argv, const HostHooks &hooks)
 {
     // The GL set-up waits until the window has shown its first frame.
+    WarmUpScope warmUp;
     GpuSurface::deferSharedContext();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral(KORVANI_PRODUCT_NAME));

@@ -35,6 +35,12 @@ AppTheme AppTheme::light()
                  Qt::white, QColor::fromRgba(0xFFF1F4FA));
 }
 
+void AppTheme::prepareSchemes()
+{
+    ColorScheme::fromSeed(kSeed, ColorScheme::Brightness::Light);
+    ColorScheme::fromSeed(kSeed, ColorScheme::Brightness::Dark);
+}
+
 AppTheme AppTheme::dark()
 {
     return build(ColorScheme::fromSeed(kSeed, ColorScheme::Brightness::Dark), QColor::fromRgba(0xFF2A2E3A),

@@ -32,6 +32,8 @@ public:
     // Fresh descriptions on each call.
     static AppTheme light();
     static AppTheme dark();
+    // Generates both looks' colours ahead of their first use; safe on any thread.
+    static void prepareSchemes();
 
     bool isDark() const { return m_scheme.brightness == ColorScheme::Brightness::Dark; }
     const ColorScheme &scheme() const { return m_scheme; }

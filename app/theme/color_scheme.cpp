@@ -3,6 +3,7 @@
 #include "theme/hct.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QPair>
 
 #include <cmath>
@@ -19,11 +20,18 @@ ColorScheme generate(QRgb seed, ColorScheme::Brightness brightness);
 ColorScheme ColorScheme::fromSeed(QRgb seed, Brightness brightness)
 {
     // Generating takes milliseconds of colour-space searches, and every theme that is built asks for the
-    // same one or two schemes: each is generated once. Only the UI thread builds themes.
+    // same one or two schemes: each is generated once. Start-up generates them on another thread while the
+    // UI thread connects to the display; whichever finishes first keeps its copy (both are the same).
+    static QMutex lock;
     static QHash<QPair<QRgb, int>, ColorScheme> generated;
     const QPair<QRgb, int> key(seed, int(brightness));
-    if (const auto found = generated.constFind(key); found != generated.constEnd()) return *found;
-    return *generated.insert(key, generate(seed, brightness));
+    {
+        QMutexLocker locked(&lock);
+        if (const auto found = generated.constFind(key); found != generated.constEnd()) return *found;
+    }
+    const ColorScheme scheme = generate(seed, brightness);
+    QMutexLocker locked(&lock);
+    return *generated.insert(key, scheme);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "widgets/auth_kit.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScrollArea>
@@ -25,7 +26,79 @@ int heightFor(QWidget *widget, int width)
     }
     return widget->sizeHint().height();
 }
+
+constexpr int kShadowRings = AuthSplitCard::kShadowRings;
+constexpr int kShadowDrop = AuthSplitCard::kShadowDrop;
+
+void paintShadowRings(QPainter &painter, const QRectF &shadow)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 7));
+    for (int i = kShadowRings; i > 0; --i) {
+        const double grow = i;
+        painter.drawRoundedRect(shadow.adjusted(-grow, -grow, grow, grow), AuthSplitCard::kCornerRadius + grow,
+                                AuthSplitCard::kCornerRadius + grow);
+    }
+}
+
+// How far in from the rings' outer edge their corners curve; past it every row and column along an edge is
+// the same.
+constexpr int kShadowCorner = kShadowRings + AuthSplitCard::kCornerRadius + 2;
+
+// The rings around the smallest card that has a straight middle row and column, drawn once per pixel ratio.
+const QPixmap &shadowTile(int pixelRatio)
+{
+    static QHash<int, QPixmap> tiles;
+    if (const auto found = tiles.constFind(pixelRatio); found != tiles.constEnd()) return *found;
+    const int side = 2 * kShadowCorner + 1;
+    QPixmap tile(side * pixelRatio, side * pixelRatio);
+    tile.setDevicePixelRatio(pixelRatio);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintShadowRings(painter, QRectF(kShadowRings, kShadowRings, side - 2 * kShadowRings, side - 2 * kShadowRings));
+    painter.end();
+    return *tiles.insert(pixelRatio, tile);
+}
 } // namespace
+
+void AuthSplitCard::paintShadow(QPainter &painter, const QRect &card)
+{
+    // Blending two dozen rings the size of the card took longer than the rest of the page's first paint. The
+    // rings are drawn once around a small card instead, and its corners placed as they are and its middle row
+    // and column stretched along the edges: blended at once rather than ring by ring, a pixel may come out a
+    // few steps lighter or darker. The middle lies under the card's opaque inside and is left out.
+    const QRect shadow = card.translated(0, kShadowDrop);
+    const QRect outer = shadow.adjusted(-kShadowRings, -kShadowRings, kShadowRings, kShadowRings);
+    const double ratio = painter.device()->devicePixelRatioF();
+    const int pixelRatio = int(std::lround(ratio));
+    const int c = kShadowCorner;
+    const int middleWidth = outer.width() - 2 * c;
+    const int middleHeight = outer.height() - 2 * c;
+    // Only at whole device pixels do the stretched lines match the rings everywhere along an edge.
+    if (std::abs(ratio - pixelRatio) > 1e-9 || pixelRatio < 1 || middleWidth < 1 || middleHeight < 1) {
+        paintShadowRings(painter, QRectF(shadow));
+        return;
+    }
+    const QPixmap &tile = shadowTile(pixelRatio);
+    // Per axis: the tile's first corner, its middle line and its second corner, and where each goes.
+    const int tileStart[3] = {0, c, c + 1};
+    const int tileLength[3] = {c, 1, c};
+    const int xs[3] = {outer.left(), outer.left() + c, outer.left() + c + middleWidth};
+    const int widths[3] = {c, middleWidth, c};
+    const int ys[3] = {outer.top(), outer.top() + c, outer.top() + c + middleHeight};
+    const int heights[3] = {c, middleHeight, c};
+    const QRect hidden = card.adjusted(1, 1, -1, -1);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRect target(xs[column], ys[row], widths[column], heights[row]);
+            if (hidden.contains(target)) continue;
+            const QRect source(tileStart[column] * pixelRatio, tileStart[row] * pixelRatio,
+                               tileLength[column] * pixelRatio, tileLength[row] * pixelRatio);
+            painter.drawPixmap(target, tile, source);
+        }
+    }
+}
 
 // ---------------------------------------------------------------------------------------------------
 
@@ -217,16 +290,7 @@ protected:
         if (!frame) return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        // A strong, soft shadow: rings of faint black spreading below the card.
-        const QRectF card = QRectF(frame->geometry()).translated(0, 12);
-        constexpr int kRings = 24;
-        for (int i = kRings; i > 0; --i) {
-            painter.setBrush(QColor(0, 0, 0, 7));
-            const double grow = i * 1.0;
-            painter.drawRoundedRect(card.adjusted(-grow, -grow, grow, grow), AuthSplitCard::kCornerRadius + grow,
-                                    AuthSplitCard::kCornerRadius + grow);
-        }
+        AuthSplitCard::paintShadow(painter, frame->geometry());
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 
+class QPainter;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
@@ -83,6 +84,11 @@ public:
 
     static bool isWideAt(double cardWidth) { return cardWidth >= kWideMinWidth; }
     static double waveInsetFor(double cardWidth, double narrowBrandMinHeight);
+    // The card's shadow, for a card at `card` whose inside (all but its outermost pixels) is opaque: faint
+    // black rings spreading around it, dropped below it.
+    static void paintShadow(QPainter &painter, const QRect &card);
+    static constexpr int kShadowRings = 24;
+    static constexpr int kShadowDrop = 12;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

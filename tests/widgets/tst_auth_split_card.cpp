@@ -4,6 +4,7 @@
 #include "widgets/auth_split_card.h"
 #include "widgets/circular_logo.h"
 
+#include <QPainter>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -48,6 +49,75 @@ void showWithCard(AuthSplitCard *page, int cardWidth, int height = 900)
 class TestAuthSplitCard : public QObject {
     Q_OBJECT
 private slots:
+    // The shadow is the look of two dozen faint rings blended one after the other over the page; however it
+    // is drawn, the pixels the card leaves showing stay within the rounding of that.
+    void shadowLooksLikeItsRings_data()
+    {
+        QTest::addColumn<QSize>("card");
+        QTest::addColumn<int>("pixelRatio");
+        QTest::newRow("wide card") << QSize(940, 560) << 1;
+        QTest::newRow("narrow card") << QSize(300, 420) << 1;
+        QTest::newRow("small card") << QSize(90, 70) << 1;
+        QTest::newRow("wide card, double density") << QSize(600, 400) << 2;
+        QTest::newRow("uneven density") << QSize(600, 400) << 0;   // 1.25
+    }
+
+    void shadowLooksLikeItsRings()
+    {
+        QFETCH(QSize, card);
+        QFETCH(int, pixelRatio);
+        const double ratio = pixelRatio ? pixelRatio : 1.25;
+        const QRect place(QPoint(37, 21), card);
+        const QSize page = card + QSize(100, 100);
+        auto canvas = [&] {
+            QImage image((QSizeF(page) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            QPainter painter(&image);
+            QLinearGradient gradient(QPointF(0, 0), QPointF(page.width(), page.height()));
+            gradient.setColorAt(0, QColor::fromRgba(AuthSplitCard::kPageGradient[0]));
+            gradient.setColorAt(1, QColor::fromRgba(AuthSplitCard::kPageGradient[2]));
+            painter.fillRect(QRect(QPoint(), page), gradient);
+            return image;
+        };
+        QImage rings = canvas();
+        {
+            QPainter painter(&rings);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 7));
+            const QRectF shadow = QRectF(place).translated(0, AuthSplitCard::kShadowDrop);
+            for (int i = AuthSplitCard::kShadowRings; i > 0; --i)
+                painter.drawRoundedRect(shadow.adjusted(-i, -i, i, i), AuthSplitCard::kCornerRadius + i,
+                                        AuthSplitCard::kCornerRadius + i);
+        }
+        QImage drawn = canvas();
+        {
+            QPainter painter(&drawn);
+            painter.setRenderHint(QPainter::Antialiasing);
+            AuthSplitCard::paintShadow(painter, place);
+        }
+        // Only what the card leaves showing counts: its inside covers the rest.
+        const QRectF hidden = QRectF(place.adjusted(1, 1, -1, -1));
+        const QImage plain = canvas();
+        int darkened = 0;
+        int farthest = 0;
+        for (int y = 0; y < rings.height(); ++y) {
+            for (int x = 0; x < rings.width(); ++x) {
+                if (hidden.contains(QPointF(x + 0.5, y + 0.5) / ratio)) continue;
+                const QRgb want = rings.pixel(x, y);
+                const QRgb got = drawn.pixel(x, y);
+                const int apart = std::max({std::abs(qRed(want) - qRed(got)), std::abs(qGreen(want) - qGreen(got)),
+                                            std::abs(qBlue(want) - qBlue(got))});
+                farthest = std::max(farthest, apart);
+                if (qGray(got) + 8 < qGray(plain.pixel(x, y))) ++darkened;
+            }
+        }
+        // Blending the rings one by one rounds at every step, blending them at once rounds once: a few steps
+        // apart where most rings overlap. A corner or an edge out of place would be tens of steps off.
+        QVERIFY2(farthest <= 10, qPrintable(QStringLiteral("%1 apart").arg(farthest)));
+        QVERIFY(darkened > 2 * (card.width() + card.height()) * ratio * ratio);   // a shadow shows all round
+    }
+
     void wideCardSplitsFortyTwoToFiftyEight()
     {
         Built built;
