@@ -2,6 +2,8 @@
 
 #include "single_instance.h"
 
+#include <algorithm>
+
 std::wstring helperPath()
 {
     std::wstring path = korvani::win32::programPath();
@@ -42,9 +44,23 @@ bool ChildProcess::readLine(std::string &line)
             if (!line.empty() && line.back() == '\r') line.pop_back();
             return true;
         }
+        // The output ends when the helper has ended and its pipe is drained, not when every write end is
+        // closed: a process that the helper's first window starts (the desktop) inherits the write end and
+        // outlives it, so a blocking read would never return.
+        DWORD available = 0;
+        const bool open = PeekNamedPipe(output, nullptr, 0, nullptr, &available, nullptr);
+        if (open && available == 0) {
+            if (WaitForSingleObject(info.hProcess, 0) != WAIT_OBJECT_0) {
+                Sleep(5);
+                continue;
+            }
+            // Ended: whatever it wrote last is in the pipe by now.
+            if (!PeekNamedPipe(output, nullptr, 0, nullptr, &available, nullptr)) available = 0;
+        }
         char chunk[512];
         DWORD read = 0;
-        if (!ReadFile(output, chunk, sizeof chunk, &read, nullptr) || read == 0) {
+        if (!open || available == 0 ||
+            !ReadFile(output, chunk, DWORD(std::min<size_t>(sizeof chunk, available)), &read, nullptr) || read == 0) {
             line.swap(buffered);
             buffered.clear();
             return !line.empty();
