@@ -14,6 +14,7 @@
 #include "screens/subject_hub_screen.h"
 #include "services/app_update_service.h"
 #include "services/auth_service.h"
+#include "services/backend_http.h"
 #include "services/lucky_dip_service.h"
 #include "services/sound_service.h"
 #include "services/tour_service.h"
@@ -53,6 +54,8 @@ QByteArray reply(const QByteArray &latest, const QByteArray &url = "\"  \"")
 struct Fixture {
     Fixture() : backend(false)
     {
+        // Nothing here waits out a deadline: keep the real ones, so a loaded machine cannot cut a reply off.
+        BackendHttp::setDeadlineScaleForTesting(1.0);
         AppVersion::setProductVersionForTesting(QStringLiteral("1.0.3+4"));
         SoundService::setPlayerFactoryForTesting([] { return new FakeSoundPlayer; });
         ExternalUrl::setOpenerForTesting([this](const QUrl &url) {
