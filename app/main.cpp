@@ -21,32 +21,20 @@ void discardMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 // The looks' colours take milliseconds of colour-space searches and need neither the display nor the store:
 // a thread of their own generates them while the application connects to the display.
-class StartupWarmUp {
-public:
-    static void start()
-    {
-        thread() = std::thread([] {
-            AppTheme::prepareSchemes();
-        });
-    }
-    // Waits for it; does nothing when it never started (a test's start-up).
-    static void finish()
-    {
-        if (thread().joinable()) thread().join();
-    }
-
-private:
-    static std::thread &thread()
-    {
-        static std::thread warmUp;
-        return warmUp;
-    }
-};
-
+std::thread &warmUpThread()
+{
+    static std::thread warmUp;
+    return warmUp;
+}
+// Waits for it; does nothing when it never started (a test's start-up).
+void finishWarmUp()
+{
+    if (warmUpThread().joinable()) warmUpThread().join();
+}
 // Whatever way korvaniMain returns, the warm-up has ended first.
 struct WarmUpScope {
-    WarmUpScope() { StartupWarmUp::start(); }
-    ~WarmUpScope() { StartupWarmUp::finish(); }
+    WarmUpScope() { warmUpThread() = std::thread(&AppTheme::prepareSchemes); }
+    ~WarmUpScope() { finishWarmUp(); }
 };
 } // namespace
 
@@ -70,7 +58,7 @@ QCoro::Task<Startup> startApplication()
     } catch (...) {
         // The app then runs as if nobody were signed in.
     }
-    StartupWarmUp::finish();
+    finishWarmUp();
     auto window = std::make_unique<KorvaniApp>();
     if (const store::StoreEngine *progress = Store::box(); progress && !progress->damagedCopyPath().isEmpty())
         window->noticeUnreadableProgress(progress->damagedCopyPath());
