@@ -19,7 +19,7 @@
 #include "ui/reduced_motion.h"
 #include "ui/system_ui.h"
 #include "ui/transform_effect.h"
-#include "widgets/app_lock_gate.h"
+#include "screens/app_lock_gate.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,16 +1,11 @@
 #pragma once
 // The current student and the store keys built from the student's name.
 
+#include "models/ecma_text.h"
 #include "store/store_engine.h"
 #include "store/value.h"
 
 #include <QString>
-
-namespace ecma {
-// ECMAScript's \s class: the white space and line terminators of the page scripts' regular expressions.
-bool isSpace(QChar c);
-QString trimmed(const QString &text);
-}
 
 QString currentStudentName();
 // Stores or forgets the name the app runs under.
@@ -41,8 +36,6 @@ QList<StudentQuizRecord> studentQuizRecords(const QString &studentName);
 
 namespace StoreKeys {
 inline constexpr char kCurrentStudentName[] = "current_student_name";
-inline constexpr char kThemeMode[] = "theme_mode";
-inline constexpr char kFontScale[] = "font_scale";
 inline constexpr char kAppRole[] = "app_role";
 inline constexpr char kDeviceIdentityId[] = "device_identity_id";
 inline constexpr char kSoundEffectsEnabled[] = "sound_effects_enabled";

@@ -75,7 +75,7 @@ QCoro::Task<SubjectProgress> SubjectProgressLoader::load(QString subject, QStrin
             ++progress.available;
         }
     }
-    progress.evidence = ReviewService::delayedEvidence(lessonIds, student);
+    progress.evidence = delayedReviewEvidence(lessonIds, student);
     co_return progress;
 }
 

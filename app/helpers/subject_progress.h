@@ -2,8 +2,8 @@
 // How far a student has got in a subject (or one year of it): lessons that exist, completed and mastered,
 // with the review evidence of those lessons; and the lesson to resume. Nothing here writes to the store.
 
+#include "helpers/review_evidence.h"
 #include "models/curriculum_models.h"
-#include "services/review_service.h"
 #include "store/value.h"
 
 #include <QCoroTask>

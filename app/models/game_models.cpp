@@ -1,7 +1,7 @@
 #include "models/game_models.h"
 
-#include "helpers/student_identity.h"
-#include "services/stored_values.h"
+#include "models/ecma_text.h"
+#include "models/stored_values.h"
 
 namespace {
 

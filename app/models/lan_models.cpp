@@ -1,7 +1,7 @@
 #include "models/lan_models.h"
 
 #include "models/json_fields.h"
-#include "services/stored_values.h"
+#include "models/stored_values.h"
 #include "ui/clock.h"
 
 namespace {

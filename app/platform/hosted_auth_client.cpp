@@ -1,8 +1,7 @@
 #include "platform/hosted_auth_client.h"
 
+#include "platform/backend_http.h"
 #include "platform/secure_storage.h"
-#include "services/api_config.h"
-#include "services/backend_http.h"
 #include "store/json_codec.h"
 #include "ui/clock.h"
 
@@ -106,7 +105,7 @@ QCoro::Task<Reply> call(QUrl url, QByteArray contentType, QByteArray body)
 {
     if (!g.options) co_return Reply{AuthError::other(), {}};
     // A password or token never goes to a remote host in the clear.
-    if (!ApiConfig::mayCarryCredentials(url)) co_return Reply{AuthError::auth("network-request-failed"), {}};
+    if (!BackendHttp::mayCarryCredentials(url)) co_return Reply{AuthError::auth("network-request-failed"), {}};
     const HeaderList headers = {{"Content-Type", contentType}, {"Accept", "application/json"}};
     const HttpResponse response = co_await BackendHttp::send("POST", url, headers, body, kCallDeadline, kMaxReplyBytes);
     if (!response.answered()) co_return Reply{AuthError::auth("network-request-failed"), {}};

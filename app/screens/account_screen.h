@@ -48,7 +48,3 @@ private:
     bool m_classesLoading = true;
     QPointer<QWidget> m_classesSection;
 };
-
-// The one sign-out action: asks, uploads the progress, signs out, forgets the student's name and shows
-// the welcome page as the only page (when `context` is still shown). Completes when done or refused.
-QCoro::Task<> confirmAndSignOut(QWidget *context);

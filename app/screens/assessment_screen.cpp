@@ -3,7 +3,7 @@
 #include "helpers/asset_bundle.h"
 #include "models/content_error.h"
 #include "models/json_fields.h"
-#include "screens/strand_selection_cards.h"
+#include "widgets/strand_selection_cards.h"
 #include "services/exam_mode_service.h"
 #include "services/sync_queue_service.h"
 #include "theme/color_scheme.h"

@@ -1,13 +1,13 @@
 #include "screens/basic_computing_home_screen.h"
 
 #include "screens/basic_computing_year_screen.h"
-#include "screens/strand_selection_cards.h"
 #include "theme/current_look.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/navigator.h"
 #include "widgets/basic_track_kit.h"
 #include "widgets/bouncy_tap.h"
+#include "widgets/strand_selection_cards.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

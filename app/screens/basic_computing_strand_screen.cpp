@@ -3,7 +3,6 @@
 #include "helpers/asset_bundle.h"
 #include "helpers/student_identity.h"
 #include "screens/basic_computing_lesson_screen.h"
-#include "screens/strand_selection_cards.h"
 #include "store/store.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
@@ -12,6 +11,7 @@
 #include "ui/snack_bar.h"
 #include "widgets/basic_track_kit.h"
 #include "widgets/fade_slide_in.h"
+#include "widgets/strand_selection_cards.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,12 +4,12 @@
 #include "models/content_error.h"
 #include "models/json_fields.h"
 #include "screens/basic_computing_strand_screen.h"
-#include "screens/strand_selection_cards.h"
 #include "theme/current_look.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/navigator.h"
 #include "widgets/basic_track_kit.h"
+#include "widgets/strand_selection_cards.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,6 @@
 #include "screens/certificates_screen.h"
 
 #include "screens/certificate_view_screen.h"
-#include "screens/strand_selection_cards.h"
 #include "services/certificate_service.h"
 #include "services/game_progress_service.h"
 #include "theme/color_scheme.h"
@@ -18,6 +17,7 @@
 #include "ui/tinted_icon.h"
 #include "widgets/basic_track_kit.h"
 #include "widgets/certificate_card.h"
+#include "widgets/strand_selection_cards.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "helpers/subject_catalog.h"
 #include "theme/current_look.h"
 #include "models/content_error.h"
-#include "screens/strand_selection_cards.h"
+#include "widgets/strand_selection_cards.h"
 #include "screens/glossary_screen.h"
 #include "screens/strand_selection_screen.h"
 #include "theme/app_theme.h"

@@ -1,6 +1,6 @@
 #include "screens/dashboard_sections.h"
 
-#include "screens/strand_selection_cards.h"
+#include "widgets/strand_selection_cards.h"
 #include "models/json_fields.h"
 #include "services/dashboard_figures.h"
 #include "theme/color_scheme.h"

@@ -1,7 +1,6 @@
 #include "screens/host_exam_screen.h"
 
 #include "helpers/student_identity.h"
-#include "screens/strand_selection_cards.h"
 #include "services/host_api.h"
 #include "services/lan_host_service.h"
 #include "theme/color_scheme.h"
@@ -16,6 +15,7 @@
 #include "ui/text_field.h"
 #include "ui/text_input_formatters.h"
 #include "widgets/exam_kit.h"
+#include "widgets/strand_selection_cards.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

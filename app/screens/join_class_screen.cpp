@@ -1,6 +1,5 @@
 #include "screens/join_class_screen.h"
 
-#include "screens/strand_selection_cards.h"
 #include "services/class_api.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
@@ -14,6 +13,7 @@
 #include "ui/text_input_formatters.h"
 #include "widgets/exam_kit.h"
 #include "widgets/joined_class_tile.h"
+#include "widgets/strand_selection_cards.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -3,7 +3,6 @@
 #include "helpers/student_identity.h"
 #include "models/class_exam_models.h"
 #include "models/content_error.h"
-#include "screens/strand_selection_cards.h"
 #include "screens/teacher_exam_screen.h"
 #include "services/lan_client.h"
 #include "theme/color_scheme.h"
@@ -16,6 +15,7 @@
 #include "ui/text_field.h"
 #include "ui/text_input_formatters.h"
 #include "widgets/exam_kit.h"
+#include "widgets/strand_selection_cards.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -726,6 +726,8 @@ QWidget *LessonScreen::makeStep(int index)
         input.onFullyListened = [self] {
             if (self) self->onExplanationFullyListened();
         };
+        input.openTutor = [lesson](QWidget *from) { runWithoutWaiting(openLessonTutor(from, lesson)); };
+        input.openWhiteboard = openWhiteboard;
         return new LearnStep(std::move(input));
     }
     case TryIt:

@@ -5,6 +5,7 @@
 #include "ui/app_bar.h"
 #include "ui/navigator.h"
 #include "ui/system_ui.h"
+#include "widgets/simulation_view.h"
 #include "widgets/simulation_view_parts.h"
 
 #include <QStyle>
@@ -12,6 +13,16 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// Launchers of activities inside lessons open this page for a fresh run.
+[[maybe_unused]] const bool kSimulationScreenRegistered = [] {
+    SimulationView::setActivityPage([](const QString &file, const QString &title, const QString &lessonId, const QString &subject) {
+        return new SimulationScreen(file, title, {}, std::nullopt, lessonId, subject);
+    });
+    return true;
+}();
+} // namespace
 
 SimulationScreen::SimulationScreen(QString file, QString title, QString student, std::optional<GameActivityConfig> game,
                                    QString lessonId, QString subject, QWidget *parent)

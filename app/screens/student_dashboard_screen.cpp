@@ -6,7 +6,7 @@
 #include "screens/daily_review_screen.h"
 #include "screens/dashboard_sections.h"
 #include "screens/lesson_screen.h"
-#include "screens/strand_selection_cards.h"
+#include "widgets/strand_selection_cards.h"
 #include "services/certificate_service.h"
 #include "services/game_progress_service.h"
 #include "services/sound_service.h"

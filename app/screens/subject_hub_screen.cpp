@@ -4,9 +4,15 @@
 #include "helpers/subject_catalog.h"
 #include "theme/current_look.h"
 #include "screens/basic_computing_home_screen.h"
+#include "screens/account_screen.h"
+#include "screens/certificates_screen.h"
 #include "screens/class_selection_screen.h"
+#include "screens/help_support_screen.h"
+#include "screens/login_screen.h"
+#include "screens/profile_settings_screen.h"
+#include "screens/teacher_exam_screen.h"
 #include "screens/guided_learning_picker_screen.h"
-#include "screens/strand_selection_cards.h"
+#include "widgets/strand_selection_cards.h"
 #include "screens/strand_selection_pages.h"
 #include "screens/simulation_screen.h"
 #include "screens/certificate_view_screen.h"
@@ -35,7 +41,7 @@
 #include "ui/widget_key.h"
 #include "ui/scroll_bar_room.h"
 #include "widgets/bouncy_tap.h"
-#include "widgets/continue_learning_card.h"
+#include "screens/continue_learning_card.h"
 #include "widgets/confetti_burst.h"
 #include "widgets/daily_quests_card.h"
 #include "widgets/exams_section.h"
@@ -366,7 +372,7 @@ public:
         title->setStyleSheet(QStringLiteral("color: white;"));
         row->addWidget(title);
         row->addStretch(1);
-        auto *profile = new StudentProfileButton(student, this);
+        auto *profile = new StudentProfileButton(student, SubjectSelectionScreen::profileMenuRoutes(student), this);
         attachKey(profileKey, profile);
         row->addWidget(profile);
     }
@@ -514,7 +520,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     m_continueCard = new ContinueLearningCard(m_student, column);
     m_column->addWidget(entrance(m_continueCard, 1));
     m_column->addWidget(entrance(new DailyQuestsCard(m_student, column), 2));
-    auto *exams = new ExamsSection(column);
+    auto *exams = new ExamsSection(examsRoutes(), column);
     QWidget *examsEntrance = entrance(exams, 3);
     // No gap is left for the section while it has nothing to show.
     examsEntrance->setVisible(exams->hasContent());
@@ -704,6 +710,25 @@ int SubjectSelectionScreen::titleBarExtent() const
 int SubjectSelectionScreen::bottomGap() const
 {
     return m_resume ? kBottomGapWithResume : kBottomGap;
+}
+
+ProfileMenuRoutes SubjectSelectionScreen::profileMenuRoutes(const QString &studentName)
+{
+    ProfileMenuRoutes routes;
+    routes.signIn = [] { return new LoginScreen(QObject::tr("Sign in to back up your progress across devices.")); };
+    routes.account = [] { return new AccountScreen; };
+    routes.profileSettings = [studentName] { return new ProfileSettingsScreen(studentName); };
+    routes.certificates = [studentName] { return new CertificatesScreen(studentName); };
+    routes.help = [] { return new HelpSupportScreen; };
+    return routes;
+}
+
+ExamsSectionRoutes SubjectSelectionScreen::examsRoutes()
+{
+    ExamsSectionRoutes routes;
+    routes.sitExam = [](const ExamDetail &exam) { return new TeacherExamScreen(exam); };
+    routes.appAssessment = [](const QString &subject, const QString &studentName) { return new ClassSelectionScreen(subject, studentName); };
+    return routes;
 }
 
 qint64 SubjectSelectionScreen::totalXp() const

@@ -16,6 +16,8 @@
 
 class ConfettiBurst;
 struct AvailableUpdate;
+struct ExamsSectionRoutes;
+struct ProfileMenuRoutes;
 class QTimer;
 class ContinueLearningCard;
 class GreetingCard;
@@ -64,6 +66,10 @@ public:
     // "<available> lessons · Start" before the first completed lesson, else "<percent>% · <done>/<available> lessons".
     static QString progressLine(const SubjectProgress &progress);
     static int progressPercent(const SubjectProgress &progress);
+
+    // Where the page's widgets lead: the profile menu's rows, and the exams section's exams.
+    static ProfileMenuRoutes profileMenuRoutes(const QString &studentName);
+    static ExamsSectionRoutes examsRoutes();
 
     // The sum of the student's points over the six catalogue subjects, as of now.
     qint64 totalXp() const;

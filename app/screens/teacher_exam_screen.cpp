@@ -1,7 +1,6 @@
 #include "screens/teacher_exam_screen.h"
 
 #include "screens/assessment_screen.h"
-#include "screens/strand_selection_cards.h"
 #include "services/exam_api.h"
 #include "services/exam_mode_service.h"
 #include "services/secret_hash.h"
@@ -21,6 +20,7 @@
 #include "widgets/exam_dialogs.h"
 #include "widgets/exam_kit.h"
 #include "widgets/growing_text_edit.h"
+#include "widgets/strand_selection_cards.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

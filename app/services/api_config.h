@@ -15,8 +15,6 @@ public:
     static QString baseUrl();
     static QUrl endpoint(const QString &path);
     static bool isConfigured();
-    // Credentials travel only over https, or plain http to this machine.
-    static bool mayCarryCredentials(const QUrl &url);
 
     static void setBaseUrlForTesting(const QString &baseUrl);
     static void resetForTesting();

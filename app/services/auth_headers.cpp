@@ -37,7 +37,7 @@ void DeviceIdentity::resetForTesting() { g_cachedId.clear(); }
 
 QCoro::Task<std::optional<HeaderList>> AuthHeaders::build()
 {
-    if (!ApiConfig::mayCarryCredentials(ApiConfig::endpoint(QStringLiteral("/")))) co_return std::nullopt;
+    if (!BackendHttp::mayCarryCredentials(ApiConfig::endpoint(QStringLiteral("/")))) co_return std::nullopt;
     const auto token = co_await AuthService::idToken();
     if (!token) co_return std::nullopt;
     co_return HeaderList{{"Content-Type", "application/json"},

@@ -1,7 +1,7 @@
 #pragma once
 // The headers of a signed-in backend call, and this installation's device identity.
 
-#include "services/backend_http.h"
+#include "platform/backend_http.h"
 
 #include <optional>
 

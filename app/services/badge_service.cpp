@@ -2,7 +2,7 @@
 
 #include "helpers/student_identity.h"
 #include "models/json_fields.h"
-#include "services/stored_values.h"
+#include "models/stored_values.h"
 #include "store/store.h"
 
 QList<Badge> BadgeService::compute(qint64 best, qint64 mastered, qint64 perfect, qint64 total)

@@ -5,8 +5,8 @@
 #include "models/class_exam_models.h"
 #include "models/content_error.h"
 #include "models/json_fields.h"
+#include "platform/backend_http.h"
 #include "services/api_config.h"
-#include "services/backend_http.h"
 #include "services/backend_reply.h"
 #include "services/device_eviction.h"
 

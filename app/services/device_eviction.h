@@ -2,7 +2,7 @@
 // The backend's answer that this account was signed in on another device: sign out, say so once,
 // and start again at the role gate.
 
-#include "services/backend_http.h"
+#include "platform/backend_http.h"
 
 #include <functional>
 

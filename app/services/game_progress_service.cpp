@@ -2,8 +2,8 @@
 
 #include "helpers/student_identity.h"
 #include "models/json_fields.h"
+#include "models/stored_values.h"
 #include "services/review_service.h"
-#include "services/stored_values.h"
 #include "store/store.h"
 #include "ui/clock.h"
 

@@ -1,10 +1,10 @@
 #include "services/guided_learning_api.h"
 
 #include "models/json_fields.h"
+#include "platform/backend_http.h"
 #include "services/api_config.h"
 #include "services/auth_headers.h"
 #include "services/auth_service.h"
-#include "services/backend_http.h"
 #include "services/backend_reply.h"
 #include "services/device_eviction.h"
 #include "store/json_codec.h"

@@ -1,7 +1,7 @@
 #include "services/guided_learning_stores.h"
 
 #include "models/json_fields.h"
-#include "services/stored_values.h"
+#include "models/stored_values.h"
 #include "store/store.h"
 #include "ui/clock.h"
 

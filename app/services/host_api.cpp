@@ -2,8 +2,8 @@
 
 #include "helpers/student_identity.h"
 #include "models/content_error.h"
+#include "platform/backend_http.h"
 #include "services/api_config.h"
-#include "services/backend_http.h"
 #include "store/json_codec.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "services/lan_client.h"
 
-#include "services/backend_http.h"
+#include "platform/backend_http.h"
 #include "store/json_codec.h"
 
 #include <QHostAddress>

@@ -1,6 +1,6 @@
 #include "services/lesson_progress.h"
 
-#include "services/stored_values.h"
+#include "models/stored_values.h"
 
 #include <algorithm>
 

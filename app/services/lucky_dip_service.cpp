@@ -1,8 +1,8 @@
 #include "services/lucky_dip_service.h"
 
 #include "helpers/student_identity.h"
+#include "models/stored_values.h"
 #include "services/game_progress_service.h"
-#include "services/stored_values.h"
 #include "services/xp_service.h"
 #include "store/store.h"
 #include "ui/clock.h"

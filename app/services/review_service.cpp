@@ -1,17 +1,17 @@
 #include "services/review_service.h"
 
 #include "helpers/asset_bundle.h"
+#include "helpers/review_evidence.h"
 #include "helpers/student_identity.h"
 #include "models/content_error.h"
 #include "models/json_fields.h"
+#include "models/stored_values.h"
 #include "services/game_progress_service.h"
-#include "services/stored_values.h"
 #include "store/json_codec.h"
 #include "store/store.h"
 #include "ui/clock.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -130,7 +130,7 @@ ValueMap ReviewStats::toMap() const
 
 QString ReviewService::scheduleKey(const QString &studentName)
 {
-    return QStringLiteral("daily_review_schedule_") + studentKeyFor(studentName);
+    return reviewScheduleKey(studentName);
 }
 
 QString ReviewService::statsKey(const QString &studentName)
@@ -248,25 +248,6 @@ QCoro::Task<> ReviewService::scheduleQuizMisses(QString lessonId, QString lesson
     }
     if (changed) stored::putOrThrow(scheduleKey(studentName), schedule);
     co_return;
-}
-
-DelayedReviewEvidence ReviewService::delayedEvidence(const QSet<QString> &lessonIds, const QString &studentName)
-{
-    constexpr qint64 kIntMax = std::numeric_limits<int>::max();
-    DelayedReviewEvidence evidence;
-    qint64 attempts = 0, correctAnswers = 0;
-    for (const auto &[key, item] : readSchedule(studentName).entries()) {
-        if (!item.isMap()) continue;
-        const Value lessonId = item[kLessonId];
-        if (lessonId.isNull() || !lessonIds.contains(fields::textForm(lessonId))) continue;
-        ++evidence.scheduled;
-        attempts += stored::wholeNumberIn(item[kAttempts], 0, kIntMax);
-        correctAnswers += stored::wholeNumberIn(item[kCorrectAnswers], 0, kIntMax);
-        if (stored::wholeNumber(item[kIntervalIndex]) >= 3 && isTrue(item[QStringLiteral("lastCorrect")])) ++evidence.retained;
-    }
-    evidence.attempts = int(std::min(attempts, kIntMax));
-    evidence.correctAnswers = int(std::min(correctAnswers, kIntMax));
-    return evidence;
 }
 
 void ReviewService::resetForTesting()

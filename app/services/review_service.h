@@ -40,15 +40,6 @@ struct ReviewQueueSnapshot {
     ReviewStats stats;
 };
 
-// Retention shown by the review schedule over a set of lessons.
-struct DelayedReviewEvidence {
-    int scheduled = 0;       // schedule items of those lessons
-    int retained = 0;        // of them, at stage 3 or 4 with the latest review answer right
-    int attempts = 0;        // review answers given
-    int correctAnswers = 0;  // review answers that were right
-    bool operator==(const DelayedReviewEvidence &) const = default;
-};
-
 class ReviewService {
 public:
     // Days until the next review at stages 0 to 4.
@@ -64,8 +55,6 @@ public:
                                                  std::optional<QDateTime> now = std::nullopt);
     // Puts missed questions (with a copy of each) due today at the first stage.
     static QCoro::Task<> scheduleQuizMisses(QString lessonId, QString lessonTitle, QList<QuizQuestion> missed, QString studentName);
-    // Reads the schedule only; never writes.
-    static DelayedReviewEvidence delayedEvidence(const QSet<QString> &lessonIds, const QString &studentName);
 
     static QString scheduleKey(const QString &studentName);
     static QString statsKey(const QString &studentName);

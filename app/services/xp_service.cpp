@@ -1,7 +1,7 @@
 #include "services/xp_service.h"
 
 #include "helpers/student_identity.h"
-#include "services/stored_values.h"
+#include "models/stored_values.h"
 #include "store/store.h"
 
 #include <QHash>

@@ -1,6 +1,5 @@
 #include "theme/theme_preferences.h"
 
-#include "helpers/student_identity.h"
 #include "store/store.h"
 
 void ThemeModeNotifier::setValue(ThemeMode mode)

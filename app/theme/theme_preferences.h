@@ -7,6 +7,11 @@
 
 enum class ThemeMode { System, Light, Dark };
 
+namespace StoreKeys {
+inline constexpr char kThemeMode[] = "theme_mode";
+inline constexpr char kFontScale[] = "font_scale";
+} // namespace StoreKeys
+
 class ThemeModeNotifier : public QObject {
     Q_OBJECT
 public:

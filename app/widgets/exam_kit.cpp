@@ -1,6 +1,5 @@
 #include "widgets/exam_kit.h"
 
-#include "screens/strand_selection_cards.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "ui/app_bar.h"
@@ -8,6 +7,7 @@
 #include "ui/progress_spinner.h"
 #include "ui/scroll_bar_room.h"
 #include "ui/tinted_icon.h"
+#include "widgets/strand_selection_cards.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -1,9 +1,6 @@
 #include "widgets/exams_section.h"
 
 #include "helpers/student_identity.h"
-#include "screens/class_selection_screen.h"
-#include "screens/strand_selection_cards.h"
-#include "screens/teacher_exam_screen.h"
 #include "services/exam_api.h"
 #include "services/sync_queue_service.h"
 #include "theme/color_scheme.h"
@@ -15,6 +12,7 @@
 #include "ui/progress_spinner.h"
 #include "ui/snack_bar.h"
 #include "widgets/exam_kit.h"
+#include "widgets/strand_selection_cards.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,8 +60,9 @@ bool given(const std::optional<QString> &text) { return text && !text->isEmpty()
 
 } // namespace
 
-ExamsSection::ExamsSection(QWidget *parent)
+ExamsSection::ExamsSection(ExamsSectionRoutes routes, QWidget *parent)
     : QWidget(parent)
+    , m_routes(std::move(routes))
 {
     setObjectName(u"examsSection"_s);
     m_column = new QVBoxLayout(this);
@@ -193,8 +192,8 @@ QCoro::Task<> ExamsSection::openExam(UpcomingExam exam)
         co_return;
     }
     Navigator *navigator = Navigator::of(this);
-    if (!navigator) co_return;
-    co_await navigator->push(new TeacherExamScreen(*fetched.exam));
+    if (!navigator || !m_routes.sitExam) co_return;
+    co_await navigator->push(m_routes.sitExam(*fetched.exam));
     if (self) runWithoutWaiting(load());
 }
 
@@ -202,8 +201,8 @@ QCoro::Task<> ExamsSection::openAppAssessment(UpcomingExam exam)
 {
     QPointer<ExamsSection> self(this);
     Navigator *navigator = Navigator::of(this);
-    if (!navigator) co_return;
+    if (!navigator || !m_routes.appAssessment) co_return;
     const QString name = currentStudentName();
-    co_await navigator->push(new ClassSelectionScreen(exam.subject, name.isEmpty() ? u"Student"_s : name));
+    co_await navigator->push(m_routes.appAssessment(exam.subject, name.isEmpty() ? u"Student"_s : name));
     if (self) runWithoutWaiting(load());
 }

@@ -8,14 +8,22 @@
 #include <QCoroTask>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QVBoxLayout;
 
+// Where the section's exams lead; the page that holds the section hands them in.
+struct ExamsSectionRoutes {
+    std::function<QWidget *(const ExamDetail &exam)> sitExam;
+    // The year picker of the subject's own assessments, for an exam set in the app.
+    std::function<QWidget *(const QString &subject, const QString &studentName)> appAssessment;
+};
+
 class ExamsSection : public QWidget {
     Q_OBJECT
 public:
-    explicit ExamsSection(QWidget *parent = nullptr);
+    explicit ExamsSection(ExamsSectionRoutes routes, QWidget *parent = nullptr);
 
     bool hasContent() const { return !m_exams.isEmpty() || !m_results.isEmpty(); }
     const QList<UpcomingExam> &exams() const { return m_exams; }
@@ -41,6 +49,7 @@ private:
     QCoro::Task<> openExam(UpcomingExam exam);
     QCoro::Task<> openAppAssessment(UpcomingExam exam);
 
+    ExamsSectionRoutes m_routes;
     QList<UpcomingExam> m_exams;
     QList<ExamResultSummary> m_results;
     std::optional<qint64> m_opening;

@@ -1,9 +1,9 @@
 #include "widgets/joined_class_tile.h"
 
-#include "screens/strand_selection_cards.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "ui/card.h"
+#include "widgets/strand_selection_cards.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,8 +2,6 @@
 #include "theme/current_look.h"
 
 #include "helpers/student_identity.h"
-#include "screens/whiteboard_screen.h"
-#include "screens/guided_learning_screen.h"
 #include "services/glossary_service.h"
 #include "theme/color_scheme.h"
 #include "theme/typography.h"
@@ -130,7 +128,9 @@ QWidget *LearnStep::explanationPanel()
     tutor->setAccessibleName(QStringLiteral("Ask a tutor about this"));
     tutor->setAutoRaise(true);
     tutor->setCursor(Qt::PointingHandCursor);
-    connect(tutor, &QToolButton::clicked, this, [this] { runWithoutWaiting(openLessonTutor(this, m_in.lesson)); });
+    connect(tutor, &QToolButton::clicked, this, [this] {
+        if (m_in.openTutor) m_in.openTutor(this);
+    });
     panel->addTrailingAction(tutor);
     NarratedText::Options options;
     options.keyTerms = m_in.lesson.keyTerms;
@@ -210,7 +210,9 @@ QList<QWidget *> LearnStep::sideSections()
         whiteboard->setIcon(authkit::icon(QStringLiteral("draw"), c.primary, 20));
         whiteboard->setStyleSheet(QStringLiteral("text-align: left; padding: 12px 16px;"));
         whiteboard->setCursor(Qt::PointingHandCursor);
-        connect(whiteboard, &QPushButton::clicked, this, [this] { openWhiteboard(this); });
+        connect(whiteboard, &QPushButton::clicked, this, [this] {
+            if (m_in.openWhiteboard) m_in.openWhiteboard(this);
+        });
         side.append(whiteboard);
     }
     return side;

@@ -20,6 +20,10 @@ struct LearnStepInput {
     bool documentExamples = false;
     bool teacherNotes = false;
     std::function<void()> onFullyListened;
+    // The pages the step leads to, opened over the page that holds `from`: the lesson's tutor, and (with
+    // teacher notes) the whiteboard.
+    std::function<void(QWidget *from)> openTutor;
+    std::function<void(QWidget *from)> openWhiteboard;
 };
 
 class LearnStep : public QWidget {

@@ -1,6 +1,5 @@
 #include "widgets/simulation_view.h"
 
-#include "screens/simulation_screen.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "ui/app_bar.h"
@@ -245,11 +244,22 @@ void SimulationView::buildLauncher()
     layout()->addWidget(card);
 }
 
+SimulationView::ActivityPage &SimulationView::activityPage()
+{
+    static ActivityPage page;
+    return page;
+}
+
+void SimulationView::setActivityPage(ActivityPage page)
+{
+    activityPage() = std::move(page);
+}
+
 void SimulationView::openFreshFullScreen()
 {
     Navigator *navigator = Navigator::of(this);
-    if (!navigator) return;
-    runWithoutWaiting(navigator->push(new SimulationScreen(m_file, m_title, {}, std::nullopt, m_lessonId, m_subject)));
+    if (!navigator || !activityPage()) return;
+    runWithoutWaiting(navigator->push(activityPage()(m_file, m_title, m_lessonId, m_subject)));
 }
 
 void SimulationView::expand()

@@ -8,6 +8,8 @@
 #include <QSize>
 #include <QWidget>
 
+#include <functional>
+
 class QFrame;
 class QPushButton;
 class QStackedLayout;
@@ -19,6 +21,12 @@ public:
 
     SimulationView(QString file, QString title, QString lessonId = {}, QString subject = {}, QWidget *parent = nullptr);
     ~SimulationView() override;
+
+    // The page the launcher opens for a fresh run of the activity. The activity page registers itself here
+    // as the library loads, so this view names no page.
+    using ActivityPage = std::function<QWidget *(const QString &file, const QString &title, const QString &lessonId,
+                                                 const QString &subject)>;
+    static void setActivityPage(ActivityPage page);
 
     // The inline frame's height for a window of this size.
     static int frameHeight(QSize window);
@@ -48,6 +56,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    static ActivityPage &activityPage();
     void chooseForm();
     void buildInline();
     void buildLauncher();

@@ -1,11 +1,6 @@
 #include "widgets/student_profile_button.h"
 
 #include "helpers/student_identity.h"
-#include "screens/account_screen.h"
-#include "screens/certificates_screen.h"
-#include "screens/help_support_screen.h"
-#include "screens/login_screen.h"
-#include "screens/profile_settings_screen.h"
 #include "services/api_config.h"
 #include "services/app_update_service.h"
 #include "services/auth_service.h"
@@ -17,6 +12,7 @@
 #include "ui/navigator.h"
 #include "ui/tinted_icon.h"
 #include "widgets/settings_tiles.h"
+#include "widgets/sign_out.h"
 #include "widgets/student_initials_avatar.h"
 #include "widgets/update_prompt.h"
 
@@ -121,7 +117,7 @@ QWidget *menuSheet(const QString &studentName)
 
 } // namespace
 
-QCoro::Task<> showStudentProfileMenu(QWidget *context, QString studentName)
+QCoro::Task<> showStudentProfileMenu(QWidget *context, QString studentName, ProfileMenuRoutes routes)
 {
     QPointer<QWidget> page(context);
     QPointer<Navigator> navigator(Navigator::of(context));
@@ -132,24 +128,27 @@ QCoro::Task<> showStudentProfileMenu(QWidget *context, QString studentName)
     const QVariant answer = co_await navigator->showBottomSheet(menuSheet(studentName), options);
     if (!page || !navigator || !answer.isValid()) co_return;
     // Pages open on the navigator of the page the menu was opened from, without waiting for them.
+    const auto open = [&navigator](const std::function<QWidget *()> &route) {
+        if (route) runWithoutWaiting(navigator->push(route()));
+    };
     switch (MenuChoice(answer.toInt())) {
     case MenuChoice::SignIn:
-        runWithoutWaiting(navigator->push(new LoginScreen(QObject::tr("Sign in to back up your progress across devices."))));
+        open(routes.signIn);
         break;
     case MenuChoice::SignOut:
         co_await confirmAndSignOut(page);
         break;
     case MenuChoice::Account:
-        runWithoutWaiting(navigator->push(new AccountScreen));
+        open(routes.account);
         break;
     case MenuChoice::ProfileSettings:
-        runWithoutWaiting(navigator->push(new ProfileSettingsScreen(studentName)));
+        open(routes.profileSettings);
         break;
     case MenuChoice::Certificates:
-        runWithoutWaiting(navigator->push(new CertificatesScreen(studentName)));
+        open(routes.certificates);
         break;
     case MenuChoice::Help:
-        runWithoutWaiting(navigator->push(new HelpSupportScreen));
+        open(routes.help);
         break;
     case MenuChoice::CheckForUpdates:
         co_await checkForUpdatesManually(page);
@@ -159,9 +158,10 @@ QCoro::Task<> showStudentProfileMenu(QWidget *context, QString studentName)
     }
 }
 
-StudentProfileButton::StudentProfileButton(const QString &studentName, QWidget *parent)
+StudentProfileButton::StudentProfileButton(const QString &studentName, ProfileMenuRoutes routes, QWidget *parent)
     : QAbstractButton(parent)
     , m_student(studentName)
+    , m_routes(std::move(routes))
 {
     setObjectName(QStringLiteral("studentProfileButton"));
     setToolTip(tr("Profile and settings"));
@@ -174,7 +174,7 @@ StudentProfileButton::StudentProfileButton(const QString &studentName, QWidget *
     m_badge = new UpdateBadge(new StudentInitialsAvatar(studentName, 17, QColor(255, 255, 255, 46), QColor(Qt::white)));
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(m_badge);
-    connect(this, &QAbstractButton::clicked, this, [this] { runWithoutWaiting(showStudentProfileMenu(this, m_student)); });
+    connect(this, &QAbstractButton::clicked, this, [this] { runWithoutWaiting(showStudentProfileMenu(this, m_student, m_routes)); });
 }
 
 QSize StudentProfileButton::sizeHint() const { return layout()->sizeHint(); }

@@ -6,17 +6,24 @@
 #include <QAbstractButton>
 #include <QCoroTask>
 
+#include <functional>
+
 class StudentInitialsAvatar;
 class UpdateBadge;
 
+// Where the menu's rows lead; the page that shows the button hands them in, the menu pushes what it gets.
+struct ProfileMenuRoutes {
+    std::function<QWidget *()> signIn, account, profileSettings, certificates, help;
+};
+
 // Opens the menu sheet over the page `context`; completes when the sheet has closed and what was chosen
 // has been started on that page's navigator.
-QCoro::Task<> showStudentProfileMenu(QWidget *context, QString studentName);
+QCoro::Task<> showStudentProfileMenu(QWidget *context, QString studentName, ProfileMenuRoutes routes);
 
 class StudentProfileButton : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit StudentProfileButton(const QString &studentName, QWidget *parent = nullptr);
+    StudentProfileButton(const QString &studentName, ProfileMenuRoutes routes, QWidget *parent = nullptr);
     UpdateBadge *badge() const { return m_badge; }
     QSize sizeHint() const override;
 
@@ -25,5 +32,6 @@ protected:
 
 private:
     QString m_student;
+    ProfileMenuRoutes m_routes;
     UpdateBadge *m_badge = nullptr;
 };

@@ -1,5 +1,5 @@
 #include "screens/dashboard_sections.h"
-#include "screens/strand_selection_cards.h"
+#include "widgets/strand_selection_cards.h"
 
 #include <QLabel>
 #include <QPushButton>

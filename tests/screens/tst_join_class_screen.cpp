@@ -1,12 +1,12 @@
 #include "screens/account_screen.h"
 #include "screens/join_class_screen.h"
-#include "screens/strand_selection_cards.h"
 #include "support/backend_fixture.h"
 #include "support/page_host.h"
 #include "support/snack_bars.h"
 #include "support/widget_finders.h"
 #include "ui/snack_bar.h"
 #include "ui/text_input_formatters.h"
+#include "widgets/strand_selection_cards.h"
 
 #include <QApplication>
 #include <QClipboard>

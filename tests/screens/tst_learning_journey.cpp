@@ -8,7 +8,6 @@
 #include "screens/role_choice_screen.h"
 #include "screens/role_gate.h"
 #include "screens/splash_screen.h"
-#include "screens/strand_selection_cards.h"
 #include "screens/strand_selection_screen.h"
 #include "screens/subject_hub_screen.h"
 #include "services/api_config.h"
@@ -34,6 +33,7 @@
 #include "widgets/hub_greeting_card.h"
 #include "widgets/quiz_step.h"
 #include "widgets/spotlight_tour.h"
+#include "widgets/strand_selection_cards.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -28,7 +28,7 @@
 #include "ui/scroll_controller.h"
 #include "ui/widget_key.h"
 #include "widgets/confetti_burst.h"
-#include "widgets/continue_learning_card.h"
+#include "screens/continue_learning_card.h"
 #include "widgets/hub_greeting_card.h"
 #include "widgets/hub_grid.h"
 #include "widgets/streak_chip.h"

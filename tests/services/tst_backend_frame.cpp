@@ -41,7 +41,7 @@ private slots:
     {
         QFETCH(QString, url);
         QFETCH(bool, allowed);
-        QCOMPARE(ApiConfig::mayCarryCredentials(QUrl(url)), allowed);
+        QCOMPARE(BackendHttp::mayCarryCredentials(QUrl(url)), allowed);
     }
 
     void headersInOrderAndDeviceIdentityMadeOnce()

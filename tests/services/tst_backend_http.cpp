@@ -2,9 +2,9 @@
 // ends with its own failure in time, the process holds no more than the call's limit, and a timer on the
 // window's thread keeps its pace meanwhile. The server runs on a thread of its own.
 #include "platform/app_version.h"
+#include "platform/backend_http.h"
 #include "services/api_config.h"
 #include "services/app_update_service.h"
-#include "services/backend_http.h"
 #include "services/class_api.h"
 #include "services/exam_api.h"
 #include "services/guided_learning_api.h"

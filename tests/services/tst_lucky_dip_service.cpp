@@ -1,6 +1,6 @@
+#include "models/stored_values.h"
 #include "services/game_progress_service.h"
 #include "services/lucky_dip_service.h"
-#include "services/stored_values.h"
 #include "services/xp_service.h"
 #include "support/task_outcome.h"
 #include "support/temp_store.h"

@@ -1,7 +1,8 @@
 #include "helpers/asset_bundle.h"
+#include "helpers/review_evidence.h"
+#include "models/stored_values.h"
 #include "services/game_progress_service.h"
 #include "services/review_service.h"
-#include "services/stored_values.h"
 #include "store/json_codec.h"
 #include "support/task_outcome.h"
 #include "support/temp_store.h"
@@ -255,12 +256,12 @@ private slots:
         QVERIFY(Store::put("daily_review_schedule_Ama_Mensah", *schedule).ok);
 
         // Name as a caller passes it: trimmed, inner white space folded.
-        const DelayedReviewEvidence e = ReviewService::delayedEvidence({"L1", "L2"}, QString(" Ama \t Mensah "));
+        const DelayedReviewEvidence e = delayedReviewEvidence({"L1", "L2"}, QString(" Ama \t Mensah "));
         // scheduled: 3 of L1 + 2 of L2; retained: q1 and q3 of L1 (stage 3+, last right); q2 of L1 right-stage but wrong.
         QCOMPARE(e, (DelayedReviewEvidence{5, 2, 9, 5}));
 
-        QCOMPARE(ReviewService::delayedEvidence({}, "Ama Mensah"), DelayedReviewEvidence{});
-        QCOMPARE(ReviewService::delayedEvidence({"L1"}, "Kofi"), DelayedReviewEvidence{});
+        QCOMPARE(delayedReviewEvidence({}, "Ama Mensah"), DelayedReviewEvidence{});
+        QCOMPARE(delayedReviewEvidence({"L1"}, "Kofi"), DelayedReviewEvidence{});
         QVERIFY(Store::keys() == QStringList{"daily_review_schedule_Ama_Mensah"});
     }
 
@@ -268,7 +269,7 @@ private slots:
     {
         TempStore store;
         QVERIFY(Store::put("daily_review_schedule_Ama", Value(ValueList{Value(1)})).ok);
-        QCOMPARE(ReviewService::delayedEvidence({"L1"}, "Ama"), DelayedReviewEvidence{});
+        QCOMPARE(delayedReviewEvidence({"L1"}, "Ama"), DelayedReviewEvidence{});
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // A backend on 127.0.0.1 that answers what a test told it to and records every request.
 
-#include "services/backend_http.h"
+#include "platform/backend_http.h"
 
 #include <QAbstractHttpServer>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "services/lan_discovery.h"
 #include "services/lan_host_service.h"
-#include "services/backend_http.h"
+#include "platform/backend_http.h"
 #include "store/json_codec.h"
 
 #include <QTcpSocket>

@@ -1,5 +1,6 @@
 #include "helpers/student_identity.h"
 #include "screens/class_selection_screen.h"
+#include "screens/subject_hub_screen.h"
 #include "screens/teacher_exam_screen.h"
 #include "services/sync_queue_service.h"
 #include "store/store.h"
@@ -26,7 +27,7 @@ struct Home {
     {
         auto *page = new QWidget;
         auto *layout = new QVBoxLayout(page);
-        section = new ExamsSection;
+        section = new ExamsSection(SubjectSelectionScreen::examsRoutes());
         layout->addWidget(section);
         layout->addStretch(1);
         host.navigator()->push(page);

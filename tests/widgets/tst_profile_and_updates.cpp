@@ -1,5 +1,6 @@
 #include "helpers/student_identity.h"
 #include "platform/app_version.h"
+#include "platform/backend_http.h"
 #include "platform/external_url.h"
 #include "screens/account_screen.h"
 #include "screens/app_lock_settings_screen.h"
@@ -14,7 +15,6 @@
 #include "screens/subject_hub_screen.h"
 #include "services/app_update_service.h"
 #include "services/auth_service.h"
-#include "services/backend_http.h"
 #include "services/lucky_dip_service.h"
 #include "services/sound_service.h"
 #include "services/tour_service.h"
@@ -163,7 +163,7 @@ private slots:
         Fixture f;
         f.backend.unconfigure();
         auto *page = new QWidget;
-        auto *button = new StudentProfileButton("  ", page);
+        auto *button = new StudentProfileButton("  ", {}, page);
         f.navigator()->push(page);
         f.host.settle();
         QTest::mouseClick(button, Qt::LeftButton);
@@ -267,7 +267,7 @@ private slots:
         Fixture f;
         AppUpdateService::available().setValue(AvailableUpdate{"1.1.0", "1.0.3", {}, {}});
         auto *page = new QWidget;
-        auto *button = new StudentProfileButton(kAma, page);
+        auto *button = new StudentProfileButton(kAma, {}, page);
         f.navigator()->push(page);
         f.host.settle();
         QVERIFY(button->badge()->isBadgeShown());
@@ -347,7 +347,7 @@ private slots:
     {
         Fixture f;
         auto *page = new QWidget;
-        auto *button = new StudentProfileButton(kAma, page);
+        auto *button = new StudentProfileButton(kAma, {}, page);
         f.navigator()->push(page);
         f.host.settle();
         QTest::mouseClick(button, Qt::LeftButton);

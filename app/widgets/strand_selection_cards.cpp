@@ -1,4 +1,4 @@
-#include "screens/strand_selection_cards.h"
+#include "widgets/strand_selection_cards.h"
 
 #include "theme/current_look.h"
 #include "theme/app_theme.h"

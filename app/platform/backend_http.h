@@ -29,6 +29,9 @@ public:
     static QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HeaderList headers, QByteArray body,
                                           std::chrono::milliseconds deadline, qsizetype maxReplyBytes);
 
+    // Credentials travel only over https, or plain http to this machine.
+    static bool mayCarryCredentials(const QUrl &url);
+
     // A deadline as it runs: tests shrink it.
     static std::chrono::milliseconds scaledDeadline(std::chrono::milliseconds deadline);
     // Tests shrink every deadline by this factor instead of waiting for the real ones.

@@ -1,8 +1,9 @@
-#include "services/backend_http.h"
+#include "platform/backend_http.h"
 
-#include "services/backend_http_unpack.h"
+#include "platform/backend_http_unpack.h"
 
 #include <QCoroNetworkReply>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -151,6 +152,18 @@ QCoro::Task<HttpResponse> BackendHttp::send(QByteArray method, QUrl url, HeaderL
     }
     reply->deleteLater();
     co_return response;
+}
+
+bool BackendHttp::mayCarryCredentials(const QUrl &url)
+{
+    if (!url.isValid()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"https") return true;
+    if (scheme != u"http") return false;
+    const QString host = url.host();
+    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 std::chrono::milliseconds BackendHttp::scaledDeadline(std::chrono::milliseconds deadline)

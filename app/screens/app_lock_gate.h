@@ -3,12 +3,11 @@
 // it shows, while the app is locked: at start and on coming back from hidden or minimised, when a PIN is
 // set. Losing the focus alone never locks. Pages underneath keep their state.
 
+#include "screens/lock_screen.h"
 #include "ui/app_lifecycle.h"
 
 #include <QPointer>
 #include <QWidget>
-
-#include "screens/lock_screen.h"
 
 class AppLockGate : public QWidget {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "services/stored_values.h"
+#include "models/stored_values.h"
 
 #include "store/store.h"
 

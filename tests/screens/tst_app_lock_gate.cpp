@@ -1,5 +1,6 @@
 #include "helpers/student_identity.h"
 #include "korvani_app.h"
+#include "screens/app_lock_gate.h"
 #include "screens/lock_screen.h"
 #include "services/lock_service.h"
 #include "store/store.h"
@@ -12,7 +13,6 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
-#include "widgets/app_lock_gate.h"
 #include "widgets/pin_field.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "widgets/app_lock_gate.h"
+#include "screens/app_lock_gate.h"
 
 #include "screens/lock_screen.h"
 #include "services/lock_service.h"

@@ -1,4 +1,4 @@
-#include "services/backend_http_unpack.h"
+#include "platform/backend_http_unpack.h"
 
 #include <zlib.h>
 

@@ -1,5 +1,5 @@
-#include "screens/strand_selection_cards.h"
 #include "support/widget_finders.h"
+#include "widgets/strand_selection_cards.h"
 
 #include <QLabel>
 #include <QVariantAnimation>

@@ -10,7 +10,7 @@
 #include "ui/clock.h"
 #include "ui/navigator.h"
 #include "screens/lesson_screen.h"
-#include "widgets/continue_learning_card.h"
+#include "screens/continue_learning_card.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,11 +1,11 @@
-#include "widgets/continue_learning_card.h"
+#include "screens/continue_learning_card.h"
 
 #include "ui/plain_tool_tip.h"
 #include "ui/text_elide.h"
 
 #include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
-#include "screens/strand_selection_cards.h"
+#include "widgets/strand_selection_cards.h"
 #include "screens/strand_selection_pages.h"
 #include "services/review_service.h"
 #include "store/store.h"
