@@ -8,16 +8,6 @@
 
 using namespace lessonkit;
 
-namespace {
-QImage painted(QWidget &widget)
-{
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
-} // namespace
-
 // The frame both lesson pages share, apart from the pages: what each page sets differently must hold.
 class TestLessonLayout : public QObject {
     Q_OBJECT
@@ -71,10 +61,10 @@ private slots:
 
         const QPoint onThird(bar.cellRect(2).center().x(), insetY + 3);
         const ColorScheme &c = viewScheme();
-        QCOMPARE(painted(bar).pixelColor(onThird), c.surfaceContainerHighest);
+        QCOMPARE(bar.grab().toImage().pixelColor(onThird), c.surfaceContainerHighest);
         bar.setCurrent(2);
-        QVERIFY(painted(bar).pixelColor(onThird) != c.primary);
-        QTRY_COMPARE(painted(bar).pixelColor(onThird), c.primary);
+        QVERIFY(bar.grab().toImage().pixelColor(onThird) != c.primary);
+        QTRY_COMPARE(bar.grab().toImage().pixelColor(onThird), c.primary);
     }
 };
 
