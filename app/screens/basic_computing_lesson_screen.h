@@ -4,6 +4,7 @@
 // mark is that the lesson's goal preview was seen, shared by everyone on this installation.
 
 #include "models/lesson_models.h"
+#include "widgets/lesson_layout.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -12,8 +13,6 @@
 #include <optional>
 
 class AppBar;
-class QScrollArea;
-class QVBoxLayout;
 namespace basictrack {
 class LoadingBody;
 }
@@ -23,14 +22,10 @@ class BasicComputingLessonScreen : public QWidget {
 public:
     enum Step { Learn = 0, TryIt = 1, Practice = 2, CheckYourself = 3 };
     static constexpr int kStepCount = 4;
-    static constexpr int kStepSwitchMs = 260;
-    static constexpr int kMaxContentWidth = 1120;
 
     explicit BasicComputingLessonScreen(QString assetPath, QWidget *parent = nullptr);
     ~BasicComputingLessonScreen() override;
 
-    // The lesson's outcomes, or its objectives when it lists no outcome.
-    static QStringList goalsOf(const LessonContent &lesson);
     static QStringList stepLabels();
 
     QString assetPath() const { return m_assetPath; }
@@ -41,10 +36,10 @@ public:
     int stepIndex() const { return m_stepIndex; }
     bool goalPreviewShown() const { return m_showGoalPreview; }
     QWidget *goalSheet() const { return m_goalSheet; }
-    QWidget *header() const { return m_header; }
-    QWidget *stepBar() const { return m_stepBar; }
-    QWidget *currentStep() const { return m_step; }
-    QScrollArea *scrollArea() const { return m_scroll; }
+    QWidget *header() const { return m_layout ? m_layout->header() : nullptr; }
+    QWidget *stepBar() const { return m_layout ? m_layout->stepBar() : nullptr; }
+    QWidget *currentStep() const { return m_layout ? m_layout->currentStep() : nullptr; }
+    QScrollArea *scrollArea() const { return m_layout; }
 
     void goToStep(int index);
     void dismissGoalPreview();
@@ -69,11 +64,6 @@ private:
 
     AppBar *m_appBar = nullptr;
     basictrack::LoadingBody *m_body = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_page = nullptr;
-    QWidget *m_header = nullptr;
-    QWidget *m_stepBar = nullptr;
-    QWidget *m_stepBody = nullptr;
-    QPointer<QWidget> m_step;
+    lessonkit::LessonLayout *m_layout = nullptr;
     QPointer<QWidget> m_goalSheet;
 };

@@ -1,12 +1,9 @@
 #include "screens/lesson_screen.h"
 #include "theme/current_look.h"
 
-#include "helpers/asset_bundle.h"
 #include "helpers/student_identity.h"
 #include "screens/glossary_screen.h"
 #include "screens/whiteboard_screen.h"
-#include "models/content_error.h"
-#include "models/json_fields.h"
 #include "platform/web_view.h"
 #include "screens/guided_learning_screen.h"
 #include "services/narration_service.h"
@@ -23,10 +20,10 @@
 #include "ui/haptics.h"
 #include "ui/navigator.h"
 #include "ui/reduced_motion.h"
-#include "ui/scroll_bar_room.h"
 #include "widgets/guided_learning_views.h"
 #include "widgets/learn_step.h"
 #include "widgets/lesson_activity_steps.h"
+#include "widgets/lesson_layout.h"
 #include "widgets/lesson_sections.h"
 #include "widgets/quiz_step.h"
 #include "widgets/reward_burst.h"
@@ -59,184 +56,10 @@ constexpr QRgb kListenTeal = 0xFF00897B;
 const QStringList kStepLabels{QStringLiteral("Learn"), QStringLiteral("Try it"), QStringLiteral("Practice"), QStringLiteral("Quiz")};
 const QStringList kStepGlyphs{glyph::openBook, glyph::pointingHand, glyph::repeat, glyph::quiz};
 
-QStringList goalsOf(const LessonContent &lesson)
-{
-    return lesson.lessonOutcomes.isEmpty() ? lesson.topicObjectives : lesson.lessonOutcomes;
-}
-
-bool continueOffscreen()
-{
-    return NarrationService::continueOffscreenNotifier().value();
-}
-
-// The header card: the title, and on a tap the lesson's id, indicator and objectives.
-class LessonHeader : public QFrame {
-public:
-    explicit LessonHeader(const LessonContent &lesson, QWidget *parent) : QFrame(parent)
-    {
-        setObjectName(QStringLiteral("lessonHeader"));
-        styleFromLook(this, [] { return QStringLiteral("#lessonHeader { background: %1; border-radius: 12px; }").arg(viewScheme().primaryContainer.name()); });
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-
-        m_tile = new QWidget(this);
-        m_tile->setCursor(Qt::PointingHandCursor);
-        m_tile->installEventFilter(this);
-        auto *row = new QHBoxLayout(m_tile);
-        row->setContentsMargins(16, 12, 16, 12);
-        row->setSpacing(14);
-        row->addWidget(themedGlyph(glyph::openBook, 24, &ColorScheme::primary, m_tile));
-        auto *titles = new QVBoxLayout;
-        titles->setSpacing(2);
-        QLabel *title = styledText(lesson.title, Typography::spec(TextStyle::TitleMedium).size, 800, {}, m_tile);
-        title->setObjectName(QStringLiteral("lessonTitle"));
-        title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
-        titles->addWidget(title);
-        titles->addWidget(plainText(QStringLiteral("Tap to view the lesson goal"), m_tile));
-        row->addLayout(titles, 1);
-        m_arrow = themedGlyph(glyph::expandMore, 18, &ColorScheme::onSurfaceVariant, m_tile);
-        row->addWidget(m_arrow);
-        layout->addWidget(m_tile);
-
-        m_details = new QWidget(this);
-        m_details->setObjectName(QStringLiteral("lessonHeaderDetails"));
-        auto *details = new QVBoxLayout(m_details);
-        details->setContentsMargins(16, 0, 16, 16);
-        details->setSpacing(0);
-        auto *pills = new QHBoxLayout;
-        pills->setSpacing(8);
-        pills->addWidget(statusPill(glyph::flag, lesson.id, primaryOnLight()));
-        pills->addWidget(statusPill(glyph::group, QStringLiteral("Teacher + learner mode"), QColor::fromRgba(0xFFB45309)));
-        pills->addStretch(1);
-        details->addLayout(pills);
-        details->addSpacing(12);
-        QLabel *indicator = plainText(LessonScreen::stripSyllabusCode(lesson.syllabusIndicator), m_details);
-        indicator->setObjectName(QStringLiteral("syllabusIndicator"));
-        Typography::setStyle(indicator, TextStyle::BodyLarge);
-        details->addWidget(indicator);
-        if (!lesson.topicObjectives.isEmpty()) {
-            details->addSpacing(16);
-            details->addWidget(styledText(QStringLiteral("In this lesson we will"), Typography::spec(TextStyle::TitleSmall).size, 800, {}, m_details));
-            details->addSpacing(8);
-            for (const QString &objective : lesson.topicObjectives) {
-                auto *line = new QHBoxLayout;
-                line->setSpacing(6);
-                line->addWidget(themedGlyph(glyph::chevron, 18, &ColorScheme::primary, m_details), 0, Qt::AlignTop);
-                line->addWidget(plainText(objective, m_details), 1);
-                details->addLayout(line);
-                details->addSpacing(6);
-            }
-        }
-        layout->addWidget(m_details);
-        m_details->hide();
-    }
-    bool isExpanded() const { return m_details->isVisible(); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_tile && event->type() == QEvent::MouseButtonRelease) {
-            m_details->setVisible(!m_details->isVisible());
-            m_arrow->setText(m_details->isVisible() ? glyph::expandLess : glyph::expandMore);
-            return true;
-        }
-        return QFrame::eventFilter(watched, event);
-    }
-
-private:
-    QWidget *statusPill(const QString &icon, const QString &text, const QColor &colour)
-    {
-        auto *pill = new QFrame(this);
-        pill->setObjectName(QStringLiteral("statusPill"));
-        QColor border = colour;
-        border.setAlphaF(0.25);
-        pill->setStyleSheet(QStringLiteral("#statusPill { background: white; border: 1px solid %1; border-radius: 14px; }")
-                                .arg(border.name(QColor::HexArgb)));
-        auto *row = new QHBoxLayout(pill);
-        row->setContentsMargins(10, 6, 10, 6);
-        row->setSpacing(6);
-        row->addWidget(glyphIcon(icon, 16, colour, pill));
-        QLabel *label = styledText(text, Typography::spec(TextStyle::BodyMedium).size, 700, colour, pill);
-        label->setWordWrap(false);
-        row->addWidget(label);
-        return pill;
-    }
-
-    QWidget *m_tile;
-    QWidget *m_details;
-    QLabel *m_arrow;
-};
-
-// One tappable cell per step, showing which step is current.
-class StepCells : public QWidget {
-public:
-    StepCells(std::function<void(int)> onTap, bool tick, QWidget *parent)
-        : QWidget(parent), m_onTap(std::move(onTap)), m_tick(tick)
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-    void setCurrent(int step)
-    {
-        m_current = step;
-        update();
-    }
-    virtual QRect cellRect(int i) const = 0;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        for (int i = 0; i < LessonScreen::kStepCount; ++i)
-            if (cellRect(i).contains(event->position().toPoint())) {
-                if (m_tick) Haptics::selectionClick();
-                m_onTap(i);
-                return;
-            }
-    }
-    int m_current = 0;
-
-private:
-    std::function<void(int)> m_onTap;
-    bool m_tick;
-};
-
-// Four cells: a bar filled up to the current step and the step's name.
-class StepProgressBar : public StepCells {
-public:
-    StepProgressBar(std::function<void(int)> onTap, QWidget *parent) : StepCells(std::move(onTap), true, parent)
-    {
-        setObjectName(QStringLiteral("stepProgressBar"));
-        setFixedHeight(7 + 5 + Typography::scaledPx(11.5) + 8);
-    }
-    QRect cellRect(int i) const override
-    {
-        const double w = (width() - 3 * 8) / 4.0;
-        return QRect(int(i * (w + 8)), 0, int(w), height());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const ColorScheme &c = viewScheme();
-        for (int i = 0; i < LessonScreen::kStepCount; ++i) {
-            const QRect cell = cellRect(i);
-            p.setPen(Qt::NoPen);
-            p.setBrush(i <= m_current ? c.primary : c.surfaceContainerHighest);
-            p.drawRoundedRect(QRectF(cell.left(), 0, cell.width(), 7), 3.5, 3.5);
-            p.setFont(Typography::font(11.5, i == m_current ? 800 : 600));
-            p.setPen(i == m_current ? c.primary : c.onSurfaceVariant);
-            p.drawText(QRect(cell.left(), 12, cell.width(), height() - 12), Qt::AlignHCenter | Qt::AlignTop,
-                       p.fontMetrics().elidedText(kStepLabels[i], Qt::ElideRight, cell.width()));
-        }
-    }
-};
-
 // The bottom bar's four dots: the current one wide with its number, done ones checked.
 class StepDots : public StepCells {
 public:
-    StepDots(std::function<void(int)> onTap, QWidget *parent) : StepCells(std::move(onTap), false, parent)
+    StepDots(std::function<void(int)> onTap, QWidget *parent) : StepCells(LessonScreen::kStepCount, std::move(onTap), false, parent)
     {
         setObjectName(QStringLiteral("stepDots"));
         setFixedSize(56 + 3 * 32 + 3 * 6, 32);
@@ -342,144 +165,46 @@ private:
     int m_step = 0;
 };
 
-// The goal preview over the whole page: a dimmed scrim and a card of today's goals at the bottom.
-class LessonGoalSheet : public QWidget {
+// The goal preview: the first goal, all of them on request, and a button that reads them aloud.
+class GoalPreview : public LessonGoalSheet {
 public:
-    LessonGoalSheet(const LessonContent &lesson, std::function<void()> dismiss, QWidget *parent)
-        : QWidget(parent), m_goals(goalsOf(lesson)), m_lessonId(lesson.id), m_dismiss(std::move(dismiss))
-    {
-        setObjectName(QStringLiteral("lessonGoalSheet"));
-        m_card = new QFrame(this);
-        m_card->setObjectName(QStringLiteral("lessonGoalCard"));
-        m_card->setAccessibleName(QStringLiteral("Lesson goal"));
-        styleFromLook(m_card, [] {
-            return QStringLiteral("#lessonGoalCard { background: %1; border-top-left-radius: 28px; border-top-right-radius: 28px; }")
-                .arg(viewScheme().surface.name());
-        });
-        // Taller than the page (many goals, large text), the card scrolls rather than squeezing its rows.
-        m_scroll = new QScrollArea(m_card);
-        m_scroll->setObjectName(QStringLiteral("lessonGoalScroll"));
-        m_scroll->setWidgetResizable(true);
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        (new QVBoxLayout(m_card))->setContentsMargins(0, 0, 0, 0);
-        m_card->layout()->addWidget(m_scroll);
-        auto *inner = new QWidget;
-        m_scroll->setWidget(inner);
-        auto *layout = new QVBoxLayout(inner);
-        layout->setContentsMargins(20, 12, 20, 20);
-        layout->setSpacing(0);
-        auto *handle = new QFrame(m_card);
-        handle->setFixedSize(38, 4);
-        styleFromLook(handle, [] { return QStringLiteral("background: %1; border-radius: 2px;").arg(viewScheme().outlineVariant.name()); });
-        layout->addWidget(handle, 0, Qt::AlignHCenter);
-        layout->addSpacing(18);
+    static constexpr int kScrimStrip = 56;
 
-        auto *top = new QHBoxLayout;
-        top->setSpacing(12);
-        QLabel *flag = glyphIcon(glyph::flag, 22, QColor(), m_card);
-        flag->setFixedSize(44, 44);
-        styleFromLook(flag, [] {
-            return QStringLiteral("background: %1; border-radius: 22px; color: %2;")
-                .arg(viewScheme().primaryContainer.name(), viewScheme().onPrimaryContainer.name());
-        });
-        top->addWidget(flag);
-        top->addWidget(styledText(QStringLiteral("Today's goal"), Typography::spec(TextStyle::TitleLarge).size, 900, {}, m_card), 1);
-        auto *listen = new QToolButton(m_card);
+    GoalPreview(const LessonContent &lesson, std::function<void()> dismiss, QWidget *parent)
+        : LessonGoalSheet({kScrimStrip, 3, false}, std::move(dismiss), parent), m_goals(lessonGoals(lesson))
+    {
+        auto *listen = new QToolButton(this);
         listen->setObjectName(QStringLiteral("listenToGoals"));
         listen->setText(glyph::speaker);
         listen->setToolTip(QStringLiteral("Listen to lesson goals"));
         listen->setAccessibleName(QStringLiteral("Listen to lesson goals"));
         listen->setAutoRaise(true);
-        connect(listen, &QToolButton::clicked, this, [this] {
-            runWithoutWaiting(NarrationService::speak(QStringLiteral("lesson_goal_") + m_lessonId, m_goals.join(QStringLiteral(". "))));
+        connect(listen, &QToolButton::clicked, this, [this, id = QStringLiteral("lesson_goal_") + lesson.id] {
+            runWithoutWaiting(NarrationService::speak(id, m_goals.join(QStringLiteral(". "))));
         });
-        top->addWidget(listen);
-        layout->addLayout(top);
-        layout->addSpacing(14);
-
-        m_goalList = new QWidget(m_card);
-        m_goalLayout = new QVBoxLayout(m_goalList);
-        m_goalLayout->setContentsMargins(0, 0, 0, 0);
-        m_goalLayout->setSpacing(10);
-        layout->addWidget(m_goalList);
+        addTitleAction(listen);
         if (m_goals.size() > 1) {
-            layout->addSpacing(10);
-            m_toggle = new TextButton(QString(), m_card);
+            m_toggle = new TextButton(QString(), this);
             m_toggle->setObjectName(QStringLiteral("toggleGoals"));
             connect(m_toggle, &QPushButton::clicked, this, [this] {
                 m_showAll = !m_showAll;
-                showGoals();
+                refresh();
             });
-            layout->addWidget(m_toggle, 0, Qt::AlignLeft);
+            addBelowGoals(m_toggle, 10);
         }
-        layout->addSpacing(12);
-        auto *start = new FilledButton(glyph::play + QStringLiteral("  Start lesson"), m_card);
-        start->setObjectName(QStringLiteral("startLesson"));
-        connect(start, &QPushButton::clicked, this, [this] { m_dismiss(); });
-        layout->addWidget(start);
-        showGoals();
+        refresh();
     }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, int(0.32 * 255)));
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (!m_card->geometry().contains(event->position().toPoint())) m_dismiss();
-    }
-    void resizeEvent(QResizeEvent *) override { place(); }
 
 private:
-    void place()
+    void refresh()
     {
-        const int w = std::min(620, width());
-        QLayout *content = m_scroll->widget()->layout();
-        const int wanted = std::max(content->hasHeightForWidth() ? content->totalHeightForWidth(w) : 0, content->totalSizeHint().height());
-        // A strip of scrim stays above the tallest card, so a tap can still dismiss it.
-        const int h = std::min(wanted, std::max(0, height() - kScrimStrip));
-        m_card->setGeometry((width() - w) / 2, height() - h, w, h);
-    }
-    void showGoals()
-    {
-        while (QLayoutItem *item = m_goalLayout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        const ColorScheme &c = viewScheme();
-        const int shown = m_showAll ? int(m_goals.size()) : std::min<int>(1, int(m_goals.size()));
-        for (int i = 0; i < shown; ++i) {
-            auto *row = new QWidget(m_goalList);
-            row->setObjectName(QStringLiteral("goalRow"));
-            auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(10);
-            QLabel *check = themedGlyph(glyph::checkCircle, 18, &ColorScheme::primary, row);
-            check->setContentsMargins(0, 3, 0, 0);
-            line->addWidget(check, 0, Qt::AlignTop);
-            QLabel *goal = styledText(m_goals[i], Typography::spec(TextStyle::BodyLarge).size, 600, {}, row);
-            goal->setObjectName(QStringLiteral("goalText"));
-            line->addWidget(goal, 1);
-            m_goalLayout->addWidget(row);
-        }
+        showGoals(m_showAll ? m_goals : m_goals.mid(0, 1));
         if (m_toggle)
             m_toggle->setText(m_showAll ? QStringLiteral("Show less ") + glyph::expandLess
                                         : QStringLiteral("View all %1 goals ").arg(m_goals.size()) + glyph::expandMore);
-        if (width() > 0) QTimer::singleShot(0, this, [this] { place(); });
     }
 
     QStringList m_goals;
-    QString m_lessonId;
-    std::function<void()> m_dismiss;
-    static constexpr int kScrimStrip = 56;
-    QFrame *m_card = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_goalList = nullptr;
-    QVBoxLayout *m_goalLayout = nullptr;
     QPushButton *m_toggle = nullptr;
     bool m_showAll = false;
 };
@@ -579,7 +304,7 @@ LessonScreen::LessonScreen(QString assetPath, QWidget *parent)
 
 LessonScreen::~LessonScreen()
 {
-    if (!continueOffscreen()) NarrationService::stop();
+    if (!NarrationService::continueOffscreen()) NarrationService::stop();
 }
 
 QString LessonScreen::subjectLabelFor(const QString &assetPath)
@@ -623,21 +348,12 @@ QString LessonScreen::errorText() const
 QCoro::Task<> LessonScreen::load()
 {
     QPointer<LessonScreen> self(this);
-    std::optional<LessonContent> lesson;
-    QString error;
-    try {
-        const QString text = co_await loadJsonAssetString(m_assetPath);
-        lesson = LessonContent::fromJson(fields::parseJsonObject(text, m_assetPath));
-    } catch (const ContentError &e) {
-        error = e.message();
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
-    }
+    const LessonFile file = co_await loadLessonFile(m_assetPath);
     if (!self) co_return;
-    if (lesson)
-        applyLesson(*lesson);
+    if (file.lesson)
+        applyLesson(*file.lesson);
     else
-        showError(error);
+        showError(file.error);
     emit loadFinished();
 }
 
@@ -651,12 +367,11 @@ void LessonScreen::applyLesson(const LessonContent &lesson)
 {
     m_lesson = lesson;
     m_explanationXpAwarded = false;
-    const QStringList goals = goalsOf(lesson);
-    m_showGoalPreview = !goals.isEmpty() && Store::get(StoreKeys::lessonGoalSeen(lesson.id), false) != Value(true);
+    m_showGoalPreview = !lessonGoals(lesson).isEmpty() && Store::get(StoreKeys::lessonGoalSeen(lesson.id), false) != Value(true);
     m_session.start(lesson, m_subjectLabel);
     buildPage();
     if (m_showGoalPreview) {
-        m_goalSheet = new LessonGoalSheet(lesson, [this] { dismissGoalPreview(); }, m_body);
+        m_goalSheet = new GoalPreview(lesson, [this] { dismissGoalPreview(); }, m_body);
         m_goalSheet->show();
     } else {
         m_content->setAttribute(Qt::WA_TransparentForMouseEvents, false);
@@ -667,42 +382,19 @@ void LessonScreen::applyLesson(const LessonContent &lesson)
 
 void LessonScreen::buildPage()
 {
-    m_scroll = new QScrollArea(m_content);
-    keepScrollBarRoom(m_scroll);
-    m_scroll->setObjectName(QStringLiteral("lessonScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::actionTriggered, this, &LessonScreen::onUserScroll);
-    m_appBar->followScrolling(m_scroll);
-
-    auto *page = new QWidget;
-    auto *centre = new QHBoxLayout(page);
-    centre->setContentsMargins(16, 18, 16, 96);
-    m_column = new QWidget(page);
-    m_column->setMaximumWidth(1120);
-    // Centred and at most 1120 wide: the stretches take what the column cannot.
-    centre->addStretch(0);
-    centre->addWidget(m_column, 1);
-    centre->addStretch(0);
-    auto *column = new QVBoxLayout(m_column);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_header = new LessonHeader(*m_lesson, m_column);
-    column->addWidget(m_header);
-    column->addSpacing(12);
-    m_strip = new StepProgressBar([this](int step) { goToStep(step); }, m_column);
-    column->addWidget(m_strip);
-    column->addSpacing(14);
-    m_stepBody = new QWidget(m_column);
-    m_stepBody->setObjectName(QStringLiteral("stepBody"));
-    auto *bodyLayout = new QVBoxLayout(m_stepBody);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_stepBody);
-    column->addStretch(1);
-    m_scroll->setWidget(page);
-    m_content->addWidget(m_scroll);
-    m_content->setCurrentWidget(m_scroll);
+    LessonLayoutOptions options;
+    options.roleIcon = glyph::group;
+    options.roleText = QStringLiteral("Teacher + learner mode");
+    options.indicator = stripSyllabusCode(m_lesson->syllabusIndicator);
+    options.stepLabels = kStepLabels;
+    options.bar = {8, 0, 0, 8, 800};
+    options.bottomInset = 96;
+    options.onStepTap = [this](int step) { goToStep(step); };
+    m_layout = new LessonLayout(*m_lesson, std::move(options), m_content);
+    connect(m_layout->verticalScrollBar(), &QScrollBar::actionTriggered, this, &LessonScreen::onUserScroll);
+    m_appBar->followScrolling(m_layout);
+    m_content->addWidget(m_layout);
+    m_content->setCurrentWidget(m_layout);
 
     m_nav = new LessonBottomNav([this](int delta) { moveStep(delta); }, [this](int step) { goToStep(step); }, m_body);
     m_nav->hide();
@@ -754,29 +446,14 @@ QWidget *LessonScreen::makeStep(int index)
 void LessonScreen::showStep(bool animate)
 {
     if (!m_lesson) return;
-    if (m_step) {
-        m_step->hide();
-        m_stepBody->layout()->removeWidget(m_step);
-        m_step->deleteLater();
-    }
-    m_step = makeStep(m_stepIndex);
-    m_step->setParent(m_stepBody);
-    m_stepBody->layout()->addWidget(m_step);
-    m_step->show();
-    if (animate) slideFadeIn(m_step, kStepSwitchMs);
-    updateNavigation();
-}
-
-void LessonScreen::updateNavigation()
-{
-    static_cast<StepProgressBar *>(m_strip)->setCurrent(m_stepIndex);
+    m_layout->showStep(m_stepIndex, makeStep(m_stepIndex), animate);
     static_cast<LessonBottomNav *>(m_nav)->setCurrent(m_stepIndex);
 }
 
 void LessonScreen::goToStep(int index)
 {
     if (!m_lesson || index == m_stepIndex || index < 0 || index >= kStepCount) return;
-    if (!continueOffscreen()) NarrationService::stop();
+    if (!NarrationService::continueOffscreen()) NarrationService::stop();
     m_stepIndex = index;
     showStep(true);
     if (index == TryIt) QTimer::singleShot(0, this, [this] { scrollStepIntoView(); });
@@ -796,10 +473,11 @@ void LessonScreen::setTeacherNotesShown(bool shown)
 
 void LessonScreen::scrollStepIntoView()
 {
-    if (!m_scroll || !m_stepBody) return;
-    QScrollBar *bar = m_scroll->verticalScrollBar();
-    const int bottom = m_stepBody->mapTo(m_scroll->widget(), QPoint(0, m_stepBody->height())).y();
-    const int target = std::clamp(bottom - m_scroll->viewport()->height(), bar->minimum(), bar->maximum());
+    if (!m_layout) return;
+    QScrollBar *bar = m_layout->verticalScrollBar();
+    QWidget *body = m_layout->stepBody();
+    const int bottom = body->mapTo(m_layout->widget(), QPoint(0, body->height())).y();
+    const int target = std::clamp(bottom - m_layout->viewport()->height(), bar->minimum(), bar->maximum());
     if (m_scrollAnimation) m_scrollAnimation->stop();
     if (ReducedMotion::animationsDisabled()) {
         bar->setValue(target);
@@ -820,7 +498,7 @@ void LessonScreen::scrollStepIntoView()
 void LessonScreen::onUserScroll(int action)
 {
     Q_UNUSED(action)
-    QScrollBar *bar = m_scroll->verticalScrollBar();
+    QScrollBar *bar = m_layout->verticalScrollBar();
     const int moved = bar->sliderPosition() - bar->value();
     if (moved > 0 && m_navVisible) setNavVisible(false);
     else if (moved < 0 && !m_navVisible) setNavVisible(true);
@@ -859,22 +537,14 @@ void LessonScreen::layoutBody()
         const int h = m_nav->sizeHint().height();
         m_nav->setGeometry(0, area.height() - h + int(std::lround(m_navHidden * h)), area.width(), h);
     }
-    if (m_scroll && m_scroll->widget()) {
-        const int side = area.width() >= 600 ? 28 : 16;
-        m_scroll->widget()->layout()->setContentsMargins(side, 18, side, 96);
-    }
+    if (m_layout) m_layout->fitWidth(area.width());
 }
 
 void LessonScreen::dismissGoalPreview()
 {
     if (!m_lesson || !m_showGoalPreview) return;
-    Store::put(StoreKeys::lessonGoalSeen(m_lesson->id), true);   // not awaited: the flag only saves a preview
     m_showGoalPreview = false;
-    if (m_goalSheet) {
-        m_goalSheet->hide();
-        m_goalSheet->deleteLater();
-    }
-    m_goalSheet = nullptr;
+    LessonGoalSheet::close(m_goalSheet, StoreKeys::lessonGoalSeen(m_lesson->id));
     m_content->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_nav->show();
     m_burst->raise();
@@ -894,7 +564,7 @@ void LessonScreen::answer(int position, const QString &option)
     Haptics::selectionClick();
     const QuizAnswerOutcome outcome = m_session.select(position, option);
     if (!outcome.accepted) return;
-    if (auto *quiz = qobject_cast<QuizStep *>(m_step.data())) quiz->refresh();
+    if (auto *quiz = qobject_cast<QuizStep *>(currentStep())) quiz->refresh();
     if (outcome.completion) {
         const QuizCompletion result = *outcome.completion;
         QTimer::singleShot(kResultDelayMs, this, [this, result] { runWithoutWaiting(showResult(result)); });
@@ -946,7 +616,7 @@ void LessonScreen::retakeQuiz()
 {
     if (!m_lesson) return;
     m_session.retake();
-    if (auto *quiz = qobject_cast<QuizStep *>(m_step.data())) quiz->refresh();
+    if (auto *quiz = qobject_cast<QuizStep *>(currentStep())) quiz->refresh();
 }
 
 void LessonScreen::handleHorizontalDragEnd(std::optional<double> velocity)
@@ -967,7 +637,7 @@ bool LessonScreen::eventFilter(QObject *watched, QEvent *event)
     const QEvent::Type type = event->type();
     if (m_cancellingPress) return false;
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
-    if (!m_stepBody || m_showGoalPreview || !isInside(watched, m_stepBody)) return false;
+    if (!m_layout || m_showGoalPreview || !isInside(watched, m_layout->stepBody())) return false;
     auto *mouse = static_cast<QMouseEvent *>(event);
     const QPointF at = mouse->globalPosition();
     const qint64 ms = qint64(mouse->timestamp());
@@ -975,7 +645,7 @@ bool LessonScreen::eventFilter(QObject *watched, QEvent *event)
         // A press the first receiver ignored reaches its parents too: it is still the same gesture.
         if (m_pressAt == at && m_pressTime == ms) return false;
         m_dragging = false;
-        m_pressed = !insideWebView(watched, m_stepBody);
+        m_pressed = !insideWebView(watched, m_layout->stepBody());
         m_pressTarget = qobject_cast<QWidget *>(watched);
         m_pressAt = at;
         m_pressTime = ms;

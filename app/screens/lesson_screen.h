@@ -6,6 +6,7 @@
 #include "models/lesson_models.h"
 #include "services/quiz_session.h"
 #include "ui/velocity_tracker.h"
+#include "widgets/lesson_layout.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -30,7 +31,6 @@ public:
     static constexpr int kStepCount = 4;
     static constexpr double kFlingVelocity = 150;   // px/s
     static constexpr int kResultDelayMs = 400;
-    static constexpr int kStepSwitchMs = 260;
     static constexpr int kNavSlideMs = 220;
     static constexpr int kTryItScrollMs = 320;
 
@@ -54,10 +54,10 @@ public:
     QWidget *goalSheet() const { return m_goalSheet; }
     bool navVisible() const { return m_navVisible; }
     QWidget *bottomNav() const { return m_nav; }
-    QWidget *stepStrip() const { return m_strip; }
-    QWidget *stepBody() const { return m_stepBody; }
-    QWidget *currentStep() const { return m_step; }
-    QScrollArea *scrollArea() const { return m_scroll; }
+    QWidget *stepStrip() const { return m_layout ? m_layout->stepBar() : nullptr; }
+    QWidget *stepBody() const { return m_layout ? m_layout->stepBody() : nullptr; }
+    QWidget *currentStep() const { return m_layout ? m_layout->currentStep() : nullptr; }
+    QScrollArea *scrollArea() const { return m_layout; }
     RewardBurst *rewardBurst() const { return m_burst; }
     AppBar *appBar() const { return m_appBar; }
     QToolButton *moreOptions() const { return m_more; }
@@ -94,7 +94,6 @@ private:
     void setNavVisible(bool visible);
     void onUserScroll(int action);
     void scrollStepIntoView();
-    void updateNavigation();
     void cancelPress(const QMouseEvent *move);
 
     QString m_assetPath;
@@ -113,12 +112,7 @@ private:
     QWidget *m_body = nullptr;
     QStackedWidget *m_content = nullptr;
     QLabel *m_error = nullptr;
-    QScrollArea *m_scroll = nullptr;
-    QWidget *m_column = nullptr;
-    QWidget *m_header = nullptr;
-    QWidget *m_strip = nullptr;
-    QWidget *m_stepBody = nullptr;
-    QPointer<QWidget> m_step;
+    lessonkit::LessonLayout *m_layout = nullptr;
     QWidget *m_nav = nullptr;
     RewardBurst *m_burst = nullptr;
     QPointer<QWidget> m_goalSheet;

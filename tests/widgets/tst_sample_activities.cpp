@@ -106,6 +106,47 @@ private Q_SLOTS:
         QTRY_COMPARE(Store::get(labCompletionKey(options.lessonId, path)), store::Value(true));
     }
 
+    // The two sorter pages share one script, each with its own devices; only the practice has a heading to
+    // show at the end, so the plain sorter finishes without recording a lab.
+    void eachSorterPageSortsItsOwnDevices_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("devices");
+        QTest::newRow("sorter") << u"device_sorter.html"_s << u"Device sorter"_s
+                                << u"Microphone,Speaker,Hard disk,Scanner,Projector,Memory card"_s;
+        QTest::newRow("practice") << u"device_sorter_practice.html"_s << u"Device sorter: practice"_s
+                                  << u"Webcam,Printer,USB flash drive,Keyboard,Headphones,DVD"_s;
+    }
+    void eachSorterPageSortsItsOwnDevices()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        QFETCH(QString, devices);
+        SimulationPaneOptions options;
+        options.file = u"assets/simulations/"_s + file;
+        options.lessonId = u"lesson_1"_s;
+        options.subject = u"ICT"_s;
+        auto pane = open(options);
+        QVERIFY(pane);
+        WebView *view = pane->webView();
+        QTRY_COMPARE(pageValue(view, u"document.readyState"_s).toString(), u"complete"_s);
+        QCOMPARE(pageValue(view, u"document.title"_s).toString(), title);
+        QCOMPARE(pageValue(view, u"Array.prototype.map.call(document.querySelectorAll('.devices button'),"
+                                  " function (b) { return b.textContent; }).join(',')"_s).toString(), devices);
+        // A wrong group first: the device stays to be placed.
+        pageValue(view, u"document.querySelector('.devices button').click(); document.getElementById('out').click(); true"_s);
+        QCOMPARE(pageValue(view, u"document.getElementById('status').textContent"_s).toString(),
+                 u"Try again: what does the %1 do?"_s.arg(devices.section(u',', 0, 0)));
+        pageValue(view, u"document.querySelectorAll('.devices button').forEach(function (b) {"
+                        "  b.click(); document.getElementById(b.getAttribute('data-kind')).click(); }); true"_s);
+        QCOMPARE(pageValue(view, u"document.querySelectorAll('.devices button.placed').length"_s).toInt(), 6);
+        QCOMPARE(pageValue(view, u"document.getElementById('status').textContent"_s).toString(), u"Well done! Every device is sorted."_s);
+        const bool practice = file.contains(u"practice"_s);
+        QCOMPARE(pageValue(view, u"!!document.getElementById('doneTitle')"_s).toBool(), practice);
+        if (practice) QTRY_COMPARE(Store::get(labCompletionKey(options.lessonId, options.file)), store::Value(true));
+    }
+
     void eachIctYearOneGameRecordsItsConcepts_data()
     {
         QTest::addColumn<QString>("gameId");
