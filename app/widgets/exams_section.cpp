@@ -8,6 +8,7 @@
 #include "services/sync_queue_service.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "theme/palette.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
@@ -31,8 +32,6 @@ using examkit::wrapped;
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF2E7D32;
-constexpr QRgb kGrey = 0xFF757575;
 constexpr int kSnackMs = 4000;
 
 // An icon in front of a text.
@@ -149,7 +148,7 @@ QWidget *ExamsSection::examCard(const UpcomingExam &exam)
 QWidget *ExamsSection::resultCard(const ExamResultSummary &result)
 {
     const bool held = result.isHeldBack();
-    const QColor colour(held ? kGrey : kGreen);
+    const QColor colour(held ? palette::kGrey : palette::kGreen);
     auto *card = new topicpath::Surface;
     card->setObjectName(held ? u"heldResultCard"_s : u"markedResultCard"_s);
     card->setFill(withAlpha(colour, 0.10));
