@@ -20,6 +20,7 @@
 #include "ui/card.h"
 #include "ui/haptics.h"
 #include "ui/navigator.h"
+#include "ui/plain_label.h"
 #include "ui/progress_spinner.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/scroll_controller.h"
@@ -42,14 +43,9 @@
 
 namespace {
 
-
-
 QLabel *textLabel(const QString &text, TextStyle style, QWidget *parent, const QString &objectName = {})
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    Typography::setStyle(label, style);
+    QLabel *label = plainLabel(text, parent, style);
     if (!objectName.isEmpty()) label->setObjectName(objectName);
     return label;
 }

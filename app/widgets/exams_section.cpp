@@ -32,7 +32,6 @@ using examkit::wrapped;
 
 namespace {
 
-constexpr int kSnackMs = 4000;
 
 // An icon in front of a text.
 QWidget *iconRow(const QString &icon, int iconSize, const QColor &iconColour, QLabel *text, int spacing)
@@ -184,11 +183,11 @@ QCoro::Task<> ExamsSection::openExam(UpcomingExam exam)
     rebuild();
     SnackBarHost *snacks = SnackBarHost::of(this);
     if (fetched.notStarted) {
-        if (snacks) snacks->show(u"This exam has not started yet."_s, kSnackMs);
+        if (snacks) snacks->show(u"This exam has not started yet."_s);
         co_return;
     }
     if (!fetched.exam) {
-        if (snacks) snacks->show(fetched.message.value_or(u"Could not open the exam."_s), kSnackMs);
+        if (snacks) snacks->show(fetched.message.value_or(u"Could not open the exam."_s));
         co_return;
     }
     Navigator *navigator = Navigator::of(this);
