@@ -5,10 +5,8 @@
 using namespace fields;
 
 namespace {
-const QString kId = QStringLiteral("id");
 const QString kConceptId = QStringLiteral("conceptId");
 const QString kLevel = QStringLiteral("level");
-const QString kDifficulty = QStringLiteral("difficulty");
 } // namespace
 
 AssessmentChoiceQuestion AssessmentChoiceQuestion::fromJson(const ValueMap &map)

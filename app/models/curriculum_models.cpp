@@ -6,7 +6,6 @@ using namespace fields;
 
 namespace {
 const QString kTitle = QStringLiteral("title");
-const QString kId = QStringLiteral("id");
 const QString kInitiallyExpanded = QStringLiteral("initiallyExpanded");
 }
 

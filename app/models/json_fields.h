@@ -16,6 +16,10 @@ namespace fields {
 constexpr qsizetype kMaxTextLength = 100000;
 constexpr qsizetype kMaxListItems = 1000;
 
+// Keys that several kinds of record read.
+inline const QString kId = QStringLiteral("id");
+inline const QString kDifficulty = QStringLiteral("difficulty");
+
 // The text a value prints as: numbers in their shortest form ("5", "2.0"), null as "null", lists and maps
 // spelled out. Used where content accepts any value as text.
 QString textForm(const Value &value);

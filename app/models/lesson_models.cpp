@@ -6,8 +6,6 @@ using namespace fields;
 
 namespace {
 
-const QString kDifficulty = QStringLiteral("difficulty");
-
 Value optionalTextValue(const std::optional<QString> &text)
 {
     return text ? Value(*text) : Value();

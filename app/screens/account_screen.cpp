@@ -20,6 +20,7 @@
 #include "ui/card.h"
 #include "ui/dialog_content.h"
 #include "ui/navigator.h"
+#include "ui/plain_label.h"
 #include "ui/progress_spinner.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
@@ -43,18 +44,9 @@ constexpr QRgb kVerifiedGreen = 0xFF2E7D32;
 const char kRedButton[] = "FilledButton { background: #C62828; color: white; } FilledButton:hover { background: #B71C1C; }";
 
 
-QLabel *textLabel(const QString &text, TextStyle style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    Typography::setStyle(label, style);
-    return label;
-}
-
 QLabel *note(const QString &text, QWidget *parent)
 {
-    QLabel *label = textLabel(text, TextStyle::BodySmall, parent);
+    QLabel *label = plainLabel(text, parent, TextStyle::BodySmall);
     label->setObjectName(QStringLiteral("accountNote"));
     styleFromLook(label, [] {
         return QStringLiteral("color: %1; font-size: %2px;").arg(viewScheme().onSurfaceVariant.name()).arg(Typography::scaledPx(12));
@@ -62,21 +54,9 @@ QLabel *note(const QString &text, QWidget *parent)
     return label;
 }
 
-QLabel *iconLabel(const QString &resource, int size, std::function<QColor()> colour, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    iconFromLook(label, QIcon(resource), size, std::move(colour));
-    return label;
-}
-
-QLabel *iconLabel(const QString &resource, int size, QRgb fixed, QWidget *parent)
-{
-    return iconLabel(resource, size, [fixed] { return QColor::fromRgba(fixed); }, parent);
-}
-
 QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
-    QLabel *label = textLabel(text, TextStyle::TitleMedium, parent);
+    QLabel *label = plainLabel(text, parent, TextStyle::TitleMedium);
     styleFromLook(label, [] {
         const QColor indigo = viewIsDark() ? viewScheme().primary : QColor::fromRgba(0xFF1A237E);
         return QStringLiteral("color: %1; font-weight: 800;").arg(indigo.name());
@@ -198,17 +178,17 @@ QWidget *AccountScreen::identityCard()
     row->addWidget(new StudentInitialsAvatar(name, 25, std::nullopt, std::nullopt, card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = textLabel(name.isEmpty() ? tr("Student") : name, TextStyle::TitleMedium, card);
+    QLabel *title = plainLabel(name.isEmpty() ? tr("Student") : name, card, TextStyle::TitleMedium);
     title->setObjectName(QStringLiteral("identityName"));
     title->setStyleSheet(QStringLiteral("font-weight: 800;"));
-    QLabel *subtitle = textLabel(user ? tr("Signed in as ") + user->email : tr("Local student profile"), TextStyle::BodyMedium, card);
+    QLabel *subtitle = plainLabel(user ? tr("Signed in as ") + user->email : tr("Local student profile"), card, TextStyle::BodyMedium);
     subtitle->setObjectName(QStringLiteral("identitySubtitle"));
     inkFromLook(subtitle, &ColorScheme::onSurfaceVariant);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    QLabel *mark = user ? iconLabel(QStringLiteral(":/icons/verified.svg"), 24, kVerifiedGreen, card)
-                        : iconLabel(QStringLiteral(":/icons/person.svg"), 24, [] { return viewScheme().onSurfaceVariant; }, card);
+    QLabel *mark = user ? tintedIconLabel(QStringLiteral(":/icons/verified.svg"), 24, kVerifiedGreen, card)
+                        : tintedIconLabel(QStringLiteral(":/icons/person.svg"), 24, [] { return viewScheme().onSurfaceVariant; }, card);
     mark->setObjectName(user ? QStringLiteral("verifiedMark") : QStringLiteral("personMark"));
     row->addWidget(mark);
     return card;
@@ -225,8 +205,8 @@ QWidget *AccountScreen::dangerZone()
     layout->setSpacing(8);
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(iconLabel(QStringLiteral(":/icons/warning.svg"), 20, kDangerRed, box));
-    QLabel *title = textLabel(tr("Danger zone"), TextStyle::TitleSmall, box);
+    heading->addWidget(tintedIconLabel(QStringLiteral(":/icons/warning.svg"), 20, kDangerRed, box));
+    QLabel *title = plainLabel(tr("Danger zone"), box, TextStyle::TitleSmall);
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(QColor::fromRgba(kDarkRed).name()));
     heading->addWidget(title, 1);
     layout->addLayout(heading);
@@ -246,7 +226,7 @@ QWidget *AccountScreen::heldBackupCard()
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(8);
-    QLabel *title = textLabel(tr("Backup paused"), TextStyle::TitleSmall, card);
+    QLabel *title = plainLabel(tr("Backup paused"), card, TextStyle::TitleSmall);
     title->setStyleSheet(QStringLiteral("font-weight: 700;"));
     layout->addWidget(title);
     layout->addWidget(note(tr("You kept this computer's progress when you signed in, so this account's saved progress "
@@ -296,17 +276,17 @@ QWidget *AccountScreen::switchRoleCard()
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(14);
-    row->addWidget(iconLabel(QStringLiteral(":/icons/swap.svg"), 24, [] { return viewScheme().primary; }, card));
+    row->addWidget(tintedIconLabel(QStringLiteral(":/icons/swap.svg"), 24, [] { return viewScheme().primary; }, card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = textLabel(tr("Switch role"), TextStyle::TitleSmall, card);
+    QLabel *title = plainLabel(tr("Switch role"), card, TextStyle::TitleSmall);
     title->setStyleSheet(QStringLiteral("font-weight: 700;"));
     texts->addWidget(title);
-    QLabel *subtitle = textLabel(tr("Change between student and teacher."), TextStyle::BodySmall, card);
+    QLabel *subtitle = plainLabel(tr("Change between student and teacher."), card, TextStyle::BodySmall);
     inkFromLook(subtitle, &ColorScheme::onSurfaceVariant);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    row->addWidget(iconLabel(QStringLiteral(":/icons/chevron_right.svg"), 24, [] { return viewScheme().onSurfaceVariant; }, card));
+    row->addWidget(tintedIconLabel(QStringLiteral(":/icons/chevron_right.svg"), 24, [] { return viewScheme().onSurfaceVariant; }, card));
     for (QWidget *child : card->findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(card, &QPushButton::clicked, this, &AccountScreen::switchRole);
     return card;
@@ -347,8 +327,7 @@ void AccountScreen::showClasses()
         layout->setAlignment(Qt::AlignHCenter);
     } else if (m_classes.isEmpty()) {
         layout->setAlignment(Qt::Alignment());
-        QLabel *none = textLabel(tr("You haven't joined any classes yet. Tap “Join a class” below to enter your teacher's code."),
-                                 TextStyle::BodyMedium, m_classesSection);
+        QLabel *none = plainLabel(tr("You haven't joined any classes yet. Tap “Join a class” below to enter your teacher's code."), m_classesSection, TextStyle::BodyMedium);
         none->setObjectName(QStringLiteral("noClasses"));
         inkFromLook(none, &ColorScheme::onSurfaceVariant);
         layout->addWidget(none);

@@ -8,6 +8,7 @@
 #include "services/sync_queue_service.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "theme/palette.h"
 #include "ui/app_bar.h"
 #include "ui/app_lifecycle.h"
 #include "ui/async.h"
@@ -51,18 +52,14 @@ using topicpath::rgba;
 using topicpath::textLabel;
 using topicpath::withAlpha;
 using examkit::iconButton;
+using examkit::ink;
+using examkit::mutedInk;
 using examkit::wrapped;
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF2E7D32;
-constexpr QRgb kRed = 0xFFC62828;
-constexpr QRgb kIndigo = 0xFF3F51B5;
-constexpr QRgb kOrange = 0xFFEF6C00;
+constexpr QRgb kMarkIndigo = 0xFF3F51B5;
 constexpr QRgb kLightBlue = 0xFF0288D1;
-
-QColor ink() { return viewScheme().onSurface; }
-QColor mutedInk() { return viewScheme().onSurfaceVariant; }
 
 // A rounded box tinted with one colour, edged in it.
 topicpath::Surface *tintedBox(const QColor &colour, double alpha = 0.10)
@@ -91,13 +88,13 @@ void addBullets(QVBoxLayout *column, const QStringList &lines)
 QWidget *infoPill(const QString &icon, QLabel **text)
 {
     auto *pill = new topicpath::Surface;
-    pill->setFill(withAlpha(QColor(kIndigo), 0.08));
-    pill->setBorder(withAlpha(QColor(kIndigo), 0.3), 1);
+    pill->setFill(withAlpha(QColor(kMarkIndigo), 0.08));
+    pill->setBorder(withAlpha(QColor(kMarkIndigo), 0.3), 1);
     pill->setRadius(16);
     auto *row = new QHBoxLayout(pill);
     row->setContentsMargins(10, 6, 12, 6);
     row->setSpacing(6);
-    row->addWidget(iconLabel(icon, 16, QColor(kIndigo)));
+    row->addWidget(iconLabel(icon, 16, QColor(kMarkIndigo)));
     *text = textLabel({}, 13, QFont::DemiBold, &ColorScheme::onSurface);
     row->addWidget(*text);
     return pill;
@@ -110,7 +107,7 @@ QWidget *sectionTitle(const QString &icon, const QString &title, const QString &
     auto *row = new QHBoxLayout(w);
     row->setContentsMargins(0, 12, 0, 2);
     row->setSpacing(8);
-    row->addWidget(iconLabel(icon, 20, QColor(kIndigo)));
+    row->addWidget(iconLabel(icon, 20, QColor(kMarkIndigo)));
     row->addWidget(textLabel(title, 17, QFont::Bold, &ColorScheme::onSurface));
     row->addWidget(textLabel(subtitle, 13, QFont::Normal, &ColorScheme::onSurfaceVariant), 1);
     return w;
@@ -146,9 +143,9 @@ public:
         m_shown = {selected, correct, wrong, revealed};
         QColor colour;
         QString icon;
-        if (correct) std::tie(m_look, colour, icon) = std::tuple(u"correct"_s, QColor(kGreen), u"tick"_s);
-        else if (wrong) std::tie(m_look, colour, icon) = std::tuple(u"wrong"_s, QColor(kRed), u"warning"_s);
-        else if (selected) std::tie(m_look, colour, icon) = std::tuple(u"selected"_s, QColor(kIndigo), u"verified"_s);
+        if (correct) std::tie(m_look, colour, icon) = std::tuple(u"correct"_s, QColor(palette::kGreen), u"tick"_s);
+        else if (wrong) std::tie(m_look, colour, icon) = std::tuple(u"wrong"_s, QColor(palette::kRed), u"warning"_s);
+        else if (selected) std::tie(m_look, colour, icon) = std::tuple(u"selected"_s, QColor(kMarkIndigo), u"verified"_s);
         else std::tie(m_look, colour, icon) = std::tuple(u"plain"_s, mutedInk(), QString());
         setProperty("look", m_look);
         if (m_look == u"plain") {
@@ -227,7 +224,7 @@ public:
         QStringList lines{right ? u"Correct."_s : u"Not correct. The correct answer is highlighted in green."_s};
         if (const auto feedback = m_question.feedbackFor(*chosen); feedback && !feedback->isEmpty()) lines.append(*feedback);
         m_verdict->setText(lines.join(u'\n'));
-        const QColor colour(right ? kGreen : kRed);
+        const QColor colour(right ? palette::kGreen : palette::kRed);
         m_verdictBox->setFill(withAlpha(colour, 0.10));
         m_verdictBox->setBorder(withAlpha(colour, 0.5), 1);
     }
@@ -445,7 +442,7 @@ void AssessmentScreen::buildBody()
     m_column->setContentsMargins(16, 16, 16, 28);
     m_column->setSpacing(12);
 
-    m_banner = tintedBox(QColor(kOrange));
+    m_banner = tintedBox(QColor(palette::kOrange));
     m_banner->setObjectName(u"examBanner"_s);
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 10, 12, 10);
@@ -490,10 +487,10 @@ void AssessmentScreen::buildBody()
         m_column->addWidget(card);
     }
 
-    m_resultCard = tintedBox(QColor(kGreen), 0.10);
+    m_resultCard = tintedBox(QColor(palette::kGreen), 0.10);
     m_resultCard->setObjectName(u"resultCard"_s);
     auto *result = cardColumn(m_resultCard, 6);
-    result->addWidget(textLabel(u"Submitted"_s, 18, QFont::Bold, QColor(kGreen)));
+    result->addWidget(textLabel(u"Submitted"_s, 18, QFont::Bold, QColor(palette::kGreen)));
     m_resultScore = wrapped({}, 14, QFont::Normal, &ColorScheme::onSurface);
     result->addWidget(m_resultScore);
     result->addWidget(wrapped(u"Theory responses submitted: %1 for teacher review"_s.arg(m_content->theoryQuestions.size()), 14, QFont::Normal, &ColorScheme::onSurface));
@@ -502,10 +499,10 @@ void AssessmentScreen::buildBody()
     result->addWidget(wrapped(u"LAN Teacher Mode will use this same result format for class collection."_s, 14, QFont::Bold, &ColorScheme::onSurface));
     m_column->addWidget(m_resultCard);
 
-    m_saveFailedCard = tintedBox(QColor(kRed), 0.10);
+    m_saveFailedCard = tintedBox(QColor(palette::kRed), 0.10);
     m_saveFailedCard->setObjectName(u"saveFailedCard"_s);
     auto *failed = cardColumn(m_saveFailedCard, 8);
-    failed->addWidget(textLabel(u"Not saved"_s, 18, QFont::Bold, QColor(kRed)));
+    failed->addWidget(textLabel(u"Not saved"_s, 18, QFont::Bold, QColor(palette::kRed)));
     failed->addWidget(wrapped(u"Your answers could not be saved on this device. Try again, or tell your teacher."_s, 14, QFont::Normal, &ColorScheme::onSurface));
     auto *retry = iconButton<FilledButton>(u"Try again"_s, u"replay"_s, u"retrySave"_s);
     connect(retry, &QPushButton::clicked, this, [this] { runWithoutWaiting(saveRecord()); });
@@ -605,7 +602,7 @@ QWidget *AssessmentScreen::buildGate()
     inner->setMaximumWidth(440);
     auto *column = new QVBoxLayout(inner);
     column->setSpacing(14);
-    column->addWidget(iconLabel(u"lock"_s, 64, QColor(kIndigo)), 0, Qt::AlignHCenter);
+    column->addWidget(iconLabel(u"lock"_s, 64, QColor(kMarkIndigo)), 0, Qt::AlignHCenter);
     auto *heading = textLabel(u"This exam is locked"_s, 22, QFont::Bold, &ColorScheme::onSurface);
     column->addWidget(heading, 0, Qt::AlignHCenter);
     auto *text = wrapped(u"Your teacher will give you a code to start. Once you begin, the screen stays locked to this app until you submit."_s,
@@ -858,7 +855,7 @@ void AssessmentScreen::refresh()
 
     const bool running = isRunning();
     m_banner->setVisible(m_leftDuringExam || running);
-    const QColor bannerColour(m_leftDuringExam ? kRed : kOrange);
+    const QColor bannerColour(m_leftDuringExam ? palette::kRed : palette::kOrange);
     static_cast<topicpath::Surface *>(m_banner)->setFill(withAlpha(bannerColour, 0.10));
     static_cast<topicpath::Surface *>(m_banner)->setBorder(withAlpha(bannerColour, 0.5), 1);
     m_bannerIcon->setPixmap(topicpath::icon(m_leftDuringExam ? u"warning"_s : u"lock"_s, 20, bannerColour));

@@ -25,7 +25,7 @@ namespace {
 
 const QString kOpenedPrefix = QStringLiteral("basic_opened_");
 
-QString flag(bool value)
+QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -261,7 +261,7 @@ QWidget *BasicComputingStrandScreen::lessonNode(const OutlineLearningIndicator &
         m_glowLesson = indicator.id;
     }
 
-    const QString state = QStringList{flag(available), flag(opened), flag(next)}.join(QLatin1Char('|'));
+    const QString state = QStringList{boolText(available), boolText(opened), boolText(next)}.join(QLatin1Char('|'));
     const auto previous = m_circleStates.constFind(indicator.id);
     if (previous != m_circleStates.cend() && *previous != state && !ReducedMotion::animationsDisabled()) circle->switchIn();
     m_circleStates.insert(indicator.id, state);

@@ -3,11 +3,13 @@
 #include "theme/current_look.h"
 #include "services/daily_quest_service.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "theme/typography.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
 #include "ui/haptics.h"
+#include "ui/plain_label.h"
 #include "ui/velocity_tracker.h"
 #include "ui/navigator.h"
 #include "ui/progress_spinner.h"
@@ -29,28 +31,8 @@
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF2E7D32;
-constexpr QRgb kCaughtUpGreen = 0xFF4CAF50;
-constexpr QRgb kIndigo = 0xFF1A237E;
 constexpr int kMaxContentWidth = 720;
 
-
-QLabel *plainLabel(const QString &text, QWidget *parent, TextStyle style = TextStyle::BodyLarge)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    Typography::setStyle(label, style);
-    return label;
-}
-
-QLabel *iconLabel(const QString &resource, const QColor &colour, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(tintedIcon(QIcon(resource), size, colour, parent->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    return label;
-}
 
 // The question card; a horizontal drag reports its speed when let go, measured over the last moments of
 // the drag so that a slow drag ending in a flick still counts as a flick.
@@ -106,13 +88,13 @@ public:
         if (!locked) setCursor(Qt::PointingHandCursor);
         auto *layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 14, 16, 14);
-        layout->addWidget(plainLabel(text, this), 1);
+        layout->addWidget(plainLabel(text, this, TextStyle::BodyLarge), 1);
 
         const ColorScheme colours = viewScheme();
         QColor border = colours.outlineVariant;
         QColor fill = colours.surfaceContainerLow;
         if (right) {
-            border = QColor::fromRgba(kGreen);
+            border = QColor::fromRgba(palette::kGreen);
             fill = QColor(46, 125, 50, 40);
         } else if (wrong) {
             border = colours.error;
@@ -161,7 +143,7 @@ QWidget *stateView(const QString &icon, QRgb colour, const QString &heading, con
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     for (const QString &line : lines) {
-        auto *label = plainLabel(line, texts);
+        auto *label = plainLabel(line, texts, TextStyle::BodyLarge);
         label->setAlignment(Qt::AlignHCenter);
         column->addWidget(label);
     }
@@ -319,7 +301,7 @@ QWidget *DailyReviewScreen::loadingView()
 QWidget *DailyReviewScreen::failedView()
 {
     QPointer<DailyReviewScreen> self(this);
-    QWidget *view = stateView(QStringLiteral(":/icons/thinking_head.svg"), kIndigo, tr("Could not prepare your review"),
+    QWidget *view = stateView(QStringLiteral(":/icons/thinking_head.svg"), palette::kIndigo, tr("Could not prepare your review"),
                               {tr("Something went wrong while loading your review questions.")}, tr("Try again"), [self] {
                                   if (!self) return;
                                   self->m_loading = true;
@@ -333,7 +315,7 @@ QWidget *DailyReviewScreen::failedView()
 
 QWidget *DailyReviewScreen::caughtUpView()
 {
-    QWidget *view = stateView(QStringLiteral(":/icons/task_done.svg"), kCaughtUpGreen, tr("You are caught up!"),
+    QWidget *view = stateView(QStringLiteral(":/icons/task_done.svg"), palette::kBrightGreen, tr("You are caught up!"),
                               {tr("No concepts are due right now. Return when the dashboard shows a new review.")},
                               tr("Back to progress"), [this] { closeWithResult(); });
     view->setParent(this);
@@ -342,7 +324,7 @@ QWidget *DailyReviewScreen::caughtUpView()
 
 QWidget *DailyReviewScreen::completeView()
 {
-    QWidget *view = stateView(QStringLiteral(":/icons/thinking_head.svg"), kIndigo, tr("Review complete"),
+    QWidget *view = stateView(QStringLiteral(":/icons/thinking_head.svg"), palette::kIndigo, tr("Review complete"),
                               {tr("%1 of %2 correct").arg(m_right).arg(m_session.size()),
                                tr("+%1 points today · %2 total review points").arg(points()).arg(m_totals.points),
                                tr("Correct concepts have moved to a longer interval. Missed concepts will return sooner.")},
@@ -401,7 +383,7 @@ QWidget *DailyReviewScreen::reviewBody()
 
     auto *hints = new QHBoxLayout;
     const QColor muted = viewScheme().onSurfaceVariant;
-    hints->addWidget(iconLabel(QStringLiteral(":/icons/swipe_left.svg"), muted, 18, column));
+    hints->addWidget(tintedIconLabel(QStringLiteral(":/icons/swipe_left.svg"), 18, muted, column));
     auto *leftHint = plainLabel(tr("Swipe left = missed"), column, TextStyle::BodySmall);
     leftHint->setWordWrap(false);
     hints->addWidget(leftHint);
@@ -410,7 +392,7 @@ QWidget *DailyReviewScreen::reviewBody()
     rightHint->setWordWrap(false);
     rightHint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     hints->addWidget(rightHint);
-    hints->addWidget(iconLabel(QStringLiteral(":/icons/swipe_right.svg"), muted, 18, column));
+    hints->addWidget(tintedIconLabel(QStringLiteral(":/icons/swipe_right.svg"), 18, muted, column));
     layout->addLayout(hints);
 
     for (const QString &option : std::as_const(m_shownOptions)) {
@@ -447,13 +429,13 @@ QWidget *DailyReviewScreen::feedbackBox(const ReviewQuestionEntry &entry, bool r
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("reviewFeedback"));
     box->setAttribute(Qt::WA_StyledBackground);
-    const QColor edge = right ? QColor::fromRgba(kGreen) : colours.error;
+    const QColor edge = right ? QColor::fromRgba(palette::kGreen) : colours.error;
     const QColor fill = right ? QColor(46, 125, 50, 30) : colours.errorContainer;
     box->setStyleSheet(QStringLiteral("#reviewFeedback { background: %1; border: 1px solid %2; border-radius: 12px; }")
                            .arg(fill.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 14, 16, 14);
-    auto *text = plainLabel(parts.join(QStringLiteral("\n\n")), box);
+    auto *text = plainLabel(parts.join(QStringLiteral("\n\n")), box, TextStyle::BodyLarge);
     text->setObjectName(QStringLiteral("reviewFeedbackText"));
     layout->addWidget(text);
     return box;

@@ -8,6 +8,7 @@
 #include "services/streak_service.h"
 #include "models/game_models.h"
 #include "store/value.h"
+#include "theme/palette.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -19,9 +20,9 @@
 
 namespace dashboard {
 
-inline constexpr QRgb kIndigo = 0xFF1A237E;
+using palette::kIndigo;
 inline constexpr QRgb kLightBlue = 0xFFE8EAF6;
-inline constexpr QRgb kGreen = 0xFF2E7D32;
+using palette::kGreen;
 inline constexpr QRgb kLightGreen = 0xFFE8F5E9;
 inline constexpr QRgb kAmber = 0xFFE65100;
 inline constexpr QRgb kLightAmber = 0xFFFFF3E0;

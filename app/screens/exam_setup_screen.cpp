@@ -8,14 +8,13 @@
 #include "ui/async.h"
 #include "ui/buttons.h"
 #include "ui/navigator.h"
+#include "ui/scrolling_column.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
-#include "ui/scroll_bar_room.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -32,20 +31,6 @@ QLabel *wrapped(const QString &text, double size, int weight, Ink ink)
     QLabel *label = textLabel(text, size, weight, ink);
     label->setWordWrap(true);
     return label;
-}
-
-QWidget *page(QVBoxLayout **column)
-{
-    auto *scroll = new QScrollArea;
-    keepScrollBarRoom(scroll);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *body = new QWidget;
-    *column = new QVBoxLayout(body);
-    (*column)->setContentsMargins(20, 20, 20, 28);
-    (*column)->setSpacing(12);
-    scroll->setWidget(body);
-    return scroll;
 }
 
 bool isCodeChar(QChar c)
@@ -111,7 +96,7 @@ QLineEdit *ExamSetupScreen::codeField(const QString &label, const QString &hint,
 QWidget *ExamSetupScreen::buildUnlock()
 {
     QVBoxLayout *column = nullptr;
-    QWidget *w = page(&column);
+    QWidget *w = scrollingColumn({.margins = QMargins(20, 20, 20, 28), .spacing = 12}, &column);
     w->setObjectName(u"examSetupUnlock"_s);
     column->addWidget(textLabel(u"Teacher controls"_s, 18, QFont::Bold, &ColorScheme::onSurface));
     column->addWidget(wrapped(u"An exit code is set on this device. Enter it to change or turn off the exam codes."_s, 14, QFont::Normal, &ColorScheme::onSurface));
@@ -135,7 +120,7 @@ QWidget *ExamSetupScreen::buildForm()
     QColor ColorScheme::*const ink = &ColorScheme::onSurface;
     QColor ColorScheme::*const muted = &ColorScheme::onSurfaceVariant;
     QVBoxLayout *column = nullptr;
-    QWidget *w = page(&column);
+    QWidget *w = scrollingColumn({.margins = QMargins(20, 20, 20, 28), .spacing = 12}, &column);
     w->setObjectName(u"examSetupForm"_s);
     column->addWidget(textLabel(u"Teacher controls"_s, 18, QFont::Bold, ink));
     column->addWidget(wrapped(u"Set the codes for a locked exam on this device. Announce the start code so students begin together; keep the exit code private so only you can release a student from the locked exam."_s,

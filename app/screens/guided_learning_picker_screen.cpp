@@ -13,8 +13,8 @@
 #include "ui/async.h"
 #include "ui/navigator.h"
 #include "ui/progress_spinner.h"
+#include "ui/scrolling_column.h"
 #include "ui/tinted_icon.h"
-#include "ui/scroll_bar_room.h"
 #include "widgets/guided_learning_views.h"
 #include "widgets/lesson_sections.h"
 
@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -31,41 +30,15 @@ using lessonkit::themedText;
 
 namespace {
 
-constexpr int kMaxWidth = 720;
-
-// One scrolling, centred column added to a page's layout; an app bar lifts while it scrolls.
-QVBoxLayout *scrollingColumn(QVBoxLayout *layout, QWidget *page, AppBar *bar)
-{
-    auto *scroll = new QScrollArea(page);
-    keepScrollBarRoom(scroll);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    if (bar) bar->followScrolling(scroll);
-    layout->addWidget(scroll, 1);
-    auto *content = new QWidget;
-    auto *centre = new QHBoxLayout(content);
-    centre->setContentsMargins(16, 16, 16, 24);
-    auto *column = new QWidget(content);
-    column->setMaximumWidth(kMaxWidth);
-    centre->addWidget(column);
-    auto *col = new QVBoxLayout(column);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(10);
-    scroll->setWidget(content);
-    return col;
-}
+const ColumnFrame kColumn{.margins = QMargins(16, 16, 16, 24), .spacing = 10, .maxWidth = 720};
 
 // A page of an app bar over one scrolling column.
 QVBoxLayout *scrollingPage(QWidget *page, const QString &title)
 {
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *bar = new AppBar(title, page);
+    AppBar *bar = nullptr;
+    QVBoxLayout *column = appBarPage(page, title, kColumn, &bar);
     bar->setTitleElided(true);
-    layout->addWidget(bar);
-    return scrollingColumn(layout, page, bar);
+    return column;
 }
 
 // A tappable card: a leading mark, a title and an arrow.
@@ -229,7 +202,8 @@ void GuidedLearningTopicScreen::showOutline(const std::optional<CurriculumOutlin
     auto *page = new QWidget(m_body);
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout *col = scrollingColumn(pageLayout, page, m_bar);
+    QVBoxLayout *col = nullptr;
+    pageLayout->addWidget(scrollingColumn(kColumn, &col, m_bar, page), 1);
     for (const OutlineStrand &strand : year->strands) {
         QLabel *title = styledText(strand.title, 16, 700, m_subject.color, page);
         title->setObjectName(QStringLiteral("strandTitle"));

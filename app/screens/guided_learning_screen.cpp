@@ -7,6 +7,7 @@
 #include "services/tutor_control_lines.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "theme/style_text.h"
 #include "theme/typography.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
@@ -197,7 +198,7 @@ QWidget *GuidedLearningScreen::buildChatView()
     m_input->setFont(Typography::font(15, 400));
     styleFromLook(m_input, [] { return QStringLiteral("QPlainTextEdit#tutorInput { background: %1; color: %2; border: none; border-radius: 24px;"
                                           " padding: 8px 14px; }")
-                               .arg(rgba(viewScheme().surfaceContainerHighest), rgba(viewScheme().onSurface)); });
+                               .arg(cssRgba(viewScheme().surfaceContainerHighest), cssRgba(viewScheme().onSurface)); });
     m_input->installEventFilter(this);
     connect(m_input, &QPlainTextEdit::textChanged, this, &GuidedLearningScreen::fitInput);
     row->addWidget(m_input, 1);
@@ -211,9 +212,9 @@ QWidget *GuidedLearningScreen::buildChatView()
     m_sendButton->setCursor(Qt::PointingHandCursor);
     styleFromLook(m_sendButton, [] { return QStringLiteral("QToolButton#tutorSend { background: %1; border: none; border-radius: %2px; }"
                                                " QToolButton#tutorSend:disabled { background: %3; }")
-                                    .arg(rgba(QColor::fromRgba(kIndigo)))
+                                    .arg(cssRgba(QColor::fromRgba(kIndigo)))
                                     .arg(kSendSide / 2)
-                                    .arg(rgba(viewScheme().outline)); });
+                                    .arg(cssRgba(viewScheme().outline)); });
     connect(m_sendButton, &QToolButton::clicked, this, [this] { runWithoutWaiting(send()); });
     row->addWidget(m_sendButton, 0, Qt::AlignBottom);
     layout->addWidget(inputRow);
@@ -408,7 +409,7 @@ QCoro::Task<> GuidedLearningScreen::confirmClearConversation()
     dialog->setObjectName(QStringLiteral("clearConversationDialog"));
     dialog->addAction(tr("Cancel"), DialogContent::ButtonKind::Text, false);
     QPushButton *clear = dialog->addAction(tr("Clear"), DialogContent::ButtonKind::Text, true);
-    styleFromLook(clear, [] { return QStringLiteral("color: %1;").arg(rgba(viewIsDark() ? viewScheme().error : QColor::fromRgba(kRed700))); });
+    styleFromLook(clear, [] { return QStringLiteral("color: %1;").arg(cssRgba(viewIsDark() ? viewScheme().error : QColor::fromRgba(kRed700))); });
     const QVariant answer = co_await navigator->showDialog(dialog);
     if (!self || answer != QVariant(true)) co_return;
     m_messages.clear();

@@ -12,6 +12,7 @@
 #include "services/xp_service.h"
 #include "store/store.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
 #include "theme/typography.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
@@ -19,6 +20,7 @@
 #include "ui/card.h"
 #include "ui/haptics.h"
 #include "ui/navigator.h"
+#include "ui/plain_label.h"
 #include "ui/progress_spinner.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/scroll_controller.h"
@@ -41,18 +43,9 @@
 
 namespace {
 
-constexpr QRgb kBrand = 0xFF1A237E;
-constexpr QRgb kBrandLight = 0xFF3949AB;
-constexpr QRgb kAmber = 0xFFFFB300;
-constexpr QRgb kCaughtUpGreen = 0xFF4CAF50;
-
-
 QLabel *textLabel(const QString &text, TextStyle style, QWidget *parent, const QString &objectName = {})
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    Typography::setStyle(label, style);
+    QLabel *label = plainLabel(text, parent, style);
     if (!objectName.isEmpty()) label->setObjectName(objectName);
     return label;
 }
@@ -205,8 +198,8 @@ public:
         const qsizetype due = data.queue.due.size();
         const bool caughtUp = due == 0;
         auto *illustration = caughtUp
-            ? new LearningStateIllustration(QIcon(QStringLiteral(":/icons/task_done.svg")), QColor::fromRgba(kCaughtUpGreen), content)
-            : new LearningStateIllustration(QIcon(QStringLiteral(":/icons/review.svg")), QColor::fromRgba(kBrand), content);
+            ? new LearningStateIllustration(QIcon(QStringLiteral(":/icons/task_done.svg")), QColor::fromRgba(palette::kBrightGreen), content)
+            : new LearningStateIllustration(QIcon(QStringLiteral(":/icons/review.svg")), QColor::fromRgba(palette::kIndigo), content);
         m_list->addWidget(illustration, 0, Qt::AlignHCenter);
         QLabel *heading = textLabel(caughtUp ? tr("You are caught up!") : QString::number(due) + tr(" concepts due today"),
                                     TextStyle::HeadlineSmall, content, QStringLiteral("reviewHeading"));
@@ -367,20 +360,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        gradient.setColorAt(0, QColor::fromRgba(kBrand));
-        gradient.setColorAt(1, QColor::fromRgba(kBrandLight));
+        gradient.setColorAt(0, QColor::fromRgba(palette::kIndigo));
+        gradient.setColorAt(1, QColor::fromRgba(palette::kIndigoLight));
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 18, 18);
         p.fillPath(path, gradient);
     }
 };
-
-QLabel *iconLabel(const QString &resource, int size, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(tintedIcon(QIcon(resource), size, colour, parent->devicePixelRatioF()));
-    return label;
-}
 
 QWidget *ProgressTab::levelCard()
 {
@@ -396,7 +382,7 @@ QWidget *ProgressTab::levelCard()
     layout->setSpacing(10);
     auto *top = new QHBoxLayout;
     top->setSpacing(14);
-    top->addWidget(iconLabel(QStringLiteral(":/icons/medal.svg"), 40, QColor::fromRgba(kAmber), card));
+    top->addWidget(tintedIconLabel(QStringLiteral(":/icons/medal.svg"), 40, QColor::fromRgba(palette::kAmber), card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *level = textLabel(tr("Level ") + QString::number(info.level) + QStringLiteral(" · ") + info.rank, TextStyle::TitleLarge,
@@ -408,13 +394,13 @@ QWidget *ProgressTab::levelCard()
     texts->addWidget(points);
     top->addLayout(texts, 1);
     layout->addLayout(top);
-    auto *bar = new ThinBar(info.progress(), QColor::fromRgba(kAmber), QColor(255, 255, 255, 51), card);
+    auto *bar = new ThinBar(info.progress(), QColor::fromRgba(palette::kAmber), QColor(255, 255, 255, 51), card);
     bar->setObjectName(QStringLiteral("levelBar"));
     layout->addWidget(bar);
     auto *streakRow = new QHBoxLayout;
     streakRow->setSpacing(6);
     const bool onStreak = streak.current >= 1;
-    streakRow->addWidget(iconLabel(QStringLiteral(":/icons/flame.svg"), 18, onStreak ? QColor::fromRgba(kAmber) : QColor(255, 255, 255, 110), card));
+    streakRow->addWidget(tintedIconLabel(QStringLiteral(":/icons/flame.svg"), 18, onStreak ? QColor::fromRgba(palette::kAmber) : QColor(255, 255, 255, 110), card));
     QString line = onStreak ? QString::number(streak.current) + tr("-day streak") : tr("No streak yet — open a lesson today");
     if (onStreak && !streak.activeToday) line += tr(" · learn today to keep it");
     QLabel *streakText = textLabel(line, TextStyle::BodyMedium, card, QStringLiteral("streakLine"));

@@ -29,9 +29,8 @@ using topicpath::textLabel;
 
 namespace {
 constexpr int kCodeLength = 6;
-constexpr int kSnackMs = 4000;
 
-bool isCodeChar(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }
+bool isClassCodeChar(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }
 
 } // namespace
 
@@ -59,7 +58,7 @@ JoinClassScreen::JoinClassScreen(QWidget *parent)
     m_code->setFont(big);
     // The limit counts what was typed before the filter drops what a code cannot hold.
     installFormatters(m_code, {std::make_shared<UpperCaseTextFormatter>(), std::make_shared<LengthLimitingTextFormatter>(kCodeLength),
-                               std::make_shared<AllowingTextFormatter>(isCodeChar)});
+                               std::make_shared<AllowingTextFormatter>(isClassCodeChar)});
     connect(m_code, &QLineEdit::returnPressed, this, [this] { runWithoutWaiting(join()); });
     column->addWidget(m_code);
 
@@ -134,7 +133,7 @@ QCoro::Task<> JoinClassScreen::join()
     showJoining();
     SnackBarHost *snacks = SnackBarHost::of(this);
     if (!result.ok) {
-        if (snacks) snacks->show(result.message.value_or(u"Could not join that class."_s), kSnackMs);
+        if (snacks) snacks->show(result.message.value_or(u"Could not join that class."_s));
         emit joinFinished();
         co_return;
     }
@@ -142,8 +141,7 @@ QCoro::Task<> JoinClassScreen::join()
     const QString name = result.className.value_or(u"the class"_s);
     if (snacks)
         snacks->show(result.status == u"approved"_s ? u"You're in %1."_s.arg(name)
-                                                    : u"Request sent to %1. Your teacher will approve you shortly."_s.arg(name),
-                     kSnackMs);
+                                                    : u"Request sent to %1. Your teacher will approve you shortly."_s.arg(name));
     co_await refresh();
     if (self) emit joinFinished();
 }

@@ -41,7 +41,7 @@ using namespace topicpath;
 namespace {
 
 constexpr int kMaxEntranceIndex = 14;
-constexpr QRgb kOrange = 0xFFFFA726;
+constexpr QRgb kStartedOrange = 0xFFFFA726;
 constexpr QRgb kPurple = 0xFF7B3FE4;
 
 bool isTrue(const Value &value)
@@ -371,7 +371,7 @@ QWidget *StrandSelectionScreen::assessmentNode(const PathItem &item, bool above,
     const OutlineAssessment &assessment = *item.assessment;
     const int remaining = remainingToOpen(item.lessonIds);
     const bool locked = remaining > 0;
-    const QColor fill = locked ? QColor::fromRgba(grey::k400) : QColor::fromRgba(kOrange);
+    const QColor fill = locked ? QColor::fromRgba(grey::k400) : QColor::fromRgba(kStartedOrange);
     auto *circle = new StateCircle({fill, fill, locked ? QStringLiteral("lock") : QStringLiteral("clipboard"), 17, Qt::white, {}});
     auto *card = new AssessmentCard(assessment, [this, item, locked, remaining] { openAssessment(item, locked, remaining); }, locked, remaining);
     return railRow(assessment.assessmentKey, card, circle, above, below, assessment.assessmentKey + QLatin1Char('|') + flag(locked));

@@ -16,6 +16,8 @@
 #include "screens/strand_selection_pages.h"
 #include "screens/simulation_screen.h"
 #include "screens/certificate_view_screen.h"
+#include "theme/palette.h"
+#include "ui/plain_label.h"
 #include "widgets/spring_icon.h"
 #include "services/certificate_service.h"
 #include "services/lesson_progress.h"
@@ -68,18 +70,8 @@
 
 namespace {
 
-constexpr QRgb kIndigo = 0xFF1A237E;
 constexpr int kCardRadius = 16;
 
-
-QLabel *plainLabel(const QString &text, QWidget *parent, TextStyle style, bool wrap = true)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wrap);
-    Typography::setStyle(label, style);
-    return label;
-}
 
 // At most `lines` lines of wrapped text.
 void limitLines(QLabel *label, int lines)
@@ -390,7 +382,7 @@ protected:
             const QPoint at = m_greeting->mapTo(window(), QPoint()) - mapTo(window(), QPoint());
             GreetingCard::paintBackground(p, QRectF(at, m_greeting->size()));
         }
-        QColor fill = QColor::fromRgba(kIndigo);
+        QColor fill = QColor::fromRgba(palette::kIndigo);
         fill.setAlphaF(m_greeting ? m_solidity : 1.0);
         p.fillRect(rect(), fill);
     }

@@ -7,6 +7,7 @@
 #include "services/sync_queue_service.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "theme/palette.h"
 #include "theme/typography.h"
 #include "ui/app_bar.h"
 #include "ui/app_lifecycle.h"
@@ -43,20 +44,15 @@ using topicpath::rgba;
 using topicpath::textLabel;
 using topicpath::withAlpha;
 using examkit::iconButton;
+using examkit::ink;
+using examkit::mutedInk;
 using examkit::wrapped;
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF2E7D32;
-constexpr QRgb kRed = 0xFFC62828;
-constexpr QRgb kOrange = 0xFFEF6C00;
-constexpr QRgb kAmber = 0xFFFFC107;
+constexpr QRgb kClockAmber = 0xFFFFC107;
 // Far beyond any real exam, and small enough that the countdown's arithmetic cannot overflow.
 constexpr qint64 kMaxMinutes = 1'000'000;
-constexpr int kSnackMs = 4000;
-
-QColor ink() { return viewScheme().onSurface; }
-QColor mutedInk() { return viewScheme().onSurfaceVariant; }
 
 QString codeOf(const std::optional<QString> &code) { return code.value_or(QString()).trimmed().toUpper(); }
 
@@ -213,7 +209,7 @@ QWidget *TeacherExamScreen::buildQuestions()
     m_banner = banner;
     column->addWidget(banner);
 
-    m_timeUpNote = wrapped(u"Time is up. Your answers can no longer change: submit them again."_s, 13, QFont::Normal, QColor(kRed));
+    m_timeUpNote = wrapped(u"Time is up. Your answers can no longer change: submit them again."_s, 13, QFont::Normal, QColor(palette::kRed));
     m_timeUpNote->setObjectName(u"timeUpNote"_s);
     column->addWidget(m_timeUpNote);
 
@@ -243,7 +239,7 @@ QWidget *TeacherExamScreen::buildQuestions()
     m_submitButton = new FilledButton(u"Submit exam"_s);
     m_submitButton->setObjectName(u"submitExam"_s);
     m_submitButton->setStyleSheet(u"FilledButton { background: %1; color: white; } FilledButton:disabled { background: %2; color: white; }"_s
-                                      .arg(QColor(kGreen).name(), rgba(withAlpha(QColor(kGreen), 0.6))));
+                                      .arg(QColor(palette::kGreen).name(), rgba(withAlpha(QColor(palette::kGreen), 0.6))));
     m_submitSpinner = examkit::addButtonSpinner(m_submitButton);
     connect(m_submitButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(submit()); });
     column->addWidget(m_submitButton);
@@ -326,7 +322,7 @@ void TeacherExamScreen::refreshClock()
     const bool shown = isTimed() && m_started && !m_submitted;
     m_clock->setVisible(shown);
     if (!shown) return;
-    const QColor colour = m_remaining <= 60 ? QColor(kAmber) : QColor(Qt::white);
+    const QColor colour = m_remaining <= 60 ? QColor(kClockAmber) : QColor(Qt::white);
     m_clockIcon->setPixmap(topicpath::icon(u"timer"_s, 18, colour));
     m_clockText->setText(clockText());
     m_clockText->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
@@ -335,11 +331,11 @@ void TeacherExamScreen::refreshClock()
 void TeacherExamScreen::refreshBanner()
 {
     auto *banner = static_cast<topicpath::Surface *>(m_banner);
-    QColor colour(kOrange);
+    QColor colour(palette::kOrange);
     QString icon = u"lock"_s;
     QString text = u"Exam mode: stay in the app until you submit."_s;
     if (m_leftDuringExam) {
-        colour = QColor(kRed);
+        colour = QColor(palette::kRed);
         icon = u"warning"_s;
         text = u"You left the app during the exam. This has been flagged."_s;
     } else if (m_deviceLocked) {
@@ -382,7 +378,7 @@ void TeacherExamScreen::refreshPage()
 void TeacherExamScreen::refreshResult()
 {
     if (!m_submitted) return;
-    m_resultIcon->setPixmap(m_released ? topicpath::icon(u"check_circle"_s, 88, QColor(kGreen)) : topicpath::icon(u"lock"_s, 88, QColor(kOrange)));
+    m_resultIcon->setPixmap(m_released ? topicpath::icon(u"check_circle"_s, 88, QColor(palette::kGreen)) : topicpath::icon(u"lock"_s, 88, QColor(palette::kOrange)));
     QString line;
     QColor lineColour = ink();
     if (m_score && m_autoMarkedTotal) {
@@ -563,5 +559,5 @@ void TeacherExamScreen::onLifecycle(int state)
 
 void TeacherExamScreen::showSnack(const QString &text)
 {
-    if (SnackBarHost *snacks = SnackBarHost::of(this)) snacks->show(text, kSnackMs);
+    if (SnackBarHost *snacks = SnackBarHost::of(this)) snacks->show(text);
 }

@@ -11,22 +11,22 @@
 #include <QTimer>
 
 namespace {
-struct State {
+struct SoundState {
     SoundService::PlayerFactory factory;
     int releaseAfterMs = SoundService::kReleaseAfterMs;
     int live = 0;
     QList<QPointer<SoundPlayer>> players;
     QPointer<QCoreApplication> releasesWith;
 };
-State &state()
+SoundState &soundState()
 {
-    static State s;
+    static SoundState s;
     return s;
 }
 
 SoundPlayer *newPlayer()
 {
-    return state().factory ? state().factory() : SoundPlayer::createEffectPlayer();
+    return soundState().factory ? soundState().factory() : SoundPlayer::createEffectPlayer();
 }
 } // namespace
 
@@ -56,7 +56,7 @@ QString SoundService::assetPath(AppSound sound)
 
 void SoundService::unawaitedOnComplete(SoundPlayer *player)
 {
-    State &s = state();
+    SoundState &s = soundState();
     // The media library closes its audio connection in its own clean-up after the application object has
     // gone; a player still open then makes it abort, so whatever is left goes with the application.
     if (QCoreApplication *app = QCoreApplication::instance(); app && s.releasesWith != app) {
@@ -66,10 +66,10 @@ void SoundService::unawaitedOnComplete(SoundPlayer *player)
     s.players.removeAll(nullptr);
     s.players.append(player);
     ++s.live;
-    QObject::connect(player, &QObject::destroyed, [] { --state().live; });
+    QObject::connect(player, &QObject::destroyed, [] { --soundState().live; });
     QObject::connect(player, &SoundPlayer::finished, player, &QObject::deleteLater);
     QObject::connect(player, &SoundPlayer::failed, player, &QObject::deleteLater);
-    QTimer::singleShot(state().releaseAfterMs, player, &QObject::deleteLater);
+    QTimer::singleShot(soundState().releaseAfterMs, player, &QObject::deleteLater);
 }
 
 QCoro::Task<> SoundService::play(AppSound sound)
@@ -93,27 +93,27 @@ QCoro::Task<> SoundService::play(AppSound sound)
 
 void SoundService::releaseAll()
 {
-    const QList<QPointer<SoundPlayer>> players = std::exchange(state().players, {});
+    const QList<QPointer<SoundPlayer>> players = std::exchange(soundState().players, {});
     for (const QPointer<SoundPlayer> &player : players) delete player.data();
 }
 
 void SoundService::setPlayerFactoryForTesting(PlayerFactory factory)
 {
-    state().factory = std::move(factory);
+    soundState().factory = std::move(factory);
 }
 
 void SoundService::setReleaseAfterMsForTesting(int ms)
 {
-    state().releaseAfterMs = ms;
+    soundState().releaseAfterMs = ms;
 }
 
 int SoundService::livePlayers()
 {
-    return state().live;
+    return soundState().live;
 }
 
 void SoundService::resetForTesting()
 {
-    state().factory = nullptr;
-    state().releaseAfterMs = kReleaseAfterMs;
+    soundState().factory = nullptr;
+    soundState().releaseAfterMs = kReleaseAfterMs;
 }

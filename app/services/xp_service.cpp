@@ -11,7 +11,7 @@
 
 namespace {
 
-std::map<QString, std::unique_ptr<XpNotifier>> &notifiers()
+std::map<QString, std::unique_ptr<XpNotifier>> &xpNotifiers()
 {
     static std::map<QString, std::unique_ptr<XpNotifier>> cache;
     return cache;
@@ -83,7 +83,7 @@ QString XpService::keyFor(const QString &subjectLabel, const std::optional<QStri
 XpNotifier *XpService::notifierFor(const QString &subjectLabel, const std::optional<QString> &name)
 {
     const QString key = keyFor(subjectLabel, name);
-    auto &cache = notifiers();
+    auto &cache = xpNotifiers();
     auto it = cache.find(key);
     if (it == cache.end()) {
         const qint64 stored = stored::wholeNumberIn(Store::get(key), 0, kMaxXp);
@@ -108,5 +108,5 @@ XpChangeResult XpService::add(const QString &subjectLabel, qint64 amount, const 
 
 void XpService::resetForTesting()
 {
-    notifiers().clear();
+    xpNotifiers().clear();
 }

@@ -1,5 +1,6 @@
 #include "theme/app_theme.h"
 
+#include "theme/style_text.h"
 #include "theme/typography.h"
 
 #include <QApplication>
@@ -8,12 +9,6 @@
 #include <QWidget>
 
 namespace {
-QString css(const QColor &c)
-{
-    return c.alpha() == 255 ? c.name(QColor::HexRgb)
-                            : QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 QColor withAlpha(QColor c, double alpha)
 {
     c.setAlphaF(alpha);
@@ -94,9 +89,9 @@ QString AppTheme::styleSheet(double textScale) const
     const int body = Typography::scaledPx(14, textScale);
     const int bodyLarge = Typography::scaledPx(16, textScale);
     const int title = Typography::scaledPx(kAppBarTitleSize, textScale);
-    const QString focused = css(focusedColour());
-    const QString disabledFill = css(withAlpha(s.onSurface, 0.12));
-    const QString disabledText = css(withAlpha(s.onSurface, 0.38));
+    const QString focused = cssColour(focusedColour());
+    const QString disabledFill = cssColour(withAlpha(s.onSurface, 0.12));
+    const QString disabledText = cssColour(withAlpha(s.onSurface, 0.38));
 
     QString sheet = QStringLiteral(R"(
 Card { background: %1; border: 1px solid %2; border-radius: %3px; }
@@ -116,15 +111,15 @@ TextButton:disabled { color: %13; }
 IconButton { border: none; background: transparent; border-radius: 18px; padding: 6px; }
 IconButton:hover { background: %14; }
 )")
-                        .arg(css(m_card), css(m_border))
+                        .arg(cssColour(m_card), cssColour(m_border))
                         .arg(kCardRadius)
                         .arg(kButtonMinHeight)
                         .arg(kButtonRadius)
-                        .arg(css(s.primary), css(s.onPrimary))
+                        .arg(cssColour(s.primary), cssColour(s.onPrimary))
                         .arg(label)
                         .arg(kButtonLabelWeight)
-                        .arg(css(overlay(s.primary, s.onPrimary, 0.08)), css(overlay(s.primary, s.onPrimary, 0.12)),
-                             disabledFill, disabledText, css(withAlpha(s.primary, 0.08)));
+                        .arg(cssColour(overlay(s.primary, s.onPrimary, 0.08)), cssColour(overlay(s.primary, s.onPrimary, 0.12)),
+                             disabledFill, disabledText, cssColour(withAlpha(s.primary, 0.08)));
 
     sheet += QStringLiteral(R"(
 QLineEdit, QTextEdit, QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;
@@ -132,12 +127,12 @@ QLineEdit, QTextEdit, QPlainTextEdit { background: %1; color: %2; border: 1px so
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border: %10px solid %11; padding: %12px %13px; }
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled { color: %14; }
 )")
-                 .arg(css(s.surface), css(s.onSurface), css(m_border))
+                 .arg(cssColour(s.surface), cssColour(s.onSurface), cssColour(m_border))
                  .arg(kFieldRadius)
                  .arg(kFieldPaddingV)
                  .arg(kFieldPaddingH)
                  .arg(bodyLarge)
-                 .arg(css(s.primary), css(s.onPrimary))
+                 .arg(cssColour(s.primary), cssColour(s.onPrimary))
                  .arg(kFocusedBorderWidth)
                  .arg(focused)
                  .arg(kFieldPaddingV - (kFocusedBorderWidth - 1))
@@ -158,13 +153,13 @@ AppBar QToolButton { color: white; background: transparent; border: none; border
 AppBar QToolButton:hover { background: rgba(255, 255, 255, 30); }
 QToolTip { background: %5; color: %6; border: none; padding: 4px 8px; }
 )")
-                 .arg(css(s.surfaceContainerHigh))
+                 .arg(cssColour(s.surfaceContainerHigh))
                  .arg(kDialogRadius)
-                 .arg(css(s.surfaceContainerLow))
+                 .arg(cssColour(s.surfaceContainerLow))
                  .arg(kSheetRadius)
-                 .arg(css(s.inverseSurface), css(s.onInverseSurface))
+                 .arg(cssColour(s.inverseSurface), cssColour(s.onInverseSurface))
                  .arg(body)
-                 .arg(css(s.inversePrimary), css(QColor::fromRgba(kAppBarBackground)))
+                 .arg(cssColour(s.inversePrimary), cssColour(QColor::fromRgba(kAppBarBackground)))
                  .arg(title)
                  .arg(kAppBarTitleWeight);
 
@@ -175,7 +170,7 @@ QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }
 QSlider::handle:horizontal { background: %2; width: 18px; margin: -7px 0; border-radius: 9px; }
 QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled { background: %3; }
 )")
-                 .arg(css(s.outline), css(s.primary), disabledText);
+                 .arg(cssColour(s.outline), cssColour(s.primary), disabledText);
     sheet += QStringLiteral("AppBar QLabel#appBarSubtitle { color: rgba(255, 255, 255, 215); font-size: %1px; font-weight: 500; }\n")
                  .arg(Typography::scaledPx(13, textScale));
     sheet += Typography::styleSheetRules(textScale);

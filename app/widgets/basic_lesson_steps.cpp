@@ -2,6 +2,7 @@
 
 #include "theme/current_look.h"
 #include "theme/color_scheme.h"
+#include "theme/style_text.h"
 #include "theme/typography.h"
 #include "ui/buttons.h"
 #include "ui/flow_layout.h"
@@ -40,11 +41,6 @@ QColor alpha(QRgb rgb, double a)
     QColor c = QColor::fromRgba(rgb);
     c.setAlphaF(float(a));
     return c;
-}
-
-QString css(const QColor &c)
-{
-    return c.name(QColor::HexArgb);
 }
 
 QVBoxLayout *column(QWidget *owner, int spacing = 0)
@@ -103,7 +99,7 @@ QWidget *learnPanels(const LessonContent &lesson)
             QLabel *chip = selectable(plainText(term, chips, false));
             chip->setObjectName(QStringLiteral("keyWordChip"));
             chip->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 6px 10px;")
-                                    .arg(css(QColor::fromRgba(kPaleBlue)), css(QColor::fromRgba(kIndigo))));
+                                    .arg(cssArgb(QColor::fromRgba(kPaleBlue)), cssArgb(QColor::fromRgba(kIndigo))));
             flow->addWidget(chip);
         }
         words->body()->addWidget(chips);
@@ -319,7 +315,7 @@ QuizTile::QuizTile(int number, const QuizQuestion &question, QWidget *parent)
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(26, 26);
     ink.setAlphaF(0.14f);
-    badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" background: %1; border-radius: 13px;").arg(css(ink)));
+    badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" background: %1; border-radius: 13px;").arg(cssArgb(ink)));
     top->addWidget(badge, 0, Qt::AlignTop);
     QLabel *text = styledText(question.question, 15, 900, {}, this);
     text->setObjectName(QStringLiteral("questionText"));
@@ -366,9 +362,9 @@ QWidget *QuizTile::buildOption(const QString &text, const QString &letter, bool 
     box->setProperty("letter", letter);
     box->setProperty("marked", marked);
     box->setStyleSheet(marked ? QStringLiteral("QFrame#quizOption { background: %1; border: 1.4px solid %2; border-radius: 10px; }")
-                                    .arg(css(alpha(kGreen, 0.08)), css(alpha(kGreen, 0.5)))
+                                    .arg(cssArgb(alpha(kGreen, 0.08)), cssArgb(alpha(kGreen, 0.5)))
                               : QStringLiteral("QFrame#quizOption { background: transparent; border: 1px solid %1; border-radius: 10px; }")
-                                    .arg(css(viewScheme().outlineVariant)));
+                                    .arg(cssArgb(viewScheme().outlineVariant)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, pill ? 14 : 10, 12, pill ? 14 : 10);
     row->setSpacing(0);
@@ -378,7 +374,7 @@ QWidget *QuizTile::buildOption(const QString &text, const QString &letter, bool 
         badge->setAlignment(Qt::AlignCenter);
         badge->setFixedSize(22, 22);
         badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" background: %1; border-radius: 11px; border: none;")
-                                                       .arg(css(marked ? green : QColor::fromRgba(kLightGrey))));
+                                                       .arg(cssArgb(marked ? green : QColor::fromRgba(kLightGrey))));
         row->addWidget(badge, 0, Qt::AlignTop);
         row->addSpacing(10);
     }
@@ -427,7 +423,7 @@ TheoryTile::TheoryTile(int number, const TheoryQuestion &question, QWidget *pare
 {
     setObjectName(QStringLiteral("theoryTile"));
     setStyleSheet(QStringLiteral("QFrame#theoryTile { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(css(QColor::fromRgba(kVeryLightGrey)), css(QColor::fromRgba(kLightGrey))));
+                      .arg(cssArgb(QColor::fromRgba(kVeryLightGrey)), cssArgb(QColor::fromRgba(kLightGrey))));
     QVBoxLayout *layout = column(this);
     layout->setContentsMargins(14, 14, 14, 14);
     QLabel *text = styledText(QString::number(number) + QStringLiteral(". ") + question.question, Typography::spec(TextStyle::BodyMedium).size,
@@ -437,7 +433,7 @@ TheoryTile::TheoryTile(int number, const TheoryQuestion &question, QWidget *pare
 
     m_answer = new QFrame(this);
     m_answer->setObjectName(QStringLiteral("sampleAnswer"));
-    m_answer->setStyleSheet(QStringLiteral("QFrame#sampleAnswer { background: %1; border-radius: 8px; }").arg(css(alpha(kGreen, 0.08))));
+    m_answer->setStyleSheet(QStringLiteral("QFrame#sampleAnswer { background: %1; border-radius: 8px; }").arg(cssArgb(alpha(kGreen, 0.08))));
     QVBoxLayout *answer = column(m_answer, 6);
     answer->setContentsMargins(10, 10, 10, 10);
     answer->addWidget(styledText(question.sampleAnswer, Typography::spec(TextStyle::BodyMedium).size, 400, QColor(0x21, 0x21, 0x21), m_answer));
@@ -455,7 +451,7 @@ TheoryTile::TheoryTile(int number, const TheoryQuestion &question, QWidget *pare
     auto *toggle = new TextButton(QString(), this);
     toggle->setObjectName(QStringLiteral("sampleAnswerToggle"));
     // The card is light in both looks.
-    toggle->setStyleSheet(QStringLiteral("color: %1;").arg(css(QColor::fromRgba(kIndigo))));
+    toggle->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(kIndigo))));
     connect(toggle, &QPushButton::clicked, this, [this] {
         m_revealed = !m_revealed;
         refresh();

@@ -2,6 +2,8 @@
 // What the basic-school computing pages share: their fixed colours, the accent of a level, and the body of
 // a page that loads its content (a spinner, then the content, or what went wrong with a way back).
 
+#include "theme/palette.h"
+
 #include <QColor>
 #include <QStackedWidget>
 
@@ -11,8 +13,8 @@ class QVBoxLayout;
 
 namespace basictrack {
 
-inline constexpr QRgb kIndigo = 0xFF1A237E;
-inline constexpr QRgb kGreen = 0xFF2E7D32;
+using palette::kIndigo;
+using palette::kGreen;
 inline constexpr QRgb kPaleBlue = 0xFFE8EAF6;
 inline constexpr QRgb kAmberBrown = 0xFFB45309;
 

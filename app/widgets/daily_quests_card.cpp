@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF43A047;
+constexpr QRgb kQuestGreen = 0xFF43A047;
 // The day check runs a little after midnight, and at least once a minute so a computer that slept or
 // had its clock changed catches up soon.
 constexpr qint64 kPastMidnightMs = 250;
@@ -29,7 +29,7 @@ int claimedCount(const QuestState &state)
     return k;
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent, bool bold = false)
+QLabel *questLabel(const QString &text, QWidget *parent, bool bold = false)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -56,7 +56,7 @@ protected:
         const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
         if (m_done) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(kGreen));
+            p.setBrush(QColor::fromRgba(kQuestGreen));
             p.drawEllipse(r);
             p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             const QPointF c = r.center();
@@ -79,12 +79,12 @@ QWidget *questRow(const QuestDef &def, const QuestProgress &progress, QWidget *p
     layout->setContentsMargins(0, 6, 0, 6);
     layout->addWidget(new QuestMark(progress.claimed, row));
     auto *texts = new QVBoxLayout;
-    texts->addWidget(plainLabel(def.title, row, true));
+    texts->addWidget(questLabel(def.title, row, true));
     const QString state = progress.claimed ? QStringLiteral("Completed")
                                            : QStringLiteral("%1/%2").arg(progress.progress).arg(def.target);
-    texts->addWidget(plainLabel(state, row));
+    texts->addWidget(questLabel(state, row));
     layout->addLayout(texts, 1);
-    layout->addWidget(plainLabel(QStringLiteral("+%1 XP").arg(def.xpReward), row, true));
+    layout->addWidget(questLabel(QStringLiteral("+%1 XP").arg(def.xpReward), row, true));
     return row;
 }
 
@@ -97,11 +97,11 @@ DailyQuestsCard::DailyQuestsCard(const QString &studentName, QWidget *parent)
     setAutoFillBackground(true);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 12, 12);
-    m_icon = plainLabel(QString(), this, true);
+    m_icon = questLabel(QString(), this, true);
     row->addWidget(m_icon);
     auto *column = new QVBoxLayout;
-    m_heading = plainLabel(QString(), this, true);
-    m_line = plainLabel(QString(), this);
+    m_heading = questLabel(QString(), this, true);
+    m_line = questLabel(QString(), this);
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 3);
     m_bar->setTextVisible(false);
@@ -110,7 +110,7 @@ DailyQuestsCard::DailyQuestsCard(const QString &studentName, QWidget *parent)
     column->addWidget(m_line);
     column->addWidget(m_bar);
     row->addLayout(column, 1);
-    row->addWidget(plainLabel(QStringLiteral("›"), this, true));
+    row->addWidget(questLabel(QStringLiteral("›"), this, true));
     m_dayTimer.setSingleShot(true);
     connect(&m_dayTimer, &QTimer::timeout, this, [this] {
         checkDay();
@@ -163,7 +163,7 @@ void DailyQuestsCard::rebuild()
     const ColorScheme colours = viewScheme();
     const QColor background = allDone ? colours.tertiaryContainer : colours.secondaryContainer;
     const QColor foreground = allDone ? colours.onTertiaryContainer : colours.onSecondaryContainer;
-    const QColor bar = allDone ? QColor::fromRgba(kGreen) : colours.primary;
+    const QColor bar = allDone ? QColor::fromRgba(kQuestGreen) : colours.primary;
     // A faint track: lightening a near-black text colour stays dark and made an empty bar look full.
     QColor track = foreground;
     track.setAlphaF(0.15);
@@ -192,8 +192,8 @@ QWidget *DailyQuestsCard::makeSheet(const QuestState &state)
     sheet->setObjectName(QStringLiteral("dailyQuestsSheet"));
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(20, 0, 20, 24);
-    layout->addWidget(plainLabel(QStringLiteral("Today’s learning goals"), sheet, true));
-    layout->addWidget(plainLabel(QStringLiteral("Small daily goals make learning easier to remember."), sheet));
+    layout->addWidget(questLabel(QStringLiteral("Today’s learning goals"), sheet, true));
+    layout->addWidget(questLabel(QStringLiteral("Small daily goals make learning easier to remember."), sheet));
     for (const QuestDef &def : DailyQuestService::definitions()) layout->addWidget(questRow(def, state.value(def.type), sheet));
     return sheet;
 }

@@ -16,6 +16,10 @@ class QVBoxLayout;
 
 namespace examkit {
 
+// The exam pages' text colours on the current look.
+QColor ink();
+QColor mutedInk();
+
 // Plain text that wraps, at a logical size and weight, in a colour.
 QLabel *wrapped(const QString &text, double size, int weight, const QColor &colour);
 QLabel *wrapped(const QString &text, double size, int weight, QColor ColorScheme::*ink);

@@ -5,6 +5,7 @@
 #include "services/sync_queue_service.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "theme/palette.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
@@ -29,9 +30,6 @@ using examkit::wrapped;
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF2E7D32;
-constexpr QRgb kGrey = 0xFF757575;
-constexpr int kSnackMs = 4000;
 
 // An icon in front of a text.
 QWidget *iconRow(const QString &icon, int iconSize, const QColor &iconColour, QLabel *text, int spacing)
@@ -148,7 +146,7 @@ QWidget *ExamsSection::examCard(const UpcomingExam &exam)
 QWidget *ExamsSection::resultCard(const ExamResultSummary &result)
 {
     const bool held = result.isHeldBack();
-    const QColor colour(held ? kGrey : kGreen);
+    const QColor colour(held ? palette::kGrey : palette::kGreen);
     auto *card = new topicpath::Surface;
     card->setObjectName(held ? u"heldResultCard"_s : u"markedResultCard"_s);
     card->setFill(withAlpha(colour, 0.10));
@@ -184,11 +182,11 @@ QCoro::Task<> ExamsSection::openExam(UpcomingExam exam)
     rebuild();
     SnackBarHost *snacks = SnackBarHost::of(this);
     if (fetched.notStarted) {
-        if (snacks) snacks->show(u"This exam has not started yet."_s, kSnackMs);
+        if (snacks) snacks->show(u"This exam has not started yet."_s);
         co_return;
     }
     if (!fetched.exam) {
-        if (snacks) snacks->show(fetched.message.value_or(u"Could not open the exam."_s), kSnackMs);
+        if (snacks) snacks->show(fetched.message.value_or(u"Could not open the exam."_s));
         co_return;
     }
     Navigator *navigator = Navigator::of(this);

@@ -3,6 +3,7 @@
 #include "services/narration_service.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "theme/style_text.h"
 #include "theme/typography.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
@@ -38,7 +39,7 @@ namespace guided {
 
 namespace {
 
-constexpr QRgb kGreen = 0xFF2E7D32;
+using palette::kGreen;
 constexpr int kPadH = 14;
 constexpr int kPadV = 10;
 constexpr int kListenGap = 4;
@@ -81,7 +82,7 @@ void styleCard(QFrame *frame, const QString &name, const QColor &fill, const QCo
     frame->setObjectName(name);
     frame->setAttribute(Qt::WA_StyledBackground);
     frame->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-                             .arg(name, rgba(fill), rgba(border))
+                             .arg(name, cssRgba(fill), cssRgba(border))
                              .arg(radius));
 }
 
@@ -278,7 +279,7 @@ QPushButton *outlinedChip(const QString &text, double size, const QString &name,
         return QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; border-radius: 16px;"
                               " padding: 6px 12px; min-height: 0; }"
                               " QPushButton:hover { background: %2; }")
-            .arg(rgba(a), rgba(QColor(a.red(), a.green(), a.blue(), 24)));
+            .arg(cssRgba(a), cssRgba(QColor(a.red(), a.green(), a.blue(), 24)));
     });
     return chip;
 }
@@ -301,11 +302,6 @@ int scorePercent(double score, qint64 total)
 {
     if (total == 0) return 0;
     return int(std::round(score / double(total) * 100.0));
-}
-
-QString rgba(const QColor &colour)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(colour.alpha());
 }
 
 QColor accent()
@@ -349,7 +345,7 @@ ChatBubble::ChatBubble(GuidedLearningMessage message, QString narrationId, QWidg
     m_listen->setFlat(true);
     styleFromLook(m_listen, [] {
         return QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 0 4px; min-height: 0; text-align: left; }")
-            .arg(rgba(accent()));
+            .arg(cssRgba(accent()));
     });
     m_listen->setIconSize(QSize(15, 15));
     connect(m_listen, &QPushButton::clicked, this, [this] { runWithoutWaiting(toggleSpeak()); });
@@ -498,7 +494,7 @@ ObjectivesCard::ObjectivesCard(const QStringList &objectives, QWidget *parent) :
         number->setAlignment(Qt::AlignCenter);
         number->setFixedSize(22, 22);
         number->setFont(Typography::font(11.5, 700));
-        number->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 11px;").arg(rgba(QColor::fromRgba(kIndigo))));
+        number->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 11px;").arg(cssRgba(QColor::fromRgba(kIndigo))));
         row->addWidget(number, 0, Qt::AlignTop);
         QLabel *text = themedText(objectives[i], 13.5, 400, &ColorScheme::onSurface, this);
         text->setObjectName(QStringLiteral("objectiveText"));
@@ -528,14 +524,14 @@ OfflineQuestionsCard::OfflineQuestionsCard(const QList<CommonQuestion> &question
         row->setAccessibleName(pair.question);
         row->setStyleSheet(QStringLiteral("#offlineQuestion { border: none; border-radius: 8px; background: transparent; }"
                                           " #offlineQuestion:hover { background: %1; }")
-                               .arg(rgba(QColor(l.accent.red(), l.accent.green(), l.accent.blue(), 20))));
+                               .arg(cssRgba(QColor(l.accent.red(), l.accent.green(), l.accent.blue(), 20))));
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(4, 8, 0, 8);
         rowLayout->setSpacing(8);
         auto *question = new ClampedLabel(pair.question, 2, row);
         question->setObjectName(QStringLiteral("offlineQuestionText"));
         question->setFont(Typography::font(13.5, 400));
-        styleFromLook(question, [] { return QStringLiteral("color: %1;").arg(rgba(viewScheme().onSurface)); });
+        styleFromLook(question, [] { return QStringLiteral("color: %1;").arg(cssRgba(viewScheme().onSurface)); });
         rowLayout->addWidget(question, 1);
         rowLayout->addWidget(iconLabel(QStringLiteral("chevron_right"), l.accent, 18, row));
         connect(row, &TapRow::clicked, this, [open, pair] { open(pair); });
@@ -691,7 +687,7 @@ QuizProgressBar::QuizProgressBar(QWidget *parent) : QFrame(parent)
     setObjectName(QStringLiteral("quizProgressBar"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#quizProgressBar { background: %1; border: none; border-bottom: 1px solid %2; }")
-                      .arg(rgba(l.paleBlue), rgba(l.blueBorder)));
+                      .arg(cssRgba(l.paleBlue), cssRgba(l.blueBorder)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(6);
@@ -711,7 +707,7 @@ QuizProgressBar::QuizProgressBar(QWidget *parent) : QFrame(parent)
     m_bar->setFixedHeight(6);
     m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                                         " QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                             .arg(rgba(l.blueBorder), rgba(l.accent)));
+                             .arg(cssRgba(l.blueBorder), cssRgba(l.accent)));
     layout->addWidget(m_bar);
 }
 

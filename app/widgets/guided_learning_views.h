@@ -4,6 +4,7 @@
 // and the quiz progress strip. They hold no rules of the chat, only what they are given.
 
 #include "services/guided_learning_api.h"
+#include "theme/palette.h"
 
 #include <QCoroTask>
 #include <QFrame>
@@ -23,14 +24,12 @@ inline const QString kLessonQa = QStringLiteral("lesson_qa");
 inline const QString kGuidedSession = QStringLiteral("guided_session");
 inline const QString kGuidedQuiz = QStringLiteral("guided_quiz");
 
-inline constexpr QRgb kIndigo = 0xFF1A237E;
+using palette::kIndigo;
 
 // "3" for 3.0, "2.5" for 2.5: whole numbers without a decimal point, others with exactly one.
 QString formatScore(double score);
 // Score over total as a whole percentage, halves away from zero; 0 for a total of 0.
 int scorePercent(double score, qint64 total);
-// A colour as a style-sheet value, alpha included.
-QString rgba(const QColor &colour);
 // The tutor's accent on the current look: indigo, or the scheme's primary where indigo would not show.
 QColor accent();
 

@@ -2,6 +2,7 @@
 
 #include "helpers/student_identity.h"
 #include "services/xp_service.h"
+#include "theme/palette.h"
 #include "theme/typography.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/tinted_icon.h"
@@ -15,9 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb kIndigo = 0xFF1A237E;
-constexpr QRgb kIndigoLight = 0xFF3949AB;
-constexpr QRgb kAmber = 0xFFFFB300;
 
 QLabel *whiteLabel(const QString &text, QWidget *parent, TextStyle style)
 {
@@ -57,7 +55,7 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
 
     auto *first = new QHBoxLayout;
     first->setSpacing(12);
-    first->addWidget(roundIcon(QStringLiteral(":/icons/waving_hand.svg"), QColor::fromRgba(kAmber), 48, 26, column));
+    first->addWidget(roundIcon(QStringLiteral(":/icons/waving_hand.svg"), QColor::fromRgba(palette::kAmber), 48, 26, column));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_name = whiteLabel(m_greeting, column, TextStyle::TitleLarge);
@@ -78,7 +76,7 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
     second->setContentsMargins(14, 12, 14, 12);
     second->setSpacing(10);
     auto *medal = new QLabel(panel);
-    medal->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/medal.svg")), 22, QColor::fromRgba(kAmber), devicePixelRatioF()));
+    medal->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/medal.svg")), 22, QColor::fromRgba(palette::kAmber), devicePixelRatioF()));
     second->addWidget(medal);
     auto *levelColumn = new QVBoxLayout;
     levelColumn->setSpacing(6);
@@ -126,8 +124,8 @@ void GreetingCard::elideName()
 void GreetingCard::paintBackground(QPainter &painter, const QRectF &card)
 {
     QLinearGradient gradient(card.topLeft(), card.bottomRight());
-    gradient.setColorAt(0, QColor::fromRgba(kIndigo));
-    gradient.setColorAt(1, QColor::fromRgba(kIndigoLight));
+    gradient.setColorAt(0, QColor::fromRgba(palette::kIndigo));
+    gradient.setColorAt(1, QColor::fromRgba(palette::kIndigoLight));
     painter.fillRect(card, gradient);
 }
 

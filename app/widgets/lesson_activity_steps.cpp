@@ -1,6 +1,7 @@
 #include "widgets/lesson_activity_steps.h"
 #include "theme/current_look.h"
 
+#include "theme/style_text.h"
 #include "widgets/simulation_view.h"
 
 #include "theme/color_scheme.h"
@@ -49,7 +50,6 @@ const QHash<QString, QString> &ictLabTitles()
     return titles;
 }
 
-QString hex(QRgb rgba) { return QColor::fromRgba(rgba).name(QColor::HexArgb); }
 
 } // namespace
 
@@ -132,7 +132,7 @@ QWidget *realWorldBridgeSection(const QList<RealWorldTip> &tips)
         auto *box = new QFrame(panel);
         box->setObjectName(QStringLiteral("realWorldTip"));
         box->setStyleSheet(QStringLiteral("#realWorldTip { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                               .arg(hex(0xFFEFF6FF), hex(0xFFBFDBFE)));
+                               .arg(cssArgb(QColor::fromRgba(0xFFEFF6FF)), cssArgb(QColor::fromRgba(0xFFBFDBFE))));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(0);

@@ -3,6 +3,8 @@
 
 #include "services/lesson_progress.h"
 #include "theme/color_scheme.h"
+#include "theme/palette.h"
+#include "theme/style_text.h"
 #include "theme/typography.h"
 #include "ui/buttons.h"
 #include "ui/navigator.h"
@@ -27,11 +29,9 @@ namespace {
 
 constexpr QRgb kCorrectBackground = 0xFFDCFCE7;
 constexpr QRgb kCorrectText = 0xFF166534;
-constexpr QRgb kAmber = 0xFFFFA726;
-constexpr QRgb kNavy = 0xFF1A237E;
+constexpr QRgb kHintAmber = 0xFFFFA726;
 constexpr QRgb kBrown = 0xFFB45309;
 
-QString hex(QRgb rgba) { return QColor::fromRgba(rgba).name(QColor::HexArgb); }
 
 QToolButton *compactButton(const QString &symbol, QWidget *parent)
 {
@@ -167,7 +167,7 @@ void QuizStep::build()
     QColor border = QColor::fromRgba(0xFFFFC107);
     border.setAlphaF(0.5);
     m_combo->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 12px; padding: 4px 10px;")
-                               .arg(hex(kBrown), hex(0xFFFFF8E1), border.name(QColor::HexArgb)));
+                               .arg(cssArgb(QColor::fromRgba(kBrown)), cssArgb(QColor::fromRgba(0xFFFFF8E1)), border.name(QColor::HexArgb)));
     m_combo->setWordWrap(false);
     counterRow->addWidget(m_combo, 0, Qt::AlignTop);
     body->addLayout(counterRow);
@@ -314,7 +314,7 @@ QWidget *note(const QString &icon, QRgb background, const QString &text, const Q
 {
     auto *box = new QFrame(parent);
     box->setObjectName(name);
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }").arg(name, hex(background)));
+    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }").arg(name, cssArgb(QColor::fromRgba(background))));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     row->addWidget(glyphIcon(icon, 18, QColor::fromRgba(0xFFB45309), box));
@@ -336,7 +336,7 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
 
     auto *heading = new QHBoxLayout;
     heading->addWidget(glyphIcon(perfect ? glyph::trophy : glyph::checkCircle, 26,
-                                 QColor::fromRgba(perfect ? kAmber : 0xFF4CAF50), sheet));
+                                 QColor::fromRgba(perfect ? kHintAmber : 0xFF4CAF50), sheet));
     QLabel *title = styledText(perfect ? QStringLiteral("Excellent!") : QStringLiteral("Quiz complete"),
                                Typography::spec(TextStyle::TitleLarge).size, 800, {}, sheet);
     title->setObjectName(QStringLiteral("resultTitle"));
@@ -345,7 +345,7 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     layout->addWidget(styledText(result.lessonTitle, 13, 400, QColor(Qt::gray), sheet));
 
     QLabel *score = styledText(QStringLiteral("%1 / %2").arg(result.correct).arg(result.total), 40, 800,
-                               QColor::fromRgba(perfect ? kAmber : kNavy), sheet);
+                               QColor::fromRgba(perfect ? kHintAmber : palette::kIndigo), sheet);
     score->setObjectName(QStringLiteral("resultScore"));
     score->setAlignment(Qt::AlignCenter);
     layout->addWidget(score);
@@ -367,7 +367,7 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     const int filled = LessonProgress::stars(result.correct, result.total);
     QString stars;
     for (int i = 0; i < 3; ++i) stars += i < filled ? glyph::star : glyph::starOutline;
-    QLabel *starRow = styledText(stars, 30, 400, QColor::fromRgba(kAmber), sheet);
+    QLabel *starRow = styledText(stars, 30, 400, QColor::fromRgba(kHintAmber), sheet);
     starRow->setObjectName(QStringLiteral("resultStars"));
     starRow->setProperty("filled", filled);
     starRow->setAlignment(Qt::AlignCenter);
@@ -375,7 +375,7 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
 
     auto *stats = new QFrame(sheet);
     stats->setObjectName(QStringLiteral("resultStats"));
-    stats->setStyleSheet(QStringLiteral("#resultStats { background: %1; border-radius: 10px; }").arg(hex(0xFFF3F4F6)));
+    stats->setStyleSheet(QStringLiteral("#resultStats { background: %1; border-radius: 10px; }").arg(cssArgb(QColor::fromRgba(0xFFF3F4F6))));
     auto *statsRow = new QHBoxLayout(stats);
     statsRow->setContentsMargins(12, 10, 12, 10);
     statsRow->addWidget(summaryStat(glyph::bolt, 0xFFFF8F00, QStringLiteral("+%1 XP").arg(QuizSession::kXpPerCorrect * result.correct), stats));

@@ -6,6 +6,7 @@
 #include "theme/typography.h"
 #include "ui/app_bar.h"
 #include "ui/card.h"
+#include "ui/scrolling_column.h"
 #include "ui/tinted_icon.h"
 
 #include <QEvent>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -282,30 +282,9 @@ QWidget *settingsSection(const QString &title, const QString &subtitle, const QL
 
 QVBoxLayout *settingsPage(QWidget *page, const QString &title, int margin)
 {
-    constexpr int kReadingWidth = 760;
-    auto *outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto *bar = new AppBar(title, page);
-    outer->addWidget(bar);
-    auto *scroll = new QScrollArea(page);
-    scroll->setObjectName(QStringLiteral("settingsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll, 1);
-    bar->followScrolling(scroll);
-    auto *body = new QWidget;
-    auto *centre = new QHBoxLayout(body);
-    centre->setContentsMargins(margin, margin, margin, margin);
-    auto *columnHost = new QWidget(body);
-    columnHost->setMaximumWidth(kReadingWidth);
-    centre->addWidget(columnHost);
-    auto *column = new QVBoxLayout(columnHost);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    scroll->setWidget(body);
-    return column;
+    return appBarPage(page, title,
+                      {.margins = QMargins(margin, margin, margin, margin), .maxWidth = 760, .scrollBarRoom = false,
+                       .scrollName = QStringLiteral("settingsScroll")});
 }
 
 std::function<void()> buildFollowingLook(QWidget *page, QVBoxLayout *column, std::function<void(QVBoxLayout *)> build)

@@ -2,11 +2,13 @@
 
 #include "services/game_progress_service.h"
 #include "services/streak_service.h"
+#include "theme/palette.h"
 #include "theme/typography.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
 #include "ui/haptics.h"
 #include "ui/navigator.h"
+#include "ui/plain_label.h"
 #include "ui/tinted_icon.h"
 
 #include <QHBoxLayout>
@@ -14,19 +16,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
-
-namespace {
-constexpr QRgb kAmber = 0xFFFFB300;
-
-QLabel *plainLabel(const QString &text, QWidget *parent, TextStyle style)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    Typography::setStyle(label, style);
-    return label;
-}
-} // namespace
 
 StreakChip::StreakChip(const QString &studentName, QWidget *parent)
     : QFrame(parent)
@@ -63,7 +52,7 @@ void StreakChip::refresh()
     setVisible(info.current >= 1);
     if (info.current < 1) return;
     const bool active = info.activeToday;
-    const QColor colour = active ? QColor::fromRgba(kAmber) : QColor(255, 255, 255, 170);
+    const QColor colour = active ? QColor::fromRgba(palette::kAmber) : QColor(255, 255, 255, 170);
     m_icon->setPixmap(tintedIcon(QIcon(active ? QStringLiteral(":/icons/flame.svg") : QStringLiteral(":/icons/snowflake.svg")), 18,
                                  colour, devicePixelRatioF()));
     m_count->setText(QString::number(info.current));

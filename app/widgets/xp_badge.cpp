@@ -14,8 +14,8 @@ namespace {
 constexpr QRgb kOrange = 0xFFFB8C00;
 constexpr int kPopMs = 320;
 constexpr double kPopFrom = 1.35;
-constexpr int kIconSize = 14;
-constexpr int kPadding = 10;
+constexpr int kBadgeIconSize = 14;
+constexpr int kBadgePadding = 10;
 constexpr int kGap = 4;
 
 QPainterPath lightningBolt(const QRectF &box)
@@ -75,7 +75,7 @@ QString XpBadge::text() const
 QSize XpBadge::pillSize() const
 {
     const QFontMetrics fm(font());
-    return {kPadding * 2 + kIconSize + kGap + fm.horizontalAdvance(text()), std::max(fm.height(), kIconSize) + 10};
+    return {kBadgePadding * 2 + kBadgeIconSize + kGap + fm.horizontalAdvance(text()), std::max(fm.height(), kBadgeIconSize) + 10};
 }
 
 QSize XpBadge::sizeHint() const
@@ -108,9 +108,9 @@ void XpBadge::paintEvent(QPaintEvent *)
     p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
 
     p.setBrush(Qt::white);
-    const QRectF icon(pill.left() + kPadding, pill.center().y() - kIconSize / 2.0, kIconSize, kIconSize);
+    const QRectF icon(pill.left() + kBadgePadding, pill.center().y() - kBadgeIconSize / 2.0, kBadgeIconSize, kBadgeIconSize);
     p.drawPath(lightningBolt(icon));
     p.setPen(Qt::white);
-    const QRectF label(icon.right() + kGap, pill.top(), pill.right() - kPadding - icon.right() - kGap, pill.height());
+    const QRectF label(icon.right() + kGap, pill.top(), pill.right() - kBadgePadding - icon.right() - kGap, pill.height());
     p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft, text());
 }
