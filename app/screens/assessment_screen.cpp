@@ -48,7 +48,6 @@
 
 using namespace Qt::StringLiterals;
 using topicpath::iconLabel;
-using topicpath::rgba;
 using topicpath::textLabel;
 using topicpath::withAlpha;
 using examkit::iconButton;
@@ -859,7 +858,7 @@ void AssessmentScreen::refresh()
     static_cast<topicpath::Surface *>(m_banner)->setFill(withAlpha(bannerColour, 0.10));
     static_cast<topicpath::Surface *>(m_banner)->setBorder(withAlpha(bannerColour, 0.5), 1);
     m_bannerIcon->setPixmap(topicpath::icon(m_leftDuringExam ? u"warning"_s : u"lock"_s, 20, bannerColour));
-    m_bannerText->setStyleSheet(u"color: %1; background: transparent;"_s.arg(rgba(bannerColour)));
+    m_bannerText->setStyleSheet(u"color: %1; background: transparent;"_s.arg(cssRgba(bannerColour)));
     m_bannerText->setText(m_leftDuringExam ? u"You left the app during the exam. This attempt has been flagged for your teacher."_s
                                            : u"Exam mode: stay in the app until you submit. Leaving will flag your attempt."_s);
 

@@ -37,7 +37,7 @@ public:
     {
         setObjectName(QStringLiteral("basicPathCard"));
         const QColor indigo = QColor::fromRgba(basictrack::kIndigo);
-        setStyleSheet(QStringLiteral("QFrame#basicPathCard { background: %1; border-radius: 12px; }").arg(rgba(QColor::fromRgba(basictrack::kPaleBlue))));
+        setStyleSheet(QStringLiteral("QFrame#basicPathCard { background: %1; border-radius: 12px; }").arg(cssRgba(QColor::fromRgba(basictrack::kPaleBlue))));
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(0);

@@ -127,7 +127,7 @@ void ContinueLearningCard::rebuild()
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("continueLearningBox"));
     box->setStyleSheet(QStringLiteral("QFrame#continueLearningBox { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                           .arg(topicpath::rgba(theme.cardColour()), topicpath::rgba(topicpath::withAlpha(info.color, 0.25))));
+                           .arg(cssRgba(theme.cardColour()), cssRgba(topicpath::withAlpha(info.color, 0.25))));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(0);
@@ -136,7 +136,7 @@ void ContinueLearningCard::rebuild()
     iconDisc->setPixmap(tintedIcon(QIcon(info.icon), 22, info.color));
     iconDisc->setAlignment(Qt::AlignCenter);
     iconDisc->setFixedSize(42, 42);
-    iconDisc->setStyleSheet(QStringLiteral("background: %1; border: none; border-radius: 21px;").arg(topicpath::rgba(info.lightColor)));
+    iconDisc->setStyleSheet(QStringLiteral("background: %1; border: none; border-radius: 21px;").arg(cssRgba(info.lightColor)));
     row->addWidget(iconDisc, 0, Qt::AlignVCenter);
     row->addSpacing(12);
 
@@ -148,13 +148,13 @@ void ContinueLearningCard::rebuild()
     auto *line = new TwoLineLabel(m_resume->subject + QStringLiteral(" · ") + m_resume->year + QStringLiteral(" · ") + m_resume->title, box);
     line->setObjectName(QStringLiteral("resumeLine"));
     line->setFont(Typography::font(12.5, 600));
-    line->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(topicpath::rgba(theme.scheme().onSurface)));
+    line->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(cssRgba(theme.scheme().onSurface)));
     column->addWidget(line);
     if (m_dueCount > 0) {
         column->addSpacing(6);
         const QString text = QStringLiteral("🔁 %1 review%2 due").arg(m_dueCount).arg(m_dueCount == 1 ? QString() : QStringLiteral("s"));
         const QString style = QStringLiteral("color: %1; background: %2; border: none; border-radius: 10px; padding: 3px 10px;")
-                                  .arg(topicpath::rgba(QColor::fromRgba(topicpath::kBrown)), topicpath::rgba(QColor::fromRgba(topicpath::kPaleAmber)));
+                                  .arg(cssRgba(QColor::fromRgba(topicpath::kBrown)), cssRgba(QColor::fromRgba(topicpath::kPaleAmber)));
         if (TopicPathPages::dailyReview()) {
             auto *pill = new QPushButton(text, box);
             pill->setCursor(Qt::PointingHandCursor);
@@ -184,9 +184,9 @@ void ContinueLearningCard::rebuild()
     m_resumeButton->setFont(Typography::font(14, 700));
     m_resumeButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: %3px; "
                                                  "padding: 8px 16px; } QPushButton:hover { background: %4; }")
-                                      .arg(topicpath::rgba(info.color), topicpath::rgba(info.lightColor))
+                                      .arg(cssRgba(info.color), cssRgba(info.lightColor))
                                       .arg(AppTheme::kButtonRadius)
-                                      .arg(topicpath::rgba(info.lightColor.darker(106))));
+                                      .arg(cssRgba(info.lightColor.darker(106))));
     connect(m_resumeButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(resumeLesson()); });
     row->addWidget(m_resumeButton, 0, Qt::AlignVCenter);
 

@@ -40,7 +40,6 @@
 
 using namespace Qt::StringLiterals;
 using topicpath::iconLabel;
-using topicpath::rgba;
 using topicpath::textLabel;
 using topicpath::withAlpha;
 using examkit::iconButton;
@@ -239,7 +238,7 @@ QWidget *TeacherExamScreen::buildQuestions()
     m_submitButton = new FilledButton(u"Submit exam"_s);
     m_submitButton->setObjectName(u"submitExam"_s);
     m_submitButton->setStyleSheet(u"FilledButton { background: %1; color: white; } FilledButton:disabled { background: %2; color: white; }"_s
-                                      .arg(QColor(palette::kGreen).name(), rgba(withAlpha(QColor(palette::kGreen), 0.6))));
+                                      .arg(QColor(palette::kGreen).name(), cssRgba(withAlpha(QColor(palette::kGreen), 0.6))));
     m_submitSpinner = examkit::addButtonSpinner(m_submitButton);
     connect(m_submitButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(submit()); });
     column->addWidget(m_submitButton);

@@ -38,11 +38,6 @@ QWidget *vSpace(int height, QWidget *parent)
 
 } // namespace
 
-QString rgba(const QColor &c)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
 
 QColor withAlpha(QColor colour, double alpha)
 {
@@ -76,14 +71,14 @@ QLabel *textLabel(const QString &text, double size, int weight, const QColor &co
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     followLook(label, [label, size, weight] { label->setFont(Typography::font(size, weight)); });
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgba(colour)));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssRgba(colour)));
     return label;
 }
 
 QLabel *textLabel(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent)
 {
     QLabel *label = textLabel(text, size, weight, QColor(), parent);
-    styleFromLook(label, [ink] { return QStringLiteral("color: %1; background: transparent;").arg(rgba(viewScheme().*ink)); });
+    styleFromLook(label, [ink] { return QStringLiteral("color: %1; background: transparent;").arg(cssRgba(viewScheme().*ink)); });
     return label;
 }
 
@@ -91,7 +86,7 @@ QLabel *textOnPage(const QString &text, double size, int weight, const QColor &c
 {
     QLabel *label = textLabel(text, size, weight, QColor(), parent);
     styleFromLook(label, [colour] {
-        return QStringLiteral("color: %1; background: transparent;").arg(rgba(readableOn(colour, viewTheme().pageBackground())));
+        return QStringLiteral("color: %1; background: transparent;").arg(cssRgba(readableOn(colour, viewTheme().pageBackground())));
     });
     return label;
 }
@@ -103,7 +98,7 @@ QLabel *pillLabel(const QString &text, double size, int weight, const QColor &co
     label->setTextFormat(Qt::PlainText);
     label->setFont(Typography::font(size, weight));
     label->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: %4px; padding: 2px 9px;")
-                             .arg(rgba(colour), rgba(background), rgba(border))
+                             .arg(cssRgba(colour), cssRgba(background), cssRgba(border))
                              .arg(int(Typography::scaledPx(size) / 2 + 4)));
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return label;
@@ -209,7 +204,7 @@ CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, Q
     setObjectName(QStringLiteral("curriculumPathCard"));
     const ColorScheme &s = viewScheme();
     styleFromLook(this, [] { return QStringLiteral("QFrame#curriculumPathCard { background: %1; border-radius: %2px; }")
-                      .arg(rgba(viewScheme().primaryContainer))
+                      .arg(cssRgba(viewScheme().primaryContainer))
                       .arg(AppTheme::kCardRadius); });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -321,7 +316,7 @@ ExperimentBadge::ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWi
     const QColor ink = onNextCard ? QColor(Qt::white) : QColor(0xFF1B5E20);
     const QColor flag = onNextCard ? QColor(Qt::white) : QColor::fromRgba(kGreen);
     const QColor background = onNextCard ? withAlpha(Qt::white, 0.18) : QColor(0xFFE8F5E9);
-    setStyleSheet(QStringLiteral("QFrame#experimentBadge { background: %1; border-radius: 9px; }").arg(rgba(background)));
+    setStyleSheet(QStringLiteral("QFrame#experimentBadge { background: %1; border-radius: 9px; }").arg(cssRgba(background)));
     setToolTip(tip);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 2, 8, 2);

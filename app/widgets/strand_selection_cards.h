@@ -6,6 +6,8 @@
 #include "models/curriculum_models.h"
 #include "models/sub_strand_games.h"
 #include "theme/color_scheme.h"
+#include "theme/palette.h"
+#include "theme/style_text.h"
 
 #include <QColor>
 #include <QFrame>
@@ -30,16 +32,13 @@ inline constexpr QRgb k600 = 0xFF757575;
 inline constexpr QRgb k800 = 0xFF424242;
 } // namespace grey
 
-inline constexpr QRgb kGreen = 0xFF4CAF50;
-inline constexpr QRgb kAmber = 0xFFFFB300;
+inline constexpr QRgb kGreen = palette::kBrightGreen;
+inline constexpr QRgb kAmber = palette::kAmber;
 inline constexpr QRgb kDarkGold = 0xFFB8860B;
 inline constexpr QRgb kBrown = 0xFFB45309;
 inline constexpr QRgb kPaleAmber = 0xFFFFF8E1;
 
 QColor withAlpha(QColor colour, double alpha);
-// The colour as a style-sheet value.
-QString rgba(const QColor &colour);
-// The colour scheme of the look the app shows now.
 // The colour moved this far (0..1) towards black.
 QColor towardsBlack(const QColor &colour, double amount);
 // One of the path's icons, filled with a colour.

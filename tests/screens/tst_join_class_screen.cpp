@@ -87,7 +87,7 @@ private slots:
             QVERIFY2(labels.contains(text), text);
         QVERIFY(!labels.contains("You haven't joined any classes yet."));
         for (QLabel *status : j.screen->findChildren<QLabel *>("classStatus"))
-            if (status->text() == "Pending approval") QVERIFY(status->styleSheet().contains(topicpath::rgba(QColor(0xFFEF6C00))));
+            if (status->text() == "Pending approval") QVERIFY(status->styleSheet().contains(cssRgba(QColor(0xFFEF6C00))));
     }
 
     void joiningSaysWhereTheStudentStands_data()
