@@ -1,6 +1,8 @@
 #include "main.h"
 
 #include "platform/gpu_surface.h"
+#include "platform/keyring_connection.h"
+#include "platform/window_memory.h"
 #include "services/auth_service.h"
 #include "services/narration_service.h"
 #include "services/notification_service.h"
@@ -10,32 +12,48 @@
 #include "theme/theme_preferences.h"
 #include "ui/async.h"
 #include "ui/system_ui.h"
+#include "widgets/auth_split_card.h"
+#include "widgets/circular_logo.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
+#include <fontconfig/fontconfig.h>
 #include <thread>
+#include <vector>
 
 namespace {
 void discardMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-// The looks' colours take milliseconds of colour-space searches and need neither the display nor the store:
-// a thread of their own generates them while the application connects to the display.
-std::thread &warmUpThread()
+// Start-up work that needs neither the display nor the store runs on threads of its own while the
+// application connects to the display and reads the store; each is done before the window is built.
+std::vector<std::thread> &warmUps()
 {
-    static std::thread warmUp;
-    return warmUp;
+    static std::vector<std::thread> threads;
+    return threads;
 }
-// Waits for it; does nothing when it never started (a test's start-up).
+void warmUp(void (*work)())
+{
+    warmUps().emplace_back(work);
+}
+// Waits for them; does nothing when none started (a test's start-up).
 void finishWarmUp()
 {
-    if (warmUpThread().joinable()) warmUpThread().join();
+    for (std::thread &thread : warmUps())
+        if (thread.joinable()) thread.join();
+    warmUps().clear();
 }
 // Whatever way korvaniMain returns, the warm-up has ended first.
 struct WarmUpScope {
-    WarmUpScope() { warmUpThread() = std::thread(&AppTheme::prepareSchemes); }
     ~WarmUpScope() { finishWarmUp(); }
 };
+
+// Before the application object: the font configuration and the looks' colour-space searches.
+void warmUpBeforeApplication()
+{
+    FcInit();
+    AppTheme::prepareSchemes();
+}
 } // namespace
 
 QCoro::Task<Startup> startApplication()
@@ -81,10 +99,15 @@ std::unique_ptr<QMessageBox> startupErrorBox(const QString &error)
 
 int korvaniMain(int argc, char **argv, const HostHooks &hooks)
 {
+    WarmUpScope warmUpScope;
+    KeyringConnection::prepareInBackground();
+    warmUp(warmUpBeforeApplication);
     // The GL set-up waits until the window has shown its first frame.
-    WarmUpScope warmUp;
     GpuSurface::deferSharedContext();
     QApplication application(argc, argv);
+    // The first page's pictures; the asset folder is found from the application object.
+    warmUp(CircularLogo::prepareImage);
+    warmUp(AuthSplitCard::prepareShadow);
     QApplication::setApplicationName(QStringLiteral(KORVANI_PRODUCT_NAME));
     QApplication::setApplicationVersion(QStringLiteral(KORVANI_VERSION_TEXT));
     qInstallMessageHandler(discardMessage);
@@ -96,8 +119,10 @@ int korvaniMain(int argc, char **argv, const HostHooks &hooks)
     }
     if (hooks.windowCreated)
         hooks.windowCreated(startup.window.get());
-    else
+    else {
+        WindowMemory::prepare(startup.window.get());
         startup.window->show();
+    }
     runWithoutWaiting(setUpReminders());
     return application.exec();
 }

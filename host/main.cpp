@@ -1,6 +1,7 @@
 // The program outside Windows: one running copy per user, then the application library.
 #include "local_instance.h"
 #include "main.h"
+#include "platform/window_memory.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
         window->move(10, 10);
         window->resize(1280, 720);
         instance.serveRaiseRequests(window);
+        WindowMemory::prepare(window);
         window->show();
     };
     return korvaniMain(argc, argv, hooks);

@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QHash>
 #include <QLinearGradient>
+#include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -46,12 +48,15 @@ void paintShadowRings(QPainter &painter, const QRectF &shadow)
 constexpr int kShadowCorner = kShadowRings + AuthSplitCard::kCornerRadius + 2;
 
 // The rings around the smallest card that has a straight middle row and column, drawn once per pixel ratio.
-const QPixmap &shadowTile(int pixelRatio)
+// An image, not a pixmap, so that start-up can draw it on another thread before the first paint.
+QImage shadowTile(int pixelRatio)
 {
-    static QHash<int, QPixmap> tiles;
+    static QMutex lock;
+    static QHash<int, QImage> tiles;
+    const QMutexLocker locked(&lock);
     if (const auto found = tiles.constFind(pixelRatio); found != tiles.constEnd()) return *found;
     const int side = 2 * kShadowCorner + 1;
-    QPixmap tile(side * pixelRatio, side * pixelRatio);
+    QImage tile(side * pixelRatio, side * pixelRatio, QImage::Format_ARGB32_Premultiplied);
     tile.setDevicePixelRatio(pixelRatio);
     tile.fill(Qt::transparent);
     QPainter painter(&tile);
@@ -61,6 +66,11 @@ const QPixmap &shadowTile(int pixelRatio)
     return *tiles.insert(pixelRatio, tile);
 }
 } // namespace
+
+void AuthSplitCard::prepareShadow()
+{
+    shadowTile(1);
+}
 
 void AuthSplitCard::paintShadow(QPainter &painter, const QRect &card)
 {
@@ -80,7 +90,7 @@ void AuthSplitCard::paintShadow(QPainter &painter, const QRect &card)
         paintShadowRings(painter, QRectF(shadow));
         return;
     }
-    const QPixmap &tile = shadowTile(pixelRatio);
+    const QImage tile = shadowTile(pixelRatio);
     // Per axis: the tile's first corner, its middle line and its second corner, and where each goes.
     const int tileStart[3] = {0, c, c + 1};
     const int tileLength[3] = {c, 1, c};
@@ -95,7 +105,7 @@ void AuthSplitCard::paintShadow(QPainter &painter, const QRect &card)
             if (hidden.contains(target)) continue;
             const QRect source(tileStart[column] * pixelRatio, tileStart[row] * pixelRatio,
                                tileLength[column] * pixelRatio, tileLength[row] * pixelRatio);
-            painter.drawPixmap(target, tile, source);
+            painter.drawImage(target, tile, source);
         }
     }
 }

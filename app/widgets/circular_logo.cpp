@@ -3,19 +3,43 @@
 #include "helpers/asset_bundle.h"
 #include "ui/tinted_icon.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 
 namespace {
+// Decoded logos by file and version: decoding takes milliseconds, and start-up does it on another thread
+// ahead of the first page.
+QImage decodedLogo()
+{
+    static QMutex lock;
+    static QHash<QString, QImage> decoded;
+    const QString path = QString::fromLatin1(CircularLogo::kAssetPath);
+    if (!AssetBundle::contains(path)) return {};
+    const QString file = AssetBundle::localFile(path);
+    const QFileInfo info(file);
+    const QString key = file + QLatin1Char('@') + QString::number(info.lastModified().toMSecsSinceEpoch()) +
+                        QLatin1Char('/') + QString::number(info.size());
+    const QMutexLocker locked(&lock);
+    if (const auto found = decoded.constFind(key); found != decoded.constEnd()) return *found;
+    return *decoded.insert(key, QImage(file));
+}
+
 QPixmap logoImage()
 {
-    QPixmap image;
-    const QString path = QString::fromLatin1(CircularLogo::kAssetPath);
-    if (AssetBundle::contains(path)) image.load(AssetBundle::localFile(path));
-    return image;
+    return QPixmap::fromImage(decodedLogo());
 }
 } // namespace
+
+void CircularLogo::prepareImage()
+{
+    decodedLogo();
+}
 
 CircularLogo::CircularLogo(double diameter, QWidget *parent)
     : QWidget(parent)
