@@ -4,6 +4,9 @@
 #include "widgets/auth_split_card.h"
 #include "widgets/circular_logo.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -11,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QTest>
 #include <QScrollBar>
+#include <thread>
 
 namespace {
 struct Built {
@@ -49,6 +53,12 @@ void showWithCard(AuthSplitCard *page, int cardWidth, int height = 900)
 class TestAuthSplitCard : public QObject {
     Q_OBJECT
 private slots:
+    // Start-up draws the shadow's tile on another thread; every shadow case below then paints with that one.
+    void initTestCase()
+    {
+        std::thread(&AuthSplitCard::prepareShadow).join();
+    }
+
     // The shadow is the look of two dozen faint rings blended one after the other over the page; however it
     // is drawn, the pixels the card leaves showing stay within the rounding of that.
     void shadowLooksLikeItsRings_data()
@@ -260,6 +270,35 @@ private slots:
         QCOMPARE(pixelNearTop(fallback), QColor(Qt::white));
         const QColor symbol = fallback.grab().toImage().pixelColor(d / 2, d / 2);
         QVERIFY(symbol.blue() > symbol.red() + 60);   // the computer in brand blue
+    }
+
+    // Start-up reads the logo ahead on another thread; a logo file replaced since is read again.
+    void aLogoReadAheadIsTheFilesCurrentVersion()
+    {
+        QTemporaryDir assets;
+        QVERIFY(QDir(assets.path()).mkpath(QStringLiteral("images")));
+        const QString file = assets.filePath(QStringLiteral("images/logo.png"));
+        auto writeLogo = [&file](QColor colour, int side, const QDateTime &when) {
+            QImage image(side, side, QImage::Format_RGB32);
+            image.fill(colour);
+            QVERIFY(image.save(file));
+            QFile stamped(file);
+            QVERIFY(stamped.open(QIODevice::ReadWrite));
+            QVERIFY(stamped.setFileTime(when, QFileDevice::FileModificationTime));
+        };
+        auto centre = [](CircularLogo &logo) { return logo.grab().toImage().pixelColor(40, 40); };
+        const QDateTime earlier = QDateTime::currentDateTime().addSecs(-60);
+        writeLogo(Qt::red, 16, earlier);
+        AssetBundle::setDirectoryForTesting(assets.path());
+        std::thread(&CircularLogo::prepareImage).join();
+        CircularLogo first(80);
+        QCOMPARE(centre(first), QColor(Qt::red));
+
+        writeLogo(Qt::green, 32, earlier.addSecs(30));
+        AssetBundle::setDirectoryForTesting(assets.path());
+        CircularLogo second(80);
+        AssetBundle::resetForTesting();
+        QCOMPARE(centre(second), QColor(Qt::green));
     }
 };
 
