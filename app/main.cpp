@@ -18,7 +18,9 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#if defined(KORVANI_HAVE_FONTCONFIG)
 #include <fontconfig/fontconfig.h>
+#endif
 #include <thread>
 #include <vector>
 
@@ -51,7 +53,9 @@ struct WarmUpScope {
 // Before the application object: the font configuration and the looks' colour-space searches.
 void warmUpBeforeApplication()
 {
+#if defined(KORVANI_HAVE_FONTCONFIG)
     FcInit();
+#endif
     AppTheme::prepareSchemes();
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/keyring_connection.h"
 
+#if defined(KORVANI_HAVE_LIBSECRET)
 // The keyring library's header names a struct member `signals`, which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
@@ -40,9 +41,13 @@ void prepare()
 }
 } // namespace
 
+#endif
+
 void KeyringConnection::prepareInBackground()
 {
+#if defined(KORVANI_HAVE_LIBSECRET)
     // Left to run on its own: it shares nothing with the program, and a keyring that answers slowly must not
     // hold up the start or the exit.
     std::thread(prepare).detach();
+#endif
 }
