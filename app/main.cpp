@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QThreadPool>
 
 #if defined(KORVANI_HAVE_FONTCONFIG)
 #include <fontconfig/fontconfig.h>
@@ -109,9 +110,10 @@ int korvaniMain(int argc, char **argv, const HostHooks &hooks)
     // The GL set-up waits until the window has shown its first frame.
     GpuSurface::deferSharedContext();
     QApplication application(argc, argv);
-    // The first page's pictures; the asset folder is found from the application object.
+    // The first page's pictures; the asset folder is found from the application object. The shadow is first
+    // needed by the first paint, which waits for it if it is not drawn yet, so the window is not held for it.
     warmUp(CircularLogo::prepareImage);
-    warmUp(AuthSplitCard::prepareShadow);
+    QThreadPool::globalInstance()->start(&AuthSplitCard::prepareShadow);
     QApplication::setApplicationName(QStringLiteral(KORVANI_PRODUCT_NAME));
     QApplication::setApplicationVersion(QStringLiteral(KORVANI_VERSION_TEXT));
     qInstallMessageHandler(discardMessage);

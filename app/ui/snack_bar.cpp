@@ -82,7 +82,8 @@ void SnackBarHost::clearAll()
 void SnackBarHost::reposition()
 {
     QWidget *navigator = parentWidget();
-    if (!navigator) return;
+    // Measuring the bar lays out its text; with nothing showing that is work for nobody (showNext places it).
+    if (!navigator || !m_current) return;
     const int w = qMax(0, navigator->width() - 2 * kMarginSide);
     const int h = heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height();
     setGeometry(kMarginSide, navigator->height() - kMarginBottom - h, w, h);
