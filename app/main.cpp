@@ -17,11 +17,13 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #if defined(KORVANI_HAVE_FONTCONFIG)
 #include <fontconfig/fontconfig.h>
 #endif
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -29,26 +31,33 @@ namespace {
 void discardMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 // Start-up work that needs neither the display nor the store runs on threads of its own while the
-// application connects to the display and reads the store; each is done before the window is built.
-std::vector<std::thread> &warmUps()
+// application connects to the display and reads the store. What the window's build needs is done before it;
+// the rest only before korvaniMain returns.
+enum class Until { WindowBuilt, Exit };
+std::vector<std::thread> &warmUps(Until until)
 {
-    static std::vector<std::thread> threads;
-    return threads;
+    static std::vector<std::thread> beforeWindow;
+    static std::vector<std::thread> beforeExit;
+    return until == Until::WindowBuilt ? beforeWindow : beforeExit;
 }
-void warmUp(void (*work)())
+void warmUp(void (*work)(), Until until = Until::WindowBuilt)
 {
-    warmUps().emplace_back(work);
+    warmUps(until).emplace_back(work);
 }
 // Waits for them; does nothing when none started (a test's start-up).
-void finishWarmUp()
+void finishWarmUp(Until until)
 {
-    for (std::thread &thread : warmUps())
+    for (std::thread &thread : warmUps(until))
         if (thread.joinable()) thread.join();
-    warmUps().clear();
+    warmUps(until).clear();
 }
 // Whatever way korvaniMain returns, the warm-up has ended first.
 struct WarmUpScope {
-    ~WarmUpScope() { finishWarmUp(); }
+    ~WarmUpScope()
+    {
+        finishWarmUp(Until::WindowBuilt);
+        finishWarmUp(Until::Exit);
+    }
 };
 
 // Before the application object: the font configuration and the looks' colour-space searches.
@@ -58,6 +67,26 @@ void warmUpBeforeApplication()
     FcInit();
 #endif
     AppTheme::prepareSchemes();
+}
+// Qt splits large fills over the global thread pool; the first paint would otherwise wait while its threads
+// are made. Each task waits until all have started, so that each gets a thread of its own, and none waits
+// for long should the pool be busy with other work.
+void startPaintThreads()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int count = pool->maxThreadCount();
+    auto started = std::make_shared<QSemaphore>();
+    auto release = std::make_shared<QSemaphore>();
+    for (int i = 0; i < count; ++i) {
+        pool->start([started, release] {
+            started->release();
+            release->tryAcquire(1, 100);
+        });
+    }
+    started->tryAcquire(count, 100);
+    release->release(count);
+    // The first page's shadow; the first paint waits for it if it is not drawn yet.
+    pool->start(&AuthSplitCard::prepareShadow);
 }
 } // namespace
 
@@ -81,7 +110,7 @@ QCoro::Task<Startup> startApplication()
     } catch (...) {
         // The app then runs as if nobody were signed in.
     }
-    finishWarmUp();
+    finishWarmUp(Until::WindowBuilt);
     auto window = std::make_unique<KorvaniApp>();
     if (const store::StoreEngine *progress = Store::box(); progress && !progress->damagedCopyPath().isEmpty())
         window->noticeUnreadableProgress(progress->damagedCopyPath());
@@ -110,10 +139,10 @@ int korvaniMain(int argc, char **argv, const HostHooks &hooks)
     // The GL set-up waits until the window has shown its first frame.
     GpuSurface::deferSharedContext();
     QApplication application(argc, argv);
-    // The first page's pictures; the asset folder is found from the application object. The shadow is first
-    // needed by the first paint, which waits for it if it is not drawn yet, so the window is not held for it.
+    // The first page's logo (the asset folder is found from the application object), and what the first
+    // paint needs, which is not waited for.
     warmUp(CircularLogo::prepareImage);
-    QThreadPool::globalInstance()->start(&AuthSplitCard::prepareShadow);
+    warmUp(startPaintThreads, Until::Exit);
     QApplication::setApplicationName(QStringLiteral(KORVANI_PRODUCT_NAME));
     QApplication::setApplicationVersion(QStringLiteral(KORVANI_VERSION_TEXT));
     qInstallMessageHandler(discardMessage);
