@@ -311,6 +311,8 @@ AuthSplitCard::AuthSplitCard(Options options, QWidget *parent)
     , m_options(std::move(options))
 {
     setObjectName(QStringLiteral("authSplitCard"));
+    // Its gradient covers every pixel, so nothing underneath needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
