@@ -138,6 +138,7 @@ int korvaniMain(int argc, char **argv, const HostHooks &hooks)
     warmUp(warmUpBeforeApplication);
     // The GL set-up waits until the window has shown its first frame.
     GpuSurface::deferSharedContext();
+    AppTheme::chooseStyleBeforeStart();
     QApplication application(argc, argv);
     // The first page's logo (the asset folder is found from the application object), and what the first
     // paint needs, which is not waited for.

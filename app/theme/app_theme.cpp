@@ -177,12 +177,25 @@ QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled { bac
     return sheet;
 }
 
+namespace {
+// One style everywhere, so the looks do not depend on the desktop the app runs on.
+const QString &styleName()
+{
+    static const QString name = QStringLiteral("Fusion");
+    return name;
+}
+} // namespace
+
+void AppTheme::chooseStyleBeforeStart()
+{
+    if (!QCoreApplication::instance()) QApplication::setStyle(QStyleFactory::create(styleName()));
+}
+
 void AppTheme::applyToApplication(double textScale) const
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return;
-    // One style everywhere, so the looks do not depend on the desktop the app runs on.
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (QApplication::style()->name().compare(styleName(), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create(styleName()));
     QApplication::setPalette(palette());
     QFont base = QApplication::font();
     base.setPixelSize(Typography::scaledPx(14, textScale));

@@ -34,6 +34,9 @@ public:
     static AppTheme dark();
     // Generates both looks' colours ahead of their first use; safe on any thread.
     static void prepareSchemes();
+    // Before the QApplication exists: the application starts in the app's one style, rather than in the
+    // desktop's and then switching (a switch repolishes everything).
+    static void chooseStyleBeforeStart();
 
     bool isDark() const { return m_scheme.brightness == ColorScheme::Brightness::Dark; }
     const ColorScheme &scheme() const { return m_scheme; }
