@@ -10,6 +10,7 @@
 #include "theme/app_theme.h"
 #include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
+#include "theme/typography.h"
 #include "ui/async.h"
 #include "ui/system_ui.h"
 #include "widgets/auth_split_card.h"
@@ -105,6 +106,7 @@ QCoro::Task<Startup> startApplication()
     loadThemeMode();
     loadFontScale();
     NarrationService::loadPreferences();
+    FontWarmUp fonts;
     try {
         co_await AuthService::initialize();
     } catch (...) {

@@ -3,9 +3,11 @@
 #include "theme/text_scale.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QStyle>
 #include <QWidget>
 #include <cmath>
+#include <iterator>
 
 namespace {
 constexpr TextStyle kAllStyles[] = {
@@ -81,4 +83,22 @@ QString Typography::styleSheetRules(double scale)
                      .arg(s.weight);
     }
     return rules;
+}
+
+FontWarmUp::FontWarmUp()
+{
+    // The sign-in and role pages' styles first.
+    static constexpr TextStyle kOrder[] = {
+        TextStyle::HeadlineLarge, TextStyle::BodyLarge,    TextStyle::TitleMedium,  TextStyle::BodySmall,
+        TextStyle::HeadlineSmall, TextStyle::TitleLarge,   TextStyle::BodyMedium,   TextStyle::LabelLarge,
+        TextStyle::TitleSmall,    TextStyle::LabelMedium,  TextStyle::LabelSmall,   TextStyle::HeadlineMedium,
+        TextStyle::DisplaySmall,  TextStyle::DisplayMedium, TextStyle::DisplayLarge,
+    };
+    m_timer.setInterval(0);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        const QFontMetrics metrics(Typography::font(kOrder[m_next]));
+        metrics.horizontalAdvance(QStringLiteral("Ag"));
+        if (++m_next == int(std::size(kOrder))) m_timer.stop();
+    });
+    m_timer.start();
 }
