@@ -135,13 +135,14 @@ std::unique_ptr<QMessageBox> startupErrorBox(const QString &error)
 
 int korvaniMain(int argc, char **argv, const HostHooks &hooks)
 {
-    WarmUpScope warmUpScope;
     KeyringConnection::prepareInBackground();
     warmUp(warmUpBeforeApplication);
     // The GL set-up waits until the window has shown its first frame.
     GpuSurface::deferSharedContext();
     AppTheme::chooseStyleBeforeStart();
     QApplication application(argc, argv);
+    // Declared after the application object, so the warm-up ends before that object goes.
+    WarmUpScope warmUpScope;
     // The first page's logo (the asset folder is found from the application object), and what the first
     // paint needs, which is not waited for.
     warmUp(CircularLogo::prepareImage);
