@@ -106,9 +106,11 @@ QCoro::Task<Startup> startApplication()
     loadThemeMode();
     loadFontScale();
     NarrationService::loadPreferences();
+    // The keyring's answer takes a few round trips; its request goes out before the fonts start loading.
+    QCoro::Task<AuthResult> auth = AuthService::initialize();
     FontWarmUp fonts;
     try {
-        co_await AuthService::initialize();
+        co_await auth;
     } catch (...) {
         // The app then runs as if nobody were signed in.
     }

@@ -4,6 +4,7 @@
 #include "platform/window_memory.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 
 int main(int argc, char **argv)
@@ -20,9 +21,10 @@ int main(int argc, char **argv)
         // Logical pixels: the toolkit scales them by the screen's DPI.
         window->move(10, 10);
         window->resize(1280, 720);
-        instance.serveRaiseRequests(window);
         WindowMemory::prepare(window);
         window->show();
+        // From the event loop's first turn, while the display answers the show: the first frame comes first.
+        QTimer::singleShot(0, window, [&instance, window] { instance.serveRaiseRequests(window); });
     };
     return korvaniMain(argc, argv, hooks);
 }

@@ -7,6 +7,8 @@
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <thread>
 #endif
 
 void WindowMemory::prepare(QWidget *window)
@@ -25,8 +27,11 @@ void WindowMemory::prepare(QWidget *window)
     const auto page = static_cast<quintptr>(sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<quintptr>(image->constBits()) & ~(page - 1);
     const auto end = reinterpret_cast<quintptr>(image->constBits()) + quintptr(image->sizeInBytes());
-    // Older kernels refuse it; the first frame then faults the memory in as before.
-    madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+    // On a thread of its own, while the window is laid out and shown: the first paint touching a page not yet
+    // made ready simply faults it in. Only page tables change, so memory freed meanwhile (the window resized or
+    // gone) comes to no harm: the call then fails or readies pages nobody reads. Older kernels refuse it; the
+    // first frame then faults the memory in as before.
+    std::thread([start, end] { madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE); }).detach();
 #else
     Q_UNUSED(window);
 #endif

@@ -100,5 +100,6 @@ FontWarmUp::FontWarmUp()
         metrics.horizontalAdvance(QStringLiteral("Ag"));
         if (++m_next == int(std::size(kOrder))) m_timer.stop();
     });
-    m_timer.start();
+    // Started by a posted call, so that what the caller posted before (the keyring request) runs first.
+    QMetaObject::invokeMethod(&m_timer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
 }

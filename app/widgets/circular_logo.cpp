@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,7 +28,11 @@ QImage decodedLogo()
                         QLatin1Char('/') + QString::number(info.size());
     const QMutexLocker locked(&lock);
     if (const auto found = decoded.constFind(key); found != decoded.constEnd()) return *found;
-    return *decoded.insert(key, QImage(file));
+    // Read by the file's own format: left to find it, the reader would load every picture-format plugin
+    // first and ask each whether it reads the file.
+    QImageReader reader(file, info.suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return *decoded.insert(key, reader.read());
 }
 
 QPixmap logoImage()
