@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -386,6 +387,14 @@ void AuthSplitCard::arrange()
 void AuthSplitCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    // The card's inside is opaque and painted over the page every time the page is: the gradient under it
+    // (most of the window) is left out. Its edge and rounded corners show the page through, so they keep it.
+    if (m_frame && m_frame->isVisible() && viewScheme().surface.alpha() == 255) {
+        const QRect card(m_frame->mapTo(this, QPoint(0, 0)), m_frame->size());
+        const int r = kCornerRadius;
+        const QRegion inside = QRegion(card.adjusted(r, 1, -r, -1)) + QRegion(card.adjusted(1, r, -1, -r));
+        painter.setClipRegion(QRegion(rect()) - inside);
+    }
     QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
     gradient.setColorAt(0, QColor::fromRgba(kPageGradient[0]));
     gradient.setColorAt(0.5, QColor::fromRgba(kPageGradient[1]));
