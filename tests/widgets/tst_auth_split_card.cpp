@@ -1,5 +1,7 @@
 #include "helpers/asset_bundle.h"
 #include "support/temp_store.h"
+#include "theme/color_scheme.h"
+#include "theme/current_look.h"
 #include "ui/text_field.h"
 #include "widgets/auth_split_card.h"
 #include "widgets/circular_logo.h"
@@ -197,6 +199,40 @@ private slots:
         // Each kind of brand panel is made once and kept.
         QCOMPARE(built.brands.size(), 2);
         QCOMPARE(built.brands.at(1).first, true);
+    }
+
+    // The page does not paint under the card's opaque inside; everything that shows is as before, to the
+    // rounding of the gradient where a row is split around the card.
+    void thePageUnderTheCardIsLeftOutNotLost()
+    {
+        Built built;
+        std::unique_ptr<AuthSplitCard> page(makeCard(built));
+        showWithCard(page.get(), 900, 700);
+        auto *frame = page->findChild<QWidget *>(QStringLiteral("authSplitCardFrame"));
+        QVERIFY(frame);
+        const QRect card(frame->mapTo(page.get(), QPoint(0, 0)), frame->size());
+        const QImage withCard = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        frame->hide();
+        const QImage pageAlone = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(withCard.size(), pageAlone.size());
+        int farthest = 0;
+        int compared = 0;
+        for (int y = 0; y < withCard.height(); ++y) {
+            for (int x = 0; x < withCard.width(); ++x) {
+                if (card.contains(x, y)) continue;
+                const QRgb a = withCard.pixel(x, y);
+                const QRgb b = pageAlone.pixel(x, y);
+                farthest = std::max({farthest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                     std::abs(qBlue(a) - qBlue(b))});
+                ++compared;
+            }
+        }
+        QVERIFY(compared > 0);
+        QVERIFY2(farthest <= 1, qPrintable(QStringLiteral("%1 apart").arg(farthest)));
+        // The card's corners show the page through their rounding: not left unpainted.
+        QCOMPARE(withCard.pixel(card.topLeft()), pageAlone.pixel(card.topLeft()));
+        // Inside, the card's own surface, beside the form's content.
+        QCOMPARE(QColor(withCard.pixel(card.right() - 8, card.center().y())), viewScheme().surface);
     }
 
     void shortWindowScrolls()
