@@ -267,10 +267,16 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        const int r = AuthSplitCard::kCornerRadius;
+        const QColor surface = viewScheme().surface;
+        // Away from the edge and the corners the card is plain surface, filled as such; only the band along
+        // the edge is drawn as the smoothed outline, which costs many times more per pixel.
+        const QRegion inside = QRegion(rect().adjusted(r, 2, -r, -2)) + QRegion(rect().adjusted(2, r, -2, -r));
+        for (const QRect &part : inside) painter.fillRect(part, surface);
+        painter.setClipRegion(QRegion(rect()) - inside);
         painter.setRenderHint(QPainter::Antialiasing);
-        const double r = AuthSplitCard::kCornerRadius;
         painter.setPen(QPen(QColor(255, 255, 255, 36), 1));
-        painter.setBrush(viewScheme().surface);
+        painter.setBrush(surface);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
     }
 
