@@ -3,6 +3,7 @@
 #include "theme/text_scale.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QStyle>
 #include <QWidget>
@@ -96,9 +97,15 @@ FontWarmUp::FontWarmUp()
     };
     m_timer.setInterval(0);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        const QFontMetrics metrics(Typography::font(kOrder[m_next]));
-        metrics.horizontalAdvance(QStringLiteral("Ag"));
-        if (++m_next == int(std::size(kOrder))) m_timer.stop();
+        // The first font costs most: the font list, then its engine, then its shaping, each in a turn of its
+        // own, so that a reply start-up waits for is not held up behind all three.
+        if (m_step == 0)
+            QFontDatabase::families();
+        else if (m_step == 1)
+            QFontMetrics(Typography::font(kOrder[0])).height();
+        else
+            QFontMetrics(Typography::font(kOrder[m_step - 2])).horizontalAdvance(QStringLiteral("Ag"));
+        if (++m_step == int(std::size(kOrder)) + 2) m_timer.stop();
     });
     // Started by a posted call, so that what the caller posted before (the keyring request) runs first.
     QMetaObject::invokeMethod(&m_timer, qOverload<>(&QTimer::start), Qt::QueuedConnection);

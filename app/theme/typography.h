@@ -48,5 +48,5 @@ public:
 
 private:
     QTimer m_timer;
-    int m_next = 0;
+    int m_step = 0;
 };
