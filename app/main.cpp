@@ -17,6 +17,7 @@
 #include "widgets/circular_logo.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -68,6 +69,14 @@ void warmUpBeforeApplication()
     FcInit();
 #endif
     AppTheme::prepareSchemes();
+}
+// The first pages' icons are drawn from SVG: the library that reads it loads here, off the UI thread, by the
+// picture reader (which may run on any thread) rather than by the first icon.
+void loadSvgLibrary()
+{
+    QImageReader reader(QStringLiteral(":/icons/chevron_right.svg"), "svg");
+    reader.setAutoDetectImageFormat(false);
+    reader.canRead();
 }
 // Qt splits large fills over the global thread pool; the first paint would otherwise wait while its threads
 // are made. Each task waits until all have started, so that each gets a thread of its own, and none waits
@@ -149,6 +158,7 @@ int korvaniMain(int argc, char **argv, const HostHooks &hooks)
     // paint needs, which is not waited for.
     warmUp(CircularLogo::prepareImage);
     warmUp(startPaintThreads, Until::Exit);
+    warmUp(loadSvgLibrary, Until::Exit);
     QApplication::setApplicationName(QStringLiteral(KORVANI_PRODUCT_NAME));
     QApplication::setApplicationVersion(QStringLiteral(KORVANI_VERSION_TEXT));
     qInstallMessageHandler(discardMessage);
