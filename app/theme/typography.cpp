@@ -97,13 +97,15 @@ FontWarmUp::FontWarmUp()
     };
     m_timer.setInterval(0);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        // The first font costs most: the font list is read in a turn of its own, so that a reply start-up
-        // waits for is not held up behind all of it.
+        // The first font costs most: the font list, the first style's font for Latin text, and its shaping
+        // each get a turn of their own, so that a reply start-up waits for is not held up behind all three.
         if (m_step == 0)
             QFontDatabase::families();
+        else if (m_step == 1)
+            QFontMetrics(Typography::font(kOrder[0])).horizontalAdvance(QLatin1Char('A'));
         else
-            QFontMetrics(Typography::font(kOrder[m_step - 1])).horizontalAdvance(QStringLiteral("Ag"));
-        if (++m_step == int(std::size(kOrder)) + 1) m_timer.stop();
+            QFontMetrics(Typography::font(kOrder[m_step - 2])).horizontalAdvance(QStringLiteral("Ag"));
+        if (++m_step == int(std::size(kOrder)) + 2) m_timer.stop();
     });
     // Started by a posted call, so that what the caller posted before (the keyring request) runs first.
     QMetaObject::invokeMethod(&m_timer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
