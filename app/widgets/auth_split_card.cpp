@@ -30,6 +30,14 @@ int heightFor(QWidget *widget, int width)
     return widget->sizeHint().height();
 }
 
+// The part of a card at `card` that is plain surface: all but a band `edge` pixels wide along its sides and
+// its rounded corners.
+QRegion plainInside(const QRect &card, int edge)
+{
+    const int r = AuthSplitCard::kCornerRadius;
+    return QRegion(card.adjusted(r, edge, -r, -edge)) + QRegion(card.adjusted(edge, r, -edge, -r));
+}
+
 constexpr int kShadowRings = AuthSplitCard::kShadowRings;
 constexpr int kShadowDrop = AuthSplitCard::kShadowDrop;
 
@@ -271,7 +279,7 @@ protected:
         const QColor surface = viewScheme().surface;
         // Away from the edge and the corners the card is plain surface, filled as such; only the band along
         // the edge is drawn as the smoothed outline, which costs many times more per pixel.
-        const QRegion inside = QRegion(rect().adjusted(r, 2, -r, -2)) + QRegion(rect().adjusted(2, r, -2, -r));
+        const QRegion inside = plainInside(rect(), 2);
         for (const QRect &part : inside) painter.fillRect(part, surface);
         painter.setClipRegion(QRegion(rect()) - inside);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -397,9 +405,7 @@ void AuthSplitCard::paintEvent(QPaintEvent *)
     // (most of the window) is left out. Its edge and rounded corners show the page through, so they keep it.
     if (m_frame && m_frame->isVisible() && viewScheme().surface.alpha() == 255) {
         const QRect card(m_frame->mapTo(this, QPoint(0, 0)), m_frame->size());
-        const int r = kCornerRadius;
-        const QRegion inside = QRegion(card.adjusted(r, 1, -r, -1)) + QRegion(card.adjusted(1, r, -1, -r));
-        painter.setClipRegion(QRegion(rect()) - inside);
+        painter.setClipRegion(QRegion(rect()) - plainInside(card, 1));
     }
     QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
     gradient.setColorAt(0, QColor::fromRgba(kPageGradient[0]));
