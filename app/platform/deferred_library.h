@@ -10,12 +10,13 @@ namespace DeferredLibrary {
 
 constexpr char kWeb[] = "app_web";
 constexpr char kMedia[] = "app_media";
+constexpr char kGl[] = "app_gl";
 
 // Loads the named library unless it is loaded already, waiting for a background load of it that is under
 // way. False when it cannot be loaded (an incomplete installation).
 bool load(const char *name);
 
-// Starts loading the deferred libraries in the background, one after the other.
+// Starts loading the web engine's and the media libraries in the background, one after the other.
 void preloadAll();
 
 } // namespace DeferredLibrary

@@ -1,10 +1,11 @@
 #include "platform/gpu_surface.h"
 
+#include "platform/deferred_library.h"
+
 #include <QBackingStore>
 #include <QGuiApplication>
 #include <QList>
 #include <QOpenGLContext>
-#include <QOpenGLWidget>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +24,7 @@
 namespace {
 
 QOpenGLContext *deferredContext = nullptr;
+GpuSurface::ChildFactory childFactory = nullptr;
 bool deferredContextTried = false;
 
 QList<QPointer<QWidget>> &waitingWindows()
@@ -123,14 +125,22 @@ void GpuSurface::prepare(QWidget *window)
 {
     if (!window) return;
     waitingWindows().removeAll(window);
-    if (window->findChild<QOpenGLWidget *>(QLatin1String(kChildName), Qt::FindDirectChildrenOnly)) return;
+    if (window->findChild<QWidget *>(QLatin1String(kChildName), Qt::FindDirectChildrenOnly)) return;
     if (!sharedContext()) return;
+    // The child's library loads here, after the first frame (or before a window shows where it must be so).
+    if (!childFactory) DeferredLibrary::load(DeferredLibrary::kGl);
+    if (!childFactory) return;
     // A window that already shows must change its surface in place: a rebuild is the black frame this avoids.
     const QWindow *handle = window->windowHandle();
     if (handle && handle->handle() && handle->surfaceType() == QSurface::RasterSurface && !switchInPlace(window)) return;
-    auto *child = new QOpenGLWidget(window);
+    QWidget *child = childFactory(window);
     child->setObjectName(QLatin1String(kChildName));
     child->hide();
+}
+
+void GpuSurface::setChildFactory(ChildFactory factory)
+{
+    childFactory = factory;
 }
 
 void GpuSurface::prepareAfterFirstFrame(QWidget *window, const std::function<void()> &then)

@@ -28,6 +28,10 @@ public:
     // context and no web view meets a window without the surface.
     static void prepareWaiting();
 
+    // Makes the hidden child; the library that provides it sets it as it loads.
+    using ChildFactory = QWidget *(*)(QWidget *window);
+    static void setChildFactory(ChildFactory factory);
+
     // The hidden child's object name, for tests.
     static constexpr char kChildName[] = "gpuSurface";
 };

@@ -30,6 +30,12 @@ private Q_SLOTS:
         QCOMPARE(engine->metaObject()->className(), "QtSpeechEngine");
     }
 
+    // The GPU child's library, which the first frame goes without.
+    void gpuChildLoadsFromBesideTheApplicationLibrary()
+    {
+        QVERIFY(DeferredLibrary::load(DeferredLibrary::kGl));
+    }
+
     void missingLibraryIsReportedNotThrown()
     {
         QVERIFY(!DeferredLibrary::load("app_not_installed"));
