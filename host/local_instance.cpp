@@ -1,11 +1,21 @@
 #include "local_instance.h"
 
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QWidget>
+
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+// Plain local sockets rather than Qt's: its network library, with what it brings, would load at every start.
 
 namespace {
 
@@ -18,6 +28,16 @@ QString runtimeFile(const char *name)
     return folder.isEmpty() ? QString() : QDir(folder).filePath(QString::fromLatin1(name));
 }
 
+bool addressOf(const QString &path, sockaddr_un &address)
+{
+    const QByteArray native = QFile::encodeName(path);
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (native.isEmpty() || size_t(native.size()) >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    return true;
+}
+
 void raiseWindow(QWidget *window)
 {
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
@@ -25,6 +45,32 @@ void raiseWindow(QWidget *window)
     window->raise();
     window->activateWindow();
 }
+
+// The listening socket; it and its file go with the window.
+class RaiseServer : public QObject {
+public:
+    RaiseServer(int socket, const QByteArray &file, QWidget *window)
+        : QObject(window), m_socket(socket), m_file(file), m_notifier(socket, QSocketNotifier::Read)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, [this, window] {
+            // A connection is the whole request: nothing is read from the peer.
+            bool asked = false;
+            for (int peer; (peer = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; asked = true) ::close(peer);
+            if (asked) raiseWindow(window);
+        });
+    }
+    ~RaiseServer() override
+    {
+        m_notifier.setEnabled(false);
+        ::close(m_socket);
+        ::unlink(m_file.constData());
+    }
+
+private:
+    int m_socket;
+    QByteArray m_file;
+    QSocketNotifier m_notifier;
+};
 
 } // namespace
 
@@ -55,34 +101,33 @@ LocalInstance::~LocalInstance() = default;
 
 bool LocalInstance::serveRaiseRequests(QWidget *window) const
 {
-    const QString path = serverPath();
-    if (!m_lock || path.isEmpty()) return false;
+    sockaddr_un address;
+    if (!m_lock || !addressOf(serverPath(), address)) return false;
     // Holding the lock makes any socket file left there a stale one.
-    QLocalServer::removeServer(path);
-    auto *server = new QLocalServer(window);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(path)) {
-        delete server;
+    ::unlink(address.sun_path);
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (server < 0) return false;
+    // Only the user may connect; the runtime folder is the user's alone besides.
+    if (::bind(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::chmod(address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(server, 8) != 0) {
+        ::close(server);
+        ::unlink(address.sun_path);
         return false;
     }
-    // A connection is the whole request: nothing is read from the peer.
-    QObject::connect(server, &QLocalServer::newConnection, window, [server, window] {
-        while (QLocalSocket *peer = server->nextPendingConnection()) {
-            peer->disconnectFromServer();
-            peer->deleteLater();
-        }
-        raiseWindow(window);
-    });
+    new RaiseServer(server, QByteArray(address.sun_path), window);
     return true;
 }
 
 bool LocalInstance::raiseRunningCopy()
 {
-    const QString path = serverPath();
-    if (path.isEmpty()) return false;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
-    socket.disconnectFromServer();
-    return true;
+    sockaddr_un address;
+    if (!addressOf(serverPath(), address)) return false;
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) return false;
+    // A connection waits this long at most for a busy copy to take it.
+    timeval limit{kConnectTimeoutMs / 1000, (kConnectTimeoutMs % 1000) * 1000};
+    ::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    const bool connected = ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(socket);
+    return connected;
 }

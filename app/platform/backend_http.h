@@ -29,6 +29,12 @@ public:
     static QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HeaderList headers, QByteArray body,
                                           std::chrono::milliseconds deadline, qsizetype maxReplyBytes);
 
+    // The exchange itself lives in the network library, which sets it as it loads; until then a call loads
+    // that library.
+    using Transfer = QCoro::Task<HttpResponse> (*)(QByteArray method, QUrl url, HeaderList headers, QByteArray body,
+                                                   std::chrono::milliseconds deadline, qsizetype maxReplyBytes);
+    static void setTransfer(Transfer transfer);
+
     // Credentials travel only over https, or plain http to this machine.
     static bool mayCarryCredentials(const QUrl &url);
 

@@ -71,9 +71,10 @@ bool DeferredLibrary::load(const char *name)
 void DeferredLibrary::preloadAll()
 {
     std::lock_guard lock(loadsMutex());
-    // The web engine first: it is the larger, and opening an activity waits for it.
+    // The network first: it is small, and the first call to the backend waits for it. Then the web engine:
+    // it is the larger, and opening an activity waits for it.
     std::vector<std::pair<const char *, std::shared_ptr<std::promise<bool>>>> pending;
-    for (const char *name : {kWeb, kMedia}) {
+    for (const char *name : {kNet, kWeb, kMedia}) {
         if (loads().count(name)) continue;
         auto loaded = std::make_shared<std::promise<bool>>();
         loads().emplace(name, loaded->get_future().share());

@@ -1,6 +1,6 @@
 #pragma once
-// Libraries of the app's own that start-up does not wait for: the web engine's and the media one map large
-// libraries of their own, which would hold up the first frame. Each lies beside the application library and
+// Libraries of the app's own that start-up does not wait for: the web engine's, the media, the network and
+// the GPU child's map libraries of their own, which would hold up the first frame. Each lies beside the application library and
 // registers what it provides with it as it loads; they are loaded in the background once the first frame is
 // up, or here and now by the first thing that needs one.
 
@@ -11,12 +11,13 @@ namespace DeferredLibrary {
 constexpr char kWeb[] = "app_web";
 constexpr char kMedia[] = "app_media";
 constexpr char kGl[] = "app_gl";
+constexpr char kNet[] = "app_net";
 
 // Loads the named library unless it is loaded already, waiting for a background load of it that is under
 // way. False when it cannot be loaded (an incomplete installation).
 bool load(const char *name);
 
-// Starts loading the web engine's and the media libraries in the background, one after the other.
+// Starts loading the network, web engine and media libraries in the background, one after the other.
 void preloadAll();
 
 } // namespace DeferredLibrary

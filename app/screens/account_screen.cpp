@@ -3,7 +3,7 @@
 #include "helpers/student_identity.h"
 #include "theme/current_look.h"
 #include "screens/join_class_screen.h"
-#include "screens/join_local_exam_screen.h"
+#include "screens/local_exam_screens.h"
 #include "screens/login_screen.h"
 #include "screens/role_choice_screen.h"
 #include "services/account_api.h"
@@ -139,7 +139,9 @@ void AccountScreen::rebuild()
         auto *joinLocalExam = new OutlinedButton(tr("Join a local exam (offline)"), m_content);
         joinLocalExam->setObjectName(QStringLiteral("joinLocalExamButton"));
         connect(joinLocalExam, &QPushButton::clicked, this, [this] {
-            if (Navigator *navigator = Navigator::of(this)) runWithoutWaiting(navigator->push(new JoinLocalExamScreen));
+            Navigator *navigator = Navigator::of(this);
+            if (!navigator) return;
+            if (QWidget *page = LocalExamScreens::newJoinScreen()) runWithoutWaiting(navigator->push(page));
         });
         m_list->addWidget(joinLocalExam);
         auto *signOut = new OutlinedButton(tr("Sign out / switch student"), m_content);

@@ -1,7 +1,7 @@
 #include "screens/teacher_landing_screen.h"
 
 #include "platform/external_url.h"
-#include "screens/host_exam_screen.h"
+#include "screens/local_exam_screens.h"
 #include "screens/splash_screen.h"
 #include "screens/teacher_welcome_tour_screen.h"
 #include "screens/whiteboard_screen.h"
@@ -71,7 +71,9 @@ TeacherLandingScreen::TeacherLandingScreen(QWidget *parent)
     auto *host = new OutlinedButton(QStringLiteral("Host an exam (offline / no internet)"), body);
     host->setIcon(authkit::icon(QStringLiteral("lan"), accent));
     connect(host, &QPushButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this)) runWithoutWaiting(navigator->push(new HostExamScreen));
+        Navigator *navigator = Navigator::of(this);
+        if (!navigator) return;
+        if (QWidget *page = LocalExamScreens::newHostScreen()) runWithoutWaiting(navigator->push(page));
     });
     column->addWidget(host);
     auto *whiteboard = new OutlinedButton(QStringLiteral("Whiteboard (for Zoom / Meet)"), body);

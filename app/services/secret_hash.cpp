@@ -1,7 +1,7 @@
 #include "services/secret_hash.h"
 
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -15,9 +15,28 @@ constexpr int kSecretKeyBytes = 32;
 // A stored value cannot make a check run for minutes.
 constexpr int kMaxSecretIterations = 1000000;
 
+// PBKDF2 with HMAC-SHA-256 (RFC 8018), here rather than from the network library, which start-up goes without.
 QByteArray deriveSecretKey(const QString &secret, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, secret.toUtf8(), salt, iterations, kSecretKeyBytes);
+    QMessageAuthenticationCode hmac(QCryptographicHash::Sha256, secret.toUtf8());
+    QByteArray key;
+    for (quint32 block = 1; key.size() < kSecretKeyBytes; ++block) {
+        const char index[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
+        hmac.reset();
+        hmac.addData(salt);
+        hmac.addData(index, sizeof index);
+        QByteArray round = hmac.result();
+        QByteArray sum = round;
+        for (int i = 1; i < iterations; ++i) {
+            hmac.reset();
+            hmac.addData(round);
+            round = hmac.result();
+            for (qsizetype j = 0; j < sum.size(); ++j) sum[j] = char(sum[j] ^ round[j]);
+        }
+        key.append(sum);
+    }
+    key.truncate(kSecretKeyBytes);
+    return key;
 }
 
 struct ParsedSecretHash {

@@ -1,11 +1,13 @@
 // One running copy per user outside Windows: the lock, the raise request, and the program started twice.
 #include "local_instance.h"
 
-#include <QLocalServer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#include <sys/stat.h>
 
 class TestLocalInstance : public QObject {
     Q_OBJECT
@@ -14,6 +16,7 @@ private slots:
     void initTestCase();
     void raiseRequestRestoresWindow();
     void nothingAnswersWithoutRunningCopy();
+    void requestSocketIsTheUsersAlone();
     void secondProgramLeavesFirstRunning();
 
 private:
@@ -53,6 +56,26 @@ void TestLocalInstance::nothingAnswersWithoutRunningCopy()
     // The lock of the earlier test was released with its owner.
     LocalInstance instance;
     QVERIFY(!instance.anotherCopyRuns());
+}
+
+void TestLocalInstance::requestSocketIsTheUsersAlone()
+{
+    // A file left at the socket's place by a copy that crashed does not keep the next one from serving.
+    QFile stale(LocalInstance::serverPath());
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    {
+        LocalInstance instance;
+        QWidget window;
+        QVERIFY(instance.serveRaiseRequests(&window));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(LocalInstance::serverPath()).constData(), &info), 0);
+        QVERIFY(S_ISSOCK(info.st_mode));
+        QCOMPARE(info.st_mode & 0777, 0600u);
+        QVERIFY(LocalInstance::raiseRunningCopy());
+    }
+    // Gone with the window.
+    QVERIFY(!QFile::exists(LocalInstance::serverPath()));
 }
 
 namespace {

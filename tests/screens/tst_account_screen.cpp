@@ -1,5 +1,6 @@
 #include "helpers/student_identity.h"
 #include "screens/account_screen.h"
+#include "screens/join_local_exam_screen.h"
 #include "services/app_role.h"
 #include "services/auth_service.h"
 #include "services/progress_sync_service.h"
@@ -126,6 +127,15 @@ private slots:
         QVERIFY(hasVisible(p.screen, "verifiedMark"));
         QVERIFY(hasVisible(p.screen, "dangerZone"));
         QVERIFY(hasVisible(p.screen, "signOutButton"));
+    }
+
+    // The offline exam opens its own page, from the library that holds the local network's work.
+    void joiningALocalExamOpensItsPage()
+    {
+        BackendFixture f;
+        Page p;
+        p.screen->findChild<QAbstractButton *>("joinLocalExamButton")->click();
+        QTRY_VERIFY(qobject_cast<JoinLocalExamScreen *>(p.navigator.currentPage()));
     }
 
     void signOutUploadsFirstThenLeavesOnlyTheWelcomePage()

@@ -1,6 +1,7 @@
 #include "helpers/student_identity.h"
 #include "platform/external_url.h"
 #include "platform/hosted_auth_client.h"
+#include "screens/host_exam_screen.h"
 #include "screens/login_screen.h"
 #include "screens/role_choice_screen.h"
 #include "screens/role_gate.h"
@@ -137,6 +138,10 @@ private slots:
             if (b->isVisibleTo(landing)) offered << b->text();
         QCOMPARE(offered, (QStringList{"Open teacher dashboard", "Host an exam (offline / no internet)", "Whiteboard (for Zoom / Meet)",
                                        "I'm a student instead", "Replay welcome tour"}));
+        // Hosting opens its own page, from the library that holds the local network's work.
+        click(landing, "Host an exam (offline / no internet)");
+        host.settle();
+        QVERIFY(host.current<HostExamScreen>());
     }
 
     // The next start shows the tour; skipping it on its first page counts as seen, and every later start

@@ -33,6 +33,10 @@ private slots:
         QTest::newRow("http remote") << "http://api.example.org/x" << false;
         QTest::newRow("http loopback v4") << "http://127.0.0.1:8080/x" << true;
         QTest::newRow("http loopback v6") << "http://[::1]:8080/x" << true;
+        QTest::newRow("http loopback v4 range") << "http://127.8.9.10/x" << true;
+        QTest::newRow("http loopback v4 in v6") << "http://[::ffff:127.0.0.1]/x" << true;
+        QTest::newRow("http v4 in v6 lan") << "http://[::ffff:192.168.1.4]/x" << false;
+        QTest::newRow("http name like loopback") << "http://127.0.0.1.example.org/x" << false;
         QTest::newRow("http localhost") << "http://localhost/x" << true;
         QTest::newRow("http lan") << "http://192.168.1.4/x" << false;
         QTest::newRow("ftp") << "ftp://127.0.0.1/x" << false;

@@ -1,0 +1,30 @@
+#include "screens/local_exam_screens.h"
+
+#include "platform/deferred_library.h"
+
+namespace {
+LocalExamScreens::Factory hostFactory = nullptr;
+LocalExamScreens::Factory joinFactory = nullptr;
+
+QWidget *made(const LocalExamScreens::Factory &factory)
+{
+    if (!factory) DeferredLibrary::load(DeferredLibrary::kNet);
+    return factory ? factory() : nullptr;
+}
+} // namespace
+
+QWidget *LocalExamScreens::newHostScreen()
+{
+    return made(hostFactory);
+}
+
+QWidget *LocalExamScreens::newJoinScreen()
+{
+    return made(joinFactory);
+}
+
+void LocalExamScreens::setFactories(Factory host, Factory join)
+{
+    hostFactory = host;
+    joinFactory = join;
+}

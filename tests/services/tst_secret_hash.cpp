@@ -1,0 +1,60 @@
+// Stored secrets keep their meaning: the key is PBKDF2 with HMAC-SHA-256, as Qt's password digestor makes it.
+#include "services/secret_hash.h"
+
+#include <QPasswordDigestor>
+#include <QTest>
+
+namespace {
+QString stored(int iterations, const QByteArray &salt, const QByteArray &key)
+{
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(iterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(key.toBase64()));
+}
+} // namespace
+
+class TestSecretHash : public QObject {
+    Q_OBJECT
+private slots:
+    void keysAgreeWithTheDigestor_data()
+    {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<int>("iterations");
+        QTest::newRow("one round") << QStringLiteral("1234") << QByteArray("0123456789abcdef") << 1;
+        QTest::newRow("stored rounds") << QStringLiteral("exit-code 42") << QByteArray("\x00\xff salt \x80", 9)
+                                       << SecretHash::kIterations;
+        QTest::newRow("unicode") << QStringLiteral("päss wörd ✓") << QByteArray("\x01", 1) << 3;
+        QTest::newRow("empty secret") << QString() << QByteArray("s") << 2;
+    }
+    void keysAgreeWithTheDigestor()
+    {
+        QFETCH(QString, secret);
+        QFETCH(QByteArray, salt);
+        QFETCH(int, iterations);
+        const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, secret.toUtf8(), salt, iterations, 32);
+        QVERIFY(SecretHash::matches(stored(iterations, salt, key), secret));
+        QVERIFY(!SecretHash::matches(stored(iterations, salt, key), secret + QLatin1Char('x')));
+    }
+
+    // RFC 7914's PBKDF2-HMAC-SHA-256 vector (its first 32 bytes).
+    void publishedVector()
+    {
+        const QByteArray key = QByteArray::fromHex("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc");
+        QVERIFY(SecretHash::matches(stored(1, "salt", key), QStringLiteral("passwd")));
+    }
+
+    // A fresh hash is one the digestor reads back with its own salt and rounds.
+    void freshHashesReadBack()
+    {
+        const QString hash = SecretHash::hash(QStringLiteral("2468"));
+        const QStringList parts = hash.split(QLatin1Char('$'));
+        QCOMPARE(parts.size(), 4);
+        const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+        const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "2468", salt, parts[1].toInt(), 32);
+        QCOMPARE(QByteArray::fromBase64(parts[3].toLatin1()), key);
+    }
+};
+
+QTEST_MAIN(TestSecretHash)
+#include "tst_secret_hash.moc"
