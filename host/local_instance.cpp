@@ -5,8 +5,10 @@
 #include <QLockFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWidget>
 
+#include <cerrno>
 #include <cstring>
 
 #include <sys/socket.h>
@@ -20,6 +22,7 @@
 namespace {
 
 constexpr int kConnectTimeoutMs = 2000;
+constexpr int kRetryAfterMs = 1000;
 
 // The runtime folder belongs to the user alone, so the lock and the socket are per user.
 QString runtimeFile(const char *name)
@@ -55,7 +58,20 @@ public:
         connect(&m_notifier, &QSocketNotifier::activated, this, [this, window] {
             // A connection is the whole request: nothing is read from the peer.
             bool asked = false;
-            for (int peer; (peer = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; asked = true) ::close(peer);
+            for (;;) {
+                const int peer = accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+                if (peer >= 0) {
+                    ::close(peer);
+                    asked = true;
+                } else if (errno != EINTR && errno != ECONNABORTED) {
+                    break;
+                }
+            }
+            // Out of descriptors or memory, the request stays queued: ask again shortly rather than spin.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                m_notifier.setEnabled(false);
+                QTimer::singleShot(kRetryAfterMs, this, [this] { m_notifier.setEnabled(true); });
+            }
             if (asked) raiseWindow(window);
         });
     }

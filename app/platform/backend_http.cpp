@@ -25,10 +25,11 @@ bool isLoopbackAddress(const QString &host)
 QCoro::Task<HttpResponse> BackendHttp::send(QByteArray method, QUrl url, HeaderList headers, QByteArray body,
                                             std::chrono::milliseconds deadline, qsizetype maxReplyBytes)
 {
-    if (!g_transfer) DeferredLibrary::load(DeferredLibrary::kNet);
+    // Waits for a load under way, so the transfer is read only once its library has finished loading.
+    DeferredLibrary::load(DeferredLibrary::kNet);
     if (!g_transfer) {
         HttpResponse response;
-        response.error = QStringLiteral("No answer from the server.");
+        response.error = QStringLiteral("The network library could not be loaded.");
         co_return response;
     }
     co_return co_await g_transfer(std::move(method), std::move(url), std::move(headers), std::move(body), deadline,

@@ -17,7 +17,7 @@ constexpr char kNet[] = "app_net";
 // way. False when it cannot be loaded (an incomplete installation).
 bool load(const char *name);
 
-// Starts loading the network, web engine and media libraries in the background, one after the other.
+// Starts loading them all in the background, one after the other.
 void preloadAll();
 
 } // namespace DeferredLibrary

@@ -127,8 +127,9 @@ void GpuSurface::prepare(QWidget *window)
     waitingWindows().removeAll(window);
     if (window->findChild<QWidget *>(QLatin1String(kChildName), Qt::FindDirectChildrenOnly)) return;
     if (!sharedContext()) return;
-    // The child's library loads here, after the first frame (or before a window shows where it must be so).
-    if (!childFactory) DeferredLibrary::load(DeferredLibrary::kGl);
+    // The child's library loads after the first frame (or before a window shows where it must be so); this
+    // waits for a background load of it under way.
+    DeferredLibrary::load(DeferredLibrary::kGl);
     if (!childFactory) return;
     // A window that already shows must change its surface in place: a rebuild is the black frame this avoids.
     const QWindow *handle = window->windowHandle();

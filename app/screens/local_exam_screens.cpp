@@ -8,7 +8,8 @@ LocalExamScreens::Factory joinFactory = nullptr;
 
 QWidget *made(const LocalExamScreens::Factory &factory)
 {
-    if (!factory) DeferredLibrary::load(DeferredLibrary::kNet);
+    // Waits for a load under way, so the factory is read only once its library has finished loading.
+    DeferredLibrary::load(DeferredLibrary::kNet);
     return factory ? factory() : nullptr;
 }
 } // namespace

@@ -9,6 +9,9 @@
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -112,6 +115,38 @@ private slots:
             QCOMPARE(shared.closeUnlocked(), kConnections);
         }
         QCOMPARE(PulseContextGuard::watchedContexts(), before + kRounds * kConnections);
+    }
+
+    // While the closing runs, no other thread can take the loop's lock: the loop's thread cannot run either.
+    void theClosingHoldsTheLoop()
+    {
+        SharedLoop shared;
+        QVERIFY2(shared.connect(1), "no sound server to connect to");
+        struct Probe {
+            pa_threaded_mainloop *loop = nullptr;
+            std::thread taker;
+            std::atomic<bool> taken{false};
+            bool heldWhileClosing = false;
+        } probe;
+        probe.loop = shared.loop;
+        // Runs inside the closing, on the closing thread.
+        const auto closing = [](pa_context *context, void *data) {
+            auto *probe = static_cast<Probe *>(data);
+            if (pa_context_get_state(context) != PA_CONTEXT_TERMINATED || probe->taker.joinable()) return;
+            probe->taker = std::thread([probe] {
+                pa_threaded_mainloop_lock(probe->loop);
+                probe->taken = true;
+                pa_threaded_mainloop_unlock(probe->loop);
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            probe->heldWhileClosing = !probe->taken;
+        };
+        pa_context_set_state_callback(shared.contexts.front(), closing, &probe);
+        QCOMPARE(shared.closeUnlocked(), 1);
+        QVERIFY(probe.taker.joinable());
+        probe.taker.join();
+        QVERIFY(probe.taken);
+        QVERIFY(probe.heldWhileClosing);
     }
 
     // The media library's own connections go through the same calls.

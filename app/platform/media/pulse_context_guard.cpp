@@ -5,6 +5,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <map>
 #include <mutex>
 
@@ -24,10 +27,19 @@ Watch &watch()
     return *w;
 }
 
+// PulseAudio's own definition: the next one after this library, or, should PulseAudio come first in the
+// look-up order (then nothing reaches these but by name), the library's own.
 template <typename Function>
 Function pulseOwn(const char *name)
 {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+    void *found = dlsym(RTLD_NEXT, name);
+    if (!found)
+        if (void *pulse = dlopen("libpulse.so.0", RTLD_LAZY | RTLD_NOLOAD)) found = dlsym(pulse, name);
+    if (!found) {
+        std::fprintf(stderr, "PulseAudio's %s was not found\n", name);
+        std::abort();
+    }
+    return reinterpret_cast<Function>(found);
 }
 
 pa_threaded_mainloop *loopOf(const pa_context *context)
