@@ -87,8 +87,8 @@ bool SecretHash::matches(const QString &stored, const QString &secret)
     return parsed && sameBytesInConstantTime(deriveSecretKey(secret, parsed->salt, parsed->iterations), parsed->key);
 }
 
-// On the window's thread a check held every frame for its whole length (about 120 ms at the app's rounds);
-// on a pool thread the window's longest stall during it is under 2 ms.
+// On the window's thread a check holds every frame for its whole length (measured 104-123 ms at the app's
+// rounds); on a pool thread a 1 ms timer on the window's thread still fired with gaps of 3-9 ms at most.
 QCoro::Task<bool> SecretHash::matchesInBackground(QString stored, QString secret)
 {
     const auto parsed = parseSecretHash(stored);
