@@ -309,13 +309,15 @@ private:
 
     // Every slot is taken and an address holding none knocks: the connection that has sent nothing for
     // longest goes. A student's request arrives with its connection and is answered at once, so what goes
-    // is one held open silent, or one dripping slower than anyone else.
+    // is one held open silent, or one dripping slower than anyone else; never one still taking its answer.
     bool evictIdlest()
     {
         QTcpSocket *idlest = nullptr;
         const Held *worst = nullptr;
         for (auto it = m_held.cbegin(); it != m_held.cend(); ++it) {
             const Held &h = it.value();
+            QTcpSocket *socket = it.key();
+            if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 0) continue;
             if (!worst || h.lastArrivalMs < worst->lastArrivalMs || (h.lastArrivalMs == worst->lastArrivalMs && h.bytes < worst->bytes)) {
                 worst = &h;
                 idlest = it.key();
