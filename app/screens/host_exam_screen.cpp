@@ -5,6 +5,8 @@
 #include "services/lan_host_service.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "theme/palette.h"
+#include "theme/typography.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
@@ -40,23 +42,123 @@ QLabel *note(const QString &text)
     return wrapped(text, 14, QFont::Normal, &ColorScheme::onSurfaceVariant);
 }
 
-// A hand-in from another computer under a student who already has one: shown, never counted.
-QWidget *apartLine(const LanHandIn &handIn)
+const QColor kWarningOrange(0xEF, 0x6C, 0x00);
+
+// A line to be read out from across the room, large, on one line: where the window is too narrow for it at
+// its size (the smallest window with the largest text), it takes a smaller one rather than hold the column
+// wider than the window.
+class FittingLabel : public QLabel {
+public:
+    FittingLabel(const QString &text, double size, int weight) : QLabel(text)
+    {
+        setTextFormat(Qt::PlainText);
+        followLook(this, [this, size, weight] {
+            m_full = Typography::font(size, weight);
+            fit();
+        });
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {QFontMetrics(scaled(m_full, kSmallest)).horizontalAdvance(text()) + 2, QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    static constexpr double kSmallest = 0.6;
+    static QFont scaled(QFont font, double by)
+    {
+        if (font.pixelSize() > 0) font.setPixelSize(std::max(1, int(font.pixelSize() * by)));
+        else font.setPointSizeF(font.pointSizeF() * by);
+        return font;
+    }
+    void fit()
+    {
+        const int needed = QFontMetrics(m_full).horizontalAdvance(text()) + 2;
+        const QFont shown = width() > 0 && needed > width() ? scaled(m_full, std::max(kSmallest, double(width()) / needed)) : m_full;
+        if (shown != font()) setFont(shown);
+    }
+    QFont m_full;
+};
+
+QString computerOf(const QString &from)
+{
+    return from.isEmpty() ? u"an unknown computer"_s : from;
+}
+
+QString scoreOf(const LanSubmission &s)
+{
+    return u"%1 / %2"_s.arg(s.score).arg(s.autoMarkedTotal);
+}
+
+// A student's counted hand-in: the name, the computer it came from under it, and the score.
+QWidget *countedLine(const LanSubmission &s, const QString &from)
+{
+    auto *row = new QWidget;
+    row->setObjectName(u"submissionLine"_s);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(4, 2, 4, 2);
+    line->setSpacing(10);
+    line->addWidget(examkit::iconLabel(u"tick"_s, QColor(0x2E, 0x7D, 0x32), 20), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    QLabel *name = wrapped(s.studentName, 15, QFont::Normal, &ColorScheme::onSurface);
+    name->setObjectName(u"submissionName"_s);
+    texts->addWidget(name);
+    QLabel *computer = wrapped(u"from "_s + computerOf(from), 12, QFont::Normal, &ColorScheme::onSurfaceVariant);
+    computer->setObjectName(u"submissionFrom"_s);
+    texts->addWidget(computer);
+    line->addLayout(texts, 1);
+    QLabel *score = textLabel(scoreOf(s), 15, QFont::Bold, &ColorScheme::onSurface);
+    score->setObjectName(u"submissionScore"_s);
+    line->addWidget(score, 0, Qt::AlignTop);
+    return row;
+}
+
+// A hand-in from another computer under a student who already has one: shown, not counted unless the
+// teacher says so.
+QWidget *apartLine(const LanHandIn &handIn, QPushButton **countButton)
 {
     auto *row = new QWidget;
     row->setObjectName(u"apartHandIn"_s);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(34, 0, 4, 2);
     line->setSpacing(10);
-    const QColor muted = viewScheme().onSurfaceVariant;
-    line->addWidget(examkit::iconLabel(u"warning"_s, QColor(0xEF, 0x6C, 0x00), 18));
-    QLabel *text = wrapped(u"Also handed in from another computer (%1), not counted"_s.arg(handIn.from), 13, QFont::Normal, muted);
+    line->addWidget(examkit::iconLabel(u"warning"_s, kWarningOrange, 18), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    QLabel *text = wrapped(u"Also handed in from another computer (%1), not counted"_s.arg(computerOf(handIn.from)), 13, QFont::Normal,
+                           &ColorScheme::onSurfaceVariant);
     text->setObjectName(u"apartText"_s);
-    line->addWidget(text, 1);
-    const LanSubmission &s = handIn.submission;
-    QLabel *score = textLabel(u"%1 / %2"_s.arg(s.score).arg(s.autoMarkedTotal), 13, QFont::Normal, muted);
+    texts->addWidget(text);
+    auto *count = examkit::iconButton<TextButton>(u"Count this one"_s, u"swap"_s, u"countInsteadButton"_s);
+    texts->addWidget(count, 0, Qt::AlignLeft);
+    *countButton = count;
+    line->addLayout(texts, 1);
+    QLabel *score = textLabel(scoreOf(handIn.submission), 13, QFont::Normal, &ColorScheme::onSurfaceVariant);
     score->setObjectName(u"apartScore"_s);
-    line->addWidget(score);
+    line->addWidget(score, 0, Qt::AlignTop);
+    return row;
+}
+
+// Hand-ins for a student that were turned away: as many from other computers were kept apart as may be.
+QWidget *refusedLine(int refused)
+{
+    auto *row = new QWidget;
+    row->setObjectName(u"refusedHandIns"_s);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(34, 0, 4, 2);
+    line->setSpacing(10);
+    line->addWidget(examkit::iconLabel(u"warning"_s, QColor(palette::kRed), 18), 0, Qt::AlignTop);
+    QLabel *text = wrapped(u"%1 more hand-in(s) from other computers refused: no room is left to keep them apart"_s.arg(refused), 13,
+                           QFont::Normal, &ColorScheme::onSurfaceVariant);
+    text->setObjectName(u"refusedText"_s);
+    line->addWidget(text, 1);
     return row;
 }
 
@@ -164,6 +266,9 @@ void HostExamScreen::buildSessionStep()
     m_submittedLine = textLabel(QString(), 16, QFont::Bold, ink);
     m_submittedLine->setObjectName(u"submittedLine"_s);
     running->addWidget(m_submittedLine);
+    m_notStoredNotice = wrapped(QString(), 14, QFont::DemiBold, &ColorScheme::error);
+    m_notStoredNotice->setObjectName(u"notStoredNotice"_s);
+    running->addWidget(m_notStoredNotice);
     auto *lines = new QWidget;
     m_submissionLines = new QVBoxLayout(lines);
     m_submissionLines->setContentsMargins(0, 0, 0, 0);
@@ -197,7 +302,8 @@ void HostExamScreen::refreshSession()
             m_addressLines->addWidget(wrapped(u"(no WiFi address found — turn on WiFi/hotspot)"_s, 15, QFont::Normal, &ColorScheme::onSurfaceVariant));
         }
         for (const QString &address : std::as_const(m_addresses)) {
-            QLabel *line = textLabel(address + u':' + QString::number(LanHostService::port()), 24, QFont::Bold, &ColorScheme::onSurface);
+            auto *line = new FittingLabel(address + u':' + QString::number(LanHostService::port()), 24, QFont::Bold);
+            styleFromLook(line, [] { return u"color: %1; background: transparent;"_s.arg(cssRgba(viewScheme().onSurface)); });
             line->setObjectName(u"hostAddress"_s);
             line->setTextInteractionFlags(Qt::TextSelectableByMouse);
             m_addressLines->addWidget(line);
@@ -210,29 +316,28 @@ void HostExamScreen::refreshSession()
 void HostExamScreen::refreshSubmissions()
 {
     if (!m_submissionLines || !m_package) return;
-    const QList<LanSubmission> &submissions = LanHostService::submissions().value();
+    const LanSubmissionList &list = LanHostService::submissions();
+    const QList<LanSubmission> &submissions = list.value();
     m_submittedLine->setText(u"Submitted: %1 / %2"_s.arg(submissions.size()).arg(m_package->roster.size()));
+    const int notStored = list.notices().notStored;
+    m_notStoredNotice->setVisible(notStored > 0);
+    m_notStoredNotice->setText(u"%1 hand-in(s) could not be saved on this computer. Those students were told so and can hand in "
+                               u"again. Check that this computer has free disk space."_s.arg(notStored));
     examkit::clearLayout(m_submissionLines);
     if (submissions.isEmpty()) {
         m_submissionLines->addWidget(wrapped(u"Waiting for students to submit…"_s, 14, QFont::Normal, &ColorScheme::onSurfaceVariant));
         return;
     }
-    for (const LanSubmission &s : submissions) {
-        auto *row = new QWidget;
-        row->setObjectName(u"submissionLine"_s);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(4, 2, 4, 2);
-        line->setSpacing(10);
-        line->addWidget(examkit::iconLabel(u"tick"_s, QColor(0x2E, 0x7D, 0x32), 20));
-        QLabel *name = textLabel(s.studentName, 15, QFont::Normal, &ColorScheme::onSurface);
-        name->setObjectName(u"submissionName"_s);
-        line->addWidget(name, 1);
-        QLabel *score = textLabel(u"%1 / %2"_s.arg(s.score).arg(s.autoMarkedTotal), 15, QFont::Bold, &ColorScheme::onSurface);
-        score->setObjectName(u"submissionScore"_s);
-        line->addWidget(score);
-        m_submissionLines->addWidget(row);
-        for (const LanHandIn &other : LanHostService::submissions().apart())
-            if (other.submission.studentId == s.studentId) m_submissionLines->addWidget(apartLine(other));
+    for (qsizetype i = 0; i < submissions.size(); ++i) {
+        const LanSubmission &s = submissions[i];
+        m_submissionLines->addWidget(countedLine(s, list.countedFrom().value(i)));
+        for (const LanHandIn &other : list.apart()) {
+            if (other.submission.studentId != s.studentId) continue;
+            QPushButton *count = nullptr;
+            m_submissionLines->addWidget(apartLine(other, &count));
+            connect(count, &QPushButton::clicked, this, [this, other] { runWithoutWaiting(countInstead(other)); });
+        }
+        if (const int refused = list.notices().refused.value(s.studentId)) m_submissionLines->addWidget(refusedLine(refused));
     }
 }
 
@@ -340,5 +445,29 @@ QCoro::Task<> HostExamScreen::upload()
     if (!self) co_return;
     showSnack(stored ? u"Uploaded %1 result(s) to the dashboard."_s.arg(*stored)
                      : u"Upload failed. Connect to the internet and try again."_s);
+    emit stepFinished();
+}
+
+QCoro::Task<> HostExamScreen::countInstead(LanHandIn handIn)
+{
+    const LanSubmissionList &list = LanHostService::submissions();
+    const qint64 studentId = handIn.submission.studentId;
+    const auto counted = std::find_if(list.value().cbegin(), list.value().cend(), [&](const LanSubmission &s) { return s.studentId == studentId; });
+    if (counted == list.value().cend()) co_return;
+    const QString countedFrom = list.countedFrom().value(counted - list.value().cbegin());
+    QPointer<HostExamScreen> self(this);
+    QPointer<Navigator> navigator(Navigator::of(this));
+    if (!navigator) co_return;
+    auto *dialog = new DialogContent(
+        u"Count this hand-in instead?"_s,
+        u"%1’s hand-in from %2 (%3) will count and be uploaded. The one from %4 (%5) that counts now will be kept apart instead."_s
+            .arg(counted->studentName, computerOf(handIn.from), scoreOf(handIn.submission), computerOf(countedFrom), scoreOf(*counted)));
+    dialog->setObjectName(u"countInsteadDialog"_s);
+    dialog->addAction(u"Cancel"_s, DialogContent::ButtonKind::Text, false);
+    dialog->addAction(u"Count this one"_s, DialogContent::ButtonKind::Filled, true);
+    const QVariant answer = co_await navigator->showDialog(dialog);
+    if (!self || answer.typeId() != QMetaType::Bool || !answer.toBool()) co_return;
+    if (!LanHostService::countInstead(studentId, handIn.from))
+        showSnack(u"Could not save the change on this computer. Nothing was changed."_s);
     emit stepFinished();
 }

@@ -4,6 +4,7 @@
 // submissions as they arrive, then upload the results. Leaving the page stops the host.
 
 #include "models/lan_models.h"
+#include "services/lan_hand_ins.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -28,6 +29,8 @@ public:
     QCoro::Task<> startSession();
     QCoro::Task<> stopSession();
     QCoro::Task<> upload();
+    // Asks, then makes the hand-in kept apart count for its student in place of the one that counted.
+    QCoro::Task<> countInstead(LanHandIn handIn);
 
 signals:
     // One of the steps above ran to its end.
@@ -57,6 +60,7 @@ private:
     QVBoxLayout *m_addressLines = nullptr;
     QLabel *m_codeLabel = nullptr;
     QLabel *m_submittedLine = nullptr;
+    QLabel *m_notStoredNotice = nullptr;
     QVBoxLayout *m_submissionLines = nullptr;
     QPushButton *m_uploadButton = nullptr;
     QWidget *m_uploadSpinner = nullptr;

@@ -79,8 +79,10 @@ ValueMap byQuestionId(const ExamAnswers &answers)
 QString refusalMessage(int status)
 {
     switch (status) {
+    case 403: return u"Too many hand-ins under this name came from other computers, so this one was not kept. Ask your teacher."_s;
     case 409: return u"Someone already handed in under this name from another computer. Ask your teacher."_s;
     case 422: return u"Your name is not on this exam’s class list. Ask your teacher."_s;
+    case 503: return u"Your answers were not saved: the teacher’s computer could not store them. Submit again, or tell your teacher."_s;
     default: return u"Could not reach the exam host. Ask your teacher."_s;
     }
 }

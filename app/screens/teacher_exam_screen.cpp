@@ -55,12 +55,13 @@ constexpr qint64 kMaxMinutes = 1'000'000;
 
 QString codeOf(const std::optional<QString> &code) { return code.value_or(QString()).trimmed().toUpper(); }
 
-// A local-network exam brings only a hash of its exit code; a backend exam brings the code itself.
-bool exitCodeMatches(const ExamDetail &exam, const QString &typed)
+// A local-network exam brings only a hash of its exit code, checked away from the window's thread; a
+// backend exam brings the code itself.
+QCoro::Task<bool> exitCodeMatches(const ExamDetail &exam, const QString &typed)
 {
     const QString entered = typed.trimmed().toUpper();
-    if (!exam.exitCodeHash.value_or(QString()).isEmpty()) return SecretHash::matches(*exam.exitCodeHash, entered);
-    return entered == codeOf(exam.exitCode);
+    if (!exam.exitCodeHash.value_or(QString()).isEmpty()) co_return co_await SecretHash::matchesInBackground(*exam.exitCodeHash, entered);
+    co_return entered == codeOf(exam.exitCode);
 }
 
 QString examTitle(const ExamDetail &exam)
@@ -426,7 +427,7 @@ QCoro::Task<> TeacherExamScreen::begin()
     if (m_started) co_return;
     m_started = true;
     m_startedAt = Clock::now();
-    m_startedAtMs = Clock::monotonicMs();
+    m_startedAtMs = Clock::sinceBootMs();
     if (isTimed()) m_remaining = std::min(*m_exam.durationMinutes, kMaxMinutes) * 60;
     refresh();
     if (isTimed()) startCountdown();
@@ -446,9 +447,10 @@ void TeacherExamScreen::startCountdown()
 void TeacherExamScreen::tick()
 {
     if (!m_countdownRunning) return;
-    // Read from the clock, so a timer held up (a busy or sleeping machine) cannot lengthen the exam; a
-    // monotonic one, so setting the computer's time neither stretches nor ends it.
-    const qint64 leftMs = m_endsAtMs - Clock::monotonicMs();
+    // Read from the clock, so a timer held up (a busy machine) cannot lengthen the exam; one that counts the
+    // time the machine slept, so closing the lid does not either; and not the wall clock, so setting the
+    // computer's time neither stretches nor ends it.
+    const qint64 leftMs = m_endsAtMs - Clock::sinceBootMs();
     const qint64 left = leftMs <= 0 ? 0 : (leftMs + 999) / 1000;
     if (left >= 1) {
         m_remaining = std::min(m_remaining, left);
@@ -465,7 +467,7 @@ void TeacherExamScreen::tick()
 
 QString TeacherExamScreen::clientSubmissionId()
 {
-    if (m_clientSubmissionId.isEmpty()) m_clientSubmissionId = SyncQueueService::newClientSubmissionId(u"exam_%1"_s.arg(m_exam.id));
+    if (m_clientSubmissionId.isEmpty()) m_clientSubmissionId = SyncQueueService::newRandomSubmissionId(u"exam_%1"_s.arg(m_exam.id));
     return m_clientSubmissionId;
 }
 
@@ -479,7 +481,7 @@ QCoro::Task<> TeacherExamScreen::submit()
     for (auto it = m_writtenFields.cbegin(); it != m_writtenFields.cend(); ++it)
         submission.theoryAnswers.insert(it.key(), it.value()->toPlainText().trimmed());
     submission.leftDuringExam = m_leftDuringExam;
-    submission.timeUsedSeconds = m_startedAt ? std::max<qint64>(0, (Clock::monotonicMs() - m_startedAtMs) / 1000) : 0;
+    submission.timeUsedSeconds = m_startedAt ? std::max<qint64>(0, (Clock::sinceBootMs() - m_startedAtMs) / 1000) : 0;
     submission.clientSubmissionId = clientSubmissionId();
 
     QPointer<TeacherExamScreen> self(this);
@@ -521,7 +523,9 @@ QCoro::Task<bool> TeacherExamScreen::tryLeave()
     if (m_exam.requiresExitCodeToLeave()) {
         const std::optional<QString> typed = co_await promptExitCode(this);
         if (!self || !typed) co_return false;
-        if (!exitCodeMatches(m_exam, *typed)) {
+        const bool matches = co_await exitCodeMatches(m_exam, *typed);
+        if (!self) co_return false;
+        if (!matches) {
             showSnack(u"Incorrect exit code."_s);
             co_return false;
         }

@@ -54,7 +54,7 @@ public:
     // "5 Mar, 2:07 PM".
     static QString formatResultsTime(const QDateTime &when);
 
-    // One second of the countdown; the time left is read from the app's monotonic clock.
+    // One second of the countdown; the time left is read from the app's boot clock, which counts sleep.
     void tick();
     QCoro::Task<> begin();
     QCoro::Task<> submit();
@@ -93,8 +93,8 @@ private:
     QTimer *m_countdown = nullptr;
     bool m_countdownRunning = false;
     qint64 m_remaining = 0;
-    qint64 m_endsAtMs = 0;        // on the monotonic clock
-    qint64 m_startedAtMs = 0;     // on the monotonic clock
+    qint64 m_endsAtMs = 0;        // on the boot clock
+    qint64 m_startedAtMs = 0;     // on the boot clock
     bool m_started = false;
     bool m_beginning = false;
     bool m_submitting = false;

@@ -13,4 +13,5 @@ private:
     void openDashboard();
     void switchToStudent();
     void replayTour();
+    void showSnack(const QString &text);
 };

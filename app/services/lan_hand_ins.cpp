@@ -62,11 +62,9 @@ LanHandIns::Student *LanHandIns::find(qint64 studentId)
     return it == m_students.end() ? nullptr : &*it;
 }
 
-QString LanHandIns::keyOf(qint64 studentId, const QString &apartFrom) const
+QString LanHandIns::keyOf(qint64 studentId, const QString &place) const
 {
-    QString key = m_key + u'_' + QString::number(studentId);
-    if (!apartFrom.isEmpty()) key += u'@' + apartFrom;
-    return key;
+    return m_key + u'_' + QString::number(studentId) + place;
 }
 
 void LanHandIns::restore(const QString &key)
@@ -147,19 +145,34 @@ LanHandIns::Placed LanHandIns::place(const LanSubmission &submission, const QStr
     } else if (student.apart.size() < m_maxApart && !from.isEmpty()) {
         student.apart.append(LanHandIn{submission, from});
     } else {
-        return Placed::Apart;
+        ++student.refused;
+        return Placed::Refused;
     }
-    changed(id, from);
+    changed(id, apartPlace(from));
     return Placed::Apart;
 }
 
-void LanHandIns::changed(qint64 studentId, const QString &apartFrom)
+bool LanHandIns::countInstead(qint64 studentId, const QString &from)
 {
-    m_dirty.insert({studentId, apartFrom});
+    Student *student = find(studentId);
+    if (!student || !student->counted) return false;
+    auto held = std::find_if(student->apart.begin(), student->apart.end(), [&](const LanHandIn &h) { return h.from == from; });
+    if (held == student->apart.end()) return false;
+    const QString formerFrom = student->counted->from;
+    std::swap(*held, *student->counted);
+    changed(studentId, QString());
+    changed(studentId, apartPlace(formerFrom));
+    changed(studentId, apartPlace(from));   // holds nothing now
+    return true;
+}
+
+void LanHandIns::changed(qint64 studentId, const QString &place)
+{
+    m_dirty.insert({studentId, place});
     if (!std::exchange(m_storeAllNext, false)) return;
     for (auto it = m_students.cbegin(); it != m_students.cend(); ++it) {
         m_dirty.insert({it.key(), QString()});
-        for (const LanHandIn &h : it->apart) m_dirty.insert({it.key(), h.from});
+        for (const LanHandIn &h : it->apart) m_dirty.insert({it.key(), apartPlace(h.from)});
     }
 }
 
@@ -175,10 +188,10 @@ QList<const LanHandIns::Student *> LanHandIns::inOrder() const
     return out;
 }
 
-QList<LanSubmission> LanHandIns::counted() const
+QList<LanHandIn> LanHandIns::counted() const
 {
-    QList<LanSubmission> out;
-    for (const Student *s : inOrder()) out.append(s->counted->submission);
+    QList<LanHandIn> out;
+    for (const Student *s : inOrder()) out.append(*s->counted);
     return out;
 }
 
@@ -189,23 +202,34 @@ QList<LanHandIn> LanHandIns::apart() const
     return out;
 }
 
+QHash<qint64, int> LanHandIns::refused() const
+{
+    QHash<qint64, int> out;
+    for (auto it = m_students.cbegin(); it != m_students.cend(); ++it)
+        if (it->refused > 0) out.insert(it.key(), it->refused);
+    return out;
+}
+
 bool LanHandIns::persist()
 {
     if (m_dirty.isEmpty() || m_key.isEmpty()) return true;
     QList<std::pair<StoreKey, Value>> writes;
-    for (const auto &[id, from] : std::as_const(m_dirty)) {
+    for (const auto &[id, place] : std::as_const(m_dirty)) {
         const Student *student = find(id);
         if (!student) continue;
-        if (from.isEmpty()) {
-            if (student->counted) writes.append({StoreKey(keyOf(id, QString())), Value(storedForm(*student->counted, student->order))});
+        if (place.isEmpty()) {
+            if (student->counted) writes.append({StoreKey(keyOf(id, place)), Value(storedForm(*student->counted, student->order))});
             continue;
         }
-        for (const LanHandIn &h : student->apart)
-            if (h.from == from) writes.append({StoreKey(keyOf(id, from)), Value(storedForm(h))});
+        const auto held = std::find_if(student->apart.cbegin(), student->apart.cend(), [&](const LanHandIn &h) { return apartPlace(h.from) == place; });
+        // A hand-in that counts now is no longer kept apart: its old key is written empty in the same write,
+        // which a restore reads as nothing, so no moment holds it twice.
+        writes.append({StoreKey(keyOf(id, place)), held == student->apart.cend() ? Value() : Value(storedForm(*held))});
     }
-    m_dirty.clear();
     StoreEngine *box = Store::box();
-    return box && box->putAll(writes).ok;
+    if (!box || !box->putAll(writes).ok) return false;
+    m_dirty.clear();
+    return true;
 }
 
 void LanHandIns::removePersisted()

@@ -24,6 +24,12 @@
 #include <QUdpSocket>
 #include <QUrlQuery>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+#include <algorithm>
+
 namespace {
 
 struct HttpAnswer {
@@ -40,6 +46,7 @@ QByteArray reasonPhrase(int status)
     case 200: return "OK";
     case 204: return "No Content";
     case 401: return "Unauthorized";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
     case 408: return "Request Timeout";
     case 409: return "Conflict";
@@ -48,6 +55,7 @@ QByteArray reasonPhrase(int status)
     case 422: return "Unprocessable Entity";
     case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
     default: return status >= 500 ? "Internal Server Error" : "Error";
     }
 }
@@ -95,7 +103,8 @@ struct HostState {
     // The package does not change while the host runs: its two views are made once per start.
     QByteArray sessionBody;
     QByteArray examBody;
-    bool persistPending = false;
+    int notStored = 0;
+    std::optional<int> slotsOverride;
     lanpeers::AttemptLimiter badCodes{LanHostService::kBadCodeLimit, LanHostService::kBadCodeWindowMs,
                                       LanHostService::kBadCodeLockoutMs};
     lanpeers::RateLimiter probeAnswers{LanHostService::kProbeAnswersPerSecond, 1000};
@@ -111,18 +120,15 @@ LanSubmissionList *g_submissions = nullptr;
 
 void publish()
 {
-    const LanHandIns &handIns = state().handIns;
-    LanHostService::submissions().setValue(handIns.counted(), handIns.apart());
-}
-
-// Hand-ins arriving together are stored with one write once they are all in.
-void persist()
-{
-    if (std::exchange(state().persistPending, true)) return;
-    QTimer::singleShot(0, qApp, [] {
-        if (!std::exchange(state().persistPending, false)) return;
-        state().handIns.persist();   // a failed write stays silent
-    });
+    const HostState &s = state();
+    QList<LanSubmission> counted;
+    QStringList from;
+    for (const LanHandIn &h : s.handIns.counted()) {
+        counted.append(h.submission);
+        from.append(h.from);
+    }
+    LanHostService::submissions().setValue(std::move(counted), s.handIns.apart(), std::move(from),
+                                           LanHostNotices{s.notStored, s.handIns.refused()});
 }
 
 QString makeSessionCode()
@@ -172,7 +178,9 @@ ValueMap examView(const LanPackage &package)
     return ValueMap{{QStringLiteral("exam"), exam}};
 }
 
-HttpAnswer submit(const QHttpServerRequest &request)
+// A hand-in is answered "ok" only once it is in the store: the student who hears otherwise hands in again.
+// A refused one counts against its address as a wrong code does, so ids cannot be guessed at speed.
+HttpAnswer submit(const QHttpServerRequest &request, const QString &peer)
 {
     if (!isJsonContentType(headerValue(request, "content-type"))) return errorAnswer(415, "unsupported_media_type");
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -180,7 +188,8 @@ HttpAnswer submit(const QHttpServerRequest &request)
     if (decoder.hasError()) return errorAnswer(500, "server_error");
     const std::optional<Value> body = store::parseJson(text);
     if (!body || !body->isMap()) return errorAnswer(500, "server_error");
-    const LanPackage &package = *state().package;
+    HostState &s = state();
+    const LanPackage &package = *s.package;
     LanSubmission submission;
     try {
         submission = LanHostService::score(package, body->toMap(), Clock::now());
@@ -189,14 +198,28 @@ HttpAnswer submit(const QHttpServerRequest &request)
     }
     // Only a student of the class may hand in, and under the roster's own name.
     const RosterStudent *student = submission.studentId > 0 ? package.rosterStudent(submission.studentId) : nullptr;
-    if (!student) return errorAnswer(422, "unknown_student");
-    submission.studentName = student->name;
-    const LanHandIns::Placed placed = state().handIns.place(submission, peerKey(request.remoteAddress()));
-    if (placed != LanHandIns::Placed::Unchanged) {
-        publish();
-        persist();
+    if (!student) {
+        s.badCodes.recordFailure(peer);
+        return errorAnswer(422, "unknown_student");
     }
-    if (placed == LanHandIns::Placed::Apart) return errorAnswer(409, "already_submitted");
+    submission.studentName = student->name;
+    const LanHandIns::Placed placed = s.handIns.place(submission, peer);
+    if (placed == LanHandIns::Placed::Refused) {
+        s.badCodes.recordFailure(peer);
+        publish();
+        return errorAnswer(403, "too_many_hand_ins");
+    }
+    // Also when nothing changed: what an earlier failed write left is written now.
+    if (!s.handIns.persist()) {
+        ++s.notStored;
+        publish();
+        return errorAnswer(503, "not_stored");
+    }
+    if (placed != LanHandIns::Placed::Unchanged) publish();
+    if (placed == LanHandIns::Placed::Apart) {
+        s.badCodes.recordFailure(peer);
+        return errorAnswer(409, "already_submitted");
+    }
     return jsonAnswer(200, {{QStringLiteral("ok"), true},
                             {QStringLiteral("score"), submission.score},
                             {QStringLiteral("autoMarkedTotal"), submission.autoMarkedTotal}});
@@ -221,7 +244,7 @@ HttpAnswer answer(const QHttpServerRequest &request)
     if (!s.package) return errorAnswer(500, "server_error");
     if (request.method() == Method::Get && path == u"/session") return {200, s.sessionBody};
     if (request.method() == Method::Get && path == u"/exam") return {200, s.examBody};
-    if (request.method() == Method::Post && path == u"/submit") return submit(request);
+    if (request.method() == Method::Post && path == u"/submit") return submit(request, peer);
     return errorAnswer(404, "not_found");
 }
 
@@ -230,7 +253,10 @@ HttpAnswer answer(const QHttpServerRequest &request)
 // buffers the request.
 class GuardedTcpServer : public QTcpServer {
 public:
-    explicit GuardedTcpServer(QObject *parent) : QTcpServer(parent) {}
+    explicit GuardedTcpServer(QObject *parent) : QTcpServer(parent), m_slots(LanHostService::connectionSlots())
+    {
+        m_clock.start();
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -248,10 +274,10 @@ protected:
         }
         ++m_open;
         ++m_perAddress[peer];
-        connect(socket, &QObject::destroyed, this, [this, peer] {
-            --m_open;
-            if (--m_perAddress[peer] <= 0) m_perAddress.remove(peer);
-        });
+        m_held.insert(socket, Held{peer, m_clock.elapsed()});
+        // Whichever comes first gives the slot back, once.
+        connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { release(socket); });
+        connect(socket, &QObject::destroyed, this, [this, socket] { release(socket); });
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
         guard(socket);
         addPendingConnection(socket);
@@ -265,17 +291,65 @@ private:
         qint64 received = 0;      // bytes after the headers so far
         QElapsedTimer sinceFirstByte;
     };
+    struct Held {
+        QString peer;
+        qint64 lastArrivalMs = 0;   // when its last bytes came, or it connected
+        qint64 bytes = 0;
+    };
 
-    bool admits(const QString &peer) const
+    bool admits(const QString &peer)
     {
         const int held = m_perAddress.value(peer);
-        if (held >= LanHostService::kMaxConnectionsPerAddress || m_open >= LanHostService::kMaxConnections) return false;
-        return held == 0 || m_open < LanHostService::kMaxConnections - LanHostService::kReservedForNewAddresses;
+        if (held >= LanHostService::kMaxConnectionsPerAddress) return false;
+        const int shared = m_slots - m_slots * LanHostService::kReservedForNewAddressesPercent / 100;
+        if (m_open < shared) return true;
+        if (held > 0) return false;
+        return m_open < m_slots || evictIdlest();
+    }
+
+    // Every slot is taken and an address holding none knocks: the connection that has sent nothing for
+    // longest goes. A student's request arrives with its connection and is answered at once, so what goes
+    // is one held open silent, or one dripping slower than anyone else; never one still taking its answer.
+    bool evictIdlest()
+    {
+        QTcpSocket *idlest = nullptr;
+        const Held *worst = nullptr;
+        for (auto it = m_held.cbegin(); it != m_held.cend(); ++it) {
+            const Held &h = it.value();
+            QTcpSocket *socket = it.key();
+            if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 0) continue;
+            if (!worst || h.lastArrivalMs < worst->lastArrivalMs || (h.lastArrivalMs == worst->lastArrivalMs && h.bytes < worst->bytes)) {
+                worst = &h;
+                idlest = it.key();
+            }
+        }
+        if (!idlest) return false;
+        release(idlest);
+        idlest->abort();
+        return true;
+    }
+
+    void release(QTcpSocket *socket)
+    {
+        const auto it = m_held.constFind(socket);
+        if (it == m_held.cend()) return;
+        const QString peer = it->peer;
+        m_held.erase(it);
+        --m_open;
+        if (--m_perAddress[peer] <= 0) m_perAddress.remove(peer);
+    }
+
+    void arrived(QTcpSocket *socket, qint64 bytes)
+    {
+        const auto it = m_held.find(socket);
+        if (it == m_held.end()) return;
+        it->lastArrivalMs = m_clock.elapsed();
+        it->bytes += bytes;
     }
 
     // A connection's time runs from its first byte and never starts again: a request that trickles in one
     // byte at a time is cut as surely as a silent one.
-    static void guard(QTcpSocket *socket)
+    void guard(QTcpSocket *socket)
     {
         const LanHostTimeouts timeouts = state().timeouts;
         auto *deadline = new QTimer(socket);
@@ -285,7 +359,8 @@ private:
         auto reading = std::make_shared<Reading>();
         // Connected before the HTTP layer sees the socket, so this runs first on every arrival and looks at
         // the bytes the HTTP layer is about to take.
-        QObject::connect(socket, &QIODevice::readyRead, socket, [socket, deadline, reading, timeouts] {
+        QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, deadline, reading, timeouts] {
+            arrived(socket, socket->bytesAvailable());
             const bool headWasDone = reading->headDone;
             if (!reading->sinceFirstByte.isValid()) {
                 reading->sinceFirstByte.start();
@@ -338,8 +413,11 @@ private:
         sendAndClose(socket, answer);
     }
 
+    const int m_slots;
     int m_open = 0;
     QHash<QString, int> m_perAddress;
+    QHash<QTcpSocket *, Held> m_held;
+    QElapsedTimer m_clock;
 };
 
 class LanHttpServer : public QAbstractHttpServer {
@@ -388,9 +466,10 @@ QByteArray discoveryAnswer()
     return store::toJson(Value(reply));
 }
 
+// A few at a time: what is left is read in a later turn of the event loop, after the requests waiting there.
 void answerProbes(QUdpSocket *socket)
 {
-    while (socket->hasPendingDatagrams()) {
+    for (int i = 0; i < LanHostService::kDatagramsPerTurn && socket->hasPendingDatagrams(); ++i) {
         const QNetworkDatagram datagram = socket->receiveDatagram(512);
         const QHostAddress sender = datagram.senderAddress();
         // Malformed bytes turn into replacement characters and the probe test decides.
@@ -416,10 +495,12 @@ void startDiscovery()
 
 } // namespace
 
-void LanSubmissionList::setValue(QList<LanSubmission> value, QList<LanHandIn> apart)
+void LanSubmissionList::setValue(QList<LanSubmission> value, QList<LanHandIn> apart, QStringList countedFrom, LanHostNotices notices)
 {
     m_value = std::move(value);
     m_apart = std::move(apart);
+    m_from = std::move(countedFrom);
+    m_notices = std::move(notices);
     emit changed();
 }
 
@@ -430,6 +511,37 @@ LanSubmissionList &LanHostService::submissions()
 }
 
 bool LanHostService::isRunning() { return !state().http.isNull(); }
+
+int LanHostService::connectionSlots()
+{
+    if (state().slotsOverride) return *state().slotsOverride;
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return kMinConnections;
+    if (limit.rlim_cur == RLIM_INFINITY) return kMaxConnections;
+    // Each connection holds a descriptor; the app keeps a few hundred for its own files and libraries.
+    constexpr rlim_t kOwnFiles = 256;
+    const rlim_t room = limit.rlim_cur > kOwnFiles ? limit.rlim_cur - kOwnFiles : 0;
+    return int(std::clamp<rlim_t>(room, kMinConnections, kMaxConnections));
+#else
+    return kMinConnections;
+#endif
+}
+
+bool LanHostService::countInstead(qint64 studentId, const QString &from)
+{
+    HostState &s = state();
+    const QList<LanHandIn> counted = s.handIns.counted();
+    const auto current = std::find_if(counted.cbegin(), counted.cend(), [&](const LanHandIn &h) { return h.submission.studentId == studentId; });
+    if (current == counted.cend() || !s.handIns.countInstead(studentId, from)) return false;
+    if (!s.handIns.persist()) {
+        // Back as it was, which is what the store still holds.
+        s.handIns.countInstead(studentId, current->from);
+        return false;
+    }
+    publish();
+    return true;
+}
 QString LanHostService::sessionCode() { return state().code; }
 quint16 LanHostService::port() { return state().port; }
 std::optional<LanPackage> LanHostService::currentPackage() { return state().package; }
@@ -443,8 +555,14 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
 {
     co_await stop();
     HostState &s = state();
+    // Hand-ins of this exam that the store has not taken yet stay held, to be written with the next change;
+    // everything else comes from the store.
+    const bool keepHeld = s.package && s.package->exam.id == package.exam.id && s.handIns.hasUnsaved();
     s.package = std::move(package);
-    s.handIns.restore(storageKey(s.package->exam.id));
+    if (!keepHeld) {
+        s.handIns.restore(storageKey(s.package->exam.id));
+        s.notStored = 0;
+    }
     publish();
     s.code = makeSessionCode();
     s.sessionBody = store::toJson(Value(sessionView(*s.package)));
@@ -455,7 +573,7 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
     for (quint16 port : s.network.httpPorts) {
         auto *tcp = new GuardedTcpServer(http);
         // A whole class connects at the same moment; a short queue would drop some and make them wait.
-        tcp->setListenBacklogSize(LanHostService::kMaxConnections);
+        tcp->setListenBacklogSize(connectionSlots());
         if (tcp->listen(s.network.httpAddress, port)) {
             http->bind(tcp);
             s.port = tcp->serverPort();
@@ -476,7 +594,7 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
 QCoro::Task<> LanHostService::stop()
 {
     HostState &s = state();
-    if (std::exchange(s.persistPending, false)) s.handIns.persist();
+    s.handIns.persist();   // one more try for what a failed write left
     if (s.discovery) {
         s.discovery->close();
         s.discovery->deleteLater();
@@ -512,7 +630,6 @@ QCoro::Task<QStringList> LanHostService::localAddresses()
 
 QCoro::Task<> LanHostService::clearPersisted()
 {
-    state().persistPending = false;
     if (state().package) state().handIns.removePersisted();
     co_return;
 }
@@ -571,6 +688,7 @@ LanSubmission LanHostService::score(const LanPackage &package, const ValueMap &b
 void LanHostService::setNetworkForTesting(const LanHostNetwork &network) { state().network = network; }
 void LanHostService::setTimeoutsForTesting(const LanHostTimeouts &timeouts) { state().timeouts = timeouts; }
 void LanHostService::setLocalAddressesForTesting(std::optional<QStringList> addresses) { state().addressesOverride = std::move(addresses); }
+void LanHostService::setConnectionSlotsForTesting(std::optional<int> count) { state().slotsOverride = count; }
 
 void LanHostService::resetForTesting()
 {

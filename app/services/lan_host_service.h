@@ -23,21 +23,34 @@ struct LanHostNetwork {
     quint16 discoveryPort = lanprotocol::kDiscoveryPort;
 };
 
-// The submissions the host holds, in the order students first submitted, and the hand-ins kept apart
-// (one per other machine, in the order they came); told on every change.
+// What the teacher must hear of besides the hand-ins: hand-ins that could not be stored (their students
+// were told so), and per student, hand-ins refused because as many were kept apart as may be.
+struct LanHostNotices {
+    int notStored = 0;
+    QHash<qint64, int> refused;
+};
+
+// The submissions the host holds, in the order students first submitted, with the machine each came from,
+// and the hand-ins kept apart (one per other machine, in the order they came); told on every change.
 class LanSubmissionList : public QObject {
     Q_OBJECT
 public:
+    // The counted ones: what an upload sends.
     const QList<LanSubmission> &value() const { return m_value; }
+    // The machine each counted one came from, in the same order ("" when not known).
+    const QStringList &countedFrom() const { return m_from; }
     const QList<LanHandIn> &apart() const { return m_apart; }
-    void setValue(QList<LanSubmission> value, QList<LanHandIn> apart = {});
+    const LanHostNotices &notices() const { return m_notices; }
+    void setValue(QList<LanSubmission> value, QList<LanHandIn> apart = {}, QStringList countedFrom = {}, LanHostNotices notices = {});
 
 signals:
     void changed();
 
 private:
     QList<LanSubmission> m_value;
+    QStringList m_from;
     QList<LanHandIn> m_apart;
+    LanHostNotices m_notices;
 };
 
 // How long a connection may take over each part of its request; tests shorten them.
@@ -66,11 +79,14 @@ public:
     // Limits on what peers may make the host hold or do.
     static constexpr qint64 kMaxBodyBytes = 256 * 1024;
     static constexpr qint64 kMaxHeaderBytes = 16 * 1024;
-    static constexpr int kMaxConnections = 300;
-    // One address may hold only a few connections, and the last slots go only to addresses holding none,
-    // so neither one machine nor a few can keep the rest of the class out.
+    // Connections open at once: as many as the process's descriptor limit leaves room for, within these.
+    static constexpr int kMinConnections = 300;
+    static constexpr int kMaxConnections = 4096;
+    // One address may hold only a few connections, and the last fifth of the slots go only to addresses
+    // holding none, so neither one machine nor a few can keep the rest of the class out. When every slot
+    // is taken, a newcomer holding none takes the slot of the connection that has sent nothing for longest.
     static constexpr int kMaxConnectionsPerAddress = 8;
-    static constexpr int kReservedForNewAddresses = 60;
+    static constexpr int kReservedForNewAddressesPercent = 20;
     // Other machines' hand-ins kept apart under one student.
     static constexpr int kMaxApartPerStudent = 4;
     // Wrong session codes from one address: this many within the window, then every request is refused
@@ -80,6 +96,9 @@ public:
     static constexpr int kBadCodeLockoutMs = 120000;
     // Discovery answers per sender and second.
     static constexpr int kProbeAnswersPerSecond = 4;
+    // Datagrams read from the discovery socket in one turn of the event loop, so a flood of them waits its
+    // turn behind the students' requests.
+    static constexpr int kDatagramsPerTurn = 32;
 
     // Stops a running host, makes the package current, restores its stored submissions, makes a new session
     // code and opens the exam server and the discovery responder. Answers this machine's addresses; fails
@@ -97,6 +116,12 @@ public:
     static QString sessionCode();
     static quint16 port();
     static std::optional<LanPackage> currentPackage();
+    // How many connections the exam server holds at once.
+    static int connectionSlots();
+    // The teacher's choice: the hand-in kept apart from `from` counts for the student, and the one that
+    // counted is kept apart. False when there is no such hand-in or the change could not be stored, in
+    // which case nothing changed.
+    static bool countInstead(qint64 studentId, const QString &from);
     // Where the exam's hand-ins are stored: each student's under this key, "_" and the student id ("@" and
     // the machine's address after it for one kept apart); an earlier build kept them all in one list here.
     static QString storageKey(qint64 examId);
@@ -108,5 +133,7 @@ public:
     static void setTimeoutsForTesting(const LanHostTimeouts &timeouts);
     // Replaces the machine's address listing (nullopt: the real one).
     static void setLocalAddressesForTesting(std::optional<QStringList> addresses);
+    // Replaces the slot count worked out from the descriptor limit (nullopt: that one again).
+    static void setConnectionSlotsForTesting(std::optional<int> count);
     static void resetForTesting();
 };

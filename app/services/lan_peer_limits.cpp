@@ -45,8 +45,18 @@ void AttemptLimiter::prune(qint64 now)
 bool RateLimiter::allow(const QString &key)
 {
     const qint64 now = Clock::monotonicMs();
-    if (m_entries.size() >= kMaxKeys && !m_entries.contains(key)) m_entries.clear();
-    Entry &entry = m_entries[key];
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) {
+        if (m_entries.size() >= kMaxKeys) {
+            m_entries.remove(m_byLastAsked.front());
+            m_byLastAsked.pop_front();
+        }
+        m_byLastAsked.push_back(key);
+        it = m_entries.insert(key, Entry{0, 0, std::prev(m_byLastAsked.end())});
+    } else {
+        m_byLastAsked.splice(m_byLastAsked.end(), m_byLastAsked, it->lastAsked);
+    }
+    Entry &entry = *it;
     if (now - entry.periodStart >= m_periodMs || entry.used == 0) {
         entry.periodStart = now;
         entry.used = 0;

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <list>
+
 namespace lanpeers {
 
 // Peers are many in a room, never unbounded: past this many keys the stale ones go.
@@ -29,17 +31,28 @@ private:
     qsizetype m_pruneAt = kMaxKeys;
 };
 
-// At most `count` allowed events per key within each period.
+// At most `count` allowed events per key within each period. Full, it forgets the key asked for least
+// lately, so a key that keeps asking keeps its limit however many others come.
 class RateLimiter {
 public:
     RateLimiter(int count, int periodMs) : m_count(count), m_periodMs(periodMs) {}
+    // Moving keeps the list's nodes, so the entries' places in it stay good; a copy would not.
+    RateLimiter(RateLimiter &&) = default;
+    RateLimiter &operator=(RateLimiter &&) = default;
+    RateLimiter(const RateLimiter &) = delete;
+    RateLimiter &operator=(const RateLimiter &) = delete;
     bool allow(const QString &key);
 
 private:
-    struct Entry { qint64 periodStart = 0; int used = 0; };
+    struct Entry {
+        qint64 periodStart = 0;
+        int used = 0;
+        std::list<QString>::iterator lastAsked;
+    };
     int m_count;
     int m_periodMs;
     QHash<QString, Entry> m_entries;
+    std::list<QString> m_byLastAsked;   // least lately first
 };
 
 // Loopback, or inside the subnet of one of this machine's own addresses.

@@ -1,10 +1,14 @@
 #include "services/secret_hash.h"
 
+#include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
+#include <QPromise>
 #include <QRandomGenerator>
 #include <QStringList>
+#include <QThreadPool>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -12,8 +16,8 @@ namespace {
 const QString kSecretScheme = QStringLiteral("pbkdf2-sha256");
 constexpr int kSecretSaltBytes = 16;
 constexpr int kSecretKeyBytes = 32;
-// A stored value cannot make a check run for minutes.
-constexpr int kMaxSecretIterations = 1000000;
+// This app never writes more rounds: a hash asking for more was made to freeze the check, not to guard.
+constexpr int kMaxSecretIterations = SecretHash::kIterations;
 
 // PBKDF2 with HMAC-SHA-256 (RFC 8018), here rather than from the network library, which start-up goes without.
 QByteArray deriveSecretKey(const QString &secret, const QByteArray &salt, int iterations)
@@ -81,6 +85,22 @@ bool SecretHash::matches(const QString &stored, const QString &secret)
 {
     const auto parsed = parseSecretHash(stored);
     return parsed && sameBytesInConstantTime(deriveSecretKey(secret, parsed->salt, parsed->iterations), parsed->key);
+}
+
+// On the window's thread a check holds every frame for its whole length (measured 104-123 ms at the app's
+// rounds); on a pool thread a 1 ms timer on the window's thread still fired with gaps of 3-9 ms at most.
+QCoro::Task<bool> SecretHash::matchesInBackground(QString stored, QString secret)
+{
+    const auto parsed = parseSecretHash(stored);
+    if (!parsed) co_return false;
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> result = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, parsed = *parsed, secret] {
+        promise->addResult(sameBytesInConstantTime(deriveSecretKey(secret, parsed.salt, parsed.iterations), parsed.key));
+        promise->finish();
+    });
+    co_return co_await result;
 }
 
 bool SecretHash::isHash(const QString &stored) { return parseSecretHash(stored).has_value(); }

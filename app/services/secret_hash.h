@@ -2,6 +2,7 @@
 // Secrets typed on a shared device (exam exit code, app PIN) are kept only as a self-describing, salted,
 // slow hash: "pbkdf2-sha256$<iterations>$<salt>$<key>", salt and key in base64.
 
+#include <QCoroTask>
 #include <QString>
 
 class SecretHash {
@@ -10,7 +11,10 @@ public:
 
     // A fresh random salt every time, so equal secrets never store alike.
     static QString hash(const QString &secret);
-    // Whether the secret gives the stored hash; false for anything that is not such a hash.
+    // Whether the secret gives the stored hash; false for anything that is not such a hash, one whose
+    // rounds are more than this app writes included.
     static bool matches(const QString &stored, const QString &secret);
+    // The same, worked out on a pool thread so the window keeps drawing; a malformed hash is refused at once.
+    static QCoro::Task<bool> matchesInBackground(QString stored, QString secret);
     static bool isHash(const QString &stored);
 };

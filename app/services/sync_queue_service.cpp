@@ -10,6 +10,9 @@
 #include "ui/clock.h"
 
 #include <QCoroTimer>
+#include <QRandomGenerator>
+
+#include <array>
 #include <chrono>
 
 namespace {
@@ -136,6 +139,14 @@ QString SyncQueueService::newClientSubmissionId(const QString &prefix)
 QString SyncQueueService::newClientSubmissionId(const QString &prefix, qint64 microsSinceEpoch)
 {
     return prefix + u'_' + QString::number(microsSinceEpoch, 36);
+}
+
+QString SyncQueueService::newRandomSubmissionId(const QString &prefix)
+{
+    std::array<quint32, 4> bits{};
+    QRandomGenerator::system()->fillRange(bits.data(), qsizetype(bits.size()));
+    const QByteArray raw(reinterpret_cast<const char *>(bits.data()), qsizetype(sizeof bits));
+    return prefix + u'_' + QString::fromLatin1(raw.toHex());
 }
 
 QCoro::Task<> SubmissionSyncService::syncPending()

@@ -16,6 +16,9 @@ public:
     static QCoro::Task<bool> markFailed(QString clientSubmissionId, QString error);
     static QString newClientSubmissionId(const QString &prefix);
     static QString newClientSubmissionId(const QString &prefix, qint64 microsSinceEpoch);
+    // `prefix`, "_" and 128 bits from the system's random source in lower-case hex: for an id that lets its
+    // holder replace what it names (an exam's hand-in), which a time would let others guess.
+    static QString newRandomSubmissionId(const QString &prefix);
 };
 
 // Posts the queue's unsent results: one run at a time; a run asked for meanwhile follows it.

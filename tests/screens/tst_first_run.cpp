@@ -362,6 +362,40 @@ private slots:
         QCOMPARE(host.navigator()->routes().size(), 1);
         QCOMPARE(int(RoleGate::decide()), int(RoleGate::Destination::Welcome));   // and at the next start
     }
+
+    // What the page was to store could not be: it stays on the landing page and says so, and the next start
+    // goes where it went before.
+    void aLandingStepWhoseWriteFailsStaysAndSaysSo_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("student instead") << QStringLiteral("I'm a student instead")
+                                         << QStringLiteral("Could not change the role on this device. Please try again.");
+        QTest::newRow("the tour again") << QStringLiteral("Replay welcome tour")
+                                        << QStringLiteral("Could not reset the welcome tour on this device. Please try again.");
+    }
+    void aLandingStepWhoseWriteFailsStaysAndSaysSo()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        TempStore store;
+        AppRole::setTeacher();
+        TourService::markTeacherTourSeen();
+        PageHost host;
+        host.navigator()->push(new RoleGate);
+        QWidget *page = host.current<RoleGate>()->page();
+        {
+            FailingWrites full;
+            click(page, button);
+            host.settle();
+        }
+        QCOMPARE(host.navigator()->snackBars()->currentText(), message);
+        QCOMPARE(host.navigator()->routes().size(), 1);
+        QVERIFY(host.current<RoleGate>());
+        QCOMPARE(AppRole::value(), QStringLiteral("teacher"));
+        QVERIFY(TourService::hasSeenTeacherTour());
+        QCOMPARE(int(RoleGate::decide()), int(RoleGate::Destination::TeacherLanding));
+    }
 };
 
 QTEST_MAIN(TestFirstRun)

@@ -3,11 +3,13 @@
 #include "screens/host_exam_screen.h"
 #include "screens/teacher_landing_screen.h"
 #include "services/lan_host_service.h"
+#include "store/json_codec.h"
 #include "store/store.h"
 #include "support/backend_fixture.h"
 #include "support/lan_fixture.h"
 #include "support/page_host.h"
 #include "support/popups.h"
+#include "support/temp_store.h"
 #include "support/widget_finders.h"
 #include "ui/snack_bar.h"
 
@@ -235,8 +237,91 @@ private slots:
         QStringList lines;
         for (QLabel *l : h.screen->findChildren<QLabel *>())
             if (l->isVisibleTo(h.screen) && (l->objectName().startsWith(u"submission") || l->objectName().startsWith(u"apart"))) lines << l->text();
-        QCOMPARE(lines, (QStringList{"Ama", "2 / 3", "Also handed in from another computer (127.0.0.3), not counted", "0 / 3", "Kofi", "0 / 3"}));
+        QCOMPARE(lines, (QStringList{"Ama", "from 127.0.0.2", "2 / 3", "Also handed in from another computer (127.0.0.3), not counted", "0 / 3",
+                                     "Kofi", "from 127.0.0.1", "0 / 3"}));
         QCOMPARE(LanHostService::submissions().value().size(), 2);   // what an upload sends
+    }
+
+    // A classmate handed in first as Ama; the teacher counts Ama's own after a question, and the upload
+    // sends that one.
+    void theTeacherCountsTheOtherHandInAndTheUploadSendsIt()
+    {
+        Hosting h;
+        h.download();
+        h.run(&HostExamScreen::startSession, QStringLiteral("Start session"));
+        const QString submit = QStringLiteral("/submit?code=") + LanHostService::sessionCode();
+        const QHostAddress classmate(QStringLiteral("127.0.0.2")), ama(QStringLiteral("127.0.0.3"));
+        QCOMPARE(h.lan.post(submit, R"({"clientSubmissionId":"theirs","studentId":7,"answers":{"1":"A"}})", "application/json", classmate).status, 200);
+        QCOMPARE(h.lan.post(submit, R"({"clientSubmissionId":"mine","studentId":7,"answers":{"1":"B"}})", "application/json", ama).status, 409);
+        h.host.settle();
+
+        // Asked first: "Cancel" changes nothing.
+        QVERIFY(clickButton(h.screen, "Count this one"));
+        h.host.settle();
+        QVERIFY(h.dialog());
+        QVERIFY(labelTexts(h.dialog()).contains("Count this hand-in instead?"));
+        QVERIFY(labelTexts(h.dialog()).contains("Ama’s hand-in from 127.0.0.3 (2 / 3) will count and be uploaded. The one from 127.0.0.2 "
+                                                "(0 / 3) that counts now will be kept apart instead."));
+        QVERIFY(clickButton(h.dialog(), "Cancel"));
+        h.host.settle();
+        QCOMPARE(h.shown("submissionFrom"), QStringList{"from 127.0.0.2"});
+
+        QSignalSpy done(h.screen, &HostExamScreen::stepFinished);
+        QVERIFY(clickButton(h.screen, "Count this one"));
+        h.host.settle();
+        QVERIFY(clickButton(h.dialog(), "Count this one"));
+        QVERIFY(done.wait(2000));
+        h.host.settle();
+        QCOMPARE(h.shown("submissionFrom"), QStringList{"from 127.0.0.3"});
+        QCOMPARE(h.shown("submissionScore"), QStringList{"2 / 3"});
+        QCOMPARE(h.shown("apartText"), QStringList{"Also handed in from another computer (127.0.0.2), not counted"});
+        QCOMPARE(h.shown("apartScore"), QStringList{"0 / 3"});
+
+        h.backend.backend.on("POST", kResultsPath, FakeBackend::json(200, R"({"stored":1})"));
+        h.run(&HostExamScreen::upload, QStringLiteral("Upload results to dashboard"));
+        QCOMPARE(h.takeSnack(), QStringLiteral("Uploaded 1 result(s) to the dashboard."));
+        const ValueList sent = store::parseJson(h.backend.backend.requests("POST", kResultsPath).last().body)->toMap().value("results").toList();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().toMap().value("clientSubmissionId").toText(), QStringLiteral("mine"));
+        QCOMPARE(sent.first().toMap().value("score").toInt(), 2);
+    }
+
+    // The disk refuses a hand-in: the teacher is told, and the student was answered that it was not saved.
+    void aHandInThatCouldNotBeSavedIsNoticed()
+    {
+        Hosting h;
+        h.download();
+        h.run(&HostExamScreen::startSession, QStringLiteral("Start session"));
+        const QString submit = QStringLiteral("/submit?code=") + LanHostService::sessionCode();
+        h.host.settle();
+        QVERIFY(h.shown("notStoredNotice").isEmpty());
+        {
+            FailingWrites full;
+            QCOMPARE(h.lan.post(submit, submissionOf(7)).status, 503);
+        }
+        h.host.settle();
+        QCOMPARE(h.shown("notStoredNotice"),
+                 QStringList{"1 hand-in(s) could not be saved on this computer. Those students were told so and can hand in again. Check "
+                             "that this computer has free disk space."});
+    }
+
+    // More computers hand in under one name than are kept apart: the teacher sees how many were refused.
+    void refusedHandInsShowUnderTheirStudent()
+    {
+        Hosting h;
+        h.download();
+        h.run(&HostExamScreen::startSession, QStringLiteral("Start session"));
+        const QString submit = QStringLiteral("/submit?code=") + LanHostService::sessionCode();
+        QCOMPARE(h.lan.post(submit, submissionOf(8)).status, 200);
+        const QByteArray other = R"({"clientSubmissionId":"other","studentId":8,"answers":{"1":"A"}})";
+        for (int i = 0; i < LanHostService::kMaxApartPerStudent; ++i)
+            QCOMPARE(h.lan.post(submit, other, "application/json", QHostAddress(QStringLiteral("127.0.0.%1").arg(20 + i))).status, 409);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(h.lan.post(submit, other, "application/json", QHostAddress(QStringLiteral("127.0.0.%1").arg(40 + i))).status, 403);
+        h.host.settle();
+        QCOMPARE(h.shown("apartText").size(), LanHostService::kMaxApartPerStudent);
+        QCOMPARE(h.shown("refusedText"),
+                 QStringList{"2 more hand-in(s) from other computers refused: no room is left to keep them apart"});
     }
 
     void anotherExamsSubmissionsAreNeverUploadedUnderThisCode()

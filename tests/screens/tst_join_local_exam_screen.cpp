@@ -10,6 +10,7 @@
 #include "support/fake_lifecycle.h"
 #include "support/lan_fixture.h"
 #include "support/page_host.h"
+#include "support/temp_store.h"
 #include "support/widget_finders.h"
 #include "ui/snack_bar.h"
 
@@ -162,7 +163,7 @@ private slots:
         teacher.settle();
         QStringList lines;
         for (QLabel *l : hosting->findChildren<QLabel *>()) if (l->objectName().startsWith(u"submission")) lines << l->text();
-        QCOMPARE(lines, (QStringList{"Ama", "2 / 3"}));
+        QCOMPARE(lines, (QStringList{"Ama", "from 127.0.0.1", "2 / 3"}));
         const LanSubmission kept = LanHostService::submissions().value().first();
         QCOMPARE(kept.studentId, 7);
         QVERIFY(kept.clientSubmissionId.startsWith(u"exam_42_"));
@@ -196,6 +197,35 @@ private slots:
         QVERIFY(LanHostService::submissions().value().isEmpty());
     }
 
+    // The teacher's disk refuses the write: the student hears the answers were not saved, and a later hand-in
+    // of the same attempt, once the disk takes it, is kept.
+    void aHandInTheHostCouldNotStoreIsHandedInAgain()
+    {
+        Joining j;
+        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
+            co_await LanHostService::start(samplePackage());
+            co_return true;
+        }()));
+        j.type("hostAddressField", j.lan.address());
+        j.type("sessionCodeField", LanHostService::sessionCode());
+        QVERIFY(j.step("Connect"));
+        j.cards("rosterStudent").first()->click();
+        TeacherExamScreen *exam = sitAndAnswer(j.host);
+        QVERIFY(exam);
+        {
+            FailingWrites full;
+            QVERIFY(submit(exam));
+            QCOMPARE(j.takeSnack(),
+                     QStringLiteral("Your answers were not saved: the teacher’s computer could not store them. Submit again, or tell your teacher."));
+            QVERIFY(!exam->isSubmitted());
+        }
+        QVERIFY(submit(exam));
+        QVERIFY(exam->isSubmitted());
+        const QString stored = LanHostService::storageKey(42) + QStringLiteral("_7");
+        QVERIFY(Store::get(stored).toMap().value(QStringLiteral("submission")).toMap().value(QStringLiteral("clientSubmissionId")).toText().startsWith(u"exam_42_"));
+        QCOMPARE(LanHostService::submissions().value().size(), 1);
+    }
+
     void aRefusedHandInSaysWhy_data()
     {
         QTest::addColumn<int>("status");
@@ -206,6 +236,12 @@ private slots:
             << QStringLiteral("Someone already handed in under this name from another computer. Ask your teacher.");
         QTest::newRow("not on the class list") << 422 << QByteArray(R"({"error":"unknown_student"})")
                                                << QStringLiteral("Your name is not on this exam’s class list. Ask your teacher.");
+        QTest::newRow("too many kept apart under the name")
+            << 403 << QByteArray(R"({"error":"too_many_hand_ins"})")
+            << QStringLiteral("Too many hand-ins under this name came from other computers, so this one was not kept. Ask your teacher.");
+        QTest::newRow("not stored by the host")
+            << 503 << QByteArray(R"({"error":"not_stored"})")
+            << QStringLiteral("Your answers were not saved: the teacher’s computer could not store them. Submit again, or tell your teacher.");
         QTest::newRow("any other failure") << 500 << QByteArray(R"({"error":"server_error"})")
                                            << QStringLiteral("Could not reach the exam host. Ask your teacher.");
     }

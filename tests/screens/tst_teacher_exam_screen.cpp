@@ -198,6 +198,28 @@ private slots:
         QCOMPARE(lastBody(s.f.backend).value("timeUsedSeconds").toInt(), 120);
     }
 
+    // A laptop closed mid-exam: no tick comes while it sleeps, and the time asleep still counts.
+    void sleepingCountsAgainstTheExam()
+    {
+        Sitting s(examFrom(examJson(1, ",\"durationMinutes\":2")));
+        s.f.backend.on("POST", kSubmitPath, FakeBackend::json(200, R"({"score":1,"autoMarkedTotal":1})"));
+        s.start();
+        s.clock.advance(30'000);
+        s.screen->tick();
+        QCOMPARE(s.screen->clockText(), QStringLiteral("01:30"));
+        s.clock.suspend(60'000);
+        s.screen->tick();
+        QCOMPARE(s.screen->clockText(), QStringLiteral("00:30"));
+        QVERIFY(!s.screen->isSubmitting());
+        // Asleep past the end: the first tick after waking hands in, with the whole time used.
+        s.clock.suspend(45'000);
+        QSignalSpy done(s.screen, &TeacherExamScreen::submitFinished);
+        s.screen->tick();
+        QVERIFY(done.wait(3000));
+        QVERIFY(s.screen->isSubmitted());
+        QCOMPARE(lastBody(s.f.backend).value("timeUsedSeconds").toInt(), 135);
+    }
+
     void longExamShowsAllItsMinutes()
     {
         Sitting s(examFrom(examJson(1, ",\"durationMinutes\":180")));
@@ -406,6 +428,26 @@ private slots:
         QTest::keyClicks(s.dialog()->findChild<QLineEdit *>("exitCode"), " end9 ");
         QVERIFY(clickButton(s.dialog(), "Submit"));
         QTRY_VERIFY(s.closed());
+    }
+
+    // A hash that asks for more rounds than the app writes is a broken code: the right code does not
+    // match it, and the student stays until the teacher sees to it.
+    void anExitCodeHashOfTooManyRoundsKeepsTheStudent()
+    {
+        QString hash = SecretHash::hash(QStringLiteral("END9"));
+        hash.replace(QStringLiteral("$%1$").arg(SecretHash::kIterations), QStringLiteral("$1000000$"));
+        Sitting s(examFrom(examJson(1, R"(,"exitCode":null,"exitCodeHash":")" + hash.toUtf8() + R"(")")));
+        s.f.backend.on("POST", kSubmitPath, FakeBackend::json(200, R"({"score":1,"autoMarkedTotal":1})"));
+        s.start();
+        s.submitAndWait();
+        QVERIFY(!s.screen->isReleased());
+        QVERIFY(clickButton(s.screen, "Enter exit code to leave"));
+        QTRY_VERIFY(s.dialog());
+        QTest::keyClicks(s.dialog()->findChild<QLineEdit *>("exitCode"), "END9");
+        QVERIFY(clickButton(s.dialog(), "Submit"));
+        QCOMPARE(s.takeSnack(), QStringLiteral("Incorrect exit code."));
+        QVERIFY(!s.closed());
+        QVERIFY(!s.screen->isReleased());
     }
 
     void leavingWithoutAnExitCode_data()

@@ -4,15 +4,20 @@
 #include "platform/hosted_auth_client.h"
 #include "screens/assessment_screen.h"
 #include "screens/guided_learning_screen.h"
+#include "screens/host_exam_screen.h"
 #include "screens/lesson_screen.h"
 #include "screens/lock_screen.h"
 #include "screens/subject_hub_screen.h"
 #include "screens/teacher_landing_screen.h"
 #include "screens/teacher_welcome_tour_screen.h"
 #include "screens/whiteboard_screen.h"
+#include "services/api_config.h"
+#include "services/lan_host_service.h"
 #include "services/lock_service.h"
 #include "services/lucky_dip_service.h"
 #include "store/store.h"
+#include "support/fake_backend.h"
+#include "support/lan_fixture.h"
 #include "support/narration_fixture.h"
 #include "support/page_host.h"
 #include "support/widget_finders.h"
@@ -286,16 +291,7 @@ private slots:
         VERIFY_WHOLE(assessment);
     }
 
-    void teacherPagesFitTheSmallestWindow_data()
-    {
-        // Not the smallest window at Extra large: two of the landing page's button labels are wider than
-        // its column there.
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<double>("scale");
-        QTest::newRow("smallest") << kSmallest << 1.0;
-        QTest::newRow("wide, extra large") << QSize(1280, 720) << kExtraLarge;
-        QTest::newRow("middle, extra large") << QSize(820, 640) << kExtraLarge;
-    }
+    void teacherPagesFitTheSmallestWindow_data() { addSizes(); }
     void teacherPagesFitTheSmallestWindow()
     {
         QFETCH(QSize, size);
@@ -317,6 +313,51 @@ private slots:
             QVERIFY(page->findChild<QLabel *>(QStringLiteral("tourPageIcon")));
             for (QLabel *label : page->findChildren<QLabel *>()) QVERIFY2(reachable(label), qPrintable(describe(label)));
         }
+    }
+
+    // The hosting page while a class hands in: a long name, a long address, lines from several computers,
+    // hand-ins kept apart with their button, one refused, and one that could not be saved.
+    void hostingPageFitsWithAClassHandingIn_data() { addSizes(); }
+    void hostingPageFitsWithAClassHandingIn()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        LanFixture lan;
+        LanHostService::setLocalAddressesForTesting(QStringList{QStringLiteral("192.168.100.200")});
+        FakeBackend backend;
+        const QByteArray package = samplePackageJson(3).replace("\"Ama\"", "\"Nana Akosua Serwaa Boatemaa-Owusu\"");
+        backend.on("GET", QStringLiteral("/api/host/exams/MOCK1/package"), FakeBackend::json(200, "{\"package\":" + package + "}"));
+        ApiConfig::setBaseUrlForTesting(backend.baseUrl());
+        openWindow(size, scale);
+        auto *hosting = show(new HostExamScreen);
+        hosting->findChild<QLineEdit *>(QStringLiteral("hostCodeField"))->setText(QStringLiteral("MOCK1"));
+        QCoro::waitFor(hosting->download());
+        QCoro::waitFor(hosting->startSession());
+        QVERIFY(LanHostService::isRunning());
+        const QString submit = QStringLiteral("/submit?code=") + LanHostService::sessionCode();
+        auto send = [&](qint64 id, const QByteArray &attempt, int from) {
+            const QByteArray body = "{\"clientSubmissionId\":\"" + attempt + "\",\"studentId\":" + QByteArray::number(id) + "}";
+            return LanFixture::post(submit, body, "application/json", QHostAddress(QStringLiteral("127.0.0.%1").arg(from))).status;
+        };
+        QCOMPARE(send(7, "a", 21), 200);
+        QCOMPARE(send(8, "b", 22), 200);
+        for (int i = 0; i < LanHostService::kMaxApartPerStudent; ++i) QCOMPARE(send(7, "c", 30 + i), 409);
+        QCOMPARE(send(7, "c", 40), 403);
+        {
+            FailingWrites full;
+            QCOMPARE(send(100, "d", 23), 503);
+        }
+        m_host->settle();
+        QVERIFY(hosting->findChild<QWidget *>(QStringLiteral("notStoredNotice"))->isVisible());
+        QVERIFY(hosting->findChild<QWidget *>(QStringLiteral("refusedHandIns")));
+        VERIFY_WHOLE(hosting);
+        for (QLabel *label : hosting->findChildren<QLabel *>())
+            if (label->isVisibleTo(hosting)) QVERIFY2(reachable(label), qPrintable(describe(label)));
+        for (QAbstractButton *button : hosting->findChildren<QAbstractButton *>())
+            if (button->isVisibleTo(hosting)) QVERIFY2(reachable(button), qPrintable(button->text()));
+        QCoro::waitFor(LanHostService::stop());
+        ApiConfig::resetForTesting();
+        LanHostService::setLocalAddressesForTesting(std::nullopt);
     }
 
     void whiteboardToolsShowWithoutScrolling_data() { addSizes(); }

@@ -9,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "support/lan_fixture.h"
 #include "support/task_outcome.h"
+#include "support/temp_store.h"
 
 #include <QNetworkDatagram>
 #include <QSignalSpy>
@@ -40,14 +41,14 @@ QByteArray submission(qint64 studentId, const QByteArray &choice, const QByteArr
 }
 
 // What the store keeps for exam 42: the counted hand-ins as "id/score" in list order, then those kept
-// apart as "id@machine/score".
+// apart as "id@machine/score". A key written empty holds nothing.
 QStringList storedIds()
 {
     QList<std::pair<qint64, QString>> counted;
     QStringList apart;
     const QString prefix = LanHostService::storageKey(42) + u'_';
     for (const QString &key : Store::keys()) {
-        if (!key.startsWith(prefix)) continue;
+        if (!key.startsWith(prefix) || Store::get(key).isNull()) continue;
         const ValueMap record = Store::get(key).toMap();
         const ValueMap s = record.value(QStringLiteral("submission")).toMap();
         const QString score = u'/' + QString::number(s.value(QStringLiteral("score")).toInt());
@@ -266,7 +267,6 @@ private slots:
         QVERIFY(storedIds().isEmpty());
         // A hand-in after the clearing stores all that is listed again.
         QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(7, "A")).status, 200);
-        QTest::qWait(0);
         QCOMPARE(storedIds(), QStringList({"8/3", "7/1"}));
         QCoro::waitFor(LanHostService::clearPersisted());
         QCOMPARE(started(), QString());
@@ -335,6 +335,8 @@ private slots:
     void oneAddressCannotCrowdOutTheClass()
     {
         LanFixture lan;
+        constexpr int kSlots = 300;
+        LanHostService::setConnectionSlotsForTesting(kSlots);
         QCOMPARE(started(), QString());
         QObject owner;
         // Slow senders from one machine drip a byte of a request every 100 ms; another keeps more
@@ -346,7 +348,7 @@ private slots:
                 if (s->state() == QAbstractSocket::ConnectedState) s->write("G");
         });
         drip.start(100);
-        const QList<QTcpSocket *> silent = flood(lan, {machine(2)}, LanHostService::kMaxConnections + 10, &owner);
+        const QList<QTcpSocket *> silent = flood(lan, {machine(2)}, kSlots + 10, &owner);
         QTRY_COMPARE_WITH_TIMEOUT(stillOpen(silent), LanHostService::kMaxConnectionsPerAddress, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(stillOpen(slow), LanHostService::kMaxConnectionsPerAddress, 5000);
 
@@ -361,6 +363,8 @@ private slots:
     void theLastSlotsAreKeptForAddressesHoldingNone()
     {
         LanFixture lan;
+        constexpr int kSlots = 300;
+        LanHostService::setConnectionSlotsForTesting(kSlots);
         QCOMPARE(started(), QString());
         QObject owner;
         const QList<QTcpSocket *> one = flood(lan, {machine(50)}, 1, &owner);
@@ -369,7 +373,7 @@ private slots:
         const QList<QTcpSocket *> crowd = flood(lan, many, LanHostService::kMaxConnectionsPerAddress, &owner);
         // Some of the crowd were turned away once the shared slots were taken; the rest stay open.
         QTRY_VERIFY_WITH_TIMEOUT(stillOpen(crowd) < many.size() * LanHostService::kMaxConnectionsPerAddress, 5000);
-        QVERIFY(stillOpen(crowd) + stillOpen(one) >= LanHostService::kMaxConnections - LanHostService::kReservedForNewAddresses);
+        QVERIFY(stillOpen(crowd) + stillOpen(one) >= kSlots - kSlots * LanHostService::kReservedForNewAddressesPercent / 100);
         // A machine that already holds a connection waits; one that holds none gets in.
         QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(50)).status, 0);
         QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(51)).status, 200);
@@ -437,9 +441,16 @@ private slots:
         QCOMPARE(heldIds(), (QStringList{"7/2", "7@127.0.0.2/2", "7@127.0.0.3/0", "7@127.0.0.4/0"}));
         QCOMPARE(storedIds(), heldIds());
 
-        // Only a few other machines are kept apart under one student.
-        for (int from = 20; from < 30; ++from) QCOMPARE(send(from, "A", "x").status, 409);
+        // Only a few other machines are kept apart under one student; past them a hand-in is refused as such,
+        // and the teacher is told how many were.
+        QCOMPARE(send(20, "A", "x").status, 409);
+        for (int from = 21; from < 30; ++from) {
+            const RawHttpAnswer refused = send(from, "A", "x");
+            QCOMPARE(refused.status, 403);
+            QCOMPARE(refused.body, QByteArray(R"({"error":"too_many_hand_ins"})"));
+        }
         QCOMPARE(LanHostService::submissions().apart().size(), LanHostService::kMaxApartPerStudent);
+        QCOMPARE(LanHostService::submissions().notices().refused, (QHash<qint64, int>{{7, 9}}));
 
         // A restart brings back which machine made the counted one.
         QCoro::waitFor(LanHostService::stop());
@@ -452,6 +463,101 @@ private slots:
         QCOMPARE(LanHostService::submissions().value().first().score, 0);
     }
 
+    // A hand-in the store does not take is answered as not stored, never "ok", and is written with the next
+    // write that succeeds; nothing answered "ok" is ever lost, a restart included.
+    void aHandInIsAnsweredOkOnlyOnceItIsStored()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(8, "A"), "application/json", machine(2)).status, 200);
+        {
+            FailingWrites full;
+            const RawHttpAnswer refused = lan.post(withCode(QStringLiteral("/submit")), submission(7, "B"), "application/json", machine(3));
+            QCOMPARE(refused.status, 503);
+            QCOMPARE(refused.body, QByteArray(R"({"error":"not_stored"})"));
+            // The student hands in again while the disk still fails: told the same.
+            QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(7, "B"), "application/json", machine(3)).status, 503);
+            QCOMPARE(LanHostService::submissions().notices().notStored, 2);
+            QCOMPARE(storedIds(), QStringList{"8/1"});
+            // The teacher stops and starts again meanwhile: what the store has not taken stays held.
+            QCOMPARE(started(), QString());
+            QCOMPARE(heldIds(), (QStringList{"8/1", "7/3"}));
+            QCOMPARE(LanHostService::submissions().notices().notStored, 2);
+        }
+        // The disk is back: another student's retry writes what was left, and the next try is answered ok.
+        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(8, "A"), "application/json", machine(2)).status, 200);
+        QCOMPARE(storedIds(), (QStringList{"8/1", "7/3"}));
+        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(7, "B"), "application/json", machine(3)).status, 200);
+
+        QCoro::waitFor(LanHostService::stop());
+        LanHostService::submissions().setValue({});
+        lan.store.reopen();
+        QCOMPARE(started(), QString());
+        QCOMPARE(heldIds(), (QStringList{"8/1", "7/3"}));
+        QCOMPARE(LanHostService::submissions().notices().notStored, 0);
+    }
+
+    // The classmate handed in first as Ama; the teacher counts Ama's own instead, and it stays so.
+    void theTeacherCountsAHandInKeptApart()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        auto send = [&](int from, const QByteArray &choice, const QByteArray &attempt) {
+            return lan.post(withCode(QStringLiteral("/submit")), handIn(7, choice, attempt), "application/json", machine(from)).status;
+        };
+        QCOMPARE(send(2, "A", "theirs"), 200);
+        QCOMPARE(send(3, "B", "mine"), 409);
+        QCOMPARE(LanHostService::submissions().countedFrom(), QStringList{"127.0.0.2"});
+
+        QVERIFY(LanHostService::countInstead(7, QStringLiteral("127.0.0.3")));
+        QCOMPARE(heldIds(), (QStringList{"7/2", "7@127.0.0.2/0"}));
+        QCOMPARE(storedIds(), heldIds());
+        QCOMPARE(LanHostService::submissions().countedFrom(), QStringList{"127.0.0.3"});
+        QCOMPARE(LanHostService::submissions().value().first().clientSubmissionId, QStringLiteral("mine"));
+        // Now Ama's machine may hand in again, and the classmate's is kept apart.
+        QCOMPARE(send(3, "B", "mine"), 200);
+        QCOMPARE(send(2, "A", "theirs"), 409);
+
+        QVERIFY(!LanHostService::countInstead(7, QStringLiteral("127.0.0.9")));
+        QVERIFY(!LanHostService::countInstead(8, QStringLiteral("127.0.0.2")));
+        {
+            FailingWrites full;
+            QVERIFY(!LanHostService::countInstead(7, QStringLiteral("127.0.0.2")));
+            QCOMPARE(heldIds(), (QStringList{"7/2", "7@127.0.0.2/0"}));
+        }
+        QCoro::waitFor(LanHostService::stop());
+        lan.store.reopen();
+        QCOMPARE(started(), QString());
+        QCOMPARE(heldIds(), (QStringList{"7/2", "7@127.0.0.2/0"}));
+        QCOMPARE(LanHostService::submissions().countedFrom(), QStringList{"127.0.0.3"});
+    }
+
+    // Refused hand-ins count against their address as wrong codes do: ids cannot be guessed at speed.
+    void refusedHandInsLockTheirAddressOut_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("guessed attempt ids") << handIn(7, "A", "guess") << 409;
+        QTest::newRow("students not on the roster") << handIn(99, "A", "guess") << 422;
+    }
+    void refusedHandInsLockTheirAddressOut()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        LanFixture lan;
+        FakeClock clock;
+        QCOMPARE(started(), QString());
+        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), handIn(7, "B", "real"), "application/json", machine(2)).status, 200);
+        for (int i = 0; i < LanHostService::kBadCodeLimit; ++i)
+            QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), body, "application/json", machine(5)).status, status);
+        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), body, "application/json", machine(5)).status, 429);
+        QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(5)).status, 429);
+        QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(6)).status, 200);
+        QCOMPARE(LanHostService::submissions().value().first().clientSubmissionId, QStringLiteral("real"));
+        clock.advance(LanHostService::kBadCodeLockoutMs + 1);
+        QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(5)).status, 200);
+    }
+
     void aHandInCostsAWriteOfItsOwnSize()
     {
         LanFixture lan;
@@ -461,21 +567,17 @@ private slots:
         const QString submit = withCode(QStringLiteral("/submit"));
         qint64 at = box->writeOffset();
         QCOMPARE(lan.post(submit, handIn(7, "B", "a7", essay)).status, 200);
-        QTest::qWait(0);   // the write goes out once the hand-ins that came together are in
         const qint64 first = box->writeOffset() - at;
         QVERIFY(first > essay.size());
         for (int i = 0; i < 30; ++i) QCOMPARE(lan.post(submit, handIn(100 + i, "A", "a" + QByteArray::number(i), essay)).status, 200);
-        QTest::qWait(0);
 
         QSignalSpy told(&LanHostService::submissions(), &LanSubmissionList::changed);
         at = box->writeOffset();
         QCOMPARE(lan.post(submit, handIn(7, "B", "a7", essay)).status, 200);   // the same again
-        QTest::qWait(0);
         QCOMPARE(box->writeOffset(), at);
         QCOMPARE(told.size(), 0);
 
         QCOMPARE(lan.post(submit, handIn(7, "A", "a7", essay)).status, 200);
-        QTest::qWait(0);
         QVERIFY2(box->writeOffset() - at < first * 3 / 2, qPrintable(QStringLiteral("%1 vs %2").arg(box->writeOffset() - at).arg(first)));
         QCOMPARE(told.size(), 1);
         QCOMPARE(heldIds().first(), QStringLiteral("7/0"));
@@ -565,6 +667,20 @@ private slots:
         // Documentation ranges: never a network of this machine.
         QVERIFY(!lanpeers::isOnOwnNetwork(QHostAddress(QStringLiteral("203.0.113.5"))));
         QVERIFY(!lanpeers::isOnOwnNetwork(QHostAddress(QStringLiteral("2001:db8::5"))));
+    }
+
+    // A sender that keeps asking keeps its limit however many others fill the table meanwhile.
+    void theAnswerLimiterKeepsItsLimitsWhenFull()
+    {
+        FakeClock clock;
+        lanpeers::RateLimiter limiter(LanHostService::kProbeAnswersPerSecond, 1000);
+        for (int i = 0; i < LanHostService::kProbeAnswersPerSecond; ++i) QVERIFY(limiter.allow(QStringLiteral("keen")));
+        for (int i = 0; i < 3 * lanpeers::kMaxKeys; ++i) {
+            QVERIFY(limiter.allow(QStringLiteral("other %1").arg(i)));
+            if (i % 100 == 0) QVERIFY2(!limiter.allow(QStringLiteral("keen")), qPrintable(QString::number(i)));
+        }
+        clock.advance(1000);
+        QVERIFY(limiter.allow(QStringLiteral("keen")));
     }
 
     void discoveryAnswersOneSenderOnlySoOften()

@@ -1,8 +1,11 @@
 // Stored secrets keep their meaning: the key is PBKDF2 with HMAC-SHA-256, as Qt's password digestor makes it.
 #include "services/secret_hash.h"
 
+#include <QCoroTask>
+#include <QElapsedTimer>
 #include <QPasswordDigestor>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 QString stored(int iterations, const QByteArray &salt, const QByteArray &key)
@@ -42,6 +45,46 @@ private slots:
     {
         const QByteArray key = QByteArray::fromHex("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc");
         QVERIFY(SecretHash::matches(stored(1, "salt", key), QStringLiteral("passwd")));
+    }
+
+    // More rounds than the app writes: a hash made to freeze the check, refused without working it out.
+    void roundsBeyondTheAppsOwnAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<int>("iterations");
+        QTest::newRow("one more") << SecretHash::kIterations + 1;
+        QTest::newRow("a million") << 1'000'000;
+    }
+    void roundsBeyondTheAppsOwnAreRefusedAtOnce()
+    {
+        QFETCH(int, iterations);
+        const QByteArray salt("0123456789abcdef");
+        // A real key for those rounds would take seconds to make; a refusal never looks at it.
+        const QString hash = stored(iterations, salt, QByteArray(32, 'k'));
+        QElapsedTimer took;
+        took.start();
+        QVERIFY(!SecretHash::isHash(hash));
+        QVERIFY(!SecretHash::matches(hash, QStringLiteral("1234")));
+        QVERIFY(!QCoro::waitFor(SecretHash::matchesInBackground(hash, QStringLiteral("1234"))));
+        QVERIFY2(took.elapsed() < 5, qPrintable(QString::number(took.elapsed())));
+    }
+
+    // The check in the background answers as the plain one does, and the thread that asked keeps turning.
+    void aBackgroundCheckLeavesTheThreadFree()
+    {
+        const QString hash = SecretHash::hash(QStringLiteral("END9"));
+        bool done = false;
+        bool turnedMeanwhile = false;
+        std::optional<bool> right, wrong;
+        auto check = [&]() -> QCoro::Task<> {
+            right = co_await SecretHash::matchesInBackground(hash, QStringLiteral("END9"));
+            done = true;
+        };
+        QTimer::singleShot(0, this, [&] { turnedMeanwhile = !done; });
+        QCoro::waitFor(check());
+        QVERIFY(turnedMeanwhile);
+        QCOMPARE(right, std::optional(true));
+        wrong = QCoro::waitFor(SecretHash::matchesInBackground(hash, QStringLiteral("END8")));
+        QCOMPARE(wrong, std::optional(false));
     }
 
     // A fresh hash is one the digestor reads back with its own salt and rounds.

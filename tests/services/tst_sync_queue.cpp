@@ -5,7 +5,10 @@
 #include "support/backend_fixture.h"
 #include "ui/clock.h"
 
+#include <QSet>
 #include <QTest>
+
+#include <array>
 
 namespace {
 const QString kPath = QStringLiteral("/api/me/assessment-submissions");
@@ -34,6 +37,26 @@ private slots:
     {
         const QDateTime at(QDate(2025, 3, 4), QTime(9, 15, 30, 123), Qt::UTC);
         QCOMPARE(SyncQueueService::newClientSubmissionId("x", at.toMSecsSinceEpoch() * 1000 + 456), QString("x_h55szhyvuo"));
+    }
+
+    // Hand-ins made a moment apart: every id differs, and every one of its 128 bits comes out either way,
+    // as no time-based id does (its high bits stand still).
+    void randomIdsCarryTheirBitsFromTheSystem()
+    {
+        constexpr int kIds = 4000;
+        QSet<QString> seen;
+        std::array<int, 128> ones{};
+        for (int i = 0; i < kIds; ++i) {
+            const QString id = SyncQueueService::newRandomSubmissionId(QStringLiteral("exam_42"));
+            QVERIFY2(id.startsWith(u"exam_42_") && id.size() == 8 + 32, qPrintable(id));
+            const QByteArray bits = QByteArray::fromHex(id.mid(8).toLatin1());
+            QCOMPARE(bits.toHex(), id.mid(8).toLatin1());
+            seen.insert(id);
+            for (int b = 0; b < 128; ++b) ones[b] += (bits[b / 8] >> (b % 8)) & 1;
+        }
+        QCOMPARE(seen.size(), kIds);
+        // Each bit is set in about half the ids: far outside 40-60% would be a bias, not chance (p < 1e-30).
+        for (int b = 0; b < 128; ++b) QVERIFY2(ones[b] > kIds * 2 / 5 && ones[b] < kIds * 3 / 5, qPrintable(QString::number(b)));
     }
 
     void enqueueKeepsOneEntryPerIdentifier()

@@ -9,4 +9,6 @@ public:
     ~FakeClock();
     void advance(qint64 ms) { Clock::advanceForTesting(ms); }
     void set(const QDateTime &now) { Clock::setNowForTesting(now); }
+    // The machine sleeps: no timer fires, and the clocks that count sleep move on.
+    void suspend(qint64 ms) { Clock::suspendForTesting(ms); }
 };
