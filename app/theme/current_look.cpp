@@ -33,14 +33,18 @@ const AppTheme &lightTheme()
     static const AppTheme light = AppTheme::light();
     return light;
 }
+
+// Built on first need: a light start never pays for the dark one.
+const AppTheme &darkTheme()
+{
+    static const AppTheme dark = AppTheme::dark();
+    return dark;
+}
 } // namespace
 
 const AppTheme &viewTheme()
 {
-    if (!viewIsDark()) return lightTheme();
-    // Built on first need: a light start never pays for the dark one.
-    static const AppTheme dark = AppTheme::dark();
-    return dark;
+    return viewIsDark() ? darkTheme() : lightTheme();
 }
 
 QColor primaryOnLight()
@@ -107,6 +111,28 @@ QColor readableOn(const QColor &ink, const QColor &background, double ratio)
         if (contrastRatio(mixed, background) >= ratio) return mixed;
     }
     return goal;
+}
+
+QColor inkOn(const QColor &fill, const QColor &preferred, double ratio)
+{
+    if (!preferred.isValid()) {
+        const QColor dark = lightTheme().scheme().onSurface;
+        const QColor light = darkTheme().scheme().onSurface;
+        return contrastRatio(dark, fill) >= contrastRatio(light, fill) ? dark : light;
+    }
+    const double a = preferred.alphaF();
+    const QColor landed = QColor::fromRgbF(preferred.redF() * a + fill.redF() * (1 - a), preferred.greenF() * a + fill.greenF() * (1 - a),
+                                           preferred.blueF() * a + fill.blueF() * (1 - a));
+    return contrastRatio(landed, fill) >= ratio ? preferred : readableOn(landed, fill, ratio);
+}
+
+QColor softFill(const QColor &pale, const QColor &hue)
+{
+    if (!viewIsDark()) return pale;
+    constexpr double kTint = 0.2;
+    const QColor card = viewTheme().cardColour();
+    return QColor::fromRgbF(hue.redF() * kTint + card.redF() * (1 - kTint), hue.greenF() * kTint + card.greenF() * (1 - kTint),
+                            hue.blueF() * kTint + card.blueF() * (1 - kTint));
 }
 
 namespace {

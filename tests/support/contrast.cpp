@@ -1,6 +1,7 @@
 #include "support/contrast.h"
 
 #include "support/widget_finders.h"
+#include "widgets/narrated_text.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QWidget>
 #include <cmath>
@@ -131,6 +133,22 @@ ShownText textShownBy(const QWidget *widget)
     return {};
 }
 
+QList<ContrastFinding> faintRuns(const ReadAlongTextView *view, const QColor &behind)
+{
+    QList<ContrastFinding> found;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        for (auto run = block.begin(); !run.atEnd(); ++run) {
+            const QTextFragment fragment = run.fragment();
+            if (fragment.text().trimmed().isEmpty()) continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const QColor fill = format.background().style() == Qt::NoBrush ? behind : format.background().color();
+            const QColor ink = over(format.foreground().style() == Qt::NoBrush ? view->palette().color(QPalette::Text) : format.foreground().color(), fill);
+            const double ratio = contrast(ink, fill);
+            if (ratio < 4.5) found.append({describe(view), fragment.text(), ink, fill, ratio, 4.5});
+        }
+    return found;
+}
+
 } // namespace
 
 std::pair<QRect, QRect> sliderParts(const QSlider *slider)
@@ -169,11 +187,11 @@ QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot)
             }
             continue;
         }
-        // A view that paints its own text (a lesson's read-along paragraphs): its strongest pixels are its ink.
-        if (widget->inherits("ReadAlongTextView")) {
-            const QColor behind = dominantColour(shot, area);
-            const double ratio = strongestContrast(shot, area, behind);
-            if (ratio < 4.5) found.append({describe(widget), QStringLiteral("painted text"), {}, behind, ratio, 4.5});
+        // A view that paints its own text (a lesson's read-along paragraphs): each run of it in its own ink, on
+        // its own highlight or else on what the view paints behind its text.
+        if (auto *view = qobject_cast<ReadAlongTextView *>(widget)) {
+            const int inset = view->warmBackground() ? 12 : 0;   // inside the warm box's rounded corners
+            found.append(faintRuns(view, dominantColour(shot, area.adjusted(inset, inset, -inset, -inset))));
             continue;
         }
         const ShownText text = textShownBy(widget);
