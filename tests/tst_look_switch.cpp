@@ -313,6 +313,14 @@ const QList<PageCase> &pages()
              return QTest::qWaitFor([years] { return !years->isLoading(); }, 10000) ? years : nullptr;
          }},
         {"topic path", topicPath},
+        {"topic path, end",
+         [](KorvaniApp &app) -> QWidget * {
+             auto *path = qobject_cast<StrandSelectionScreen *>(topicPath(app));
+             if (!path) return nullptr;
+             path->scrollArea()->verticalScrollBar()->setValue(path->scrollArea()->verticalScrollBar()->maximum());
+             settle();
+             return path;
+         }},
         {"progress dashboard", dashboard},
         {"progress dashboard, achievements", dashboardEnd},
         {"achievement share", achievementShare},

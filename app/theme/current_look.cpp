@@ -123,7 +123,14 @@ QColor inkOn(const QColor &fill, const QColor &preferred, double ratio)
     const double a = preferred.alphaF();
     const QColor landed = QColor::fromRgbF(preferred.redF() * a + fill.redF() * (1 - a), preferred.greenF() * a + fill.greenF() * (1 - a),
                                            preferred.blueF() * a + fill.blueF() * (1 - a));
-    return contrastRatio(landed, fill) >= ratio ? preferred : readableOn(landed, fill, ratio);
+    if (contrastRatio(landed, fill) >= ratio) return preferred;
+    // White, black or grey that does not read gives way to the look's own text colour that does, rather than
+    // to a muddy grey.
+    if (preferred.hslSaturationF() < 0.1) {
+        const QColor text = inkOn(fill);
+        if (contrastRatio(text, fill) >= ratio) return text;
+    }
+    return readableOn(landed, fill, ratio);
 }
 
 QColor softFill(const QColor &pale, const QColor &hue)

@@ -199,6 +199,8 @@ QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot)
         // A symbol standing for an icon (a flag, an arrow, an emoji) is a graphic: 3:1, as painted.
         const bool symbol = std::none_of(text.text.cbegin(), text.text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
         if (symbol || !text.ink) {
+            // Measured by its pixels, it must mostly show: a sliver at a scrolled edge may hold none of its ink.
+            if (area.height() * 2 < widget->height()) continue;
             const QColor behind = dominantColour(shot, area);
             const double ratio = strongestContrast(shot, area, behind);
             const double needed = symbol ? 3.0 : 4.5;
