@@ -52,6 +52,11 @@ QColor primaryOnLight()
     return lightTheme().scheme().primary;
 }
 
+QColor pageOnLight()
+{
+    return lightTheme().pageBackground();
+}
+
 const ColorScheme &viewScheme()
 {
     return viewTheme().scheme();

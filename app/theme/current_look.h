@@ -24,6 +24,8 @@ const AppTheme &viewTheme();
 const ColorScheme &viewScheme();
 // The primary colour as it reads on a surface that stays light in both looks (a white pill, a pale card).
 QColor primaryOnLight();
+// The light look's page: what a faded picture of paper shows over in both looks.
+QColor pageOnLight();
 // A faint tint as it shows on white: the dark look draws it so where a fixed colour would otherwise sit
 // dark on a dark page (a navy icon on its own faint disc).
 QColor tintOnWhite(const QColor &translucent);
