@@ -96,6 +96,12 @@ double relativeLuminance(const QColor &c)
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
+// A background this dark takes inks lighter than itself; any other, darker ones.
+bool takesLighterInk(const QColor &background)
+{
+    return relativeLuminance(background) < 0.18;
+}
+
 double contrastRatio(const QColor &a, const QColor &b)
 {
     const double la = relativeLuminance(a), lb = relativeLuminance(b);
@@ -106,7 +112,7 @@ double contrastRatio(const QColor &a, const QColor &b)
 QColor readableOn(const QColor &ink, const QColor &background, double ratio)
 {
     if (contrastRatio(ink, background) >= ratio) return ink;
-    const bool lighten = relativeLuminance(background) < 0.18;
+    const bool lighten = takesLighterInk(background);
     const QColor goal = lighten ? QColor(Qt::white) : QColor(Qt::black);
     // Mixed towards white or black in small steps: the first mix that reads is the nearest to the colour.
     for (int step = 1; step <= 50; ++step) {
@@ -129,9 +135,9 @@ QColor inkOn(const QColor &fill, const QColor &preferred, double ratio)
     const QColor landed = QColor::fromRgbF(preferred.redF() * a + fill.redF() * (1 - a), preferred.greenF() * a + fill.greenF() * (1 - a),
                                            preferred.blueF() * a + fill.blueF() * (1 - a));
     if (contrastRatio(landed, fill) >= ratio) return preferred;
-    // White, black or grey that does not read gives way to the look's own text colour that does, rather than
-    // to a muddy grey.
-    if (preferred.hslSaturationF() < 0.1) {
+    // An ink on the wrong side of the fill (white on a bright green) would have to pass through greys to read:
+    // it gives way to the look's own text colour that reads there.
+    if (takesLighterInk(fill) != (relativeLuminance(landed) > relativeLuminance(fill))) {
         const QColor text = inkOn(fill);
         if (contrastRatio(text, fill) >= ratio) return text;
     }

@@ -36,8 +36,8 @@ QColor tintOnWhite(const QColor &translucent);
 QColor readableOn(const QColor &ink, const QColor &background, double ratio = 4.5);
 // The ink of text (or, at 3:1, of an icon) on `fill`, above all on a fill that stays the same in both looks (a
 // cream box, a pale reward row, a white card): `preferred` when it reads there, as it lands on the fill when it
-// is translucent, else readableOn it (a white, black or grey ink: the text colour of whichever look reads on the
-// fill); with no preferred ink, that text colour.
+// is translucent, else readableOn it (an ink on the wrong side of the fill, white on a bright green: the text
+// colour of whichever look reads there); with no preferred ink, that text colour.
 QColor inkOn(const QColor &fill, const QColor &preferred = {}, double ratio = 4.5);
 // A soft fill of a hue for a chip, disc, track or tinted card, following the look: `pale` (the light look's
 // pale colour of that hue) in the light look, and in the dark look a dim tint of `hue` over the dark card, so
