@@ -1,8 +1,9 @@
 // What must stay readable in the dark look as in the light one: the quiz's choice indicators on their card,
 // a state illustration's icon in a fixed dark colour, a focused field's label and border, a slider, the share
 // dialog's first-name switch, the certificates' sneak peek, the lock screen's PIN field before the window takes
-// the keyboard, and the basic-school level cards' marks.
+// the keyboard, and the icons of the basic-school level cards and of the certificate styles.
 #include "screens/basic_computing_home_screen.h"
+#include "screens/certificates_screen.h"
 #include "screens/lock_screen.h"
 #include "services/certificate_service.h"
 #include "theme/app_theme.h"
@@ -11,6 +12,7 @@
 #include "theme/theme_preferences.h"
 #include "support/contrast.h"
 #include "support/motion.h"
+#include "support/temp_store.h"
 #include "widgets/achievement_card.h"
 #include "widgets/certificate_card.h"
 #include "widgets/learning_state_illustration.h"
@@ -254,6 +256,30 @@ private slots:
                 const double shown = strongestContrast(image, area, card);
                 QVERIFY2(shown >= 3.0, qPrintable(QStringLiteral("%1 of %2: %3").arg(name, level.label).arg(shown)));
             }
+        }
+    }
+
+    void aCertificateStylesIconStandsOut_data() { aFocusedFieldShowsItsLabelAndBorder_data(); }
+    // Each certificate style's icon stands out from its tile in both looks (3:1), the Classic navy too.
+    void aCertificateStylesIconStandsOut()
+    {
+        QFETCH(bool, dark);
+        TempStore store;
+        themeModeNotifier().setValue(dark ? ThemeMode::Dark : ThemeMode::Light);
+        viewTheme().applyToApplication(1.0);
+        CertificatesScreen screen(QStringLiteral("Ama"));
+        screen.resize(800, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const QImage image = screen.grab().toImage();
+        const QColor tile = viewScheme().surfaceContainerLow;
+        for (const CertificateCosmetic &style : CertificateService::cosmetics()) {
+            QWidget *styleTile = screen.styleTile(style.id);
+            QVERIFY2(styleTile, qPrintable(style.id));
+            QLabel *icon = styleTile->findChildren<QLabel *>().first();   // the first thing in the tile
+            const QRect area(icon->mapTo(&screen, QPoint()), icon->size());
+            const double shown = strongestContrast(image, area, tile);
+            QVERIFY2(shown >= 3.0, qPrintable(QStringLiteral("%1: %2").arg(style.id).arg(shown)));
         }
     }
 };
