@@ -95,6 +95,8 @@ void seedStudent()
     Store::put(StreakService::keyFor(kStudent), ValueMap{{"current", 3}, {"best", 5}, {"lastDay", Clock::today() - 1}});
     Store::put(LuckyDipService::claimedKey(kStudent, Clock::today()), true);
     putQuizRecord(kStudent, QStringLiteral("1.1.1.LI.1"), {{"completed", true}, {"bestScore", 4}, {"total", 5}});
+    // Opened: the sub-strand's check and game are open on the topic path.
+    putQuizRecord(kStudent, QStringLiteral("1.2.1.LI.1"), {{"opened", true}});
     Store::put(lastOpenedKey(), ValueMap{{"subject", "ICT"}, {"year", "Year 1"}, {"lessonId", "1.1.2.LI.1"},
                                          {"title", "Input, Output and Storage Devices"},
                                          {"asset", "assets/content/ict_y1_s1_ss2_li_1.json"}});

@@ -99,6 +99,13 @@ QColor over(const QColor &ink, const QColor &behind)
                             ink.blueF() * a + behind.blueF() * (1 - a));
 }
 
+// Emoji drawn in their own colours: pictographs from U+1F000 on, or anything asking for emoji presentation.
+bool isColourEmoji(const QString &text)
+{
+    const QList<uint> points = text.trimmed().toUcs4();
+    return !points.isEmpty() && std::any_of(points.cbegin(), points.cend(), [](uint c) { return c >= 0x1F000 || c == 0xFE0F; });
+}
+
 bool isRichLabel(const QLabel *label)
 {
     return label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
@@ -198,6 +205,8 @@ QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot)
         if (text.text.trimmed().isEmpty()) continue;
         // A symbol standing for an icon (a flag, an arrow, an emoji) is a graphic: 3:1, as painted.
         const bool symbol = std::none_of(text.text.cbegin(), text.text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        // A colour emoji alone paints its own picture whatever the ink: there is no ink of the app to measure.
+        if (symbol && isColourEmoji(text.text)) continue;
         if (symbol || !text.ink) {
             // Measured by its pixels, it must mostly show: a sliver at a scrolled edge may hold none of its ink.
             if (area.height() * 2 < widget->height()) continue;
