@@ -64,8 +64,14 @@ const ColorScheme &viewScheme()
 
 QColor tintOnWhite(const QColor &translucent)
 {
-    const double a = translucent.alphaF();
-    return QColor::fromRgbF(translucent.redF() * a + (1 - a), translucent.greenF() * a + (1 - a), translucent.blueF() * a + (1 - a));
+    return landedOn(translucent, Qt::white);
+}
+
+QColor landedOn(const QColor &colour, const QColor &below)
+{
+    const double a = colour.alphaF();
+    return QColor::fromRgbF(colour.redF() * a + below.redF() * (1 - a), colour.greenF() * a + below.greenF() * (1 - a),
+                            colour.blueF() * a + below.blueF() * (1 - a));
 }
 
 void followLook(QObject *owner, std::function<void()> apply)
@@ -131,9 +137,7 @@ QColor inkOn(const QColor &fill, const QColor &preferred, double ratio)
         const QColor light = darkTheme().scheme().onSurface;
         return contrastRatio(dark, fill) >= contrastRatio(light, fill) ? dark : light;
     }
-    const double a = preferred.alphaF();
-    const QColor landed = QColor::fromRgbF(preferred.redF() * a + fill.redF() * (1 - a), preferred.greenF() * a + fill.greenF() * (1 - a),
-                                           preferred.blueF() * a + fill.blueF() * (1 - a));
+    const QColor landed = landedOn(preferred, fill);
     if (contrastRatio(landed, fill) >= ratio) return preferred;
     // An ink on the wrong side of the fill (white on a bright green) would have to pass through greys to read:
     // it gives way to the look's own text colour that reads there.
@@ -147,10 +151,9 @@ QColor inkOn(const QColor &fill, const QColor &preferred, double ratio)
 QColor softFill(const QColor &pale, const QColor &hue)
 {
     if (!viewIsDark()) return pale;
-    constexpr double kTint = 0.2;
-    const QColor card = viewTheme().cardColour();
-    return QColor::fromRgbF(hue.redF() * kTint + card.redF() * (1 - kTint), hue.greenF() * kTint + card.greenF() * (1 - kTint),
-                            hue.blueF() * kTint + card.blueF() * (1 - kTint));
+    QColor tint = hue;
+    tint.setAlphaF(0.2f);
+    return landedOn(tint, viewTheme().cardColour());
 }
 
 namespace {

@@ -29,6 +29,8 @@ QColor pageOnLight();
 // A faint tint as it shows on white: the dark look draws it so where a fixed colour would otherwise sit
 // dark on a dark page (a navy icon on its own faint disc).
 QColor tintOnWhite(const QColor &translucent);
+// A translucent colour as it lands on an opaque one.
+QColor landedOn(const QColor &colour, const QColor &below);
 
 // `ink` as it must show on `background` to be read (4.5:1 for text, 3:1 for a control): the same hue made
 // lighter on a dark background or darker on a light one, only as far as needed. A fixed brand or subject

@@ -36,14 +36,6 @@ QWidget *vSpace(int height, QWidget *parent)
     return w;
 }
 
-// A translucent colour as it lands on an opaque one.
-QColor landedOn(const QColor &colour, const QColor &below)
-{
-    const double a = colour.alphaF();
-    return QColor::fromRgbF(colour.redF() * a + below.redF() * (1 - a), colour.greenF() * a + below.greenF() * (1 - a),
-                            colour.blueF() * a + below.blueF() * (1 - a));
-}
-
 } // namespace
 
 
