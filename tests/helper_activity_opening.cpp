@@ -1,12 +1,15 @@
 // Starts the app's window on an X display, opens the first activity and watches the screen from the first
 // frame on. A window rebuilt for the web view's surface (which shows black meanwhile on many systems), or any
-// frame that turns the window black, fails. Run it under Xvfb.
+// frame that turns the window black, fails. With "dark" the app runs in the dark look and opens the activity
+// twice; a frame in which the activity's area shows white or light (the web view before its page, or the
+// page in its light colours before its dark ones) fails too. Run it under Xvfb.
 #include "main.h"
 #include "platform/gpu_surface.h"
 #include "screens/simulation_screen.h"
 #include "support/fake_secure_storage.h"
 #include "support/motion.h"
 #include "support/temp_store.h"
+#include "theme/theme_preferences.h"
 #include "ui/navigator.h"
 
 #include <QApplication>
@@ -20,41 +23,69 @@
 
 namespace {
 
-// The share of the window's pixels that are pure black, as the display shows them.
-double blackShare(const QWidget &window)
+const QString kActivity = QStringLiteral("assets/simulations/device_sorter.html");
+
+// The share of the area's pixels, as the display shows them, that pass `test`.
+template <typename Test>
+double shareOf(const QWidget &window, const QRect &area, Test test)
 {
-    const QRect area = window.frameGeometry();
-    const QImage shot = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    const QRect onScreen = area.translated(window.geometry().topLeft());
+    const QImage shot = window.screen()->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height()).toImage();
     if (shot.isNull() || shot.width() == 0) return 1.0;
-    qint64 black = 0, all = 0;
+    qint64 hits = 0, all = 0;
     for (int y = 0; y < shot.height(); y += 4) {
         for (int x = 0; x < shot.width(); x += 4) {
-            const QRgb p = shot.pixel(x, y);
-            black += qRed(p) < 4 && qGreen(p) < 4 && qBlue(p) < 4;
+            hits += test(shot.pixel(x, y));
             ++all;
         }
     }
-    return double(black) / double(all);
+    return double(hits) / double(all);
 }
 
-// The worst black share over `ms` of frames, sampled as the display shows them.
-double worstBlackShare(const QWidget &window, int ms, int *frames)
+bool isBlack(QRgb p)
 {
-    double worst = 0;
+    return qRed(p) < 4 && qGreen(p) < 4 && qBlue(p) < 4;
+}
+
+// Light enough to read as a light page: the dark look's pages and cards lie far below this.
+bool isLight(QRgb p)
+{
+    return qGray(p) > 160;
+}
+
+struct Watch {
+    double worstBlack = 0;
+    double worstLight = 0;
+    int frames = 0;
+    QStringList lightFrames;   // when each frame whose activity area showed light came, and how light it was
+};
+
+// Samples the window, and in the dark look the activity's web area once it shows, for `ms`.
+Watch watch(KorvaniApp &window, int ms, bool dark)
+{
+    Watch seen;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ms) {
         QTest::qWait(30);
-        worst = std::max(worst, blackShare(window));
-        ++*frames;
+        const qint64 at = clock.elapsed();
+        seen.worstBlack = std::max(seen.worstBlack, shareOf(window, window.rect(), isBlack));
+        ++seen.frames;
+        if (!dark) continue;
+        auto *web = window.findChild<QWidget *>(QStringLiteral("full-") + kActivity);
+        if (!web || !web->isVisible()) continue;
+        const double light = shareOf(window, QRect(web->mapTo(&window, QPoint()), web->size()), isLight);
+        seen.worstLight = std::max(seen.worstLight, light);
+        if (light > 0.25) seen.lightFrames << QStringLiteral("+%1 ms (%2)").arg(at).arg(light, 0, 'f', 2);
     }
-    return worst;
+    return seen;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const bool dark = argc > 1 && QByteArray(argv[1]) == "dark";
     // As the program starts: the GL set-up comes after the first frame.
     GpuSurface::deferSharedContext();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -66,6 +97,8 @@ int main(int argc, char **argv)
     MotionSetting still(true);
     FakeSecureStorage credentials;
     TempStore store;
+    resetThemePreferencesForTesting();
+    if (dark) toggleThemeMode();   // stored, so the start-up reads it
     Startup startup = QCoro::waitFor(startApplication());
     if (!startup.window) return 1;
     KorvaniApp &window = *startup.window;
@@ -75,17 +108,26 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
     const WId firstId = window.winId();
     // Right after its first frame the window gains its GPU surface: that must not show either.
-    int settlingFrames = 0;
-    const double settling = worstBlackShare(window, 800, &settlingFrames);
+    const Watch settling = watch(window, 800, false);
 
-    const double before = blackShare(window);
-    window.navigator()->push(new SimulationScreen(QStringLiteral("assets/simulations/device_sorter.html"),
-                                                  QStringLiteral("Device sorter")));
-    int frames = 0;
-    const double worst = worstBlackShare(window, 3000, &frames);
-    std::printf("window %s; gpu surface %s; ", window.winId() == firstId ? "kept" : "recreated",
-                window.findChild<QWidget *>(QLatin1String(GpuSurface::kChildName)) ? "yes" : "no");
-    std::printf("worst black share of %d frames after the first %.3f; before opening %.3f, worst of %d frames while opening %.3f\n",
-                settlingFrames, settling, before, frames, worst);
-    return window.winId() != firstId || settling > 0.25 || worst > 0.25 ? 1 : 0;
+    const double before = shareOf(window, window.rect(), isBlack);
+    bool failed = settling.worstBlack > 0.25;
+    const int openings = dark ? 2 : 1;
+    for (int i = 1; i <= openings; ++i) {
+        window.navigator()->push(new SimulationScreen(kActivity, QStringLiteral("Device sorter")));
+        const Watch opening = watch(window, 3000, dark);
+        std::printf("opening %d: window %s; gpu surface %s; ", i, window.winId() == firstId ? "kept" : "recreated",
+                    window.findChild<QWidget *>(QLatin1String(GpuSurface::kChildName)) ? "yes" : "no");
+        std::printf("worst black share of %d frames after the first %.3f; before opening %.3f, worst of %d frames while opening %.3f",
+                    settling.frames, settling.worstBlack, before, opening.frames, opening.worstBlack);
+        if (dark)
+            std::printf("; worst light share of the activity %.3f%s%s", opening.worstLight, opening.lightFrames.isEmpty() ? "" : ", light at ",
+                        qPrintable(opening.lightFrames.join(QStringLiteral(", "))));
+        std::printf("\n");
+        failed |= window.winId() != firstId || opening.worstBlack > 0.25 || opening.worstLight > 0.25;
+        window.navigator()->pop();
+        window.navigator()->finishTransitions();
+        QTest::qWait(300);
+    }
+    return failed ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // Every page follows a change of look and of text size while it shows: switched live between light and dark,
-// each text that shows reads against the pixels painted behind it (4.5:1, sliders 3:1); at the largest text
-// size no text is cut or clipped.
+// each text that shows reads against the pixels painted behind it (4.5:1, sliders 3:1), on the fills that stay
+// fixed in both looks too; in the dark look no track, disc, chip or tinted card stays a light patch; at the
+// largest text size no text is cut or clipped.
 
 #include "main.h"
 #include "helpers/student_identity.h"
@@ -9,6 +10,9 @@
 #include "screens/app_lock_settings_screen.h"
 #include "screens/assessment_screen.h"
 #include "screens/basic_computing_home_screen.h"
+#include "screens/basic_computing_lesson_screen.h"
+#include "screens/basic_computing_strand_screen.h"
+#include "screens/basic_computing_year_screen.h"
 #include "screens/certificates_screen.h"
 #include "screens/class_selection_screen.h"
 #include "screens/daily_review_screen.h"
@@ -34,6 +38,7 @@
 #include "screens/teacher_landing_screen.h"
 #include "screens/teacher_welcome_tour_screen.h"
 #include "screens/whiteboard_screen.h"
+#include "services/badge_service.h"
 #include "services/guided_learning_stores.h"
 #include "services/lock_service.h"
 #include "services/lucky_dip_service.h"
@@ -45,6 +50,7 @@
 #include "support/contrast.h"
 #include "support/fake_secure_storage.h"
 #include "support/motion.h"
+#include "support/quiz_records.h"
 #include "support/temp_store.h"
 #include "support/widget_finders.h"
 #include "theme/current_look.h"
@@ -53,10 +59,17 @@
 #include "ui/async.h"
 #include "ui/clock.h"
 #include "ui/navigator.h"
+#include "widgets/achievement_card.h"
+#include "widgets/learn_step.h"
+#include "widgets/narrated_text.h"
+#include "widgets/quiz_step.h"
+#include "widgets/strand_selection_cards.h"
 #include "widgets/student_profile_button.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -64,38 +77,6 @@
 namespace {
 
 const QString kStudent = QStringLiteral("Ama Mensah");
-
-// Texts whose colour and background are both fixed by the page's design, the same in either look (or only in
-// the one named); they stay as they are. Matched on the widget's object name or that of the nearest named
-// widget holding it, and on the start of its text.
-struct FixedByDesign {
-    const char *holder;
-    const char *text;                 // empty: any text there
-    std::optional<bool> onlyDark;     // set: only in that look
-};
-const FixedByDesign kFixedByDesign[] = {
-    // The year picker's banner: the tagline in white at 70 % on the subject's gradient.
-    {"subjectHero", "", {}},
-    // The topic path's lesson cards: white at 70 % ids and a white-on-white badge on the next lesson's
-    // gradient, grey ids on white, white "Start" on green, dark gold on its pale gold pill.
-    {"lessonCardSurface", "", {}},
-    {"experimentBadge", "", {}},
-    {"startChip", "", {}},
-    // The progress page's streak card: the streak colour on its own pale fill.
-    {"streakCard", "", {}},
-    {"bestFigure", "", {}},
-    // The progress page's figure tiles: white with the figure in its accent colour (the dark look darkens
-    // the tile, and then the figure reads).
-    {"statTile", "", false},
-};
-
-bool isFixedByDesign(const ContrastFinding &finding)
-{
-    return std::any_of(std::cbegin(kFixedByDesign), std::cend(kFixedByDesign), [&](const FixedByDesign &fixed) {
-        return finding.widget.contains(QLatin1String(fixed.holder)) && finding.text.startsWith(QString::fromUtf8(fixed.text))
-            && (!fixed.onlyDark || *fixed.onlyDark == viewIsDark());
-    });
-}
 
 void settle()
 {
@@ -113,6 +94,9 @@ void seedStudent()
     XpService::add(QStringLiteral("ICT"), 240, kStudent);
     Store::put(StreakService::keyFor(kStudent), ValueMap{{"current", 3}, {"best", 5}, {"lastDay", Clock::today() - 1}});
     Store::put(LuckyDipService::claimedKey(kStudent, Clock::today()), true);
+    putQuizRecord(kStudent, QStringLiteral("1.1.1.LI.1"), {{"completed", true}, {"bestScore", 4}, {"total", 5}});
+    // Opened: the sub-strand's check and game are open on the topic path.
+    putQuizRecord(kStudent, QStringLiteral("1.2.1.LI.1"), {{"opened", true}});
     Store::put(lastOpenedKey(), ValueMap{{"subject", "ICT"}, {"year", "Year 1"}, {"lessonId", "1.1.2.LI.1"},
                                          {"title", "Input, Output and Storage Devices"},
                                          {"asset", "assets/content/ict_y1_s1_ss2_li_1.json"}});
@@ -197,6 +181,78 @@ QWidget *dashboard(KorvaniApp &app)
     return page;
 }
 
+// The dashboard scrolled to its end: the achievements and their chips.
+QWidget *dashboardEnd(KorvaniApp &app)
+{
+    QWidget *page = dashboard(app);
+    if (!page) return nullptr;
+    QScrollBar *bar = page->findChild<QScrollArea *>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    return page;
+}
+
+QWidget *achievementShare(KorvaniApp &app)
+{
+    auto *page = qobject_cast<StudentDashboardScreen *>(dashboard(app));
+    if (!page) return nullptr;
+    runWithoutWaiting(page->openShareBadge(BadgeService::compute(8, 1, 1, 10).at(3), QDateTime(QDate(2026, 3, 5), QTime(9, 0))));
+    return topPopup(app);
+}
+
+// The lesson's explanation on the warm reading background, or with its paragraph marked in study mode.
+QWidget *lessonReading(KorvaniApp &app, bool warm)
+{
+    if (!warm) Store::put(QStringLiteral("study_highlights_explanation_1.1.2.LI.1"), ValueList{0});
+    auto *lesson = qobject_cast<LessonScreen *>(lessonAt(app, LessonScreen::Learn));
+    auto *learn = lesson ? qobject_cast<LearnStep *>(lesson->currentStep()) : nullptr;
+    if (!learn || !learn->explanation()) return nullptr;
+    NarratedText::ReadingSettings settings = learn->explanation()->readingSettings();
+    settings.warmBackground = warm;
+    learn->explanation()->setReadingSettings(settings);
+    settle();
+    return lesson;
+}
+
+// The quiz's result: a perfect score, or a new best short of it.
+QWidget *quizResult(KorvaniApp &app, bool perfect)
+{
+    const QuizCompletion result = perfect ? QuizCompletion{5, 5, 5, 3, 5, true, QStringLiteral("Input, Output and Storage Devices")}
+                                          : QuizCompletion{3, 5, 3, 2, 2, false, QStringLiteral("Input, Output and Storage Devices")};
+    SheetOptions options;
+    options.isScrollControlled = true;
+    runWithoutWaiting(app.navigator()->showBottomSheet(quizResultSheet(result, 3), options));
+    return topPopup(app);
+}
+
+QWidget *basicPath(KorvaniApp &app)
+{
+    Store::put(StoreKeys::basicOpened(QStringLiteral("B7.1.1.LI.1")), true);
+    auto *years = new BasicComputingYearScreen(basicLevels().at(1));
+    push(app, years);
+    if (!QTest::qWaitFor([years] { return years->outline().has_value(); }, 10000)) return nullptr;
+    return push(app, new BasicComputingStrandScreen(QStringLiteral("JHS"), *years->outline()->yearNamed(QStringLiteral("Basic 7"))));
+}
+
+// The basic-school lesson with its header opened, or scrolled down to its key words.
+QWidget *basicLesson(KorvaniApp &app, bool keyWords)
+{
+    auto *lesson = new BasicComputingLessonScreen(QStringLiteral("assets/content/basic/basic7_s1_ss1_li_1.json"));
+    push(app, lesson);
+    if (!QTest::qWaitFor([lesson] { return lesson->isLoaded(); }, 10000)) return nullptr;
+    lesson->dismissGoalPreview();
+    settle();
+    if (keyWords) {
+        auto *chips = lesson->findChild<QWidget *>(QStringLiteral("keyWords"));
+        if (!chips) return nullptr;
+        lesson->scrollArea()->ensureWidgetVisible(chips);
+    } else if (auto *tile = lesson->findChild<QWidget *>(QStringLiteral("headerTile"))) {
+        QTest::mouseClick(tile, Qt::LeftButton);
+    }
+    settle();
+    return lesson;
+}
+
 QWidget *newPinDialog(KorvaniApp &app)
 {
     push(app, new AppLockSettingsScreen);
@@ -259,13 +315,27 @@ const QList<PageCase> &pages()
              return QTest::qWaitFor([years] { return !years->isLoading(); }, 10000) ? years : nullptr;
          }},
         {"topic path", topicPath},
+        {"topic path, end",
+         [](KorvaniApp &app) -> QWidget * {
+             auto *path = qobject_cast<StrandSelectionScreen *>(topicPath(app));
+             if (!path) return nullptr;
+             path->scrollArea()->verticalScrollBar()->setValue(path->scrollArea()->verticalScrollBar()->maximum());
+             settle();
+             return path;
+         }},
         {"progress dashboard", dashboard},
+        {"progress dashboard, achievements", dashboardEnd},
+        {"achievement share", achievementShare},
         {"certificates", [](KorvaniApp &app) { return push(app, new CertificatesScreen(kStudent)); }},
         {"lesson goal", [](KorvaniApp &app) { return lessonAt(app, -1); }},
         {"lesson learn", [](KorvaniApp &app) { return lessonAt(app, LessonScreen::Learn); }},
         {"lesson try it", [](KorvaniApp &app) { return lessonAt(app, LessonScreen::TryIt); }},
         {"lesson practice", [](KorvaniApp &app) { return lessonAt(app, LessonScreen::Practice); }},
         {"lesson quiz", [](KorvaniApp &app) { return lessonAt(app, LessonScreen::Quiz); }},
+        {"lesson warm reading", [](KorvaniApp &app) { return lessonReading(app, true); }},
+        {"lesson marked paragraph", [](KorvaniApp &app) { return lessonReading(app, false); }},
+        {"quiz result, perfect", [](KorvaniApp &app) { return quizResult(app, true); }},
+        {"quiz result, new best", [](KorvaniApp &app) { return quizResult(app, false); }},
         {"glossary",
          [](KorvaniApp &app) -> QWidget * {
              auto *glossary = new GlossaryScreen(QStringLiteral("ICT"));
@@ -301,6 +371,9 @@ const QList<PageCase> &pages()
         {"host exam", [](KorvaniApp &app) { return push(app, new HostExamScreen); }},
         {"join local exam", [](KorvaniApp &app) { return push(app, new JoinLocalExamScreen); }},
         {"basic school", [](KorvaniApp &app) { return push(app, new BasicComputingHomeScreen); }},
+        {"basic school path", basicPath},
+        {"basic school lesson", [](KorvaniApp &app) { return basicLesson(app, false); }},
+        {"basic school key words", [](KorvaniApp &app) { return basicLesson(app, true); }},
         {"tutor signed out", [](KorvaniApp &app) { return tutor(app, false); }},
         {"tutor chat", [](KorvaniApp &app) { return tutor(app, true); }},
         {"tutor picker", [](KorvaniApp &app) { return push(app, new GuidedLearningPickerScreen); }},
@@ -308,7 +381,7 @@ const QList<PageCase> &pages()
     return all;
 }
 
-QString describe(const QList<ContrastFinding> &found)
+QStringList describe(const QList<ContrastFinding> &found)
 {
     QStringList lines;
     for (const ContrastFinding &f : found)
@@ -316,7 +389,34 @@ QString describe(const QList<ContrastFinding> &found)
                      .arg(f.widget, f.text.left(40), f.ink.name(), f.behind.name())
                      .arg(f.ratio, 0, 'f', 2)
                      .arg(f.needed);
-    return lines.join(u'\n');
+    return lines;
+}
+
+// What follows the look rather than keeping a fill of its own: progress tracks, discs, chips and the cards
+// tinted with a colour. In the dark look none of them is a light patch on the dark page.
+const char *const kFollowsTheLook[] = {"yearDisc", "badgeChip", "keyWordChip", "streakCard", "dailyReviewCard", "basicPathCard",
+                                       "lessonHeader"};
+
+QStringList lightPatches(QWidget *root, const QImage &shot)
+{
+    QStringList found;
+    if (!viewIsDark()) return found;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!widget->isVisible() || widget->visibleRegion().isEmpty()) continue;
+        QRect area = widget->visibleRegion().boundingRect().translated(widget->mapTo(widget->window(), QPoint()));
+        if (auto *line = qobject_cast<topicpath::ProgressLine *>(widget)) {
+            if (line->fraction() >= 1) continue;
+            // The track, just inside its far end.
+            area = QRect(widget->mapTo(widget->window(), QPoint(widget->width() - 6, widget->height() / 2)), QSize(3, 1));
+        } else if (std::none_of(std::cbegin(kFollowsTheLook), std::cend(kFollowsTheLook),
+                                [widget](const char *name) { return widget->objectName() == QLatin1String(name); })) {
+            continue;
+        }
+        const QColor shown = dominantColour(shot, area);
+        if (luminance(shown) > 0.2)
+            found << QStringLiteral("%1#%2 stays light in the dark look: %3").arg(QLatin1String(widget->metaObject()->className()), widget->objectName(), shown.name());
+    }
+    return found;
 }
 
 } // namespace
@@ -349,15 +449,14 @@ class TestLookSwitch : public QObject {
         return session;
     }
 
-    static QList<ContrastFinding> faintNow(Session &session)
+    // What reads too faintly now, and in the dark look what stays a light patch.
+    static QStringList unreadableNow(Session &session)
     {
         settle();
         const QImage shot = session.startup.window->grab().toImage();
         if (qEnvironmentVariableIsSet("LOOK_SWITCH_SHOTS"))
             shot.save(QStringLiteral("%1/%2_%3.png").arg(qEnvironmentVariable("LOOK_SWITCH_SHOTS"), QString::fromLatin1(QTest::currentDataTag()), viewIsDark() ? u"dark"_qs : u"light"_qs));
-        QList<ContrastFinding> found = faintTexts(session.root, shot);
-        found.removeIf(isFixedByDesign);
-        return found;
+        return describe(faintTexts(session.root, shot)) + lightPatches(session.root, shot);
     }
 
 private slots:
@@ -391,20 +490,20 @@ private slots:
         auto session = open(page, builtDark);
         QVERIFY2(session->startup.window, qPrintable(session->startup.error));
         QVERIFY2(session->root, "the page did not open");
-        const QList<ContrastFinding> asBuilt = faintNow(*session);
-        QVERIFY2(asBuilt.isEmpty(), qPrintable(QStringLiteral("as built:\n") + describe(asBuilt)));
+        const QStringList asBuilt = unreadableNow(*session);
+        QVERIFY2(asBuilt.isEmpty(), qPrintable(QStringLiteral("as built:\n") + asBuilt.join(u'\n')));
         toggleThemeMode();
         QCOMPARE(viewIsDark(), !builtDark);
         QVERIFY(session->root);
-        const QList<ContrastFinding> switched = faintNow(*session);
-        QVERIFY2(switched.isEmpty(), qPrintable(QStringLiteral("after the switch:\n") + describe(switched)));
+        const QStringList switched = unreadableNow(*session);
+        QVERIFY2(switched.isEmpty(), qPrintable(QStringLiteral("after the switch:\n") + switched.join(u'\n')));
         // Polished again in the new look, nothing gives up the room it had.
         const QStringList cut = clippedTexts(session->root);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
         toggleThemeMode();
         QVERIFY(session->root);
-        const QList<ContrastFinding> back = faintNow(*session);
-        QVERIFY2(back.isEmpty(), qPrintable(QStringLiteral("switched back:\n") + describe(back)));
+        const QStringList back = unreadableNow(*session);
+        QVERIFY2(back.isEmpty(), qPrintable(QStringLiteral("switched back:\n") + back.join(u'\n')));
     }
 
     void largestTextSize_data()
@@ -427,10 +526,10 @@ private slots:
         toggleThemeMode();
         settle();
         QVERIFY(session->root);
-        const QList<ContrastFinding> faint = faintNow(*session);
+        const QStringList faint = unreadableNow(*session);
         const QStringList cut = clippedTexts(session->root);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
-        QVERIFY2(faint.isEmpty(), qPrintable(describe(faint)));
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(u'\n')));
     }
 };
 

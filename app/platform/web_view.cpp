@@ -24,6 +24,7 @@ public:
     }
     WebBridge *bridge() const override { return m_bridge; }
     void reload() override {}
+    void setDocumentStartScript(const PageScript &) override {}
     QCoro::Task<QVariant> runJavaScript(const QString &) override { co_return QVariant(); }
     void runJavaScriptWithoutWaiting(const QString &) override {}
 

@@ -39,6 +39,9 @@ public:
     // Loads done so far (finished or failed); a reload adds one.
     int loadsStopped() const { return m_loadsStopped; }
     virtual void reload() = 0;
+    // Adds a document-start script, or puts it in place of the one of the same name; it runs from the next
+    // load on.
+    virtual void setDocumentStartScript(const PageScript &script) = 0;
 
     // The script's result, or an invalid QVariant when it fails or the view goes away first.
     virtual QCoro::Task<QVariant> runJavaScript(const QString &script) = 0;

@@ -1,6 +1,7 @@
 #include "screens/basic_computing_home_screen.h"
 
 #include "screens/basic_computing_year_screen.h"
+#include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
@@ -31,7 +32,9 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 16, 16, 16);
         row->setSpacing(14);
-        auto *disc = new FilledShape(withAlpha(accent, 0.12), -1, iconLabel(level.icon, 26, accent), this);
+        // The accent as it stands out from the card in the look shown: JHS navy would vanish on the dark one.
+        const LookColour mark = [accent] { return readableOn(accent, viewScheme().surfaceContainerLow, 3.0); };
+        auto *disc = new FilledShape(withAlpha(accent, 0.12), -1, iconLabel(level.icon, 26, mark), this);
         disc->setFixedSize(52, 52);
         row->addWidget(disc);
         auto *texts = new QVBoxLayout;
@@ -41,7 +44,7 @@ public:
         texts->addWidget(title);
         texts->addWidget(textLabel(level.subtitle, 13, 400, &ColorScheme::onSurfaceVariant, this));
         row->addLayout(texts, 1);
-        row->addWidget(iconLabel(QStringLiteral("arrow"), 15, accent, this));
+        row->addWidget(iconLabel(QStringLiteral("arrow"), 15, mark, this));
     }
 };
 

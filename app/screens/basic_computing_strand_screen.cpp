@@ -4,6 +4,7 @@
 #include "helpers/student_identity.h"
 #include "screens/basic_computing_lesson_screen.h"
 #include "store/store.h"
+#include "theme/current_look.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/navigator.h"
@@ -36,15 +37,17 @@ public:
     PathCard(const QColor &accent, int opened, int total, QWidget *parent = nullptr) : QFrame(parent)
     {
         setObjectName(QStringLiteral("basicPathCard"));
-        const QColor indigo = QColor::fromRgba(basictrack::kIndigo);
-        setStyleSheet(QStringLiteral("QFrame#basicPathCard { background: %1; border-radius: 12px; }").arg(cssRgba(QColor::fromRgba(basictrack::kPaleBlue))));
+        styleFromLook(this, [] { return QStringLiteral("QFrame#basicPathCard { background: %1; border-radius: 12px; }").arg(cssRgba(basictrack::paleBlueFill())); });
+        const LookColour indigo = basictrack::indigoInk;
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(0);
         auto *head = new QHBoxLayout;
         head->addWidget(textLabel(tr("Your learning path"), 18, 800, indigo, this), 1);
         if (total > 0) {
-            auto *pill = pillLabel(QStringLiteral("%1 / %2 opened").arg(opened).arg(total), 13, 800, accent, Qt::white, withAlpha(accent, 0.3), this);
+            // The pill stays white in both looks.
+            auto *pill = pillLabel(QStringLiteral("%1 / %2 opened").arg(opened).arg(total), 13, 800, inkOn(Qt::white, accent), Qt::white,
+                                   withAlpha(accent, 0.3), this);
             pill->setObjectName(QStringLiteral("openedPill"));
             head->addWidget(pill);
         }
@@ -57,10 +60,11 @@ public:
         column->addWidget(hint);
         if (total <= 0) return;
         column->addSpacing(10);
-        auto *bar = new ProgressLine(double(opened) / double(total), QColor::fromRgba(kGreen), Qt::white, 6, 4, this);
+        auto *bar = new ProgressLine(double(opened) / double(total), QColor::fromRgba(kGreen), pathTrack(), 6, 4, this);
         bar->setObjectName(QStringLiteral("openedBar"));
         column->addWidget(bar);
     }
+
 };
 
 } // namespace

@@ -39,11 +39,16 @@ QString yearText(int year)
 }
 
 // A filled circle with one centred child.
-FilledShape *disc(int diameter, const QColor &colour, QWidget *child, QWidget *parent)
+FilledShape *disc(int diameter, LookColour colour, QWidget *child, QWidget *parent)
 {
-    auto *shape = new FilledShape(colour, -1, child, parent);
+    auto *shape = new FilledShape(std::move(colour), -1, child, parent);
     shape->setFixedSize(diameter, diameter);
     return shape;
+}
+
+FilledShape *disc(int diameter, const QColor &colour, QWidget *child, QWidget *parent)
+{
+    return disc(diameter, LookColour([colour] { return colour; }), child, parent);
 }
 
 // The medal of a mastered year; it springs into place once.
@@ -107,8 +112,9 @@ SubjectHero::SubjectHero(const SubjectInfo &info)
     row->addWidget(badge);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(textLabel(info.name, 19, 800, Qt::white, this));
-    auto *tagline = textLabel(info.tagline, 12.5, 400, withAlpha(Qt::white, 0.7), this);
+    const QColor end = towardsBlack(info.color, 0.25);
+    texts->addWidget(textLabel(info.name, 19, 800, inkAcross(info.color, end, Qt::white), this));
+    auto *tagline = textLabel(info.tagline, 12.5, 400, inkAcross(info.color, end, withAlpha(Qt::white, 0.7)), this);
     tagline->setWordWrap(true);
     texts->addWidget(tagline);
     row->addLayout(texts, 1);
@@ -148,7 +154,12 @@ YearCard::YearCard(int year, const SubjectInfo &info, const std::optional<Subjec
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(18, 20, 18, 20);
     row->setSpacing(0);
-    row->addWidget(disc(54, info.lightColor, textLabel(QString::number(year), 23, 900, info.color), this));
+    // The disc and the track are the subject's pale colour in the light look and a dim tint in the dark one.
+    const QColor colour = info.color, pale = info.lightColor;
+    const LookColour soft = [colour, pale] { return softFill(pale, colour); };
+    auto *number = disc(54, soft, textLabel(QString::number(year), 23, 900, LookColour([colour, soft] { return inkOn(soft(), colour); })), this);
+    number->setObjectName(QStringLiteral("yearDisc"));
+    row->addWidget(number);
     row->addSpacing(14);
 
     auto *column = new QVBoxLayout;
@@ -160,14 +171,17 @@ YearCard::YearCard(int year, const SubjectInfo &info, const std::optional<Subjec
         column->addWidget(textLabel(status, 12, 600, &ColorScheme::onSurfaceVariant, this));
     } else {
         const bool started = progress->completed > 0;
-        column->addWidget(new ProgressLine(double(progress->completed) / double(progress->available), info.color, info.lightColor, 6, 3, this));
+        column->addWidget(new ProgressLine(double(progress->completed) / double(progress->available), info.color, soft, 6, 3, this));
         column->addSpacing(4);
-        column->addWidget(started ? textLabel(status, 12, 700, info.color, this) : textLabel(status, 12, 700, &ColorScheme::onSurfaceVariant, this));
+        column->addWidget(started ? textLabel(status, 12, 700, LookColour([colour] { return readableOn(colour, viewScheme().surface); }), this)
+                                  : textLabel(status, 12, 700, &ColorScheme::onSurfaceVariant, this));
     }
     row->addLayout(column, 1);
     row->addSpacing(10);
     if (ClassSelectionScreen::allMastered(progress)) row->addWidget(new Medal(this), 0, Qt::AlignVCenter);
-    else row->addWidget(disc(34, withAlpha(info.color, 0.12), iconLabel(QStringLiteral("arrow"), 15, info.color), this), 0, Qt::AlignVCenter);
+    else
+        row->addWidget(disc(34, withAlpha(colour, 0.12), iconLabel(QStringLiteral("arrow"), 15, LookColour([colour] { return readableOn(colour, viewScheme().surface, 3.0); })), this),
+                       0, Qt::AlignVCenter);
 }
 
 QWidget *yearError(int year, const SubjectInfo &info, std::function<void()> retry)

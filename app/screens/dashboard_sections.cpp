@@ -43,12 +43,28 @@ QLabel *singleLine(QLabel *label)
     return label;
 }
 
-// Figures in an accent colour on the theme's cards: on the dark look's cards, lightened as far as they need
-// to read (indigo the most).
+// Figures in an accent colour on the theme's cards, made as much darker or lighter as they need to read (on the
+// dark look's cards indigo the most).
 QColor onCard(QRgb accent)
 {
-    if (!viewIsDark()) return QColor::fromRgba(accent);
-    return accent == kIndigo ? QColor(0xFF9FA8DA) : readableOn(QColor::fromRgba(accent), viewScheme().surfaceContainerLow);
+    if (viewIsDark() && accent == kIndigo) return QColor(0xFF9FA8DA);
+    return readableOn(QColor::fromRgba(accent), viewScheme().surfaceContainerLow);
+}
+
+// A section's pale fill of a colour (light blue for indigo, light amber for amber...), following the look: as
+// given in the light look; in the dark look the indigo sections take the look's own indigo container, the
+// others a dim tint of their colour. The page is built again on a change of look.
+QColor paleFill(QRgb pale, QRgb hue)
+{
+    if (viewIsDark() && hue == kIndigo) return viewScheme().primaryContainer;
+    return softFill(c(pale), c(hue));
+}
+
+// A colour's ink on such a fill (at 3:1 for an icon).
+QColor inkFor(QRgb hue, const QColor &fill, double ratio = 4.5)
+{
+    if (viewIsDark() && hue == kIndigo) return viewScheme().onPrimaryContainer;
+    return inkOn(fill, c(hue), ratio);
 }
 
 QLabel *named(QLabel *label, const QString &name)
@@ -58,13 +74,13 @@ QLabel *named(QLabel *label, const QString &name)
 }
 
 // A section's box: the theme's card colours unless a fill is given.
-Surface *box(const QString &name, std::optional<QRgb> fill = std::nullopt)
+Surface *box(const QString &name, std::optional<QColor> fill = std::nullopt)
 {
     auto *surface = new Surface;
     surface->setObjectName(name);
     surface->setRadius(16);
     if (fill) {
-        surface->setFill(c(*fill));
+        surface->setFill(*fill);
     } else {
         surface->setFill(&ColorScheme::surfaceContainerLow);
         surface->setBorder(&ColorScheme::outlineVariant, 1);
@@ -168,18 +184,21 @@ QWidget *streakCard(const StreakInfo &streak)
         running = false;
     }
     const QRgb accent = running ? kAmber : kIndigo;
-    Surface *card = box(QStringLiteral("streakCard"), running ? kLightAmber : kLightBlue);
+    const QColor fill = paleFill(running ? kLightAmber : kLightBlue, accent);
+    Surface *card = box(QStringLiteral("streakCard"), fill);
     QHBoxLayout *row = rowIn(card);
     // A flame without fill (faded) until there is a streak to keep.
     const bool filled = running && streak.current >= 1;
-    QColor flame = c(accent);
+    QColor flame = inkFor(accent, fill, 3.0);
     if (!filled) flame.setAlphaF(0.45);
     row->addWidget(iconLabel(QStringLiteral("flame"), 30, flame));
     QVBoxLayout *texts = column();
-    texts->addWidget(named(textLabel(title, 17, 800, c(accent)), QStringLiteral("streakTitle")));
-    texts->addWidget(named(wrapped(textLabel(message, 13, 400, c(kDarkGrey))), QStringLiteral("streakMessage")));
+    const QColor ink = inkFor(accent, fill);
+    const QColor grey = inkOn(fill, c(kDarkGrey));
+    texts->addWidget(named(textLabel(title, 17, 800, ink), QStringLiteral("streakTitle")));
+    texts->addWidget(named(wrapped(textLabel(message, 13, 400, grey)), QStringLiteral("streakMessage")));
     row->addLayout(texts, 1);
-    if (streak.best > 0) row->addWidget(figure(QString::number(streak.best), QStringLiteral("best"), c(accent), c(kDarkGrey), QStringLiteral("bestFigure")));
+    if (streak.best > 0) row->addWidget(figure(QString::number(streak.best), QStringLiteral("best"), ink, grey, QStringLiteral("bestFigure")));
     return card;
 }
 
@@ -237,20 +256,21 @@ QWidget *dailyReviewCard(const ReviewState &state)
             ? QStringLiteral("Next concepts return ") + dateLabel(*state.snapshot->nextDueDate) + QLatin1Char('.')
             : QStringLiteral("You are caught up for now.");
     }
-    Surface *card = box(QStringLiteral("dailyReviewCard"), kLightBlue);
+    const QColor fill = paleFill(kLightBlue, kIndigo);
+    Surface *card = box(QStringLiteral("dailyReviewCard"), fill);
     QHBoxLayout *row = rowIn(card);
-    row->addWidget(iconLabel(due < 1 ? QStringLiteral("replay") : QStringLiteral("thinking_head"), 30, c(kIndigo)));
+    row->addWidget(iconLabel(due < 1 ? QStringLiteral("replay") : QStringLiteral("thinking_head"), 30, inkFor(kIndigo, fill, 3.0)));
     QVBoxLayout *texts = column();
-    texts->addWidget(named(textLabel(title, 16, 800, c(titleColour)), QStringLiteral("reviewTitle")));
-    texts->addWidget(named(wrapped(textLabel(message, 13, 400, c(kDarkGrey))), QStringLiteral("reviewMessage")));
+    texts->addWidget(named(textLabel(title, 16, 800, inkFor(titleColour, fill)), QStringLiteral("reviewTitle")));
+    texts->addWidget(named(wrapped(textLabel(message, 13, 400, inkOn(fill, c(kDarkGrey)))), QStringLiteral("reviewMessage")));
     if (points > 0)
-        texts->addWidget(named(textLabel(QString::number(points) + QStringLiteral(" review points earned"), 13, 600, c(kIndigo)),
+        texts->addWidget(named(textLabel(QString::number(points) + QStringLiteral(" review points earned"), 13, 600, inkFor(kIndigo, fill)),
                                QStringLiteral("reviewPoints")));
     row->addLayout(texts, 1);
     if (state.loading) {
         auto *spinner = new ProgressSpinner;
         spinner->setObjectName(QStringLiteral("reviewSpinner"));
-        spinner->setLook(24, 3, c(kIndigo));
+        spinner->setLook(24, 3, inkFor(kIndigo, fill, 3.0));
         row->addWidget(spinner);
     } else if (state.failed) {
         auto *retry = new OutlinedButton(QStringLiteral("Try again"));
@@ -264,19 +284,20 @@ QWidget *dailyReviewCard(const ReviewState &state)
         QObject::connect(review, &QPushButton::clicked, review, [action = state.start] { action(); });
         row->addWidget(review);
     } else {
-        row->addWidget(iconLabel(QStringLiteral("tutor/check_circle"), 26, c(titleColour)));
+        row->addWidget(iconLabel(QStringLiteral("tutor/check_circle"), 26, inkFor(titleColour, fill, 3.0)));
     }
     return card;
 }
 
 QWidget *banner(QRgb background, const QString &icon, QRgb accent, const QString &title, const QString &message)
 {
-    Surface *card = box(QStringLiteral("banner"), background);
+    const QColor fill = paleFill(background, accent);
+    Surface *card = box(QStringLiteral("banner"), fill);
     QHBoxLayout *row = rowIn(card);
-    row->addWidget(iconLabel(icon, 30, c(accent)), 0, Qt::AlignTop);
+    row->addWidget(iconLabel(icon, 30, inkFor(accent, fill, 3.0)), 0, Qt::AlignTop);
     QVBoxLayout *texts = column();
-    texts->addWidget(named(textLabel(title, 16, 700, c(accent)), QStringLiteral("bannerTitle")));
-    texts->addWidget(named(wrapped(textLabel(message, 13, 400, c(kDarkGrey))), QStringLiteral("bannerMessage")));
+    texts->addWidget(named(textLabel(title, 16, 700, inkFor(accent, fill)), QStringLiteral("bannerTitle")));
+    texts->addWidget(named(wrapped(textLabel(message, 13, 400, inkOn(fill, c(kDarkGrey)))), QStringLiteral("bannerMessage")));
     row->addLayout(texts, 1);
     return card;
 }
@@ -289,7 +310,7 @@ QWidget *continueCard(const std::optional<OutlineLearningIndicator> &next, bool 
     if (!hasLessons || !next)
         return banner(kLightBlue, QStringLiteral("open_book"), kIndigo, QStringLiteral("Keep learning"),
                       QStringLiteral("Open a topic to begin the next lesson."));
-    Surface *card = box(QStringLiteral("continueCard"), kIndigo);
+    Surface *card = box(QStringLiteral("continueCard"), c(kIndigo));
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(18, 16, 18, 16);
     col->setSpacing(10);
@@ -403,13 +424,14 @@ QWidget *assessmentProgressCard(const QList<OutlineAssessment> &assessments, con
             const Value v = latest.value(QLatin1String(key));
             return v.isNull() ? QString() : v.isText() ? v.toText() : fields::textForm(v);
         };
-        Surface *latestBox = box(QStringLiteral("latestResult"), kLightBlue);
+        const QColor fill = paleFill(kLightBlue, kIndigo);
+        Surface *latestBox = box(QStringLiteral("latestResult"), fill);
         latestBox->setRadius(10);
         auto *inner = new QVBoxLayout(latestBox);
         inner->setContentsMargins(12, 8, 12, 8);
         inner->addWidget(named(singleLine(textLabel(QStringLiteral("Latest: ") + text("title") + QStringLiteral(" - ") + text("score") + QStringLiteral(" / ")
                                                      + text("autoMarkedTotal"),
-                                                 13, 500, c(kIndigo))),
+                                                 13, 500, inkFor(kIndigo, fill))),
                                QStringLiteral("latestLine")));
         col->addWidget(latestBox);
     }
@@ -425,9 +447,11 @@ QWidget *badgeChip(const Badge &badge, Action onTap)
     chip->setProperty("label", badge.label);
     chip->setProperty("unlocked", badge.unlocked);
     chip->setRadius(18);
-    chip->setFill(c(badge.unlocked ? 0xFFFFF8E1 : 0xFFF5F5F5));
-    chip->setBorder(c(badge.unlocked ? 0xFFFFA726 : 0xFFBDBDBD), 1);
-    const QColor ink = c(badge.unlocked ? 0xFFB45309 : 0xFF757575);
+    // Light amber or light grey in the light look, a dim tint of the same in the dark one.
+    const QColor fill = badge.unlocked ? softFill(c(0xFFFFF8E1), c(0xFFFFA726)) : softFill(c(0xFFF5F5F5), c(0xFF757575));
+    chip->setFill(fill);
+    chip->setBorder(badge.unlocked ? c(0xFFFFA726) : viewIsDark() ? viewScheme().outline : c(0xFFBDBDBD), 1);
+    const QColor ink = inkOn(fill, c(badge.unlocked ? 0xFFB45309 : 0xFF757575));
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(12, 7, 12, 7);
     row->setSpacing(6);

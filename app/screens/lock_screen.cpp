@@ -34,7 +34,6 @@ LockScreen::LockScreen(QWidget *parent)
 {
     setObjectName(QStringLiteral("lockScreen"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    const ColorScheme &scheme = viewScheme();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch(1);
@@ -46,8 +45,11 @@ LockScreen::LockScreen(QWidget *parent)
     layout->setSpacing(12);
     auto *icon = new QLabel(column);
     icon->setAlignment(Qt::AlignHCenter);
-    icon->setPixmap(iconOnDisc(QIcon(QStringLiteral(":/icons/lock.svg")), 72, 36, scheme.primaryContainer, scheme.onPrimaryContainer,
-                               devicePixelRatioF()));
+    followLook(icon, [icon] {
+        const ColorScheme &scheme = viewScheme();
+        icon->setPixmap(iconOnDisc(QIcon(QStringLiteral(":/icons/lock.svg")), 72, 36, scheme.primaryContainer, scheme.onPrimaryContainer,
+                                   icon->devicePixelRatioF()));
+    });
     layout->addWidget(icon);
     auto *title = lockLabel(tr("App locked"), TextStyle::HeadlineSmall, column);
     inkFromLook(title, &ColorScheme::onSurface, QStringLiteral("font-weight: 800;"));
@@ -58,6 +60,9 @@ LockScreen::LockScreen(QWidget *parent)
     layout->addSpacing(8);
     m_field = new PinField({}, QStringLiteral("••••"), column);
     m_field->setAlignment(Qt::AlignCenter);
+    // The one place typing goes: marked so before the window has the keyboard too (a plain field's border
+    // all but vanishes on the dark page).
+    m_field->setFocusMarkedWhileInactive(true);
     layout->addWidget(m_field);
     m_error = lockLabel(tr("Wrong PIN. Try again."), TextStyle::BodyMedium, column);
     m_error->setObjectName(QStringLiteral("lockError"));

@@ -13,12 +13,26 @@ QString resource(const QString &name)
     return QString::fromUtf8(file.readAll());
 }
 
+// The script with its dark constant set and the dark rendering's style rules, as a script's text, in place.
+QString withDarkFlag(QString script, bool dark)
+{
+    static const QString rules = store::toJsonText(Value(resource(QStringLiteral("dark_rules.css"))));
+    return script.replace(QStringLiteral("__KORVANI_DARK_RULES__"), rules)
+        .replace(QStringLiteral("__KORVANI_DARK__"), dark ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 } // namespace
 
 QList<WebView::PageScript> PageScripts::speechPolyfillUserScripts()
 {
     static const QString source = resource(QStringLiteral("speech_polyfill.js"));
     return {{QStringLiteral("korvani-speech-polyfill"), source}};
+}
+
+WebView::PageScript PageScripts::darkStartScript(bool dark)
+{
+    static const QString source = resource(QStringLiteral("dark_start.js"));
+    return {QStringLiteral("korvani-dark-start"), withDarkFlag(source, dark)};
 }
 
 QString PageScripts::accessibilityScript()
@@ -30,8 +44,7 @@ QString PageScripts::accessibilityScript()
 QString PageScripts::tabletPolishScript(bool dark)
 {
     static const QString source = resource(QStringLiteral("tablet_polish.js"));
-    QString script = source;
-    return script.replace(QStringLiteral("__KORVANI_DARK__"), dark ? QStringLiteral("true") : QStringLiteral("false"));
+    return withDarkFlag(source, dark);
 }
 
 QString PageScripts::labCompletionScript()

@@ -1,6 +1,6 @@
 #pragma once
-// The scripts the app puts into activity pages: the speech polyfill at document start, and the ones run
-// when loading stops (accessibility, touch and dark polish, lab completion, mini-game results).
+// The scripts the app puts into activity pages: the speech polyfill and the dark start at document start, and
+// the ones run when loading stops (accessibility, touch and dark polish, lab completion, mini-game results).
 
 #include "models/game_activity_config.h"
 #include "platform/web_view.h"
@@ -12,6 +12,8 @@ class PageScripts {
 public:
     // The one document-start entry: the page's speech goes to the app's narrator.
     static QList<WebView::PageScript> speechPolyfillUserScripts();
+    // In the dark look, the page's dark rendering from its first frame, before the polish script comes.
+    static WebView::PageScript darkStartScript(bool dark);
     static QString accessibilityScript();
     static QString tabletPolishScript(bool dark);
     static QString labCompletionScript();

@@ -33,19 +33,28 @@ const AppTheme &lightTheme()
     static const AppTheme light = AppTheme::light();
     return light;
 }
+
+// Built on first need: a light start never pays for the dark one.
+const AppTheme &darkTheme()
+{
+    static const AppTheme dark = AppTheme::dark();
+    return dark;
+}
 } // namespace
 
 const AppTheme &viewTheme()
 {
-    if (!viewIsDark()) return lightTheme();
-    // Built on first need: a light start never pays for the dark one.
-    static const AppTheme dark = AppTheme::dark();
-    return dark;
+    return viewIsDark() ? darkTheme() : lightTheme();
 }
 
 QColor primaryOnLight()
 {
     return lightTheme().scheme().primary;
+}
+
+QColor pageOnLight()
+{
+    return lightTheme().pageBackground();
 }
 
 const ColorScheme &viewScheme()
@@ -55,8 +64,14 @@ const ColorScheme &viewScheme()
 
 QColor tintOnWhite(const QColor &translucent)
 {
-    const double a = translucent.alphaF();
-    return QColor::fromRgbF(translucent.redF() * a + (1 - a), translucent.greenF() * a + (1 - a), translucent.blueF() * a + (1 - a));
+    return landedOn(translucent, Qt::white);
+}
+
+QColor landedOn(const QColor &colour, const QColor &below)
+{
+    const double a = colour.alphaF();
+    return QColor::fromRgbF(colour.redF() * a + below.redF() * (1 - a), colour.greenF() * a + below.greenF() * (1 - a),
+                            colour.blueF() * a + below.blueF() * (1 - a));
 }
 
 void followLook(QObject *owner, std::function<void()> apply)
@@ -87,6 +102,12 @@ double relativeLuminance(const QColor &c)
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
+// A background this dark takes inks lighter than itself; any other, darker ones.
+bool takesLighterInk(const QColor &background)
+{
+    return relativeLuminance(background) < 0.18;
+}
+
 double contrastRatio(const QColor &a, const QColor &b)
 {
     const double la = relativeLuminance(a), lb = relativeLuminance(b);
@@ -97,7 +118,7 @@ double contrastRatio(const QColor &a, const QColor &b)
 QColor readableOn(const QColor &ink, const QColor &background, double ratio)
 {
     if (contrastRatio(ink, background) >= ratio) return ink;
-    const bool lighten = relativeLuminance(background) < 0.18;
+    const bool lighten = takesLighterInk(background);
     const QColor goal = lighten ? QColor(Qt::white) : QColor(Qt::black);
     // Mixed towards white or black in small steps: the first mix that reads is the nearest to the colour.
     for (int step = 1; step <= 50; ++step) {
@@ -107,6 +128,32 @@ QColor readableOn(const QColor &ink, const QColor &background, double ratio)
         if (contrastRatio(mixed, background) >= ratio) return mixed;
     }
     return goal;
+}
+
+QColor inkOn(const QColor &fill, const QColor &preferred, double ratio)
+{
+    if (!preferred.isValid()) {
+        const QColor dark = lightTheme().scheme().onSurface;
+        const QColor light = darkTheme().scheme().onSurface;
+        return contrastRatio(dark, fill) >= contrastRatio(light, fill) ? dark : light;
+    }
+    const QColor landed = landedOn(preferred, fill);
+    if (contrastRatio(landed, fill) >= ratio) return preferred;
+    // An ink on the wrong side of the fill (white on a bright green) would have to pass through greys to read:
+    // it gives way to the look's own text colour that reads there.
+    if (takesLighterInk(fill) != (relativeLuminance(landed) > relativeLuminance(fill))) {
+        const QColor text = inkOn(fill);
+        if (contrastRatio(text, fill) >= ratio) return text;
+    }
+    return readableOn(landed, fill, ratio);
+}
+
+QColor softFill(const QColor &pale, const QColor &hue)
+{
+    if (!viewIsDark()) return pale;
+    QColor tint = hue;
+    tint.setAlphaF(0.2f);
+    return landedOn(tint, viewTheme().cardColour());
 }
 
 namespace {

@@ -84,11 +84,24 @@ void TextField::focusOutEvent(QFocusEvent *event)
     updateMargins();
 }
 
+void TextField::setFocusMarkedWhileInactive(bool on)
+{
+    m_markedWhileInactive = on;
+    update();
+}
+
 void TextField::paintEvent(QPaintEvent *event)
 {
     QLineEdit::paintEvent(event);
-    if (m_label.isEmpty()) return;
     QPainter painter(this);
+    if (m_markedWhileInactive && !hasFocus() && isEnabled() && window()->focusWidget() == this) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(viewTheme().focusedColour(), AppTheme::kFocusedBorderWidth));
+        painter.setBrush(Qt::NoBrush);
+        const double inset = AppTheme::kFocusedBorderWidth / 2.0;
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), AppTheme::kFieldRadius - inset, AppTheme::kFieldRadius - inset);
+    }
+    if (m_label.isEmpty()) return;
     const int left = labelLeft();
     if (isLabelFloating()) {
         painter.setFont(Typography::font(12, 400));

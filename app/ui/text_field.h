@@ -16,6 +16,9 @@ public:
     bool isLabelFloating() const;
     // A symbol in front of the text; the label then starts where the text does.
     void setLeadingIcon(const QIcon &icon);
+    // The field keeps its focused border while it is where its window's typing will go, also while the window
+    // does not have the keyboard (the lock screen's one field).
+    void setFocusMarkedWhileInactive(bool on);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -30,4 +33,5 @@ private:
     QString m_label;
     QString m_hint;
     bool m_hasLeadingIcon = false;
+    bool m_markedWhileInactive = false;
 };

@@ -19,11 +19,7 @@
     '#korvani-reset[data-armed="true"] { background: #c62828; }' +
     // Inverted at the root: a filter on any other element would become the frame of every fixed
     // control (the restart and voice buttons, the page's own overlays) and carry them off screen.
-    // The root's background goes through that filter too: #eceef2 is what it turns into #0f1115.
-    'html[data-korvani-dark="true"] { filter: invert(1) hue-rotate(180deg); background: #eceef2 !important; }' +
-    'html[data-korvani-dark="true"] img, html[data-korvani-dark="true"] video, html[data-korvani-dark="true"] canvas,' +
-    ' html[data-korvani-dark="true"] iframe, html[data-korvani-dark="true"] embed, html[data-korvani-dark="true"] object' +
-    ' { filter: invert(1) hue-rotate(180deg); }';
+    __KORVANI_DARK_RULES__;
   (document.head || document.documentElement).appendChild(style);
 
   // ---- minimum font ----

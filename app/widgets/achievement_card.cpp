@@ -6,12 +6,12 @@
 #include "theme/typography.h"
 #include "ui/clock.h"
 #include "ui/navigator.h"
+#include "ui/switch_tile.h"
 #include "ui/tinted_icon.h"
 #include "widgets/auth_kit.h"
 #include "widgets/certificate_card.h"
 #include "widgets/export_actions.h"
 
-#include <QCheckBox>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QImage>
@@ -193,7 +193,6 @@ AchievementShareDialog::AchievementShareDialog(const QString &studentName, const
 {
     setObjectName(QStringLiteral("achievementShareDialog"));
     setMaximumSize(kMaxWidth, kMaxHeight);
-    const ColorScheme &scheme = viewScheme();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 14, 20, 20);
     layout->setSpacing(12);
@@ -206,7 +205,7 @@ AchievementShareDialog::AchievementShareDialog(const QString &studentName, const
     titleRow->addWidget(title, 1);
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("closeButton"));
-    close->setIcon(authkit::icon(QStringLiteral("close"), scheme.onSurfaceVariant, 22));
+    followLook(close, [close] { close->setIcon(authkit::icon(QStringLiteral("close"), viewScheme().onSurfaceVariant, 22)); });
     close->setIconSize(QSize(22, 22));
     close->setToolTip(QStringLiteral("Close"));
     close->setAccessibleName(QStringLiteral("Close"));
@@ -218,10 +217,11 @@ AchievementShareDialog::AchievementShareDialog(const QString &studentName, const
     m_card = new AchievementCard(AchievementCard::displayNameFor(m_student, false), m_details, this);
     layout->addWidget(m_card, 1);
 
-    m_switch = new QCheckBox(QStringLiteral("Show my first name"), this);
+    // A switch drawn in the look's own colours: the platform's check box is a black square on the dark dialog.
+    m_switch = new SwitchTile(QStringLiteral("Show my first name"), QString(), this);
     m_switch->setObjectName(QStringLiteral("showFirstName"));
     Typography::setStyle(m_switch, TextStyle::BodyLarge);
-    connect(m_switch, &QCheckBox::toggled, this, [this](bool on) { m_card->setDisplayName(AchievementCard::displayNameFor(m_student, on)); });
+    connect(m_switch, &QAbstractButton::toggled, this, [this](bool on) { m_card->setDisplayName(AchievementCard::displayNameFor(m_student, on)); });
     layout->addWidget(m_switch);
     auto *hint = new QLabel(QStringLiteral("Off by default. Turn it on only if you want it on the card."), this);
     hint->setTextFormat(Qt::PlainText);

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 class ExportActions;
-class QCheckBox;
+class QAbstractButton;
 class QImage;
 class QPainter;
 
@@ -66,7 +66,7 @@ public:
     AchievementShareDialog(const QString &studentName, const AchievementDetails &details, QWidget *parent = nullptr);
 
     AchievementCard *card() const { return m_card; }
-    QCheckBox *firstNameSwitch() const { return m_switch; }
+    QAbstractButton *firstNameSwitch() const { return m_switch; }
     ExportActions *actions() const { return m_actions; }
     QString downloadFileName() const;
     // With the current time in milliseconds, so every share is a new file.
@@ -77,6 +77,6 @@ private:
     QString m_student;
     AchievementDetails m_details;
     AchievementCard *m_card = nullptr;
-    QCheckBox *m_switch = nullptr;
+    QAbstractButton *m_switch = nullptr;
     ExportActions *m_actions = nullptr;
 };

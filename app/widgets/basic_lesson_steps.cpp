@@ -98,8 +98,9 @@ QWidget *learnPanels(const LessonContent &lesson)
         for (const QString &term : lesson.keyTerms) {
             QLabel *chip = selectable(plainText(term, chips, false));
             chip->setObjectName(QStringLiteral("keyWordChip"));
-            chip->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 6px 10px;")
-                                    .arg(cssArgb(QColor::fromRgba(kPaleBlue)), cssArgb(QColor::fromRgba(kIndigo))));
+            styleFromLook(chip, [] {
+                return QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 6px 10px;").arg(cssArgb(paleBlueFill()), cssArgb(indigoInk()));
+            });
             flow->addWidget(chip);
         }
         words->body()->addWidget(chips);

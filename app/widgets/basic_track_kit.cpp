@@ -1,5 +1,7 @@
 #include "widgets/basic_track_kit.h"
 
+#include "theme/color_scheme.h"
+#include "theme/current_look.h"
 #include "theme/typography.h"
 #include "ui/buttons.h"
 #include "ui/navigator.h"
@@ -15,6 +17,16 @@ namespace basictrack {
 QColor accentFor(const QString &levelLabel)
 {
     return QColor::fromRgba(levelLabel == QStringLiteral("JHS") ? kIndigo : kGreen);
+}
+
+QColor paleBlueFill()
+{
+    return viewIsDark() ? viewScheme().primaryContainer : QColor::fromRgba(kPaleBlue);
+}
+
+QColor indigoInk()
+{
+    return viewIsDark() ? viewScheme().onPrimaryContainer : QColor::fromRgba(kIndigo);
 }
 
 QScrollArea *scrollingList(const QMargins &margins, QVBoxLayout **list)

@@ -21,6 +21,11 @@ inline constexpr QRgb kAmberBrown = 0xFFB45309;
 // Indigo for the level labelled exactly "JHS", green for any other.
 QColor accentFor(const QString &levelLabel);
 
+// The track's pale blue cards and chips and their indigo text, in the light look; in the dark look the look's
+// own indigo container and its light ink, so they sit on the dark page as its cards do.
+QColor paleBlueFill();
+QColor indigoInk();
+
 // A vertical list that scrolls (never sideways), inset by `margins`; its layout comes back in `list`.
 QScrollArea *scrollingList(const QMargins &margins, QVBoxLayout **list);
 

@@ -1,6 +1,7 @@
 #include "widgets/certificate_card.h"
 
 #include "services/api_config.h"
+#include "theme/current_look.h"
 #include "ui/tinted_icon.h"
 
 #include <QApplication>
@@ -136,8 +137,15 @@ void CertificateCard::paintEvent(QPaintEvent *)
     const double ratio = p.device()->devicePixelRatioF() * scale;
     const QColor colour = QColor::fromRgba(m_style.colour);
 
-    if (m_locked) p.setOpacity(0.35);
     const QRectF card(0, 0, kCertificateDesignWidth, kCertificateDesignHeight);
+    if (m_locked) {
+        // The preview is the paper certificate faded as over the light page, in either look: over the dark
+        // page its grey lines would fade into black.
+        QPainterPath backdrop;
+        backdrop.addRoundedRect(card, 18, 18);
+        p.fillPath(backdrop, pageOnLight());
+        p.setOpacity(0.35);
+    }
     QPainterPath paper;
     paper.addRoundedRect(card.adjusted(2, 2, -2, -2), 16, 16);
     p.fillPath(paper, QColor::fromRgba(kPaper));

@@ -147,12 +147,11 @@ QWidget *statusPill(const QString &icon, const QString &text, const QColor &colo
 } // namespace
 
 LessonHeader::LessonHeader(const LessonContent &lesson, const LessonLayoutOptions &options, QWidget *parent)
-    : QFrame(parent), m_ink(options.ink)
+    : QFrame(parent), m_card(options.card), m_ink(options.ink)
 {
     setObjectName(QStringLiteral("lessonHeader"));
-    styleFromLook(this, [card = options.card] {
-        return QStringLiteral("#lessonHeader { background: %1; border-radius: 12px; }")
-            .arg((card.isValid() ? card : viewScheme().primaryContainer).name());
+    styleFromLook(this, [this] {
+        return QStringLiteral("#lessonHeader { background: %1; border-radius: 12px; }").arg(fill().name());
     });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -222,14 +221,26 @@ bool LessonHeader::isExpanded() const
     return m_details->isVisible();
 }
 
+bool LessonHeader::ownColours() const
+{
+    return m_card.isValid() && !viewIsDark();
+}
+
+QColor LessonHeader::fill() const
+{
+    return ownColours() ? m_card : viewScheme().primaryContainer;
+}
+
 QLabel *LessonHeader::text(const QString &text, double size, int weight, QWidget *parent) const
 {
-    return styledText(text, size, weight, m_ink, parent);
+    if (!m_card.isValid()) return styledText(text, size, weight, {}, parent);
+    return lookText(text, size, weight, [this] { return ownColours() ? m_ink : viewScheme().onPrimaryContainer; }, parent);
 }
 
 QLabel *LessonHeader::icon(const QString &symbol, int size, QColor ColorScheme::*role, const QColor &fixed, QWidget *parent) const
 {
-    return m_ink.isValid() ? glyphIcon(symbol, size, fixed, parent) : themedGlyph(symbol, size, role, parent);
+    if (!m_card.isValid()) return themedGlyph(symbol, size, role, parent);
+    return lookGlyph(symbol, size, [this, role, fixed] { return inkOn(fill(), ownColours() ? fixed : viewScheme().*role); }, parent);
 }
 
 bool LessonHeader::eventFilter(QObject *watched, QEvent *event)

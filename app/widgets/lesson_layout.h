@@ -43,7 +43,8 @@ struct StepBarShape {
 
 // What sets one lesson page's frame apart.
 struct LessonLayoutOptions {
-    // The header card in fixed colours (`card`, text in `ink`); invalid colours follow the current look.
+    // The header card's fill and its text's ink in the light look. The dark look's header, like one without
+    // colours of its own, is the look's primary container.
     QColor card;
     QColor ink;
     // The second pill of the header's details: who the page is for.
@@ -111,6 +112,11 @@ private:
     QLabel *icon(const QString &symbol, int size, QColor ColorScheme::*role, const QColor &fixed, QWidget *parent) const;
     QWidget *details(const LessonContent &lesson, const LessonLayoutOptions &options);
 
+    // The card's fill and text ink in the look shown, when it has colours of its own.
+    bool ownColours() const;
+    QColor fill() const;
+
+    QColor m_card;
     QColor m_ink;
     QWidget *m_tile;
     QWidget *m_details;

@@ -53,6 +53,13 @@ QLabel *themedText(const QString &text, double size, int weight, QColor ColorSch
     return label;
 }
 
+QLabel *lookText(const QString &text, double size, int weight, LookColour ink, QWidget *parent)
+{
+    QLabel *label = styledText(text, size, weight, QColor(), parent);
+    styleFromLook(label, [ink = std::move(ink)] { return QStringLiteral("color: %1;").arg(ink().name(QColor::HexArgb)); });
+    return label;
+}
+
 namespace {
 QLabel *asGlyph(QLabel *icon, int size)
 {
@@ -73,6 +80,11 @@ QLabel *glyphIcon(const QString &symbol, int size, const QColor &colour, QWidget
 QLabel *themedGlyph(const QString &symbol, int size, QColor ColorScheme::*ink, QWidget *parent)
 {
     return asGlyph(themedText(symbol, size, 400, ink, parent), size);
+}
+
+QLabel *lookGlyph(const QString &symbol, int size, LookColour ink, QWidget *parent)
+{
+    return asGlyph(lookText(symbol, size, 400, std::move(ink), parent), size);
 }
 
 ChipButton::ChipButton(const QString &text, QWidget *parent) : QPushButton(literalButtonText(text), parent), m_label(text)

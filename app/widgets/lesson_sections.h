@@ -2,6 +2,8 @@
 // The small building blocks that the lesson player's steps share: titled panels, icon and numbered lists,
 // subheadings, stacked sections, and layouts that change with the width available.
 
+#include "theme/current_look.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
@@ -74,6 +76,9 @@ QLabel *glyphIcon(const QString &symbol, int size, const QColor &colour, QWidget
 // The same in a colour of the current look's scheme, which follows a change of look.
 QLabel *themedText(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent);
 QLabel *themedGlyph(const QString &symbol, int size, QColor ColorScheme::*ink, QWidget *parent);
+// The same in an ink worked out again on every change of look (a fixed colour made to read where it sits).
+QLabel *lookText(const QString &text, double size, int weight, LookColour ink, QWidget *parent);
+QLabel *lookGlyph(const QString &symbol, int size, LookColour ink, QWidget *parent);
 
 // A full-width outlined surface box: icon, title and an optional trailing action, then its body.
 class LessonPanel : public QFrame {

@@ -701,9 +701,14 @@ void NarratedText::refresh()
     QTextBlockFormat block;
     if (m_settings.relaxedSpacing) block.setLineHeight(185, QTextBlockFormat::ProportionalHeight);
     cursor.setBlockFormat(block);
+    // Inks by what lies behind them: the look's own on the page, and on a fixed fill (the warm box, a marked
+    // paragraph, the spoken word) one that reads on that fill in either look.
+    const std::optional<QColor> box = m_view->warmBackground() ? std::optional(QColor::fromRgba(kWarmFill)) : std::nullopt;
+    const auto textInk = [this](const std::optional<QColor> &fill) { return fill ? inkOn(*fill) : palette().color(QPalette::Text); };
+    const auto termInk = [this](const std::optional<QColor> &fill) { return fill ? inkOn(*fill, primaryOnLight()) : primaryOf(this); };
     QTextCharFormat base;
     base.setFont(effectiveFont());
-    base.setForeground(palette().color(QPalette::Text));
+    base.setForeground(textInk(box));
     cursor.setCharFormat(base);
 
     auto apply = [&](int start, int end, const QTextCharFormat &format) {
@@ -711,20 +716,38 @@ void NarratedText::refresh()
         cursor.setPosition(end, QTextCursor::KeepAnchor);
         cursor.mergeCharFormat(format);
     };
+    QList<std::pair<int, int>> studied;
+    const QColor studyFill = QColor::fromRgba(kStudyBackground);
     QTextCharFormat study;
-    study.setBackground(QColor::fromRgba(kStudyBackground));
+    study.setBackground(studyFill);
+    study.setForeground(textInk(studyFill));
     for (int start : m_highlights)
-        if (start >= 0 && start < m_text.size()) apply(start, paragraphEndFrom(m_text, start), study);
+        if (start >= 0 && start < m_text.size()) {
+            studied.append({start, paragraphEndFrom(m_text, start)});
+            apply(start, studied.last().second, study);
+        }
+    // A term lies inside one paragraph, so it is marked whole or not at all.
+    const auto inStudied = [&studied](int at) {
+        return std::any_of(studied.cbegin(), studied.cend(), [at](const auto &range) { return at >= range.first && at < range.second; });
+    };
     QTextCharFormat term;
     term.setFontWeight(QFont::ExtraBold);
-    term.setForeground(primaryOf(this));
-    for (const auto &[start, end] : m_terms) apply(start, end, term);
+    for (const auto &[start, end] : m_terms) {
+        term.setForeground(termInk(inStudied(start) ? std::optional(studyFill) : box));
+        apply(start, end, term);
+    }
     const auto spoken = spokenRange();
     if (spoken) {
+        const QColor spokenFill = QColor::fromRgba(kSpokenBackground);
         QTextCharFormat format;
-        format.setBackground(QColor::fromRgba(kSpokenBackground));
+        format.setBackground(spokenFill);
         format.setFontWeight(QFont::ExtraBold);
+        format.setForeground(textInk(spokenFill));
         apply(spoken->first, spoken->second, format);
+        QTextCharFormat spokenTerm;
+        spokenTerm.setForeground(termInk(spokenFill));
+        for (const auto &[start, end] : m_terms)
+            if (start < spoken->second && end > spoken->first) apply(std::max(start, spoken->first), std::min(end, spoken->second), spokenTerm);
     }
     cursor.endEditBlock();
     m_view->update();

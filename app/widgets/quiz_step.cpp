@@ -298,13 +298,29 @@ void QuizStep::bringIntoView(QWidget *widget)
 
 namespace {
 
+constexpr QRgb kStatsFill = 0xFFF3F4F6;
+
+// The result sheet's own fill, in the look shown.
+QColor sheetFill()
+{
+    return viewScheme().surfaceContainerLow;
+}
+
+// A colour of the result on the sheet: as given where it reads, else made to read (icons and stars at 3:1).
+LookColour onSheet(QRgb colour, double ratio = 4.5)
+{
+    return [colour, ratio] { return readableOn(QColor::fromRgba(colour), sheetFill(), ratio); };
+}
+
+// Text and icons on a box whose fill stays the same in both looks take inks that read on that fill (the thin
+// symbols of the icons as text).
 QWidget *summaryStat(const QString &icon, QRgb colour, const QString &text, QWidget *parent)
 {
     auto *stat = new QWidget(parent);
     auto *row = new QHBoxLayout(stat);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(glyphIcon(icon, 18, QColor::fromRgba(colour), stat));
-    QLabel *label = styledText(text, 12.5, 700, {}, stat);
+    row->addWidget(glyphIcon(icon, 18, inkOn(QColor::fromRgba(kStatsFill), QColor::fromRgba(colour)), stat));
+    QLabel *label = styledText(text, 12.5, 700, inkOn(QColor::fromRgba(kStatsFill)), stat);
     label->setObjectName(QStringLiteral("summaryStat"));
     row->addWidget(label, 1);
     return stat;
@@ -312,14 +328,16 @@ QWidget *summaryStat(const QString &icon, QRgb colour, const QString &text, QWid
 
 QWidget *note(const QString &icon, QRgb background, const QString &text, const QString &name, QWidget *parent)
 {
+    const QColor fill = QColor::fromRgba(background);
     auto *box = new QFrame(parent);
     box->setObjectName(name);
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }").arg(name, cssArgb(QColor::fromRgba(background))));
+    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }").arg(name, cssArgb(fill)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
-    row->addWidget(glyphIcon(icon, 18, QColor::fromRgba(0xFFB45309), box));
+    row->addWidget(glyphIcon(icon, 18, inkOn(fill, QColor::fromRgba(kBrown)), box));
     QLabel *label = plainText(text, box);
     label->setObjectName(name + QStringLiteral("Text"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(inkOn(fill))));
     row->addWidget(label, 1);
     return box;
 }
@@ -335,17 +353,16 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     QVBoxLayout *layout = sheetColumn(sheet, QStringLiteral("quizResultSheet"), 20, 8);
 
     auto *heading = new QHBoxLayout;
-    heading->addWidget(glyphIcon(perfect ? glyph::trophy : glyph::checkCircle, 26,
-                                 QColor::fromRgba(perfect ? kHintAmber : 0xFF4CAF50), sheet));
+    heading->addWidget(lookGlyph(perfect ? glyph::trophy : glyph::checkCircle, 26, onSheet(perfect ? kHintAmber : 0xFF4CAF50, 3.0), sheet));
     QLabel *title = styledText(perfect ? QStringLiteral("Excellent!") : QStringLiteral("Quiz complete"),
                                Typography::spec(TextStyle::TitleLarge).size, 800, {}, sheet);
     title->setObjectName(QStringLiteral("resultTitle"));
     heading->addWidget(title, 1);
     layout->addLayout(heading);
-    layout->addWidget(styledText(result.lessonTitle, 13, 400, QColor(Qt::gray), sheet));
+    layout->addWidget(themedText(result.lessonTitle, 13, 400, &ColorScheme::onSurfaceVariant, sheet));
 
-    QLabel *score = styledText(QStringLiteral("%1 / %2").arg(result.correct).arg(result.total), 40, 800,
-                               QColor::fromRgba(perfect ? kHintAmber : palette::kIndigo), sheet);
+    QLabel *score = lookText(QStringLiteral("%1 / %2").arg(result.correct).arg(result.total), 40, 800,
+                             onSheet(perfect ? kHintAmber : palette::kIndigo), sheet);
     score->setObjectName(QStringLiteral("resultScore"));
     score->setAlignment(Qt::AlignCenter);
     layout->addWidget(score);
@@ -356,9 +373,8 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     auto *firstTry = new QHBoxLayout;
     firstTry->addStretch(1);
     firstTry->addWidget(plainText(QStringLiteral("First try: %1/%2 · ").arg(result.firstTryCorrect).arg(result.total), sheet, false));
-    QLabel *mastery = styledText(result.mastered ? QStringLiteral("Mastery achieved") : QStringLiteral("Keep practising"),
-                                 Typography::spec(TextStyle::BodyMedium).size, 700,
-                                 QColor::fromRgba(result.mastered ? 0xFF166534 : 0xFFB45309), sheet);
+    QLabel *mastery = lookText(result.mastered ? QStringLiteral("Mastery achieved") : QStringLiteral("Keep practising"),
+                               Typography::spec(TextStyle::BodyMedium).size, 700, onSheet(result.mastered ? kCorrectText : kBrown), sheet);
     mastery->setObjectName(QStringLiteral("resultMastery"));
     firstTry->addWidget(mastery);
     firstTry->addStretch(1);
@@ -367,7 +383,7 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     const int filled = LessonProgress::stars(result.correct, result.total);
     QString stars;
     for (int i = 0; i < 3; ++i) stars += i < filled ? glyph::star : glyph::starOutline;
-    QLabel *starRow = styledText(stars, 30, 400, QColor::fromRgba(kHintAmber), sheet);
+    QLabel *starRow = lookText(stars, 30, 400, onSheet(kHintAmber, 3.0), sheet);
     starRow->setObjectName(QStringLiteral("resultStars"));
     starRow->setProperty("filled", filled);
     starRow->setAlignment(Qt::AlignCenter);
@@ -375,7 +391,7 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
 
     auto *stats = new QFrame(sheet);
     stats->setObjectName(QStringLiteral("resultStats"));
-    stats->setStyleSheet(QStringLiteral("#resultStats { background: %1; border-radius: 10px; }").arg(cssArgb(QColor::fromRgba(0xFFF3F4F6))));
+    stats->setStyleSheet(QStringLiteral("#resultStats { background: %1; border-radius: 10px; }").arg(cssArgb(QColor::fromRgba(kStatsFill))));
     auto *statsRow = new QHBoxLayout(stats);
     statsRow->setContentsMargins(12, 10, 12, 10);
     statsRow->addWidget(summaryStat(glyph::bolt, 0xFFFF8F00, QStringLiteral("+%1 XP").arg(QuizSession::kXpPerCorrect * result.correct), stats));

@@ -1,6 +1,8 @@
 #include "widgets/simulation_view_parts.h"
 
 #include "theme/current_look.h"
+#include "theme/app_theme.h"
+#include "theme/theme_preferences.h"
 #include "platform/web_view.h"
 #include "services/narration_service.h"
 #include "services/page_bridge.h"
@@ -139,9 +141,20 @@ SimulationPane::SimulationPane(SimulationPaneOptions options, QWidget *routeHost
     connect(m_captionBar, &NarratorCaptionBar::stopRequested, this, &SimulationPane::stopNarrator);
     column->addWidget(m_captionBar);
 
-    m_view = WebView::create(m_options.file, PageScripts::speechPolyfillUserScripts(), this);
+    m_view = WebView::create(m_options.file, PageScripts::speechPolyfillUserScripts() << PageScripts::darkStartScript(viewIsDark()), this);
     m_view->setObjectName(m_options.webKey);
     column->addWidget(m_view, 1);
+    if (viewIsDark()) {
+        // The web view's first frames can be white before its page is there: the page's colour lies over
+        // it until the page has its dark colours and its polish. (Measured under Xvfb: without it a white
+        // frame on 2 of 6 first openings after start-up, with it on none of 16.)
+        m_cover = new QWidget(this);
+        m_cover->setObjectName(QStringLiteral("webCover"));
+        m_cover->setAttribute(Qt::WA_StyledBackground);
+        m_cover->setStyleSheet(QStringLiteral("background: %1;").arg(viewTheme().pageBackground().name()));
+        m_view->installEventFilter(this);
+        connect(this, &SimulationPane::scriptsInjected, m_cover, &QObject::deleteLater);
+    }
 
     QPointer<SimulationPane> self(this);
     PageBridge::registerSpeechBridge(m_view, SpeechHostCallbacks{
@@ -165,9 +178,23 @@ SimulationPane::SimulationPane(SimulationPaneOptions options, QWidget *routeHost
     }
 
     connect(m_view, &WebView::loadStopped, this, [this] { runWithoutWaiting(injectScripts()); });
+    // A change of look reaches the open page at once, and its next load from its first frame.
+    connect(&themeModeNotifier(), &ThemeModeNotifier::changed, this, [this] {
+        m_view->setDocumentStartScript(PageScripts::darkStartScript(viewIsDark()));
+        if (m_injections > 0) m_view->runJavaScriptWithoutWaiting(PageScripts::tabletPolishScript(viewIsDark()));
+    });
     connect(m_view, &WebView::backRequested, this, [this] {
         if (Navigator *navigator = Navigator::of(this)) navigator->maybePop();
     });
+}
+
+bool SimulationPane::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && m_cover && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        m_cover->setGeometry(m_view->geometry());
+        m_cover->raise();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 SimulationPane::~SimulationPane()

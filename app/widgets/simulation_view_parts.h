@@ -85,11 +85,16 @@ public:
 signals:
     void scriptsInjected();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QCoro::Task<> injectScripts();
 
     SimulationPaneOptions m_options;
     WebView *m_view = nullptr;
+    // In the dark look, the page's colour over the web view until its page shows in its dark colours.
+    QPointer<QWidget> m_cover;
     NarratorCaptionBar *m_captionBar = nullptr;
     QString m_caption;
     bool m_captionHidden = false;

@@ -52,6 +52,11 @@ QColor towardsBlack(const QColor &colour, double amount)
                   colour.alpha());
 }
 
+QColor inkAcross(const QColor &from, const QColor &to, const QColor &preferred)
+{
+    return inkOn(to, inkOn(from, preferred));
+}
+
 QPixmap icon(const QString &name, int size, const QColor &colour)
 {
     return tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), size, colour);
@@ -77,8 +82,20 @@ QLabel *textLabel(const QString &text, double size, int weight, const QColor &co
 
 QLabel *textLabel(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent)
 {
+    return textLabel(text, size, weight, LookColour([ink] { return viewScheme().*ink; }), parent);
+}
+
+QLabel *textLabel(const QString &text, double size, int weight, LookColour colour, QWidget *parent)
+{
     QLabel *label = textLabel(text, size, weight, QColor(), parent);
-    styleFromLook(label, [ink] { return QStringLiteral("color: %1; background: transparent;").arg(cssRgba(viewScheme().*ink)); });
+    styleFromLook(label, [colour = std::move(colour)] { return QStringLiteral("color: %1; background: transparent;").arg(cssRgba(colour())); });
+    return label;
+}
+
+QLabel *iconLabel(const QString &name, int size, LookColour colour, QWidget *parent)
+{
+    QLabel *label = iconLabel(name, size, QColor(Qt::transparent), parent);
+    followLook(label, [label, name, size, colour = std::move(colour)] { label->setPixmap(icon(name, size, colour())); });
     return label;
 }
 
@@ -122,6 +139,7 @@ SubjectKinds SubjectKinds::of(const QString &subject)
 Surface::Surface(QWidget *parent)
     : QWidget(parent)
 {
+    followLook(this, [this] { update(); });
 }
 
 void Surface::setShadow(const QColor &colour)
@@ -162,9 +180,19 @@ void Surface::paintEvent(QPaintEvent *)
     }
 }
 
-QColor Surface::fillFrom() const { return m_fillRole ? viewScheme().*m_fillRole : m_from; }
-QColor Surface::fillTo() const { return m_fillRole ? viewScheme().*m_fillRole : m_to; }
-QColor Surface::borderColour() const { return m_borderRole ? viewScheme().*m_borderRole : m_border; }
+void Surface::setFill(QColor ColorScheme::*role)
+{
+    setFill(LookColour([role] { return viewScheme().*role; }));
+}
+
+void Surface::setBorder(QColor ColorScheme::*role, double width)
+{
+    setBorder(LookColour([role] { return viewScheme().*role; }), width);
+}
+
+QColor Surface::fillFrom() const { return m_fillLook ? m_fillLook() : m_from; }
+QColor Surface::fillTo() const { return m_fillLook ? m_fillLook() : m_to; }
+QColor Surface::borderColour() const { return m_borderLook ? m_borderLook() : m_border; }
 
 void Surface::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -179,9 +207,15 @@ void Surface::mouseReleaseEvent(QMouseEvent *event)
 // --- ProgressLine
 
 ProgressLine::ProgressLine(double fraction, const QColor &colour, const QColor &track, int height, double radius, QWidget *parent)
-    : QWidget(parent), m_fraction(std::clamp(fraction, 0.0, 1.0)), m_colour(colour), m_track(track), m_radius(radius)
+    : ProgressLine(fraction, colour, LookColour([track] { return track; }), height, radius, parent)
+{
+}
+
+ProgressLine::ProgressLine(double fraction, const QColor &colour, LookColour track, int height, double radius, QWidget *parent)
+    : QWidget(parent), m_fraction(std::clamp(fraction, 0.0, 1.0)), m_colour(colour), m_track(std::move(track)), m_radius(radius)
 {
     setFixedHeight(height);
+    followLook(this, [this] { update(); });
 }
 
 void ProgressLine::paintEvent(QPaintEvent *)
@@ -189,7 +223,7 @@ void ProgressLine::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(m_track);
+    p.setBrush(m_track());
     p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
     if (m_fraction <= 0) return;
     p.setBrush(m_colour);
@@ -198,11 +232,15 @@ void ProgressLine::paintEvent(QPaintEvent *)
 
 // --- CurriculumPathCard
 
+LookColour pathTrack()
+{
+    return [] { return softFill(Qt::white, QColor::fromRgba(kGreen)); };
+}
+
 CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("curriculumPathCard"));
-    const ColorScheme &s = viewScheme();
     styleFromLook(this, [] { return QStringLiteral("QFrame#curriculumPathCard { background: %1; border-radius: %2px; }")
                       .arg(cssRgba(viewScheme().primaryContainer))
                       .arg(AppTheme::kCardRadius); });
@@ -228,7 +266,7 @@ CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, Q
     if (total <= 0) return;
 
     column->addSpacing(10);
-    m_bar = new ProgressLine(double(completed) / double(total), QColor::fromRgba(kGreen), Qt::white, 6, 4, this);
+    m_bar = new ProgressLine(double(completed) / double(total), QColor::fromRgba(kGreen), pathTrack(), 6, 4, this);
     column->addWidget(m_bar);
     if (mastered <= 0) return;
     column->addSpacing(8);
@@ -253,8 +291,14 @@ std::optional<double> CurriculumPathCard::barFraction() const
 // --- Labels
 
 FilledShape::FilledShape(const QColor &colour, double radius, QWidget *child, QWidget *parent)
-    : QWidget(parent), m_colour(colour), m_radius(radius)
+    : FilledShape(LookColour([colour] { return colour; }), radius, child, parent)
 {
+}
+
+FilledShape::FilledShape(LookColour colour, double radius, QWidget *child, QWidget *parent)
+    : QWidget(parent), m_colour(std::move(colour)), m_radius(radius)
+{
+    followLook(this, [this] { update(); });
     if (!child) return;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -266,7 +310,7 @@ void FilledShape::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(m_colour);
+    p.setBrush(m_colour());
     if (m_radius < 0) p.drawEllipse(QRectF(rect()));
     else p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
 }
@@ -297,7 +341,7 @@ SubLabel::SubLabel(const QString &title, QWidget *parent)
 
 // --- ExperimentBadge
 
-ExperimentBadge::ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWidget *parent)
+ExperimentBadge::ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWidget *parent, const QColor &card)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("experimentBadge"));
@@ -313,9 +357,10 @@ ExperimentBadge::ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWi
         text = QStringLiteral("Discovery Lab");
         tip = QStringLiteral("Includes an interactive Discovery Lab");
     }
-    const QColor ink = onNextCard ? QColor(Qt::white) : QColor(0xFF1B5E20);
-    const QColor flag = onNextCard ? QColor(Qt::white) : QColor::fromRgba(kGreen);
     const QColor background = onNextCard ? withAlpha(Qt::white, 0.18) : QColor(0xFFE8F5E9);
+    const QColor under = onNextCard ? landedOn(background, card) : background;
+    const QColor ink = inkOn(under, onNextCard ? QColor(Qt::white) : QColor(0xFF1B5E20));
+    const QColor flag = inkOn(under, onNextCard ? QColor(Qt::white) : QColor::fromRgba(kGreen), 3.0);
     setStyleSheet(QStringLiteral("QFrame#experimentBadge { background: %1; border-radius: 9px; }").arg(cssRgba(background)));
     setToolTip(tip);
     auto *row = new QHBoxLayout(this);
@@ -337,12 +382,16 @@ QString ExperimentBadge::text() const
 LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     : QWidget(parent)
 {
+    // The card's fill stays the same in both looks; every text on it takes an ink that reads on that fill.
+    const QColor fill = v.next ? v.colour : v.available ? QColor(Qt::white) : QColor::fromRgba(grey::k100);
+    const QColor fillEnd = v.next ? towardsBlack(v.colour, 0.22) : fill;
+    const auto ink = [&](const QColor &preferred) { return inkAcross(fill, fillEnd, preferred); };
     m_surface = new Surface;
     m_surface->setObjectName(QStringLiteral("lessonCardSurface"));
     if (v.next) {
-        m_surface->setGradient(v.colour, towardsBlack(v.colour, 0.22));
+        m_surface->setGradient(fill, fillEnd);
     } else {
-        m_surface->setFill(v.available ? QColor(Qt::white) : QColor::fromRgba(grey::k100));
+        m_surface->setFill(fill);
         if (v.lastVisited) m_surface->setBorder(QColor::fromRgba(kDarkGold), 2);
         else if (v.completed) m_surface->setBorder(withAlpha(QColor::fromRgba(kGreen), 0.5), 1);
         else m_surface->setBorder(QColor::fromRgba(grey::k300), 1);
@@ -352,7 +401,7 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(2);
     if (v.next) {
-        auto *label = textLabel(QStringLiteral("CONTINUE"), 10, 800, withAlpha(Qt::white, 0.85), m_surface);
+        auto *label = textLabel(QStringLiteral("CONTINUE"), 10, 800, ink(withAlpha(Qt::white, 0.85)), m_surface);
         QFont f = label->font();
         f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
         label->setFont(f);
@@ -360,7 +409,8 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     }
     if (v.lastVisited) {
         const QColor gold = QColor::fromRgba(kDarkGold);
-        column->addWidget(pillLabel(QStringLiteral("👋 You were just here"), 10, 800, gold, withAlpha(gold, 0.14), Qt::transparent, m_surface));
+        const QColor pill = landedOn(withAlpha(gold, 0.14), fill);
+        column->addWidget(pillLabel(QStringLiteral("👋 You were just here"), 10, 800, inkOn(pill, gold), pill, Qt::transparent, m_surface));
         column->addSpacing(4);
     }
 
@@ -370,12 +420,12 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     texts->setSpacing(2);
     auto *idRow = new QHBoxLayout;
     idRow->setSpacing(6);
-    idRow->addWidget(textLabel(v.indicator.id, 11, 700, v.next ? withAlpha(Qt::white, 0.7) : QColor::fromRgba(grey::k500), m_surface));
-    if (v.indicator.experiment) idRow->addWidget(new ExperimentBadge(v.next, v.kinds, m_surface));
+    idRow->addWidget(textLabel(v.indicator.id, 11, 700, ink(v.next ? withAlpha(Qt::white, 0.7) : QColor::fromRgba(grey::k500)), m_surface));
+    if (v.indicator.experiment) idRow->addWidget(new ExperimentBadge(v.next, v.kinds, m_surface, fill));
     idRow->addStretch(1);
     texts->addLayout(idRow);
     const QColor titleColour = v.next ? QColor(Qt::white) : v.available ? nearBlack() : QColor::fromRgba(grey::k500);
-    auto *title = textLabel(v.indicator.title, 13.5, 600, titleColour, m_surface);
+    auto *title = textLabel(v.indicator.title, 13.5, 600, ink(titleColour), m_surface);
     title->setWordWrap(true);
     texts->addWidget(title);
     main->addLayout(texts, 1);
@@ -383,29 +433,32 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     QWidget *trailing = nullptr;
     if (!v.available) {
         m_trailing = QStringLiteral("Coming soon");
-        trailing = textLabel(m_trailing, 11, 400, QColor::fromRgba(grey::k500), m_surface);
+        trailing = textLabel(m_trailing, 11, 400, ink(QColor::fromRgba(grey::k500)), m_surface);
     } else if (v.next) {
         m_trailing = QStringLiteral("Start");
         auto *start = new Surface(m_surface);
         start->setObjectName(QStringLiteral("startChip"));
-        start->setFill(QColor::fromRgba(kGreen));
+        const QColor green = QColor::fromRgba(kGreen);
+        start->setFill(green);
         start->setRadius(8);
         auto *row = new QHBoxLayout(start);
         row->setContentsMargins(10, 6, 8, 6);
         row->setSpacing(4);
-        row->addWidget(textLabel(m_trailing, 12, 800, Qt::white, start));
-        row->addWidget(iconLabel(QStringLiteral("arrow"), 14, Qt::white, start));
+        row->addWidget(textLabel(m_trailing, 12, 800, inkOn(green, Qt::white), start));
+        row->addWidget(iconLabel(QStringLiteral("arrow"), 14, inkOn(green, Qt::white), start));
         trailing = start;
     } else if (v.hasScore) {
         if (v.completed) {
             m_trailing = QStringLiteral("Done");
-            trailing = pillLabel(m_trailing, 11, 700, QColor(0xFF2E7D32), QColor(0xFFE8F5E9), Qt::transparent, m_surface);
+            const QColor pale(0xFFE8F5E9);
+            trailing = pillLabel(m_trailing, 11, 700, inkOn(pale, QColor(0xFF2E7D32)), pale, Qt::transparent, m_surface);
         } else {
             m_trailing = QStringLiteral("%1/%2").arg(v.bestScore.value_or(0)).arg(v.total.value_or(0));
-            trailing = pillLabel(m_trailing, 11, 700, QColor::fromRgba(kBrown), QColor::fromRgba(kPaleAmber), Qt::transparent, m_surface);
+            const QColor pale = QColor::fromRgba(kPaleAmber);
+            trailing = pillLabel(m_trailing, 11, 700, inkOn(pale, QColor::fromRgba(kBrown)), pale, Qt::transparent, m_surface);
         }
     } else {
-        trailing = iconLabel(QStringLiteral("chevron"), 20, QColor::fromRgba(grey::k500), m_surface);
+        trailing = iconLabel(QStringLiteral("chevron"), 20, inkOn(fill, QColor::fromRgba(grey::k500), 3.0), m_surface);
     }
     main->addWidget(trailing, 0, Qt::AlignVCenter);
     column->addLayout(main);
@@ -439,8 +492,15 @@ void styleEventCard(Surface *card, const EventCardLook &look, bool locked)
 // The card's right end: a white pill to start, or the lock.
 QWidget *eventCardEnd(const QString &action, QRgb ink, bool locked, QWidget *parent)
 {
-    if (locked) return iconLabel(QStringLiteral("lock"), 22, QColor::fromRgba(grey::k500), parent);
-    return pillLabel(action, 13, 900, QColor::fromRgba(ink), Qt::white, Qt::transparent, parent);
+    if (locked) return iconLabel(QStringLiteral("lock"), 22, inkOn(QColor::fromRgba(grey::k100), QColor::fromRgba(grey::k500), 3.0), parent);
+    return pillLabel(action, 13, 900, inkOn(Qt::white, QColor::fromRgba(ink)), Qt::white, Qt::transparent, parent);
+}
+
+// A text's ink on an event card: the locked card's dark grey, or white where white reads across the gradient.
+QColor eventInk(const EventCardLook &look, bool locked, double alpha = 1.0)
+{
+    if (locked) return QColor::fromRgba(grey::k800);
+    return inkAcross(QColor::fromRgba(look.from), QColor::fromRgba(look.to), withAlpha(Qt::white, alpha));
 }
 
 } // namespace
@@ -459,14 +519,15 @@ AssessmentCard::AssessmentCard(const OutlineAssessment &assessment, std::functio
         row->addWidget(textLabel(QStringLiteral("🏆"), 22, 400, Qt::white, this));
         row->addSpacing(10);
     }
-    const QColor ink = locked ? QColor::fromRgba(grey::k800) : QColor(Qt::white);
+    const EventCardLook look{kFrom, kTo, kFrom};
+    const QColor ink = eventInk(look, locked);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = textLabel(assessment.title, 14, 900, ink, this);
     title->setWordWrap(true);
     texts->addWidget(title);
     if (locked) texts->addWidget(textLabel(lockedLine(remaining), 11.5, 400, ink, this));
-    else if (!assessment.subtitle.isEmpty()) texts->addWidget(textLabel(assessment.subtitle, 11.5, 400, withAlpha(Qt::white, 0.9), this));
+    else if (!assessment.subtitle.isEmpty()) texts->addWidget(textLabel(assessment.subtitle, 11.5, 400, eventInk(look, false, 0.9), this));
     row->addLayout(texts, 1);
     row->addSpacing(10);
     row->addWidget(eventCardEnd(QStringLiteral("Start"), kTo, locked, this), 0, Qt::AlignVCenter);
@@ -484,17 +545,18 @@ GameCard::GameCard(const SubStrandGame &game, std::function<void()> onTap, bool 
     row->setSpacing(0);
     row->addWidget(textLabel(game.emoji, 24, 400, Qt::white, this));
     row->addSpacing(10);
-    const QColor ink = locked ? QColor::fromRgba(grey::k800) : QColor(Qt::white);
+    const EventCardLook look{kFrom, kTo, kFrom};
+    const QColor ink = eventInk(look, locked);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *title = textLabel(game.title, 14, 900, ink, this);
     title->setWordWrap(true);
     texts->addWidget(title);
-    auto *second = textLabel(locked ? lockedLine(remaining) : game.subtitle, 11.5, 400, locked ? ink : withAlpha(Qt::white, 0.9), this);
+    auto *second = textLabel(locked ? lockedLine(remaining) : game.subtitle, 11.5, 400, eventInk(look, locked, 0.9), this);
     second->setWordWrap(true);
     texts->addWidget(second);
     if (!locked) texts->addWidget(textLabel(QStringLiteral("Correct decisions earn points · mistakes deduct points"), 10, 700,
-                                            withAlpha(Qt::white, 0.85), this));
+                                            eventInk(look, false, 0.85), this));
     row->addLayout(texts, 1);
     row->addSpacing(10);
     row->addWidget(eventCardEnd(QStringLiteral("Play"), kTo, locked, this), 0, Qt::AlignVCenter);
@@ -509,7 +571,7 @@ ComingSoonCard::ComingSoonCard(const QString &message, QWidget *parent)
     column->setContentsMargins(0, 40, 0, 40);
     column->setSpacing(12);
     column->addWidget(iconLabel(QStringLiteral("hourglass"), 48, QColor::fromRgba(grey::k500), this), 0, Qt::AlignHCenter);
-    auto *text = textLabel(message, 15, 400, QColor::fromRgba(grey::k600), this);
+    auto *text = textOnPage(message, 15, 400, QColor::fromRgba(grey::k600), this);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);

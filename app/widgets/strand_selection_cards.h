@@ -6,6 +6,7 @@
 #include "models/curriculum_models.h"
 #include "models/sub_strand_games.h"
 #include "theme/color_scheme.h"
+#include "theme/current_look.h"
 #include "theme/palette.h"
 #include "theme/style_text.h"
 
@@ -41,11 +42,17 @@ inline constexpr QRgb kPaleAmber = 0xFFFFF8E1;
 QColor withAlpha(QColor colour, double alpha);
 // The colour moved this far (0..1) towards black.
 QColor towardsBlack(const QColor &colour, double amount);
+// An ink that reads across a fixed gradient, from its first colour to its last (see inkOn).
+QColor inkAcross(const QColor &from, const QColor &to, const QColor &preferred);
 // One of the path's icons, filled with a colour.
 QPixmap icon(const QString &name, int size, const QColor &colour);
 QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent = nullptr);
+// The same tinted again on every change of look.
+QLabel *iconLabel(const QString &name, int size, LookColour colour, QWidget *parent = nullptr);
 // Plain text at a logical size and weight, in a colour.
 QLabel *textLabel(const QString &text, double size, int weight, const QColor &colour, QWidget *parent = nullptr);
+// The same in a colour worked out again on every change of look.
+QLabel *textLabel(const QString &text, double size, int weight, LookColour colour, QWidget *parent = nullptr);
 // A fixed colour on the page's background, made as much lighter or darker as the current look needs to read.
 QLabel *textOnPage(const QString &text, double size, int weight, const QColor &colour, QWidget *parent = nullptr);
 // The same in a colour of the current look's scheme, following a change of look.
@@ -71,12 +78,14 @@ class Surface : public QWidget {
     Q_OBJECT
 public:
     explicit Surface(QWidget *parent = nullptr);
-    void setFill(const QColor &colour) { m_fillRole = nullptr; m_from = m_to = colour; update(); }
-    // A colour of the current look's scheme, read when painting, so the box follows a change of look.
-    void setFill(QColor ColorScheme::*role) { m_fillRole = role; update(); }
-    void setGradient(const QColor &from, const QColor &to) { m_fillRole = nullptr; m_from = from; m_to = to; update(); }
-    void setBorder(const QColor &colour, double width) { m_borderRole = nullptr; m_border = colour; m_borderWidth = width; update(); }
-    void setBorder(QColor ColorScheme::*role, double width) { m_borderRole = role; m_borderWidth = width; update(); }
+    void setFill(const QColor &colour) { m_fillLook = nullptr; m_from = m_to = colour; update(); }
+    // A colour of the current look, read when painting, so the box follows a change of look.
+    void setFill(QColor ColorScheme::*role);
+    void setFill(LookColour colour) { m_fillLook = std::move(colour); update(); }
+    void setGradient(const QColor &from, const QColor &to) { m_fillLook = nullptr; m_from = from; m_to = to; update(); }
+    void setBorder(const QColor &colour, double width) { m_borderLook = nullptr; m_border = colour; m_borderWidth = width; update(); }
+    void setBorder(QColor ColorScheme::*role, double width);
+    void setBorder(LookColour colour, double width) { m_borderLook = std::move(colour); m_borderWidth = width; update(); }
     void setRadius(double radius) { m_radius = radius; update(); }
     void setShadow(const QColor &colour);
     // The whole box answers taps with this action; none makes it inert.
@@ -84,7 +93,7 @@ public:
 
     QColor fillFrom() const;
     QColor fillTo() const;
-    bool isGradient() const { return !m_fillRole && m_from != m_to; }
+    bool isGradient() const { return !m_fillLook && m_from != m_to; }
     QColor borderColour() const;
     double borderWidth() const { return m_borderWidth; }
 
@@ -95,8 +104,8 @@ protected:
 private:
     QColor m_from = Qt::white, m_to = Qt::white;
     QColor m_border = Qt::transparent;
-    QColor ColorScheme::*m_fillRole = nullptr;
-    QColor ColorScheme::*m_borderRole = nullptr;
+    LookColour m_fillLook;
+    LookColour m_borderLook;
     double m_borderWidth = 0;
     double m_radius = 12;
     std::function<void()> m_onTap;
@@ -107,20 +116,23 @@ class FilledShape : public QWidget {
     Q_OBJECT
 public:
     FilledShape(const QColor &colour, double radius, QWidget *child = nullptr, QWidget *parent = nullptr);
+    // Filled in a colour read when painting, so the shape follows a change of look.
+    FilledShape(LookColour colour, double radius, QWidget *child = nullptr, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QColor m_colour;
+    LookColour m_colour;
     double m_radius;
 };
 
-// A thin rounded bar filled to a fraction.
+// A thin rounded bar filled to a fraction; its track may follow the look.
 class ProgressLine : public QWidget {
     Q_OBJECT
 public:
     ProgressLine(double fraction, const QColor &colour, const QColor &track, int height, double radius, QWidget *parent = nullptr);
+    ProgressLine(double fraction, const QColor &colour, LookColour track, int height, double radius, QWidget *parent = nullptr);
     double fraction() const { return m_fraction; }
 
 protected:
@@ -128,9 +140,13 @@ protected:
 
 private:
     double m_fraction;
-    QColor m_colour, m_track;
+    QColor m_colour;
+    LookColour m_track;
     double m_radius;
 };
+
+// A path card's progress track: white in the light look, a dim tint in the dark one.
+LookColour pathTrack();
 
 class CurriculumPathCard : public QFrame {
     Q_OBJECT
@@ -161,7 +177,8 @@ public:
 class ExperimentBadge : public QFrame {
     Q_OBJECT
 public:
-    ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWidget *parent = nullptr);
+    // On the next card it lies over the card's gradient, which starts in `card`.
+    ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWidget *parent = nullptr, const QColor &card = Qt::white);
     QString text() const;
 
 private:

@@ -8,6 +8,7 @@
 #include "support/narration_fixture.h"
 #include "support/temp_assets.h"
 #include "support/web_fixture.h"
+#include "theme/theme_preferences.h"
 #include "widgets/simulation_view_parts.h"
 
 #include <QSignalSpy>
@@ -59,6 +60,11 @@ const QByteArray kLabPage = R"(<!doctype html><html><body><h1>Network lab</h1>
 <p>Work through the steps.</p><button id="finish">Finish lab</button>
 <div class="modal"><button id="done" disabled>Check answers</button></div><div id="end"></div></body></html>)";
 
+// Notes whether the page was in the dark rendering when its own first script ran.
+const QByteArray kDarkAtStartPage = R"(<!doctype html><html><head><script>
+  window.darkAtStart = String(document.documentElement.getAttribute('data-korvani-dark'));
+</script></head><body><p>Dark or light</p></body></html>)";
+
 const QByteArray kPlainPage = R"(<!doctype html><html><body><p>Nothing to restart here</p></body></html>)";
 
 SimulationPaneOptions optionsFor(const QString &file)
@@ -101,11 +107,13 @@ private Q_SLOTS:
         m_assets->write(u"assets/simulations/game.html"_s, kGamePage);
         m_assets->write(u"assets/simulations/play_again.html"_s, kPlayAgainPage);
         m_assets->write(u"assets/simulations/plain.html"_s, kPlainPage);
+        m_assets->write(u"assets/simulations/dark_at_start.html"_s, kDarkAtStartPage);
         m_assets->write(u"assets/simulations/tall.html"_s, kTallPage);
         m_assets->write(u"assets/simulations/network_lab.html"_s, kLabPage);
     }
     void cleanup()
     {
+        resetThemePreferencesForTesting();
         XpService::resetForTesting();
         m_assets.reset();
         m_narration.reset();
@@ -127,6 +135,28 @@ private Q_SLOTS:
                                 u"!!document.getElementById('korvani-tablet-polish')"_s).toBool());
         QCOMPARE(pageValue(view, u"document.documentElement.getAttribute('data-korvani-dark')"_s).toString(), u"false"_s);
         QVERIFY(pageValue(view, u"window.__korvaniGameBridgeInstalled === undefined"_s).toBool());
+    }
+
+    // In the dark look a page is dark from its first script on, not only once loading stops; a change of look
+    // reaches the open page at once, and its next load from the start.
+    void theDarkLookIsThereFromTheStart()
+    {
+        resetThemePreferencesForTesting();
+        themeModeNotifier().setValue(ThemeMode::Dark);
+        auto pane = open(optionsFor(u"dark_at_start.html"_s));
+        QVERIFY(waitForScripts(pane.get()));
+        WebView *view = pane->webView();
+        QCOMPARE(pageValue(view, u"window.darkAtStart"_s).toString(), u"true"_s);
+        themeModeNotifier().setValue(ThemeMode::Light);
+        QTRY_COMPARE(pageValue(view, u"document.documentElement.getAttribute('data-korvani-dark')"_s).toString(), u"false"_s);
+        view->reload();
+        QVERIFY(waitForScripts(pane.get(), 2));
+        QCOMPARE(pageValue(view, u"window.darkAtStart"_s).toString(), u"null"_s);
+        themeModeNotifier().setValue(ThemeMode::Dark);
+        QTRY_COMPARE(pageValue(view, u"document.documentElement.getAttribute('data-korvani-dark')"_s).toString(), u"true"_s);
+        view->reload();
+        QVERIFY(waitForScripts(pane.get(), 3));
+        QCOMPARE(pageValue(view, u"window.darkAtStart"_s).toString(), u"true"_s);
     }
 
     // Only a speak call with a whole-number id gets read-along marks and an end call; the caption shows

@@ -1,6 +1,7 @@
 #include "support/contrast.h"
 
 #include "support/widget_finders.h"
+#include "widgets/narrated_text.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QWidget>
 #include <cmath>
@@ -97,6 +99,13 @@ QColor over(const QColor &ink, const QColor &behind)
                             ink.blueF() * a + behind.blueF() * (1 - a));
 }
 
+// Emoji drawn in their own colours: pictographs from U+1F000 on, or anything asking for emoji presentation.
+bool isColourEmoji(const QString &text)
+{
+    const QList<uint> points = text.trimmed().toUcs4();
+    return !points.isEmpty() && std::any_of(points.cbegin(), points.cend(), [](uint c) { return c >= 0x1F000 || c == 0xFE0F; });
+}
+
 bool isRichLabel(const QLabel *label)
 {
     return label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
@@ -129,6 +138,22 @@ ShownText textShownBy(const QWidget *widget)
         if (!field->placeholderText().isEmpty()) return {field->placeholderText(), palette.color(QPalette::PlaceholderText)};
     }
     return {};
+}
+
+QList<ContrastFinding> faintRuns(const ReadAlongTextView *view, const QColor &behind)
+{
+    QList<ContrastFinding> found;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        for (auto run = block.begin(); !run.atEnd(); ++run) {
+            const QTextFragment fragment = run.fragment();
+            if (fragment.text().trimmed().isEmpty()) continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const QColor fill = format.background().style() == Qt::NoBrush ? behind : format.background().color();
+            const QColor ink = over(format.foreground().style() == Qt::NoBrush ? view->palette().color(QPalette::Text) : format.foreground().color(), fill);
+            const double ratio = contrast(ink, fill);
+            if (ratio < 4.5) found.append({describe(view), fragment.text(), ink, fill, ratio, 4.5});
+        }
+    return found;
 }
 
 } // namespace
@@ -169,18 +194,22 @@ QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot)
             }
             continue;
         }
-        // A view that paints its own text (a lesson's read-along paragraphs): its strongest pixels are its ink.
-        if (widget->inherits("ReadAlongTextView")) {
-            const QColor behind = dominantColour(shot, area);
-            const double ratio = strongestContrast(shot, area, behind);
-            if (ratio < 4.5) found.append({describe(widget), QStringLiteral("painted text"), {}, behind, ratio, 4.5});
+        // A view that paints its own text (a lesson's read-along paragraphs): each run of it in its own ink, on
+        // its own highlight or else on what the view paints behind its text.
+        if (auto *view = qobject_cast<ReadAlongTextView *>(widget)) {
+            const int inset = view->warmBackground() ? 12 : 0;   // inside the warm box's rounded corners
+            found.append(faintRuns(view, dominantColour(shot, area.adjusted(inset, inset, -inset, -inset))));
             continue;
         }
         const ShownText text = textShownBy(widget);
         if (text.text.trimmed().isEmpty()) continue;
         // A symbol standing for an icon (a flag, an arrow, an emoji) is a graphic: 3:1, as painted.
         const bool symbol = std::none_of(text.text.cbegin(), text.text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+        // A colour emoji alone paints its own picture whatever the ink: there is no ink of the app to measure.
+        if (symbol && isColourEmoji(text.text)) continue;
         if (symbol || !text.ink) {
+            // Measured by its pixels, it must mostly show: a sliver at a scrolled edge may hold none of its ink.
+            if (area.height() * 2 < widget->height()) continue;
             const QColor behind = dominantColour(shot, area);
             const double ratio = strongestContrast(shot, area, behind);
             const double needed = symbol ? 3.0 : 4.5;

@@ -1,6 +1,7 @@
 #include "helpers/student_identity.h"
 #include "support/temp_store.h"
 #include "theme/app_theme.h"
+#include "theme/current_look.h"
 #include "theme/hct.h"
 #include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
@@ -260,6 +261,47 @@ private slots:
         const QColor focused = dark ? theme.scheme().primary : QColor::fromRgba(AppTheme::kFocusedBorder);
         QCOMPARE(theme.focusedColour(), focused);
         QCOMPARE(QColor(pixelAt(*field, QPoint(field->width() / 2, 0))), focused);
+    }
+
+    // An ink on a fixed fill reads there (4.5:1), in either look; one that already reads is kept as it is.
+    void inksReadOnTheirFill_data()
+    {
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("preferred");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no ink on cream: a dark one") << QColor(0xFFFBF1DA) << QColor() << false;
+        QTest::newRow("no ink on near black: a light one") << QColor(0xFF12141C) << QColor() << false;
+        QTest::newRow("brand indigo on white reads") << QColor(Qt::white) << QColor(0xFF1A237E) << true;
+        QTest::newRow("white on bright green is darkened") << QColor(0xFF4CAF50) << QColor(Qt::white) << false;
+        QTest::newRow("translucent white on the ICT blue") << QColor(0xFF1565C0) << QColor(255, 255, 255, 178) << false;
+        QTest::newRow("the dark look's primary on a pale box") << QColor(0xFFFFF8E1) << QColor(0xFFBDC2FF) << false;
+    }
+    void inksReadOnTheirFill()
+    {
+        QFETCH(QColor, fill);
+        QFETCH(QColor, preferred);
+        QFETCH(bool, kept);
+        for (const ThemeMode mode : {ThemeMode::Light, ThemeMode::Dark}) {
+            themeModeNotifier().setValue(mode);
+            const QColor ink = inkOn(fill, preferred);
+            const double a = ink.alphaF();
+            const QColor landed = QColor::fromRgbF(ink.redF() * a + fill.redF() * (1 - a), ink.greenF() * a + fill.greenF() * (1 - a),
+                                                   ink.blueF() * a + fill.blueF() * (1 - a));
+            QVERIFY2(contrast(landed, fill) >= 4.5 - 0.05, qPrintable(ink.name(QColor::HexArgb)));
+            QCOMPARE(ink == preferred, kept);
+        }
+    }
+
+    // A chip's or track's soft fill is the given pale colour in the light look and a dim tint in the dark one.
+    void softFillsFollowTheLook()
+    {
+        const QColor pale(0xFFE8EAF6), hue(0xFF1A237E);
+        themeModeNotifier().setValue(ThemeMode::Light);
+        QCOMPARE(softFill(pale, hue), pale);
+        themeModeNotifier().setValue(ThemeMode::Dark);
+        const QColor dim = softFill(pale, hue);
+        QVERIFY2(contrast(dim, AppTheme::dark().pageBackground()) < 1.5, qPrintable(dim.name()));
+        QVERIFY(dim.blue() > dim.red());   // still the hue
     }
 };
 

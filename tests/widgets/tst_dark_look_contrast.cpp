@@ -1,19 +1,33 @@
 // What must stay readable in the dark look as in the light one: the quiz's choice indicators on their card,
-// a state illustration's icon in a fixed dark colour, a focused field's label and border, and a slider.
+// a state illustration's icon in a fixed dark colour, a focused field's label and border, a slider, the share
+// dialog's first-name switch, the certificates' sneak peek, the lock screen's PIN field before the window takes
+// the keyboard, and the icons of the basic-school level cards and of the certificate styles.
+#include "screens/basic_computing_home_screen.h"
+#include "screens/certificates_screen.h"
+#include "screens/lock_screen.h"
+#include "services/certificate_service.h"
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "theme/theme_preferences.h"
 #include "support/contrast.h"
 #include "support/motion.h"
+#include "support/temp_store.h"
+#include "widgets/achievement_card.h"
+#include "widgets/certificate_card.h"
 #include "widgets/learning_state_illustration.h"
+#include "widgets/pin_field.h"
 #include "widgets/lesson_sections.h"
 #include "ui/text_field.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QSlider>
+#include <QVBoxLayout>
 
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 class TestDarkLookContrast : public QObject {
@@ -130,6 +144,143 @@ private slots:
         QVERIFY2(knobShown >= 3.0, qPrintable(QString::number(knobShown)));
         const double trackShown = strongestContrast(image, track, bar);
         QVERIFY2(trackShown >= 3.0, qPrintable(QString::number(trackShown)));
+    }
+
+    void theShareDialogsSwitchStandsOut_data() { aFocusedFieldShowsItsLabelAndBorder_data(); }
+    // "Show my first name": its on/off mark stands out from the dialog (3:1), off as it starts.
+    void theShareDialogsSwitchStandsOut()
+    {
+        QFETCH(bool, dark);
+        themeModeNotifier().setValue(dark ? ThemeMode::Dark : ThemeMode::Light);
+        viewTheme().applyToApplication(1.0);
+        AchievementShareDialog dialog(QStringLiteral("Ama Mensah"), {QStringLiteral("ICT"), QStringLiteral("Seven-day streak"),
+                                                                     QStringLiteral("built a 7-day learning streak"), QString(),
+                                                                     QStringLiteral("flame"), 0xFFEF6C00, QDate(2026, 3, 5)});
+        dialog.resize(AchievementShareDialog::kMaxWidth, AchievementShareDialog::kMaxHeight);
+        dialog.show();
+        QAbstractButton *control = dialog.firstNameSwitch();
+        QVERIFY(!control->isChecked());
+        const QColor fill = viewScheme().surfaceContainerHigh;   // a dialog's panel
+        QImage image(control->size(), QImage::Format_ARGB32);
+        image.fill(fill);
+        control->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The mark: a check box's square, or a switch's track at the row's end.
+        QRect mark(control->width() - 48, 0, 48, control->height());
+        if (auto *box = qobject_cast<QCheckBox *>(control)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            mark = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        }
+        const double shown = strongestContrast(image, mark, fill);
+        QVERIFY2(shown >= 3.0, qPrintable(QString::number(shown)));
+    }
+
+    // The certificates' sneak peek is a faded picture of the paper certificate: in the dark look it shows as it
+    // does in the light one, every line of it, rather than fading into the dark page.
+    void theSneakPeekShowsAsInTheLightLook()
+    {
+        const CertificateCosmetic style = CertificateService::cosmetics().first();
+        auto render = [&](ThemeMode mode) {
+            themeModeNotifier().setValue(mode);
+            viewTheme().applyToApplication(1.0);
+            CertificateCard card(QStringLiteral("Ama Mensah"), QStringLiteral("ICT"), QDateTime(QDate(2026, 3, 5), QTime(9, 0)), QString(),
+                                 style, QStringLiteral("mastery"), true);
+            card.resize(480, card.heightForWidth(480));
+            QImage image(card.size(), QImage::Format_ARGB32);
+            image.fill(viewTheme().pageBackground());
+            card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            // Inside the rounded corners, where only the card shows.
+            return image.copy(image.rect().adjusted(20, 20, -20, -20));
+        };
+        const QImage light = render(ThemeMode::Light);
+        const QImage dark = render(ThemeMode::Dark);
+        int differing = 0;
+        for (int y = 0; y < light.height(); ++y)
+            for (int x = 0; x < light.width(); ++x) differing += contrast(light.pixelColor(x, y), dark.pixelColor(x, y)) > 1.05;
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+    }
+
+    void theLockScreensFieldShowsWhereTypingGoes_data() { aFocusedFieldShowsItsLabelAndBorder_data(); }
+    // The lock screen's PIN field is where the typing goes: it shows so with the focused border even while the
+    // window does not have the keyboard yet (started behind another window, or on a display without a window
+    // manager), in both looks; a plain field's border would all but vanish on the page (3:1).
+    void theLockScreensFieldShowsWhereTypingGoes()
+    {
+        QFETCH(bool, dark);
+        themeModeNotifier().setValue(dark ? ThemeMode::Dark : ThemeMode::Light);
+        viewTheme().applyToApplication(1.0);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *lock = new LockScreen;
+        layout->addWidget(lock);
+        window.resize(460, 480);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Another window has the keyboard.
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QTRY_VERIFY(!window.isActiveWindow());
+        PinField *field = lock->pinField();
+        QCOMPARE(window.focusWidget(), field);
+        QApplication::processEvents();
+        const QImage image = window.grab().toImage();
+        const QPoint origin = field->mapTo(&window, QPoint());
+        const QColor page = viewTheme().pageBackground();
+        const double border = strongestContrast(image, QRect(origin.x(), origin.y() + field->height() / 3, 3, field->height() / 3), page);
+        QVERIFY2(border >= 3.0, qPrintable(QString::number(border)));
+    }
+
+    void aLevelCardsMarksStandOut_data() { aFocusedFieldShowsItsLabelAndBorder_data(); }
+    // Each level card's icon and arrow stand out from the card in both looks (3:1): the JHS navy would
+    // vanish on the dark look's card.
+    void aLevelCardsMarksStandOut()
+    {
+        QFETCH(bool, dark);
+        MotionSetting still(true);
+        themeModeNotifier().setValue(dark ? ThemeMode::Dark : ThemeMode::Light);
+        viewTheme().applyToApplication(1.0);
+        BasicComputingHomeScreen home;
+        home.resize(800, 600);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        const QImage image = home.grab().toImage();
+        const QColor card = viewScheme().surfaceContainerLow;
+        for (const BasicLevel &level : basicLevels()) {
+            QWidget *levelCard = home.levelCard(level.label);
+            QVERIFY(levelCard);
+            for (const QString &name : {QStringLiteral("icon_") + level.icon, QStringLiteral("icon_arrow")}) {
+                auto *mark = levelCard->findChild<QLabel *>(name);
+                QVERIFY2(mark, qPrintable(name));
+                const QRect area(mark->mapTo(&home, QPoint()), mark->size());
+                const double shown = strongestContrast(image, area, card);
+                QVERIFY2(shown >= 3.0, qPrintable(QStringLiteral("%1 of %2: %3").arg(name, level.label).arg(shown)));
+            }
+        }
+    }
+
+    void aCertificateStylesIconStandsOut_data() { aFocusedFieldShowsItsLabelAndBorder_data(); }
+    // Each certificate style's icon stands out from its tile in both looks (3:1), the Classic navy too.
+    void aCertificateStylesIconStandsOut()
+    {
+        QFETCH(bool, dark);
+        TempStore store;
+        themeModeNotifier().setValue(dark ? ThemeMode::Dark : ThemeMode::Light);
+        viewTheme().applyToApplication(1.0);
+        CertificatesScreen screen(QStringLiteral("Ama"));
+        screen.resize(800, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const QImage image = screen.grab().toImage();
+        const QColor tile = viewScheme().surfaceContainerLow;
+        for (const CertificateCosmetic &style : CertificateService::cosmetics()) {
+            QWidget *styleTile = screen.styleTile(style.id);
+            QVERIFY2(styleTile, qPrintable(style.id));
+            QLabel *icon = styleTile->findChildren<QLabel *>().first();   // the first thing in the tile
+            const QRect area(icon->mapTo(&screen, QPoint()), icon->size());
+            const double shown = strongestContrast(image, area, tile);
+            QVERIFY2(shown >= 3.0, qPrintable(QStringLiteral("%1: %2").arg(style.id).arg(shown)));
+        }
     }
 };
 

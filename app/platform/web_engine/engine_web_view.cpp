@@ -3,6 +3,8 @@
 #include "platform/external_url.h"
 #include "platform/gpu_surface.h"
 #include "platform/web_engine/web_scheme.h"
+#include "theme/app_theme.h"
+#include "theme/current_look.h"
 #include "ui/async.h"
 
 #include <QApplication>
@@ -164,6 +166,8 @@ EngineWebView::EngineWebView(const QString &assetPath, const QList<PageScript> &
     page->scripts().insert(bridgeScript());
     for (const PageScript &script : documentStartScripts) page->scripts().insert(documentStartScript(script));
     m_view->setPage(page);
+    // What shows before the page paints and where it paints nothing: white would flash on the dark page.
+    followLook(page, [page] { page->setBackgroundColor(viewIsDark() ? viewTheme().pageBackground() : QColor(Qt::white)); });
 
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
         m_bridge->forgetDocument();
@@ -190,6 +194,13 @@ QWebEnginePage *EngineWebView::page() const
 void EngineWebView::reload()
 {
     m_view->page()->triggerAction(QWebEnginePage::Reload);
+}
+
+void EngineWebView::setDocumentStartScript(const PageScript &script)
+{
+    QWebEngineScriptCollection &scripts = m_view->page()->scripts();
+    for (const QWebEngineScript &old : scripts.find(script.name)) scripts.remove(old);
+    scripts.insert(documentStartScript(script));
 }
 
 QCoro::Task<QVariant> EngineWebView::runJavaScript(const QString &script)

@@ -23,6 +23,7 @@ public:
     QWebEngineView *view() const { return m_view; }
     QWebEnginePage *page() const;
     void reload() override;
+    void setDocumentStartScript(const PageScript &script) override;
 
     QCoro::Task<QVariant> runJavaScript(const QString &script) override;
     void runJavaScriptWithoutWaiting(const QString &script) override;
