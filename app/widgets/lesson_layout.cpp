@@ -10,6 +10,7 @@
 #include "ui/buttons.h"
 #include "ui/flow_layout.h"
 #include "ui/haptics.h"
+#include "ui/navigator.h"
 #include "ui/reduced_motion.h"
 #include "ui/scroll_bar_room.h"
 #include "widgets/lesson_sections.h"
@@ -302,6 +303,8 @@ LessonGoalSheet::LessonGoalSheet(Look look, std::function<void()> dismiss, QWidg
     : QWidget(parent), m_look(look), m_dismiss(std::move(dismiss))
 {
     setObjectName(QStringLiteral("lessonGoalSheet"));
+    // Back (Escape) closes the preview as "Start lesson" does, not the lesson under it.
+    new BackDismissible(this, [this] { m_dismiss(); });
     m_card = new QFrame(this);
     m_card->setObjectName(QStringLiteral("lessonGoalCard"));
     m_card->setAccessibleName(QStringLiteral("Lesson goal"));
