@@ -11,6 +11,7 @@
 #include "ui/flow_layout.h"
 #include "ui/haptics.h"
 #include "ui/navigator.h"
+#include "ui/plain_label.h"
 #include "ui/reduced_motion.h"
 #include "ui/scroll_bar_room.h"
 #include "widgets/lesson_sections.h"
@@ -171,8 +172,7 @@ LessonHeader::LessonHeader(const LessonContent &lesson, const LessonLayoutOption
     titles->setSpacing(2);
     QLabel *title = text(lesson.title, Typography::spec(TextStyle::TitleMedium).size, 800, m_tile);
     title->setObjectName(QStringLiteral("lessonTitle"));
-    // At most two lines.
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+    limitToLines(title, 2);
     titles->addWidget(title);
     titles->addWidget(text(QStringLiteral("Tap to view the lesson goal"), Typography::spec(TextStyle::BodyMedium).size, 400, m_tile));
     row->addLayout(titles, 1);
