@@ -485,6 +485,9 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     outer->addWidget(m_scroll);
     // The pinned title bar follows the page down when an update banner comes above it.
     m_scroll->installEventFilter(this);
+    // The title bar and the floating button keep clear of the scroll bar, which comes and goes with the
+    // page's height.
+    m_scroll->verticalScrollBar()->installEventFilter(this);
 
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("hubPage"));
@@ -659,6 +662,8 @@ void SubjectSelectionScreen::resizeEvent(QResizeEvent *event)
 bool SubjectSelectionScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_scroll && event->type() == QEvent::Move && m_confetti) placeOverlays();
+    if (watched == m_scroll->verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide) && m_confetti)
+        placeOverlays();
     if (watched == m_continueButton && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
         // Once the change is through: a style change arrives before the new font is set.
         QPointer<SubjectSelectionScreen> self(this);

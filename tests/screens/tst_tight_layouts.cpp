@@ -313,6 +313,14 @@ private slots:
         // A tall window shows the whole page without scrolling the continue card away.
         QVERIFY(resume->isVisible() || size != kSmallest);
         VERIFY_WHOLE(shell);
+        // The floating button and the pinned title bar keep clear of the scroll bar.
+        if (QScrollBar *bar = hub->scrollArea()->verticalScrollBar(); bar->isVisible()) {
+            const int barLeft = bar->mapTo(hub, QPoint(0, 0)).x();
+            if (resume->isVisible()) QVERIFY(resume->geometry().right() < barLeft);
+            for (QWidget *top : hub->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (top->isVisible() && top != hub->scrollArea() && top->height() < hub->height())
+                    QVERIFY2(top->geometry().right() < barLeft, top->metaObject()->className());
+        }
         for (const int tab : {HomeShellScreen::Review, HomeShellScreen::Progress, HomeShellScreen::Account}) {
             shell->selectDestination(tab);
             m_host->settle();
