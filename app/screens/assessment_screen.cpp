@@ -106,7 +106,7 @@ QWidget *sectionTitle(const QString &icon, const QString &title, const QString &
     auto *row = new QHBoxLayout(w);
     row->setContentsMargins(0, 12, 0, 2);
     row->setSpacing(8);
-    row->addWidget(iconLabel(icon, 20, QColor(kMarkIndigo)), 0, Qt::AlignTop);
+    row->addWidget(iconLabel(icon, 20, QColor(kMarkIndigo)));
     // Side by side, each wrapping in a narrow window or at large text.
     row->addWidget(wrapped(title, 17, QFont::Bold, &ColorScheme::onSurface));
     row->addWidget(wrapped(subtitle, 13, QFont::Normal, &ColorScheme::onSurfaceVariant), 1);
