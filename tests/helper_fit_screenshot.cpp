@@ -1,10 +1,16 @@
 // Renders the pages that must fit a small window and the largest text into PNG files for review:
 // helper_fit_screenshot <output folder>. Light and dark; each page at 460 x 480 and wide, at the default
-// text size and at Extra large.
+// text size and at Extra large; the welcome page also at 700 wide, and the home page while the text size
+// changes under it.
 
 #include "main.h"
 #include "helpers/student_identity.h"
 #include "screens/assessment_screen.h"
+#include "screens/basic_computing_lesson_screen.h"
+#include "screens/home_shell_screen.h"
+#include "screens/splash_screen.h"
+#include "screens/strand_selection_pages.h"
+#include "screens/strand_selection_screen.h"
 #include "screens/guided_learning_screen.h"
 #include "screens/lesson_screen.h"
 #include "screens/lock_screen.h"
@@ -14,9 +20,13 @@
 #include "screens/whiteboard_screen.h"
 #include "services/lock_service.h"
 #include "services/lucky_dip_service.h"
+#include "services/streak_service.h"
+#include "services/tour_service.h"
+#include "services/xp_service.h"
 #include "ui/clock.h"
 #include "store/store.h"
 #include "support/screenshot_files.h"
+#include "support/quiz_records.h"
 #include "support/screenshot_session.h"
 #include "support/temp_store.h"
 #include "theme/theme_preferences.h"
@@ -32,7 +42,13 @@
 namespace {
 
 const QSize kSmall(460, 480);
-const QSize kWide(1280, 720);
+const QSize kWide(1366, 800);
+
+void closeTop(KorvaniApp &app)
+{
+    app.navigator()->pop();
+    app.navigator()->finishTransitions();
+}
 
 bool shootBoth(KorvaniApp &app, const QDir &out, const QString &name)
 {
@@ -82,28 +98,33 @@ bool shootHub(KorvaniApp &app, const QDir &out, const QString &suffix)
         ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_hub_subjects_%1_%2.png").arg(suffix, size == kSmall ? "small" : "wide")));
     }
     app.resize(kWide);
-    navigator->pop();
-    navigator->finishTransitions();
+    closeTop(app);
     return ok;
+}
+
+// Pushes a lesson page and waits until its lesson has loaded.
+template <typename Lesson>
+Lesson *openLesson(KorvaniApp &app, Lesson *lesson)
+{
+    app.navigator()->push(lesson);
+    app.navigator()->finishTransitions();
+    for (int i = 0; i < 100 && !lesson->isLoaded(); ++i) settleFor(50);
+    return lesson;
 }
 
 bool shootLesson(KorvaniApp &app, const QDir &out, const QString &suffix)
 {
-    Navigator *navigator = app.navigator();
-    auto *lesson = new LessonScreen(QStringLiteral("assets/content/ict_y1_s1_ss1_li_1.json"));
-    navigator->push(lesson);
-    navigator->finishTransitions();
-    for (int i = 0; i < 100 && !lesson->isLoaded(); ++i) settleFor(50);
+    auto *lesson = openLesson(app, new LessonScreen(QStringLiteral("assets/content/ict_y1_s1_ss1_li_1.json")));
+    bool ok = shootBoth(app, out, QStringLiteral("fit_lesson_goal_") + suffix);
     lesson->dismissGoalPreview();
-    bool ok = shootBoth(app, out, QStringLiteral("fit_lesson_learn_") + suffix);
+    ok &= shootBoth(app, out, QStringLiteral("fit_lesson_learn_") + suffix);
     lesson->goToStep(LessonScreen::TryIt);
     ok &= shootBoth(app, out, QStringLiteral("fit_lesson_try_it_") + suffix);
     lesson->goToStep(LessonScreen::Quiz);
     lesson->answer(0, lesson->quizSession().questions()[0].correctAnswer);
     settleFor(100);
     ok &= shootBoth(app, out, QStringLiteral("fit_lesson_quiz_answered_") + suffix);
-    navigator->pop();
-    navigator->finishTransitions();
+    closeTop(app);
     return ok;
 }
 
@@ -121,6 +142,147 @@ bool shootLock(KorvaniApp &app, const QDir &out, const QString &suffix)
         }
     ok &= shootBoth(app, out, QStringLiteral("fit_lock_wrong_") + suffix);
     LockService::resetForTesting();
+    return ok;
+}
+
+
+// A student a few days in: points, a streak, one ICT lesson mastered and one to resume.
+void seedStudent(const QString &student)
+{
+    Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), student);
+    Store::put(LuckyDipService::claimedKey(student, Clock::today()), true);
+    XpService::resetForTesting();
+    XpService::add(QStringLiteral("ICT"), 12480, student);
+    Store::put(StreakService::keyFor(student), ValueMap{{"current", 3}, {"best", 5}, {"lastDay", Clock::today()}});
+    putQuizRecord(student, QStringLiteral("1.1.1.LI.1"),
+                  {{"completed", true}, {"mastered", true}, {"bestScore", 5}, {"bestFirstTryScore", 5}, {"total", 5}});
+    Store::put(lastOpenedKey(), ValueMap{{"subject", "ICT"}, {"year", "Year 1"}, {"lessonId", "1.1.2.LI.1"},
+                                         {"title", "Input, Output and Storage Devices"},
+                                         {"asset", "assets/content/ict_y1_s1_ss2_li_1.json"}});
+    TourService::markWelcomeTourSeen();
+}
+
+HomeShellScreen *openHomeShell(KorvaniApp &app)
+{
+    const QString student = QStringLiteral("Ama Mensah");
+    seedStudent(student);
+    auto *shell = new HomeShellScreen(student);
+    app.navigator()->push(shell);
+    app.navigator()->finishTransitions();
+    return shell;
+}
+
+// The home shell: the hub's top, its subject cards, the Progress and Account tabs.
+bool shootHomeShell(KorvaniApp &app, const QDir &out, const QString &suffix)
+{
+    HomeShellScreen *shell = openHomeShell(app);
+    auto *hub = qobject_cast<SubjectSelectionScreen *>(shell->tabPage(HomeShellScreen::Home));
+    bool ok = true;
+    for (const QSize &size : {kWide, kSmall}) {
+        const QString at = size == kSmall ? QStringLiteral("small") : QStringLiteral("wide");
+        app.resize(size);
+        shell->selectDestination(HomeShellScreen::Home);
+        settleFor(200);
+        QScrollBar *bar = hub->scrollArea()->verticalScrollBar();
+        bar->setValue(0);
+        ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_home_%1_%2.png").arg(suffix, at)));
+        // The continue card gone up under the title bar: the floating button shows.
+        bar->setValue(bar->maximum() / 3);
+        ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_home_featured_%1_%2.png").arg(suffix, at)));
+        for (const auto &[tab, name] : {std::pair{int(HomeShellScreen::Progress), QStringLiteral("progress")},
+                                        std::pair{int(HomeShellScreen::Account), QStringLiteral("account")}}) {
+            shell->selectDestination(tab);
+            settleFor(200);
+            ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_home_%1_%2_%3.png").arg(name, suffix, at)));
+            if (auto *area = shell->tabPage(tab)->findChild<QScrollArea *>()) {
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_home_%1_end_%2_%3.png").arg(name, suffix, at)));
+            }
+        }
+    }
+    app.resize(kWide);
+    closeTop(app);
+    return ok;
+}
+
+// The home page at the smallest window while the text size changes under it: Default, Extra large, Default,
+// with no resize between.
+bool shootHomeTextSizes(KorvaniApp &app, const QDir &out, const QString &look)
+{
+    HomeShellScreen *shell = openHomeShell(app);
+    app.resize(kSmall);
+    settleFor(200);
+    auto *hub = qobject_cast<SubjectSelectionScreen *>(shell->tabPage(HomeShellScreen::Home));
+    QScrollBar *bar = hub->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 3);
+    bool ok = true;
+    const std::pair<double, const char *> steps[] = {{1.0, "default"}, {1.3, "xl"}, {1.0, "default_again"}};
+    for (const auto &[scale, name] : steps) {
+        setFontScale(scale);
+        settleFor(200);
+        ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_home_text_size_%1_%2.png").arg(QLatin1String(name), look)));
+    }
+    app.resize(kWide);
+    closeTop(app);
+    return ok;
+}
+
+// The welcome page as a new student first sees it, also at 700 wide where its card turns narrow.
+bool shootWelcome(KorvaniApp &app, const QDir &out, const QString &suffix)
+{
+    Store::remove(QString::fromLatin1(StoreKeys::kCurrentStudentName));
+    bool ok = shootPage(app, new SplashScreen, out, QStringLiteral("fit_welcome_") + suffix);
+    app.navigator()->push(new SplashScreen);
+    app.navigator()->finishTransitions();
+    app.resize(700, 800);
+    ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_welcome_%1_700.png").arg(suffix)));
+    app.resize(kWide);
+    closeTop(app);
+    return ok;
+}
+
+// An ICT Year 1 path with a lesson done, one started, and the rest to start.
+bool shootTopicPath(KorvaniApp &app, const QDir &out, const QString &suffix)
+{
+    const QString ama = QStringLiteral("Ama");
+    Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), ama);
+    putQuizRecord(ama, QStringLiteral("1.1.1.LI.1"), {{"completed", true}, {"mastered", true}, {"bestScore", 5}, {"total", 5}});
+    putQuizRecord(ama, QStringLiteral("1.1.1.LI.2"), {{"opened", true}, {"bestScore", 2}, {"total", 5}});
+    TopicPathPages::assessment() = [](const QString &) { return new QWidget; };
+    TopicPathPages::game() = [](const SubStrandGame &, const QString &, const QString &) { return new QWidget; };
+    auto *path = new StrandSelectionScreen(QStringLiteral("ICT"), QStringLiteral("Year 1"), ama);
+    Navigator *navigator = app.navigator();
+    navigator->push(path);
+    navigator->finishTransitions();
+    for (int i = 0; i < 100 && !path->isOutlineLoaded(); ++i) settleFor(50);
+    bool ok = true;
+    for (const QSize &size : {kWide, kSmall}) {
+        app.resize(size);
+        settleFor(100);
+        QScrollBar *bar = path->scrollArea()->verticalScrollBar();
+        bar->setValue(0);
+        const QString at = size == kSmall ? QStringLiteral("small") : QStringLiteral("wide");
+        ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_topic_path_%1_%2.png").arg(suffix, at)));
+        bar->setValue(bar->maximum() / 3);
+        ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_topic_path_lessons_%1_%2.png").arg(suffix, at)));
+    }
+    app.resize(kWide);
+    navigator->pop();
+    navigator->finishTransitions();
+    TopicPathPages::resetForTesting();
+    return ok;
+}
+
+// A basic-school lesson: its goal preview, the learn step and the check step.
+bool shootBasicLesson(KorvaniApp &app, const QDir &out, const QString &suffix)
+{
+    auto *lesson = openLesson(app, new BasicComputingLessonScreen(QStringLiteral("assets/content/basic/basic7_s1_ss1_li_1.json")));
+    bool ok = shootBoth(app, out, QStringLiteral("fit_basic_lesson_goal_") + suffix);
+    lesson->dismissGoalPreview();
+    ok &= shootBoth(app, out, QStringLiteral("fit_basic_lesson_learn_") + suffix);
+    lesson->goToStep(BasicComputingLessonScreen::CheckYourself);
+    ok &= shootBoth(app, out, QStringLiteral("fit_basic_lesson_check_") + suffix);
+    closeTop(app);
     return ok;
 }
 
@@ -148,6 +310,10 @@ int main(int argc, char **argv)
             app.resize(kWide);
             app.show();
             ok &= shootHub(app, out, suffix);
+            ok &= shootHomeShell(app, out, suffix);
+            ok &= shootWelcome(app, out, suffix);
+            ok &= shootTopicPath(app, out, suffix);
+            ok &= shootBasicLesson(app, out, suffix);
             ok &= shootPage(app,
                             new GuidedLearningScreen(QStringLiteral("1.1.1.LI.1"), QStringLiteral("Hardware and Software"),
                                                      QStringLiteral("lesson_qa"), QStringLiteral("Hardware and Software"), {}, {}),
@@ -167,6 +333,7 @@ int main(int argc, char **argv)
             ok &= shootPage(app, new TeacherWelcomeTourScreen, out, QStringLiteral("fit_teacher_tour_") + suffix);
             ok &= shootPage(app, new WhiteboardScreen, out, QStringLiteral("fit_whiteboard_") + suffix);
             ok &= shootLock(app, out, suffix);
+            if (scale == 1.0) ok &= shootHomeTextSizes(app, out, suffix);
         }
     }
     return ok ? 0 : 1;

@@ -268,6 +268,10 @@ QWidget *AccountScreen::switchRoleCard()
     card->setAccessibleName(tr("Switch role"));
     card->setCursor(Qt::PointingHandCursor);
     card->setMinimumHeight(68);
+    // As tall as its texts need: the subtitle wraps in a narrow window at large text.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    card->setSizePolicy(policy);
     styleFromLook(card, [] {
         return QStringLiteral("QPushButton#switchRoleCard { background: %1; border: 1px solid %2; border-radius: %3px; }"
                               "QPushButton#switchRoleCard:hover { border-color: %4; }")

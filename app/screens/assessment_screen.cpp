@@ -107,8 +107,9 @@ QWidget *sectionTitle(const QString &icon, const QString &title, const QString &
     row->setContentsMargins(0, 12, 0, 2);
     row->setSpacing(8);
     row->addWidget(iconLabel(icon, 20, QColor(kMarkIndigo)));
-    row->addWidget(textLabel(title, 17, QFont::Bold, &ColorScheme::onSurface));
-    row->addWidget(textLabel(subtitle, 13, QFont::Normal, &ColorScheme::onSurfaceVariant), 1);
+    // Side by side, each wrapping in a narrow window or at large text.
+    row->addWidget(wrapped(title, 17, QFont::Bold, &ColorScheme::onSurface));
+    row->addWidget(wrapped(subtitle, 13, QFont::Normal, &ColorScheme::onSurfaceVariant), 1);
     return w;
 }
 
@@ -290,7 +291,7 @@ public:
 
         auto *extension = tintedBox(QColor(kLightBlue), 0.08);
         auto *ext = cardColumn(extension, 6);
-        ext->addWidget(textLabel(u"Extension (recommended by your teacher)"_s, 12, QFont::Bold, QColor(kLightBlue)));
+        ext->addWidget(wrapped(u"Extension (recommended by your teacher)"_s, 12, QFont::Bold, QColor(kLightBlue)));
         ext->addWidget(wrapped(u"Before you submit, if you have access to a real computer or phone, try doing this same task there too — it shows you can use the real software, not just this app."_s,
                                13, QFont::Normal, &ColorScheme::onSurface));
         // The box's own text would not wrap; a wrapped label beside it ticks the box too.

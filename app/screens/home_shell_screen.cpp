@@ -37,6 +37,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <cmath>
@@ -618,7 +619,8 @@ HomeShellScreen::HomeShellScreen(const QString &studentName, QWidget *parent)
         studentName, [this]() -> QCoro::Task<> { return refreshReview(); },
         [this](const ReviewData &data) { runWithoutWaiting(startReview(data)); }, m_scrollControllers[Review], m_pages);
     m_pages->addWidget(m_reviewTab);
-    m_pages->addWidget(new ProgressTab(studentName, m_scrollControllers[Progress], m_pages));
+    m_progressTab = new ProgressTab(studentName, m_scrollControllers[Progress], m_pages);
+    m_pages->addWidget(m_progressTab);
     m_pages->addWidget(new AccountScreen(m_pages));
 
     m_bar = new NavigationBar({{QStringLiteral(":/icons/home.svg"), QStringLiteral(":/icons/home_filled.svg"), tr("Home")},
@@ -742,6 +744,15 @@ QCoro::Task<> HomeShellScreen::refreshReview()
         tab->showData(*data);
     }
     m_bar->setBadge(Review, badge);
+}
+
+void HomeShellScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The first showing has its load already; a window restored from the taskbar changed nothing.
+    const bool again = m_shownBefore;
+    m_shownBefore = true;
+    if (again && !event->spontaneous()) runWithoutWaiting(static_cast<ProgressTab *>(m_progressTab)->refresh());
 }
 
 void HomeShellScreen::resizeEvent(QResizeEvent *event)

@@ -57,6 +57,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Back on top after a page above it closed (a lesson, a review): the Progress tab reads its figures
+    // again, so they agree with the hub's.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void layoutChrome();
@@ -69,6 +72,8 @@ private:
     QStackedWidget *m_pages = nullptr;
     NavigationBar *m_bar = nullptr;
     QWidget *m_reviewTab = nullptr;
+    QWidget *m_progressTab = nullptr;
+    bool m_shownBefore = false;
     // The tour's targets inside the hub, in the hub's order: guided-learning banner, profile button,
     // "Featured technology" heading, "All subjects" heading, Code Playground card.
     WidgetKey m_tourKeys[5];

@@ -6,6 +6,7 @@
 #include "screens/login_screen.h"
 #include "services/auth_service.h"
 #include "store/store.h"
+#include "theme/current_look.h"
 #include "theme/typography.h"
 #include "ui/buttons.h"
 #include "ui/haptics.h"
@@ -15,6 +16,7 @@
 #include "widgets/auth_split_card.h"
 #include "widgets/circular_logo.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -29,6 +31,38 @@ QLabel *amberTagline(QWidget *parent)
     tagline->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(QColor::fromRgba(authkit::kAmber).name()));
     return tagline;
 }
+
+// The brand's name in large type: one word that cannot wrap, so where the panel is too narrow for it (a
+// small window at large text) its type shrinks until it fits.
+class Wordmark : public QLabel {
+public:
+    Wordmark(const QString &text, QWidget *parent) : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        followLook(this, [this] { fit(); });
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit()
+    {
+        QFont font = Typography::font(TextStyle::HeadlineLarge);
+        font.setWeight(QFont::ExtraBold);
+        const int full = QFontMetrics(font).horizontalAdvance(text());
+        const int room = contentsRect().width();
+        int px = font.pixelSize();
+        if (room > 0 && full > room) px = std::max(1, px * room / full);
+        const QString sheet = QStringLiteral("color: white; font-weight: 800; font-size: %1px;").arg(px);
+        if (styleSheet() != sheet) setStyleSheet(sheet);
+    }
+};
 
 // The brand mark: the full logo block when wide, a row and the tagline when compact.
 AuthBrandPanel *makeBrandMark(bool compact, double waveInset)
@@ -45,10 +79,8 @@ AuthBrandPanel *makeBrandMark(bool compact, double waveInset)
         panel->setContentSpacing(QMargins(28, 32, 28, 32));
         content->addWidget(new CircularLogo(72, panel), 0, Qt::AlignHCenter);
         content->addSpacing(18);
-        auto *name = authkit::plainLabel(QStringLiteral("Korvani"), panel);
+        auto *name = new Wordmark(QStringLiteral("Korvani"), panel);
         name->setAlignment(Qt::AlignHCenter);
-        Typography::setStyle(name, TextStyle::HeadlineLarge);
-        name->setStyleSheet(QStringLiteral("color: white; font-weight: 800;"));
         content->addWidget(name);
         auto *learn = authkit::plainLabel(QStringLiteral("LEARN"), panel);
         learn->setAlignment(Qt::AlignHCenter);
@@ -69,6 +101,12 @@ QWidget *column(QWidget *parent, QVBoxLayout **layout)
     auto *w = new QWidget(parent);
     *layout = authkit::column(w, 12);
     return w;
+}
+
+// The form panel can be narrow (a wide card in a small window, large text): labels wrap there.
+void wrapLabels(QWidget *column)
+{
+    for (KitButton *button : column->findChildren<KitButton *>()) button->setLabelWraps(true);
 }
 } // namespace
 
@@ -101,6 +139,7 @@ QWidget *SplashScreen::buildForm()
     m_columns[int(Mode::Choosing)] = buildChoosing();
     m_columns[int(Mode::EnteringName)] = buildEnteringName();
     m_columns[int(Mode::Returning)] = buildReturning();
+    for (QWidget *c : m_columns) wrapLabels(c);
     for (QWidget *c : m_columns) {
         c->setParent(form);
         c->hide();

@@ -94,6 +94,8 @@ StrandSelectionScreen::StrandSelectionScreen(const QString &subject, const QStri
 
     m_appBar = new AppBar(QStringLiteral("Topics - ") + subject + QLatin1Char(' ') + year, this);
     m_appBar->setSubtitle(QStringLiteral("Hi, ") + studentName);
+    // A long subject and year or a large text size: the title gives way to the level chip and actions.
+    m_appBar->setTitleElided(true);
     m_appBar->addAction(new XpBadge(subject, m_appBar));
     auto *gap = new QWidget(m_appBar);
     gap->setFixedWidth(4);

@@ -76,8 +76,7 @@ constexpr int kCardRadius = 16;
 // At most `lines` lines of wrapped text.
 void limitLines(QLabel *label, int lines)
 {
-    label->ensurePolished();
-    label->setMaximumHeight(label->fontMetrics().lineSpacing() * lines + 2);
+    limitToLines(label, lines);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
@@ -486,6 +485,9 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     outer->addWidget(m_scroll);
     // The pinned title bar follows the page down when an update banner comes above it.
     m_scroll->installEventFilter(this);
+    // The title bar and the floating button keep clear of the scroll bar, which comes and goes with the
+    // page's height.
+    m_scroll->verticalScrollBar()->installEventFilter(this);
 
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("hubPage"));
@@ -571,6 +573,8 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     m_continueButton->setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/play.svg")), 20, Qt::white, devicePixelRatioF())));
     m_continueButton->setCursor(Qt::PointingHandCursor);
     m_continueButton->hide();
+    // Its size follows the text size, which changes with no resize of the page.
+    m_continueButton->installEventFilter(this);
     connect(m_continueButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(continueLearning()); });
     m_confetti = new ConfettiBurst(this);
     m_pull = new PullToRefresh(m_scroll, [this] { return loadProgress(); });
@@ -658,6 +662,15 @@ void SubjectSelectionScreen::resizeEvent(QResizeEvent *event)
 bool SubjectSelectionScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_scroll && event->type() == QEvent::Move && m_confetti) placeOverlays();
+    if (watched == m_scroll->verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide) && m_confetti)
+        placeOverlays();
+    if (watched == m_continueButton && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        // Once the change is through: a style change arrives before the new font is set.
+        QPointer<SubjectSelectionScreen> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->placeOverlays();
+        });
+    }
     return QWidget::eventFilter(watched, event);
 }
 

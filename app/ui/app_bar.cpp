@@ -60,7 +60,7 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     m_subtitle->setObjectName(QStringLiteral("appBarSubtitle"));
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->hide();
-    auto *titles = new QVBoxLayout;
+    auto *titles = m_titles = new QVBoxLayout;
     titles->setSpacing(0);
     titles->addStretch(1);
     titles->addWidget(m_title);
@@ -87,40 +87,77 @@ QString AppBar::title() const
 void AppBar::setTitleElided(bool elided)
 {
     m_elideTitle = elided;
-    m_title->setSizePolicy(elided ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Preferred);
-    if (elided) m_title->installEventFilter(this);
+    for (QLabel *label : {m_title, m_subtitle}) {
+        label->setSizePolicy(elided ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Preferred);
+        if (elided) label->installEventFilter(this);
+    }
     m_title->setToolTip(elided ? m_fullTitle.toHtmlEscaped() : QString());
     showTitle();
 }
+
+namespace {
+QString oneLine(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+} // namespace
 
 void AppBar::showTitle()
 {
     if (!m_elideTitle) {
         m_title->setText(m_fullTitle);
+        m_subtitle->setText(m_fullSubtitle);
         return;
     }
-    QString line = m_fullTitle;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    m_title->setText(m_title->fontMetrics().elidedText(line, Qt::ElideRight, m_title->width()));
+    keepTitleRoom();
+    m_title->setText(m_title->fontMetrics().elidedText(oneLine(m_fullTitle), Qt::ElideRight, m_title->width()));
+    m_subtitle->setText(m_subtitle->fontMetrics().elidedText(oneLine(m_fullSubtitle), Qt::ElideRight, m_subtitle->width()));
     m_title->setToolTip(m_fullTitle.toHtmlEscaped());
+}
+
+void AppBar::keepTitleRoom()
+{
+    // The title takes what the actions leave at their least (a chip without room for its pop), up to its
+    // whole width; only then do the actions get more.
+    const int wanted = m_title->fontMetrics().horizontalAdvance(oneLine(m_fullTitle));
+    // Both from the same measuring: the column's own may be older than the title's minimum.
+    const int others = layout()->minimumSize().width() - m_titles->minimumSize().width();
+    const int least = std::clamp(width() - others, 0, wanted);
+    if (m_title->minimumWidth() != least) m_title->setMinimumWidth(least);
+}
+
+void AppBar::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (m_elideTitle) keepTitleRoom();
+}
+
+bool AppBar::event(QEvent *event)
+{
+    // An action asks for other room (the level chip's total grew): the title's share follows.
+    if (event->type() == QEvent::LayoutRequest && m_elideTitle) keepTitleRoom();
+    return QFrame::event(event);
 }
 
 bool AppBar::eventFilter(QObject *watched, QEvent *event)
 {
-    // The title's room changes with the bar's width and with the actions shown beside it.
-    if (watched == m_title && event->type() == QEvent::Resize && m_elideTitle) showTitle();
+    // The title's room changes with the bar's width, the actions shown beside it and the text size.
+    if ((watched == m_title || watched == m_subtitle) && m_elideTitle
+        && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange))
+        showTitle();
     return QFrame::eventFilter(watched, event);
 }
 
 void AppBar::setSubtitle(const QString &subtitle)
 {
-    m_subtitle->setText(subtitle);
+    m_fullSubtitle = subtitle;
+    showTitle();
     m_subtitle->setVisible(!subtitle.isEmpty());
 }
 
 QString AppBar::subtitle() const
 {
-    return m_subtitle->text();
+    return m_fullSubtitle;
 }
 
 void AppBar::addAction(QWidget *action)

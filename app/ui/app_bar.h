@@ -7,6 +7,7 @@
 class QAbstractScrollArea;
 class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class QToolButton;
 
 class AppBar : public QFrame {
@@ -17,7 +18,7 @@ public:
     explicit AppBar(const QString &title, QWidget *parent = nullptr);
     void setTitle(const QString &title);
     QString title() const;
-    // Keeps the title on one line, cut with an ellipsis where the bar is too narrow for it.
+    // Keeps the title (and the subtitle) on one line, cut with an ellipsis where the bar is too narrow for it.
     void setTitleElided(bool elided);
     // A smaller second line under the title; none when empty.
     void setSubtitle(const QString &subtitle);
@@ -32,16 +33,21 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setScrolledUnder(bool under);
     void showTitle();
+    void keepTitleRoom();
     QString m_fullTitle;
+    QString m_fullSubtitle;
     bool m_elideTitle = false;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     QToolButton *m_back = nullptr;
     QHBoxLayout *m_actions = nullptr;
+    QVBoxLayout *m_titles = nullptr;
     bool m_scrolledUnder = false;
 };

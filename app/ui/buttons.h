@@ -8,19 +8,42 @@
 // our own goes through this so that it shows as written.
 QString literalButtonText(const QString &text);
 
-class FilledButton : public QPushButton {
+// What the three kinds share: a label that may wrap onto more lines when the button gets less than one
+// line's width (a long label in a narrow window or at a large text size), instead of widening what holds it.
+class KitButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit KitButton(const QString &text, QWidget *parent = nullptr);
+    // Off by default: a button keeps its one-line width as a plain push button does.
+    void setLabelWraps(bool wraps);
+    bool labelWraps() const { return m_wraps; }
+
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // The room around the one-line label: padding, border, icon and the gap beside it.
+    QSize chrome() const;
+    bool m_wraps = false;
+};
+
+class FilledButton : public KitButton {
     Q_OBJECT
 public:
     explicit FilledButton(const QString &text, QWidget *parent = nullptr);
 };
 
-class OutlinedButton : public QPushButton {
+class OutlinedButton : public KitButton {
     Q_OBJECT
 public:
     explicit OutlinedButton(const QString &text, QWidget *parent = nullptr);
 };
 
-class TextButton : public QPushButton {
+class TextButton : public KitButton {
     Q_OBJECT
 public:
     explicit TextButton(const QString &text, QWidget *parent = nullptr);

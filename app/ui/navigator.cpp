@@ -49,6 +49,23 @@ QWidget *firstFocusable(QWidget *root)
 }
 } // namespace
 
+BackDismissible::BackDismissible(QWidget *layer, std::function<void()> dismiss)
+    : QObject(layer)
+    , m_dismiss(std::move(dismiss))
+{
+}
+
+namespace {
+// The layer drawn last of those that show: later siblings and deeper children lie on top.
+BackDismissible *topmostLayer(const QWidget *route)
+{
+    BackDismissible *top = nullptr;
+    for (BackDismissible *layer : route->findChildren<BackDismissible *>())
+        if (layer->layer()->isVisibleTo(route)) top = layer;
+    return top;
+}
+} // namespace
+
 PopGuard::PopGuard(QWidget *page, std::function<bool()> mayPop)
     : QObject(page)
     , m_mayPop(std::move(mayPop))
@@ -227,6 +244,10 @@ bool Navigator::maybePop(const QVariant &result)
     if (m_routes.isEmpty()) return false;
     const RoutePtr &top = m_routes.last();
     if (QWidget *widget = top->m_widget) {
+        if (BackDismissible *layer = topmostLayer(widget)) {
+            layer->dismiss();
+            return true;
+        }
         if (auto *guard = widget->findChild<PopGuard *>(QString(), Qt::FindDirectChildrenOnly)) {
             if (!guard->mayPop()) return true;
         }

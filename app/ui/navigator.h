@@ -70,6 +70,20 @@ private:
     std::function<bool()> m_mayPop;
 };
 
+// Marks a layer drawn over its page rather than pushed as a route of its own (a preview, an in-page sheet):
+// a back request closes the topmost such layer that shows before it reaches the page under it. Attached to
+// the layer as its child; `dismiss` takes the layer away.
+class BackDismissible : public QObject {
+    Q_OBJECT
+public:
+    BackDismissible(QWidget *layer, std::function<void()> dismiss);
+    QWidget *layer() const { return static_cast<QWidget *>(parent()); }
+    void dismiss() const { m_dismiss(); }
+
+private:
+    std::function<void()> m_dismiss;
+};
+
 struct PageOptions {
     QString name;
 };
@@ -116,8 +130,9 @@ public:
 
     // Closes the top route with `result`; the first route is never popped. Answers whether it popped.
     bool pop(const QVariant &result = {});
-    // A back request: asks the top page's PopGuard first. Answers whether the request was handled
-    // (popped, or refused by the guard); false when there is nothing to pop.
+    // A back request: closes the top route's topmost in-page layer (BackDismissible) when one shows, else
+    // asks the top page's PopGuard first. Answers whether the request was handled (a layer closed, popped, or
+    // refused by the guard); false when there is nothing to pop.
     bool maybePop(const QVariant &result = {});
     void popUntil(const RoutePredicate &predicate);
     // Closes the route of this widget wherever it is in the stack.

@@ -7,3 +7,6 @@
 #include <QLabel>
 
 QLabel *plainLabel(const QString &text, QWidget *parent, TextStyle style, bool wrap = true);
+// Holds a label to its first `lines` lines of text, measured again whenever its font changes (a change of
+// text size reaches it with no rebuild).
+void limitToLines(QLabel *label, int lines);

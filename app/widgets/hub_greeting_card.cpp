@@ -64,7 +64,10 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_name->installEventFilter(this);
     texts->addWidget(m_name);
-    texts->addWidget(whiteLabel(tr("Ready to learn something new today?"), column, TextStyle::BodyMedium));
+    // Wraps rather than widening the header past a narrow window at large text.
+    QLabel *ready = whiteLabel(tr("Ready to learn something new today?"), column, TextStyle::BodyMedium);
+    ready->setWordWrap(true);
+    texts->addWidget(ready);
     first->addLayout(texts, 1);
     m_chip = new StreakChip(studentName, column);
     first->addWidget(m_chip, 0, Qt::AlignVCenter);

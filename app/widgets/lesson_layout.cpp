@@ -10,6 +10,8 @@
 #include "ui/buttons.h"
 #include "ui/flow_layout.h"
 #include "ui/haptics.h"
+#include "ui/navigator.h"
+#include "ui/plain_label.h"
 #include "ui/reduced_motion.h"
 #include "ui/scroll_bar_room.h"
 #include "widgets/lesson_sections.h"
@@ -169,8 +171,7 @@ LessonHeader::LessonHeader(const LessonContent &lesson, const LessonLayoutOption
     titles->setSpacing(2);
     QLabel *title = text(lesson.title, Typography::spec(TextStyle::TitleMedium).size, 800, m_tile);
     title->setObjectName(QStringLiteral("lessonTitle"));
-    // At most two lines.
-    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);
+    limitToLines(title, 2);
     titles->addWidget(title);
     titles->addWidget(text(QStringLiteral("Tap to view the lesson goal"), Typography::spec(TextStyle::BodyMedium).size, 400, m_tile));
     row->addLayout(titles, 1);
@@ -313,6 +314,8 @@ LessonGoalSheet::LessonGoalSheet(Look look, std::function<void()> dismiss, QWidg
     : QWidget(parent), m_look(look), m_dismiss(std::move(dismiss))
 {
     setObjectName(QStringLiteral("lessonGoalSheet"));
+    // Back (Escape) closes the preview as "Start lesson" does, not the lesson under it.
+    new BackDismissible(this, [this] { m_dismiss(); });
     m_card = new QFrame(this);
     m_card->setObjectName(QStringLiteral("lessonGoalCard"));
     m_card->setAccessibleName(QStringLiteral("Lesson goal"));

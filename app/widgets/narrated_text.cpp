@@ -577,6 +577,7 @@ NarratedText::NarratedText(QString id, QString text, Options options, QWidget *p
         m_hint = new QLabel;
         m_hint->setObjectName(QStringLiteral("readingHint"));
         m_hint->setTextFormat(Qt::PlainText);
+        m_hint->setWordWrap(true);
         layout->addWidget(m_hint);
     }
 

@@ -249,7 +249,9 @@ CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, Q
     column->setSpacing(0);
 
     auto *head = new QHBoxLayout;
-    head->addWidget(textLabel(QStringLiteral("Your learning path"), 18, 800, &ColorScheme::onPrimaryContainer, this), 1);
+    QLabel *heading = textLabel(QStringLiteral("Your learning path"), 18, 800, &ColorScheme::onPrimaryContainer, this);
+    heading->setWordWrap(true);
+    head->addWidget(heading, 1);
     if (total > 0) {
         const QString text = completed == total ? QStringLiteral("All done!") : QStringLiteral("%1 / %2 done").arg(completed).arg(total);
         // The pill stays white in both looks; its text takes the primary colour that reads on white.
@@ -273,7 +275,9 @@ CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, Q
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
     row->addWidget(iconLabel(QStringLiteral("star"), 16, QColor::fromRgba(kAmber), this));
-    row->addWidget(textLabel(QStringLiteral("%1 mastered (80%+ on first try)").arg(mastered), 12, 700, &ColorScheme::onPrimaryContainer, this), 1);
+    QLabel *masteredLine = textLabel(QStringLiteral("%1 mastered (80%+ on first try)").arg(mastered), 12, 700, &ColorScheme::onPrimaryContainer, this);
+    masteredLine->setWordWrap(true);
+    row->addWidget(masteredLine, 1);
     column->addLayout(row);
 }
 
@@ -526,8 +530,13 @@ AssessmentCard::AssessmentCard(const OutlineAssessment &assessment, std::functio
     auto *title = textLabel(assessment.title, 14, 900, ink, this);
     title->setWordWrap(true);
     texts->addWidget(title);
-    if (locked) texts->addWidget(textLabel(lockedLine(remaining), 11.5, 400, ink, this));
-    else if (!assessment.subtitle.isEmpty()) texts->addWidget(textLabel(assessment.subtitle, 11.5, 400, eventInk(look, false, 0.9), this));
+    QLabel *second = nullptr;
+    if (locked) second = textLabel(lockedLine(remaining), 11.5, 400, ink, this);
+    else if (!assessment.subtitle.isEmpty()) second = textLabel(assessment.subtitle, 11.5, 400, eventInk(look, false, 0.9), this);
+    if (second) {
+        second->setWordWrap(true);
+        texts->addWidget(second);
+    }
     row->addLayout(texts, 1);
     row->addSpacing(10);
     row->addWidget(eventCardEnd(QStringLiteral("Start"), kTo, locked, this), 0, Qt::AlignVCenter);
@@ -555,8 +564,12 @@ GameCard::GameCard(const SubStrandGame &game, std::function<void()> onTap, bool 
     auto *second = textLabel(locked ? lockedLine(remaining) : game.subtitle, 11.5, 400, eventInk(look, locked, 0.9), this);
     second->setWordWrap(true);
     texts->addWidget(second);
-    if (!locked) texts->addWidget(textLabel(QStringLiteral("Correct decisions earn points · mistakes deduct points"), 10, 700,
-                                            eventInk(look, false, 0.85), this));
+    if (!locked) {
+        QLabel *rule = textLabel(QStringLiteral("Correct decisions earn points · mistakes deduct points"), 10, 700,
+                                 eventInk(look, false, 0.85), this);
+        rule->setWordWrap(true);
+        texts->addWidget(rule);
+    }
     row->addLayout(texts, 1);
     row->addSpacing(10);
     row->addWidget(eventCardEnd(QStringLiteral("Play"), kTo, locked, this), 0, Qt::AlignVCenter);

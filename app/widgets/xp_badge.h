@@ -15,6 +15,8 @@ public:
     QString text() const;
     double popScale() const { return m_scale; }
     QSize sizeHint() const override;
+    // The pill itself: the pop may be cut at the edges when room is short, the label never.
+    QSize minimumSizeHint() const override { return pillSize(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

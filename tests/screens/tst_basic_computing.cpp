@@ -458,19 +458,23 @@ private slots:
 
     void theGoalPreviewIsDismissedForEveryone_data()
     {
-        QTest::addColumn<bool>("byScrim");
-        QTest::newRow("scrim") << true;
-        QTest::newRow("Start lesson") << false;
+        QTest::addColumn<QString>("by");
+        QTest::newRow("scrim") << "scrim";
+        QTest::newRow("Start lesson") << "Start lesson";
+        QTest::newRow("Escape") << "Escape";
     }
     void theGoalPreviewIsDismissedForEveryone()
     {
-        QFETCH(bool, byScrim);
+        QFETCH(QString, by);
         const ValueMap lesson = lessonJson("B7.2", {{"lessonOutcomes", QStringList{"Name two kinds of data."}}});
         BasicComputingLessonScreen *screen = openLesson(lesson);
         QCOMPARE(screen->goalSheet()->findChildren<QLabel *>("goalText").size(), 1);
-        if (byScrim) QTest::mouseClick(screen->goalSheet(), Qt::LeftButton, {}, QPoint(5, 5));
+        if (by == u"scrim") QTest::mouseClick(screen->goalSheet(), Qt::LeftButton, {}, QPoint(5, 5));
+        else if (by == u"Escape") QTest::keyClick(screen->goalSheet(), Qt::Key_Escape);
         else QVERIFY(clickButton(screen->goalSheet(), lessonkit::glyph::play + QStringLiteral("  Start lesson")));
         QVERIFY(!screen->goalPreviewShown());
+        // The lesson under the preview stays open.
+        QCOMPARE(current(), screen);
         QCOMPARE(Store::get(StoreKeys::basicGoalSeen("B7.2")), Value(true));
         QVERIFY(!Store::keys().contains(QStringLiteral("goal_seen_B7.2")));
         screen = openLesson(lesson);

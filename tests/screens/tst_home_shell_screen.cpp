@@ -1,12 +1,14 @@
 #include "helpers/asset_bundle.h"
 #include "helpers/subject_progress.h"
 #include "screens/home_shell_screen.h"
+#include "screens/subject_hub_screen.h"
 #include "services/lucky_dip_service.h"
 #include "services/review_service.h"
 #include "services/tour_service.h"
 #include "services/xp_service.h"
 #include "support/fake_clock.h"
 #include "support/motion.h"
+#include "support/quiz_records.h"
 #include "support/temp_store.h"
 #include "ui/haptics.h"
 #include "ui/navigator.h"
@@ -250,6 +252,36 @@ private slots:
         QCOMPARE(labelTexts(s.progress(), "levelLine"), QStringList{"Level 2 · Novice"});
         QCOMPARE(labelTexts(s.progress(), "xpTotal"), QStringList{"300 XP"});
         QCOMPARE(labelTexts(s.progress(), "streakLine"), QStringList{"4-day streak · learn today to keep it"});
+    }
+
+    // A lesson mastered on a page above the shell: back on top, the Progress tab reads what the hub reads.
+    void progressTabReadsALessonTakenMeanwhile()
+    {
+        Shell s;
+        s.shell->selectDestination(HomeShellScreen::Progress);
+        QTRY_COMPARE(s.progress()->findChildren<QWidget *>("subjectTile").size(), 6);
+        auto ictTile = [&] {
+            for (QWidget *tile : s.progress()->findChildren<QWidget *>("subjectTile"))
+                if (tile->property("subject").toString() == u"ICT") return tile;
+            return static_cast<QWidget *>(nullptr);
+        };
+        const int available = QCoro::waitFor(SubjectProgressLoader::load(QStringLiteral("ICT"), kAma)).available;
+        QVERIFY(available > 1);
+        QCOMPARE(labelText(ictTile(), "subjectCaption"), QString::number(available) + QStringLiteral(" lessons · not started"));
+
+        auto *lesson = new QWidget;
+        s.navigator.push(lesson);
+        s.navigator.finishTransitions();
+        putQuizRecord(kAma, QStringLiteral("1.1.1.LI.1"), {{"completed", true}, {"mastered", true}, {"bestFirstTryScore", 5}, {"total", 5}});
+        s.navigator.pop();
+        s.navigator.finishTransitions();
+
+        const SubjectProgress ict = QCoro::waitFor(SubjectProgressLoader::load(QStringLiteral("ICT"), kAma));
+        const QString hubLine = SubjectSelectionScreen::progressLine(ict);
+        QTRY_COMPARE(labelText(ictTile(), "subjectCaption"), QStringLiteral("1/%1 lessons · 1 mastered").arg(available));
+        const QString percent = labelText(ictTile(), "subjectPercent");
+        QVERIFY2(hubLine.startsWith(percent + QStringLiteral(" · 1/")), qPrintable(hubLine + " vs " + percent));
+        QCOMPARE(s.shell->selectedIndex(), int(HomeShellScreen::Progress));
     }
 
     void welcomeTourRunsOnceUntilReset()

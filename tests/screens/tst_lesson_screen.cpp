@@ -271,6 +271,28 @@ private slots:
         QVERIFY(!screen->goalSheet());
     }
 
+    // Escape goes to what lies on top: the goal preview, then a word's sheet, and only then the lesson.
+    void escapeClosesWhatLiesOnTopFirst()
+    {
+        LessonScreen *screen = open(m_assets->lesson("ict_y1_li_a.json", {{"keyTerms", QStringList{"Hardware"}}}));
+        QVERIFY(screen->goalPreviewShown());
+        QTest::keyClick(screen->goalSheet(), Qt::Key_Escape);
+        QVERIFY(!screen->goalPreviewShown());
+        QCOMPARE(m_nav->currentPage(), screen);
+        QCOMPARE(Store::get(StoreKeys::lessonGoalSeen("1.1.1.LI.1")), Value(true));
+
+        QTest::mouseClick(screen->currentStep()->findChild<QPushButton *>("vocabularyChip"), Qt::LeftButton);
+        QTRY_VERIFY(m_nav->currentRoute()->isPopup());
+        m_nav->finishTransitions();
+        QTest::keyClick(m_nav->currentRoute()->widget(), Qt::Key_Escape);
+        QVERIFY(m_nav->currentRoute()->isPage());
+        QCOMPARE(m_nav->currentPage(), screen);
+
+        QTest::keyClick(screen, Qt::Key_Escape);
+        m_nav->finishTransitions();
+        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("home"));
+    }
+
     // Many goals in a small window: the card scrolls to its "Start lesson" and leaves scrim to tap above it.
     void aTallGoalCardScrolls()
     {

@@ -2,7 +2,12 @@
 // or hidden out of reach. The app's own style sheet and fonts are applied, as the program does.
 #include "helpers/student_identity.h"
 #include "platform/hosted_auth_client.h"
+#include "screens/account_screen.h"
 #include "screens/assessment_screen.h"
+#include "screens/basic_computing_lesson_screen.h"
+#include "screens/home_shell_screen.h"
+#include "screens/splash_screen.h"
+#include "screens/strand_selection_screen.h"
 #include "screens/guided_learning_screen.h"
 #include "screens/host_exam_screen.h"
 #include "screens/lesson_screen.h"
@@ -15,11 +20,15 @@
 #include "services/lan_host_service.h"
 #include "services/lock_service.h"
 #include "services/lucky_dip_service.h"
+#include "services/streak_service.h"
+#include "services/tour_service.h"
+#include "services/xp_service.h"
 #include "store/store.h"
 #include "support/fake_backend.h"
 #include "support/lan_fixture.h"
 #include "support/narration_fixture.h"
 #include "support/page_host.h"
+#include "support/quiz_records.h"
 #include "support/widget_finders.h"
 #include "theme/app_theme.h"
 #include "theme/current_look.h"
@@ -31,11 +40,14 @@
 #include "widgets/lesson_sections.h"
 #include "widgets/quiz_step.h"
 #include "widgets/tour_carousel.h"
+#include "widgets/xp_badge.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -53,11 +65,66 @@ QString describe(const QWidget *w)
     return w->objectName();
 }
 
+// What under `root` runs out sideways past something that holds it (its right part is cut off, with no way
+// to see it), and any sideways scroll bar.
+QStringList cutSideways(const QWidget *root)
+{
+    QStringList cut;
+    const QWidget *window = root->window();
+    for (const QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(root)) continue;
+        if (auto *bar = qobject_cast<const QScrollBar *>(w); bar && bar->orientation() == Qt::Horizontal) {
+            cut << QStringLiteral("a sideways scroll bar under ") + bar->parentWidget()->parentWidget()->objectName();
+            continue;
+        }
+        if (!qobject_cast<const QLabel *>(w) && !qobject_cast<const QAbstractButton *>(w) && !qobject_cast<const QLineEdit *>(w)) continue;
+        const int left = w->mapTo(window, QPoint(0, 0)).x();
+        for (const QWidget *holder = w->parentWidget(); holder; holder = holder->parentWidget()) {
+            const int holderLeft = holder->mapTo(window, QPoint(0, 0)).x();
+            if (left < holderLeft - 1 || left + w->width() > holderLeft + holder->width() + 1) {
+                cut << describe(w) + QStringLiteral(" (past the side of ") + holder->metaObject()->className() + u' '
+                           + holder->objectName() + u')';
+                break;
+            }
+            if (holder == window) break;
+        }
+    }
+    return cut;
+}
+
+// The widgets a layout places, through its inner layouts.
+void placedBy(const QLayout *layout, QList<const QWidget *> &out)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (const QWidget *w = item->widget()) out << w;
+        else if (const QLayout *inner = item->layout()) placedBy(inner, out);
+    }
+}
+
+// Two things one layout places side by side that lie over each other: a row with more than its room. A
+// decoration laid over the rest on purpose (it lets every click through) does not count.
+QStringList overlapping(const QWidget *root)
+{
+    QStringList cut;
+    for (const QWidget *holder : root->findChildren<QWidget *>()) {
+        if (!holder->layout() || !holder->isVisibleTo(root)) continue;
+        QList<const QWidget *> placed;
+        placedBy(holder->layout(), placed);
+        placed.removeIf([](const QWidget *w) { return w->testAttribute(Qt::WA_TransparentForMouseEvents); });
+        for (qsizetype i = 0; i < placed.size(); ++i)
+            for (qsizetype j = i + 1; j < placed.size(); ++j)
+                if (placed[i]->isVisibleTo(root) && placed[j]->isVisibleTo(root) && placed[i]->geometry().intersects(placed[j]->geometry()))
+                    cut << describe(placed[i]) + QStringLiteral(" over ") + describe(placed[j]);
+    }
+    return cut;
+}
+
 // What under `root` shows less than it holds: wrapped text too low for its lines, a single line squeezed
 // below its height or its width, a picture smaller than its pixmap, a chip that cuts its label.
 QStringList cutOff(const QWidget *root)
 {
-    QStringList cut = cutOffLabels(root);
+    QStringList cut = cutOffLabels(root) + cutSideways(root) + overlapping(root);
     for (const QLabel *label : root->findChildren<QLabel *>()) {
         if (!label->isVisibleTo(root)) continue;
         const QPixmap pixmap = label->pixmap();
@@ -66,7 +133,16 @@ QStringList cutOff(const QWidget *root)
             if (label->width() < need.width() || label->height() < need.height()) cut << describe(label);
             continue;
         }
-        if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText) continue;
+        if (label->text().isEmpty() || label->textFormat() == Qt::RichText) continue;
+        if (label->wordWrap()) {
+            // A word wider than the label has nowhere to wrap: its end is cut.
+            for (const QString &word : label->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                if (label->fontMetrics().horizontalAdvance(word) > label->contentsRect().width() + 1) {
+                    cut << describe(label);
+                    break;
+                }
+            continue;
+        }
         const QSize text = label->fontMetrics().size(0, label->text());
         if (label->height() < text.height() || label->width() < text.width() - 1) cut << describe(label);
     }
@@ -79,6 +155,9 @@ QStringList cutOff(const QWidget *root)
         if (field->isVisibleTo(root) && !field->labelText().isEmpty()
             && field->width() < field->fontMetrics().horizontalAdvance(field->labelText()) + 2 * AppTheme::kFieldPaddingH)
             cut << field->labelText();
+    for (const XpBadge *badge : root->findChildren<XpBadge *>())
+        if (badge->isVisibleTo(root) && badge->width() < badge->minimumSizeHint().width())
+            cut << badge->text();
     for (const lessonkit::ChipButton *chip : root->findChildren<lessonkit::ChipButton *>())
         if (chip->isVisibleTo(root) && chip->shownLabel() != chip->label()) cut << chip->label();
     return cut;
@@ -116,13 +195,60 @@ class TestTightLayouts : public QObject {
     std::unique_ptr<NarrationFixture> m_narration;
     std::unique_ptr<PageHost> m_host;
 
-    // A fresh window of this size at this text size, with the look applied as the program applies it.
+    // A fresh window of this size at this text size, with the look applied as the program applies it: at
+    // once, and again on each change of text size, before the pages follow the change.
     void openWindow(QSize size, double scale)
     {
         m_host.reset();
         setFontScale(scale);
         viewTheme().applyToApplication(TextScale::effective());
         m_host = std::make_unique<PageHost>(size);
+        connect(&TextScale::instance(), &TextScale::changed, m_host->window(),
+                [] { viewTheme().applyToApplication(TextScale::effective()); });
+    }
+    // The home shell of a student a few days in: many points, a streak, a lesson mastered, one to resume.
+    HomeShellScreen *openHomeShell()
+    {
+        const QString ama = QStringLiteral("Ama Mensah");
+        XpService::resetForTesting();
+        XpService::add(QStringLiteral("ICT"), 12480, ama);
+        Store::put(StreakService::keyFor(ama), ValueMap{{"current", 3}, {"best", 5}, {"lastDay", Clock::today()}});
+        putQuizRecord(ama, QStringLiteral("1.1.1.LI.1"), {{"completed", true}, {"mastered", true}, {"bestFirstTryScore", 5}, {"total", 5}});
+        Store::put(lastOpenedKey(), ValueMap{{"subject", "ICT"}, {"year", "Year 1"}, {"lessonId", "1.1.2.LI.1"},
+                                             {"title", "Input, Output and Storage Devices"},
+                                             {"asset", "assets/content/ict_y1_s1_ss2_li_1.json"}});
+        Store::put(LuckyDipService::claimedKey(ama, Clock::today()), true);
+        TourService::markWelcomeTourSeen();
+        auto *shell = show(new HomeShellScreen(ama));
+        QTest::qWait(50);
+        m_host->settle();
+        return shell;
+    }
+    // A lesson page's goal preview, then each of its steps.
+    template <typename Lesson>
+    void verifyEveryStepWhole(Lesson *lesson)
+    {
+        QVERIFY(QTest::qWaitFor([lesson] { return lesson->isLoaded(); }, 3000));
+        m_host->settle();
+        QVERIFY(lesson->goalPreviewShown());
+        VERIFY_WHOLE(lesson);
+        lesson->dismissGoalPreview();
+        for (int step = 0; step < Lesson::kStepCount; ++step) {
+            lesson->goToStep(step);
+            m_host->settle();
+            VERIFY_WHOLE(lesson);
+        }
+    }
+    static SubjectSelectionScreen *hubOf(HomeShellScreen *shell)
+    {
+        return qobject_cast<SubjectSelectionScreen *>(shell->tabPage(HomeShellScreen::Home));
+    }
+    // Scrolls the home page until the continue card has gone up under the title bar.
+    void scrollHomeDown(SubjectSelectionScreen *hub)
+    {
+        QScrollBar *bar = hub->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        m_host->settle();
     }
     template <typename Page>
     Page *show(Page *page)
@@ -168,9 +294,163 @@ private slots:
     void cleanup()
     {
         m_host.reset();
+        HostedAuthClient::resetForTesting();
         LockService::resetForTesting();
         qApp->setStyleSheet(QString());
         m_narration.reset();
+    }
+
+    void homeShellTabsShowWhole_data() { addSizes(); }
+    void homeShellTabsShowWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        openWindow(size, scale);
+        HomeShellScreen *shell = openHomeShell();
+        VERIFY_WHOLE(shell);
+        SubjectSelectionScreen *hub = hubOf(shell);
+        scrollHomeDown(hub);
+        auto *resume = hub->findChild<QPushButton *>(QStringLiteral("continueLearningButton"));
+        // A tall window shows the whole page without scrolling the continue card away.
+        QVERIFY(resume->isVisible() || size != kSmallest);
+        VERIFY_WHOLE(shell);
+        // The floating button and the pinned title bar keep clear of the scroll bar.
+        if (QScrollBar *bar = hub->scrollArea()->verticalScrollBar(); bar->isVisible()) {
+            const int barLeft = bar->mapTo(hub, QPoint(0, 0)).x();
+            if (resume->isVisible()) QVERIFY(resume->geometry().right() < barLeft);
+            for (QWidget *top : hub->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (top->isVisible() && top != hub->scrollArea() && top->height() < hub->height())
+                    QVERIFY2(top->geometry().right() < barLeft, top->metaObject()->className());
+        }
+        for (const int tab : {HomeShellScreen::Review, HomeShellScreen::Progress, HomeShellScreen::Account}) {
+            shell->selectDestination(tab);
+            m_host->settle();
+            QVERIFY(shell->tabPage(tab)->isVisible());
+            VERIFY_WHOLE(shell);
+            for (QAbstractButton *button : shell->tabPage(tab)->findChildren<QAbstractButton *>())
+                if (button->isVisibleTo(shell)) QVERIFY2(reachable(button), qPrintable(button->text()));
+        }
+    }
+
+    // Signed in, with a class: the account actions and the danger zone.
+    void signedInAccountShowsWhole_data() { addSizes(); }
+    void signedInAccountShowsWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        openWindow(size, scale);
+        FakeBackend backend;
+        backend.on("GET", QStringLiteral("/api/me/classes"),
+                   FakeBackend::json(200, R"({"classes":[{"id":1,"name":"SHS 1 Science B","teacher":"Mrs Akosua Boateng","status":"pending"}]})"));
+        ApiConfig::setBaseUrlForTesting(backend.baseUrl());
+        HostedAuthClient::setSignedInForTesting(AuthUser{QStringLiteral("uid-1"), QStringLiteral("ama.mensah@example.com"), QString()},
+                                                QStringLiteral("token"));
+        auto *account = show(new AccountScreen);
+        QTRY_VERIFY(labelTexts(account).contains(QStringLiteral("SHS 1 Science B")));
+        m_host->settle();
+        VERIFY_WHOLE(account);
+        for (QAbstractButton *button : account->findChildren<QAbstractButton *>())
+            if (button->isVisibleTo(account)) QVERIFY2(reachable(button), qPrintable(button->text()));
+        ApiConfig::resetForTesting();
+    }
+
+    // The same layout as before, once the text size is back: every text and button of the home page where
+    // it was, the floating button included.
+    void textSizeChangeReachesTheHomeLayout()
+    {
+        openWindow(kSmallest, 1.0);
+        HomeShellScreen *shell = openHomeShell();
+        SubjectSelectionScreen *hub = hubOf(shell);
+        scrollHomeDown(hub);
+        auto *resume = hub->findChild<QPushButton *>(QStringLiteral("continueLearningButton"));
+        QVERIFY(resume->isVisible());
+        QWidget *page = hub->scrollArea()->widget();
+        // Each text and button by what it reads (a card may build its contents anew for a new text size).
+        auto layout = [&] {
+            QStringList at;
+            for (const QWidget *w : hub->findChildren<QWidget *>()) {
+                if (!w->isVisibleTo(hub) || (!qobject_cast<const QLabel *>(w) && !qobject_cast<const QAbstractButton *>(w))) continue;
+                const QWidget *frame = page->isAncestorOf(w) ? page : hub;
+                const QRect r(w->mapTo(frame, QPoint(0, 0)), w->size());
+                at << QStringLiteral("%1 at %2,%3 %4x%5").arg(describe(w)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            }
+            at.sort();
+            return at;
+        };
+        const QStringList atDefault = layout();
+        const QRect resumeAtDefault = resume->geometry();
+
+        QVERIFY(setFontScale(kExtraLarge));
+        m_host->settle();
+        QVERIFY(resume->isVisible());
+        QVERIFY2(resume->width() >= resume->sizeHint().width(), qPrintable(QString::number(resume->width())));
+        QVERIFY(hub->rect().contains(resume->geometry()));
+        VERIFY_WHOLE(shell);
+
+        QVERIFY(setFontScale(1.0));
+        m_host->settle();
+        QCOMPARE(resume->geometry(), resumeAtDefault);
+        QCOMPARE(layout(), atDefault);
+        VERIFY_WHOLE(shell);
+    }
+
+    void welcomePageShowsWhole_data()
+    {
+        addSizes();
+        QTest::newRow("700 wide") << QSize(700, 800) << 1.0;
+        QTest::newRow("700 wide, extra large") << QSize(700, 800) << kExtraLarge;
+    }
+    void welcomePageShowsWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        openWindow(size, scale);
+        Store::remove(QString::fromLatin1(StoreKeys::kCurrentStudentName));
+        auto *welcome = show(new SplashScreen);
+        VERIFY_WHOLE(welcome);
+        QVERIFY(clickButton(welcome, QStringLiteral("Continue without an account")));
+        m_host->settle();
+        QCOMPARE(welcome->mode(), SplashScreen::Mode::EnteringName);
+        VERIFY_WHOLE(welcome);
+        Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), QStringLiteral("Ama Mensah"));
+        auto *returning = show(new SplashScreen);
+        QCOMPARE(returning->mode(), SplashScreen::Mode::Returning);
+        VERIFY_WHOLE(returning);
+        for (QAbstractButton *button : returning->findChildren<QAbstractButton *>())
+            if (button->isVisibleTo(returning)) QVERIFY2(reachable(button), qPrintable(button->text()));
+    }
+
+    void topicPathShowsWhole_data() { addSizes(); }
+    void topicPathShowsWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        openWindow(size, scale);
+        const QString ama = QStringLiteral("Ama Mensah");
+        putQuizRecord(ama, QStringLiteral("1.1.1.LI.1"), {{"completed", true}, {"mastered", true}, {"bestScore", 5}, {"total", 5}});
+        putQuizRecord(ama, QStringLiteral("1.1.1.LI.2"), {{"opened", true}, {"bestScore", 2}, {"total", 5}});
+        auto *path = show(new StrandSelectionScreen(QStringLiteral("ICT"), QStringLiteral("Year 1"), ama));
+        QVERIFY(QTest::qWaitFor([path] { return path->isOutlineLoaded(); }, 3000));
+        m_host->settle();
+        VERIFY_WHOLE(path);
+    }
+
+    void basicLessonShowsWhole_data() { addSizes(); }
+    void basicLessonShowsWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        openWindow(size, scale);
+        verifyEveryStepWhole(show(new BasicComputingLessonScreen(QStringLiteral("assets/content/basic/basic7_s1_ss1_li_1.json"))));
+    }
+
+    void lessonPageShowsWhole_data() { addSizes(); }
+    void lessonPageShowsWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        openWindow(size, scale);
+        verifyEveryStepWhole(show(new LessonScreen(QStringLiteral("assets/content/ict_y1_s1_ss1_li_1.json"))));
     }
 
     void tutorSignInExplainsInWholeLines_data() { addSizes(); }

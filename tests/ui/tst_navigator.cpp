@@ -201,6 +201,43 @@ private slots:
         QCOMPARE(stack(*nav).size(), popped ? 1 : 2);
     }
 
+    // Back goes to what lies on top: a dialog, then the page's shown in-page layers from the one drawn last,
+    // then the page itself. A hidden layer is passed over.
+    void backRequestsCloseTheTopmostLayerFirst()
+    {
+        QWidget *lesson = page("lesson");
+        QStringList closed;
+        auto layer = [&](const QString &name, QWidget *parent) {
+            auto *w = new QWidget(parent);
+            w->setObjectName(name);
+            new BackDismissible(w, [w, &closed] {
+                closed << w->objectName();
+                w->hide();
+            });
+            return w;
+        };
+        QWidget *preview = layer("preview", lesson);
+        layer("hidden", lesson)->hide();
+        QWidget *inner = layer("inner", preview);
+        nav->push(lesson);
+        nav->finishTransitions();
+        auto *content = new DialogContent(QStringLiteral("Hint"), QStringLiteral("Tap a word."));
+        nav->showDialog(content);
+        nav->finishTransitions();
+
+        QTest::keyClick(content, Qt::Key_Escape);
+        QCOMPARE(stack(*nav), (QStringList{"home", "lesson"}));
+        QVERIFY(closed.isEmpty());
+        QTest::keyClick(inner, Qt::Key_Escape);
+        QCOMPARE(closed, QStringList{"inner"});
+        QTest::keyClick(lesson, Qt::Key_Escape);
+        QCOMPARE(closed, (QStringList{"inner", "preview"}));
+        QCOMPARE(stack(*nav), (QStringList{"home", "lesson"}));
+        QTest::keyClick(lesson, Qt::Key_Escape);
+        QCOMPARE(stack(*nav), QStringList{"home"});
+        QCOMPARE(closed, (QStringList{"inner", "preview"}));
+    }
+
     void dialogBarrier_data()
     {
         QTest::addColumn<bool>("dismissible");
