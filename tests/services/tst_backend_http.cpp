@@ -303,6 +303,11 @@ private slots:
         QTest::newRow("cut short") << zlib.chopped(6) << QByteArray("deflate") << false;
         QTest::newRow("not a packed stream") << QByteArray(kSmallAnswer) << QByteArray("gzip") << false;
         QTest::newRow("an encoding we never asked for") << zlib << QByteArray("br") << false;
+        const QByteArray gzip = FloodServer::gzip(kSmallAnswer);
+        QTest::newRow("gzip member") << gzip << QByteArray("gzip") << true;
+        QTest::newRow("bytes after a gzip member") << gzip + "{}" << QByteArray("gzip") << false;
+        QTest::newRow("a second gzip member") << gzip + FloodServer::gzip("{}") << QByteArray("gzip") << false;
+        QTest::newRow("bytes after a zlib stream") << zlib + "\n" << QByteArray("deflate") << false;
     }
     void packedBodyIsReadOnlyWhole()
     {
@@ -315,6 +320,30 @@ private slots:
         QCOMPARE(response.answered(), read);
         QCOMPARE(response.body, read ? QByteArray(kSmallAnswer) : QByteArray());
         QVERIFY(!response.tooLarge);
+    }
+
+    void replyCutShortIsNoAnswer_data()
+    {
+        QTest::addColumn<FloodServer::Shape>("shape");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray answer = "{\"answer\":\"" + QByteArray(4000, 'x') + "\"}";
+        QTest::newRow("shorter than its length") << FloodServer::Shape::cutShort << QByteArray() << answer;
+        QTest::newRow("packed, shorter than its length") << FloodServer::Shape::cutShort << QByteArray("deflate")
+                                                         << FloodServer::deflate(answer);
+    }
+    void replyCutShortIsNoAnswer()
+    {
+        QFETCH(FloodServer::Shape, shape);
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        FloodServer server(shape, body, encoding);
+        const HttpResponse response =
+            QCoro::waitFor(BackendHttp::send("GET", QUrl(server.baseUrl() + QStringLiteral("/x")), {}, QByteArray(), 20s, 1024 * 1024));
+        QVERIFY(!response.answered());
+        QCOMPARE(response.body, QByteArray());
+        QVERIFY(!response.error.isEmpty());
+        QVERIFY(!response.timedOut);
     }
 
     void limitCountsTheWholeBody_data()
