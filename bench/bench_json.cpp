@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
+#include <malloc.h>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -278,6 +280,11 @@ Options parseOptions(int argc, char **argv, int first)
     return o;
 }
 
+// Time per MB counts as flat while the largest shape of a kind costs at most this much more per MB than
+// the smallest (a text a thousand times larger, beyond every cache); a reader of quadratic time would be
+// hundreds of times off.
+constexpr double kFlatGoal = 1.5;
+
 void ratioLine(const char *label, double value, double goal)
 {
     std::printf("  %-58s %6.2fx   goal <= %.1f   %s\n", label, value, goal, value <= goal ? "goal met" : "goal missed");
@@ -290,6 +297,12 @@ int main(int argc, char **argv)
     if (argc >= 4 && QByteArray(argv[1]) == "--peak-of")
         return peakOfParse(parseOptions(argc, argv, 4), std::atoi(argv[2]), QByteArray(argv[3]) == "plain");
     const Options o = parseOptions(argc, argv, 1);
+    // Virtual machines can charge far more for a first touch of memory than the work itself costs, and the
+    // allocator hands small blocks back again but maps large ones afresh. Freed memory stays in the process,
+    // so after the first round every size is timed on the same terms. The memory is measured in fresh
+    // processes with the allocator as it ships.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     const auto all = shapes(o);
     std::printf("JSON codec against the library's plain parse and write of the same text, %d rounds, medians\n\n", o.runs);
     std::printf("  %-28s %9s | %9s %9s %6s | %9s %9s %6s | %8s %8s %8s\n", "shape", "text MB", "parse", "plain", "ratio",
@@ -327,8 +340,8 @@ int main(int argc, char **argv)
         if (!perMbRange.contains(group)) continue;
         const auto [small, large] = perMbRange[group];
         const auto [wSmall, wLarge] = writeMbRange[group];
-        std::printf("  %-58s %6.2fx\n", qPrintable(group + QStringLiteral(" parse, largest / smallest")), large / small);
-        std::printf("  %-58s %6.2fx\n", qPrintable(group + QStringLiteral(" write, largest / smallest")), wLarge / wSmall);
+        ratioLine(qPrintable(group + QStringLiteral(" parse, largest / smallest")), large / small, kFlatGoal);
+        ratioLine(qPrintable(group + QStringLiteral(" write, largest / smallest")), wLarge / wSmall, kFlatGoal);
     }
     std::printf("\n  %-58s %6.1f MB   goal < 250   %s\n", "array package, 16 MiB: process peak", packagePeak,
                 packagePeak < 250 ? "goal met" : "goal missed");
