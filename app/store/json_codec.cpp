@@ -33,7 +33,7 @@ QString tooDeepError()
 // position and takes its last value.
 class ValueBuilder {
 public:
-    ValueBuilder() { m_open.reserve(kMaxJsonNesting + 1); }
+    ValueBuilder() { m_open.reserve(16); }
 
     bool null() { return add(Value()); }
     bool boolean(bool v) { return add(Value(v)); }
