@@ -281,9 +281,10 @@ Options parseOptions(int argc, char **argv, int first)
 }
 
 // Time per MB counts as flat while the largest shape of a kind costs at most this much more per MB than
-// the smallest (a text a thousand times larger, beyond every cache); a reader of quadratic time would be
-// hundreds of times off.
-constexpr double kFlatGoal = 1.5;
+// the smallest: the smallest runs within the processor's caches and the largest, a thousand times larger,
+// far beyond them, which costs a walk over scattered values up to about 1.8 times; a reader of quadratic
+// time would be hundreds of times off.
+constexpr double kFlatGoal = 2.0;
 
 void ratioLine(const char *label, double value, double goal)
 {
