@@ -48,7 +48,11 @@ BodyUnpacker::Step BodyUnpacker::feed(const QByteArray &packed, QByteArrayList &
     Stream &s = *m_stream;
     if (!s.readable || s.broken) return Step::broken;
     if (packed.isEmpty()) return Step::more;
-    if (s.ended) return Step::more;   // bytes after the stream's end are not part of the body
+    // Bytes after the stream's end (another member, or anything else) leave the body in doubt.
+    if (s.ended) {
+        s.broken = true;
+        return Step::broken;
+    }
     if (!s.started) {
         if (s.rawDeflate) s.rawDeflate = !startsWithZlibHeader(packed);
         // 15 + 32: a zlib or a gzip header, whichever comes; -15: no header at all.
@@ -72,7 +76,9 @@ BodyUnpacker::Step BodyUnpacker::feed(const QByteArray &packed, QByteArrayList &
         size += produced;
         if (result == Z_STREAM_END) {
             s.ended = true;
-            return Step::more;
+            if (s.z.avail_in == 0) return Step::more;
+            s.broken = true;
+            return Step::broken;
         }
         // All input used and the last round had room to spare: it waits for more.
         if (s.z.avail_in == 0 && s.z.avail_out != 0) return Step::more;

@@ -1,6 +1,7 @@
 #pragma once
 // Unpacks a "gzip" or "deflate" reply body piece by piece as it arrives, never past a given size: a body
-// that is small on the wire cannot grow into gigabytes in memory.
+// that is small on the wire cannot grow into gigabytes in memory. The body is one packed stream: anything
+// after its end makes it broken.
 
 #include <QByteArray>
 #include <QByteArrayList>

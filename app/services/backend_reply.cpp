@@ -1,5 +1,6 @@
 #include "services/backend_reply.h"
 
+#include "platform/backend_http_decode.h"
 #include "store/json_codec.h"
 
 namespace {
@@ -37,6 +38,13 @@ std::optional<ValueMap> decodeObject(const QByteArray &body)
     const std::optional<Value> parsed = store::parseJson(body);
     if (!parsed || !parsed->isMap()) return std::nullopt;
     return parsed->toMap();
+}
+
+QCoro::Task<std::optional<ValueMap>> readObject(QByteArray body)
+{
+    const auto decode = [body] { return decodeObject(body); };   // named: see offTheWindow
+    std::optional<ValueMap> object = co_await replydecode::offTheWindow(body.size(), decode);
+    co_return object;
 }
 
 } // namespace backendreply

@@ -4,6 +4,7 @@
 #include "store/value.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 
 #include <optional>
 
@@ -14,4 +15,6 @@ constexpr int kMaxNesting = 256;
 
 // The body as a JSON object, or nullopt when it is not one (or is too large or too deep to read).
 std::optional<ValueMap> decodeObject(const QByteArray &body);
+// The same, read off the window's thread when the body is large.
+QCoro::Task<std::optional<ValueMap>> readObject(QByteArray body);
 } // namespace backendreply

@@ -29,7 +29,7 @@ QCoro::Task<JoinResult> ClassApi::join(QString code)
         if (DeviceEviction::checkResponse(response))
             co_return JoinResult{false, std::nullopt, std::nullopt, classexam::kSignedOutHere};
         if (!response.answered()) co_return failed;
-        const std::optional<ValueMap> reply = backendreply::decodeObject(response.body);
+        const std::optional<ValueMap> reply = co_await backendreply::readObject(response.body);
         if (!reply) co_return failed;
         if (response.status < 200 || response.status > 299) {
             const Value message = reply->value(QStringLiteral("message"));

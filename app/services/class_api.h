@@ -45,7 +45,7 @@ QCoro::Task<QList<T>> fetchList(QString path, QString key)
             co_await BackendHttp::send("GET", ApiConfig::endpoint(path), *headers, QByteArray(), ClassApi::kDeadline,
                                        backendreply::kMaxBytes);
         if (DeviceEviction::checkResponse(response) || response.status != 200) co_return QList<T>{};
-        const std::optional<ValueMap> body = backendreply::decodeObject(response.body);
+        const std::optional<ValueMap> body = co_await backendreply::readObject(response.body);
         if (!body) co_return QList<T>{};
         co_return fields::objectList<T>(*body, key);
     } catch (...) {

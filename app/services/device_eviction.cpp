@@ -1,5 +1,6 @@
 #include "services/device_eviction.h"
 
+#include "platform/backend_http_decode.h"
 #include "services/auth_service.h"
 #include "services/root_reset.h"
 #include "store/json_codec.h"
@@ -13,6 +14,9 @@ std::function<QCoro::Task<>(QString)> g_presenter;
 bool DeviceEviction::checkResponse(const HttpResponse &response)
 {
     if (response.status != 401) return false;
+    // The sign-out answer is a few words: a body of pages is no such answer, and reading it here would
+    // hold up the window.
+    if (response.body.size() > replydecode::kOnTheSpotBytes) return false;
     const auto parsed = store::parseJson(response.body);
     if (!parsed || !parsed->isMap()) return false;
     const ValueMap body = parsed->toMap();

@@ -58,7 +58,7 @@ QCoro::Task<ExamFetchResult> ExamApi::fetchExam(qint64 examId)
         if (!response.answered()) co_return fetchFailure(classexam::kCheckConnection);
         if (response.status == 425) co_return ExamFetchResult{std::nullopt, true, std::nullopt};
         if (response.status != 200) co_return fetchFailure(kCouldNotOpen);
-        const std::optional<ValueMap> body = backendreply::decodeObject(response.body);
+        const std::optional<ValueMap> body = co_await backendreply::readObject(response.body);
         if (!body || !body->value(QStringLiteral("exam")).isMap()) co_return fetchFailure(classexam::kCheckConnection);
         co_return ExamFetchResult{ExamDetail::fromJson(body->value(QStringLiteral("exam")).toMap()), false, std::nullopt};
     } catch (...) {
@@ -92,7 +92,7 @@ QCoro::Task<ExamSubmitResult> ExamApi::submitExam(qint64 examId, ExamSubmission 
         accepted.ok = true;
         // An accepted submit with nothing to say (204, or an empty 200) is still accepted.
         if (response.body.trimmed().isEmpty()) co_return accepted;
-        const std::optional<ValueMap> body = backendreply::decodeObject(response.body);
+        const std::optional<ValueMap> body = co_await backendreply::readObject(response.body);
         if (!body) co_return submitFailure(kTryAgain);
         accepted.score = classexam::optionalInteger(*body, QStringLiteral("score"));
         accepted.autoMarkedTotal = classexam::optionalInteger(*body, QStringLiteral("autoMarkedTotal"));

@@ -64,9 +64,9 @@ const GuidedLearningResult &GuidedLearningApi::offline()
     return result;
 }
 
-std::optional<ValueMap> GuidedLearningApi::decode(const QByteArray &body)
+QCoro::Task<std::optional<ValueMap>> GuidedLearningApi::decode(QByteArray body)
 {
-    return backendreply::decodeObject(body);
+    return backendreply::readObject(std::move(body));
 }
 
 QByteArray GuidedLearningApi::requestBody(const GuidedLearningAsk &request)
@@ -98,7 +98,7 @@ QCoro::Task<GuidedLearningResult> GuidedLearningApi::ask(GuidedLearningAsk reque
             kMaxReplyBytes);
         if (!response.answered()) co_return offline();
         if (DeviceEviction::checkResponse(response)) co_return deviceSignedOut();
-        const std::optional<ValueMap> body = decode(response.body);
+        const std::optional<ValueMap> body = co_await decode(response.body);
         if (!body) co_return badResponse();
         if (response.status < 200 || response.status > 299)
             co_return GuidedLearningResult::failure(textOr(*body, QStringLiteral("error"), QStringLiteral("error")),
@@ -122,7 +122,7 @@ QCoro::Task<std::optional<QList<CommonQuestion>>> GuidedLearningApi::fetchCommon
         const HttpResponse response = co_await BackendHttp::send("GET", url, *headers, QByteArray(), kCommonQuestionsDeadline,
                                                                  kMaxReplyBytes);
         if (!response.answered() || DeviceEviction::checkResponse(response)) co_return std::nullopt;
-        const std::optional<ValueMap> body = decode(response.body);
+        const std::optional<ValueMap> body = co_await decode(response.body);
         if (!body || response.status < 200 || response.status > 299) co_return std::nullopt;
         const Value questions = body->value(QStringLiteral("questions"));
         if (!questions.isList()) co_return std::nullopt;

@@ -69,7 +69,8 @@ public:
     static QCoro::Task<std::optional<QList<CommonQuestion>>> fetchCommonQuestions(QString lessonId);
 
     // The body as a JSON object, or nullopt when it is not one (or is too large or too deep to read).
-    static std::optional<ValueMap> decode(const QByteArray &body);
+    // Read off the window's thread when the body is large.
+    static QCoro::Task<std::optional<ValueMap>> decode(QByteArray body);
     // The request body, members in the order the backend documents.
     static QByteArray requestBody(const GuidedLearningAsk &request);
 };

@@ -3,6 +3,7 @@
 #include "helpers/student_identity.h"
 #include "models/content_error.h"
 #include "platform/backend_http.h"
+#include "platform/backend_http_decode.h"
 #include "services/api_config.h"
 #include "store/json_codec.h"
 
@@ -21,6 +22,19 @@ QString normalisedCode(const QString &code)
 QString examPath(const QString &code, const char *tail)
 {
     return QStringLiteral("/api/host/exams/") + QString::fromLatin1(QUrl::toPercentEncoding(code)) + QLatin1String(tail);
+}
+
+// The package a download's body holds, or nullopt when it holds none that reads.
+std::optional<LanPackage> packageOf(const QByteArray &body)
+{
+    const std::optional<Value> parsed = store::parseJson(body);
+    const Value package = parsed ? (*parsed)[QStringLiteral("package")] : Value();
+    if (!package.isMap()) return std::nullopt;
+    try {
+        return LanPackage::fromJson(package.toMap());
+    } catch (const ContentError &) {
+        return std::nullopt;
+    }
 }
 
 HostPackageResult failure(const char *message)
@@ -43,13 +57,10 @@ QCoro::Task<HostPackageResult> HostApi::downloadPackage(QString hostCode)
     if (response.answered() && response.status != 200) co_return failure("Could not download the exam.");
     const char *networkError = "Network error. Connect to the internet and try again.";
     if (!response.answered()) co_return failure(networkError);
-    const std::optional<Value> body = store::parseJson(response.body);
-    if (!body || !body->isMap() || !body->toMap().value(QStringLiteral("package")).isMap()) co_return failure(networkError);
-    try {
-        co_return HostPackageResult{LanPackage::fromJson(body->toMap().value(QStringLiteral("package")).toMap()), std::nullopt};
-    } catch (const ContentError &) {
-        co_return failure(networkError);
-    }
+    const auto decode = [body = response.body] { return packageOf(body); };   // named: see offTheWindow
+    std::optional<LanPackage> package = co_await replydecode::offTheWindow(response.body.size(), decode);
+    if (!package) co_return failure(networkError);
+    co_return HostPackageResult{std::move(package), std::nullopt};
 }
 
 QCoro::Task<std::optional<qint64>> HostApi::uploadResults(QString hostCode, QList<LanSubmission> submissions)

@@ -1,6 +1,7 @@
 #include "services/lan_client.h"
 
 #include "platform/backend_http.h"
+#include "platform/backend_http_decode.h"
 #include "store/json_codec.h"
 
 #include <QHostAddress>
@@ -20,11 +21,11 @@ bool isHostName(const QString &host)
     return true;
 }
 
-std::optional<ValueMap> objectOf(const HttpResponse &response)
+QCoro::Task<std::optional<ValueMap>> objectOf(QByteArray body)
 {
-    const std::optional<Value> value = store::parseJson(response.body);
-    if (!value || !value->isMap()) return std::nullopt;
-    return value->toMap();
+    const std::optional<Value> value = co_await replydecode::json(body);
+    if (!value || !value->isMap()) co_return std::nullopt;
+    co_return value->toMap();
 }
 
 QCoro::Task<std::optional<ValueMap>> getObject(QString address, QString code, QString path)
@@ -34,7 +35,7 @@ QCoro::Task<std::optional<ValueMap>> getObject(QString address, QString code, QS
     const HttpResponse response = co_await BackendHttp::send("GET", *url, {}, QByteArray(),
                                                              std::chrono::milliseconds(LanClient::kReadDeadlineMs), kMaxAnswerBytes);
     if (response.status != 200) co_return std::nullopt;
-    co_return objectOf(response);
+    co_return co_await objectOf(response.body);
 }
 
 } // namespace
@@ -89,5 +90,6 @@ QCoro::Task<LanSubmitReply> LanClient::handIn(QString address, QString code, Val
     const HttpResponse response = co_await BackendHttp::send("POST", *url, headers, store::toJson(Value(body)),
                                                              std::chrono::milliseconds(kSubmitDeadlineMs), kMaxAnswerBytes);
     if (response.status < 200 || response.status > 299) co_return LanSubmitReply{response.status, std::nullopt};
-    co_return LanSubmitReply{response.status, objectOf(response)};
+    std::optional<ValueMap> answer = co_await objectOf(response.body);
+    co_return LanSubmitReply{response.status, std::move(answer)};
 }

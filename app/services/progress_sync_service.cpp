@@ -2,6 +2,7 @@
 
 #include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
+#include "platform/backend_http_decode.h"
 #include "services/api_config.h"
 #include "services/auth_headers.h"
 #include "services/backend_reply.h"
@@ -185,7 +186,7 @@ QCoro::Task<bool> ProgressSyncService::downloadAndApply()
     const HttpResponse response = co_await BackendHttp::send("GET", ApiConfig::endpoint(kPath), *headers, {}, kDeadline,
                                                              ProgressSyncService::kMaxDocumentBytes);
     if (DeviceEviction::checkResponse(response) || response.status != 200) co_return false;
-    const auto parsed = store::parseJson(response.body);
+    const std::optional<Value> parsed = co_await replydecode::json(response.body);
     if (!parsed || !parsed->isMap() || !(*parsed)["data"].isMap()) co_return false;
     const ValueMap data = (*parsed)["data"].toMap();
 

@@ -7,7 +7,9 @@
 
 namespace store {
 
-// Arrays read as mixed lists, objects as maps. nullopt (with a reason in error) on any malformed text.
+// Arrays read as mixed lists, objects as maps; a key given twice keeps its first place and takes its last
+// value. nullopt (with a reason in error) on any malformed text or one nested deeper than 256 levels. The
+// time is linear in the text's size, however many keys an object holds.
 std::optional<Value> parseJson(const QByteArray &utf8, QString *error = nullptr);
 std::optional<Value> parseJson(const QString &text, QString *error = nullptr);
 

@@ -7,7 +7,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <memory>
+#include <atomic>
+#include <cstring>
 #include <utility>
 
 namespace store {
@@ -51,14 +52,20 @@ public:
     bool operator==(const ValueMap &other) const;
 
 private:
-    // The key must not be in the map yet.
-    void appendNew(Value key, Value value);
     qsizetype indexOf(const Value &key) const;
-    qsizetype indexOfText(const QString &key) const;
-    void rebuildLookup();
+    qsizetype indexOfText(QStringView key) const;
+    // The slot that holds the key's entry, or the empty slot where it would go.
+    qsizetype slotOf(const Value &key, quint32 hash) const;
+    qsizetype slotOfText(QStringView key, quint32 hash) const;
+    void placeInIndex(quint32 hash, qsizetype entry);
+    void rebuildIndex(qsizetype size);
     QList<Entry> m_entries;
-    // Position of each key, kept only once the map is large enough for a linear search to cost.
-    QHash<Value, qsizetype> m_lookup;
+    // The index, kept only once the map is large enough for a linear search to cost: an open-addressing
+    // table of a power-of-two size, at most half full, each slot the key's hash in the high half and its
+    // entry's position + 1 in the low half (0: empty). The hash kept beside the position spares a key
+    // comparison on almost every other key met, and a rehash when the table grows. Shared between copies
+    // like the entries.
+    QList<quint64> m_index;
 };
 
 // A list of references to entries of another named store; readable, never produced by this system.
@@ -78,7 +85,7 @@ struct ValueDateTime {
 
 class Value {
 public:
-    enum class Type {
+    enum class Type : quint8 {
         Null, Int, Real, Bool, Text, Bytes,
         IntList, RealList, BoolList, TextList, List, Map,
         RefList, LocalDateTime, BigInt, DateTime,
@@ -90,31 +97,38 @@ public:
     Value(int v) noexcept : Value(qint64(v)) {}
     Value(double v) noexcept : m_type(Type::Real), m_real(v) {}
     Value(bool v) noexcept : m_type(Type::Bool), m_bool(v) {}
-    Value(const QString &v) : m_type(Type::Text), m_text(v) {}
-    Value(QString &&v) noexcept : m_type(Type::Text), m_text(std::move(v)) {}
+    Value(const QString &v);
+    Value(QString &&v);
     Value(const char *utf8) : Value(QString::fromUtf8(utf8)) {}
-    Value(const QByteArray &v) : m_type(Type::Bytes), m_bytes(v) {}
-    Value(const Value &other) { copyFrom(other); }
-    // The moved-from value is null.
-    Value(Value &&other) noexcept { moveFrom(other); }
-    Value &operator=(const Value &other)
+    Value(const QByteArray &v);
+    Value(const Value &other) noexcept
     {
-        if (this != &other) {
-            Value copy(other);
-            destroy();
-            moveFrom(copy);
-        }
+        takeBits(other);
+        if (isShared()) m_shared->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    // The moved-from value is null.
+    Value(Value &&other) noexcept
+    {
+        takeBits(other);
+        other.m_type = Type::Null;
+        other.m_int = 0;
+    }
+    Value &operator=(const Value &other) noexcept
+    {
+        Value copy(other);
+        swap(copy);
         return *this;
     }
     Value &operator=(Value &&other) noexcept
     {
-        if (this != &other) {
-            destroy();
-            moveFrom(other);
-        }
+        Value taken(std::move(other));
+        swap(taken);
         return *this;
     }
-    ~Value() { destroy(); }
+    ~Value()
+    {
+        if (isShared()) release();
+    }
     Value(const QList<qint64> &v);
     Value(const QList<double> &v);
     Value(const QList<bool> &v);
@@ -171,70 +185,55 @@ public:
     ValueList &resetToList();
     // Views without a copy, for code that walks values: nullptr for any other kind. listIfList() is for
     // the mixed list kind only.
-    const QString *textIfText() const { return m_type == Type::Text ? &m_text : nullptr; }
-    const QByteArray *bytesIfBytes() const { return m_type == Type::Bytes ? &m_bytes : nullptr; }
+    const QString *textIfText() const { return m_type == Type::Text ? &held<QString>() : nullptr; }
+    const QByteArray *bytesIfBytes() const { return m_type == Type::Bytes ? &held<QByteArray>() : nullptr; }
     const ValueList *listIfList() const;
     const ValueMap *mapIfMap() const;
 
+    void swap(Value &other) noexcept
+    {
+        Value held;
+        held.takeBits(*this);
+        takeBits(other);
+        other.takeBits(held);
+        held.m_type = Type::Null;
+    }
+
 private:
-    // How each kind is held: compound kinds share one immutable node between copies.
-    enum class Storage : quint8 { None, Int, Real, Bool, Text, Bytes, Node };
-    static constexpr Storage storageOf(Type type)
-    {
-        switch (type) {
-        case Type::Null: return Storage::None;
-        case Type::Int: return Storage::Int;
-        case Type::Real: return Storage::Real;
-        case Type::Bool: return Storage::Bool;
-        case Type::Text: case Type::BigInt: return Storage::Text;
-        case Type::Bytes: return Storage::Bytes;
-        default: return Storage::Node;
-        }
-    }
-    Storage storage() const { return storageOf(m_type); }
-    Q_ALWAYS_INLINE void destroy() noexcept
-    {
-        switch (storage()) {
-        case Storage::Text: m_text.~QString(); break;
-        case Storage::Bytes: m_bytes.~QByteArray(); break;
-        case Storage::Node: m_node.~shared_ptr(); break;
-        default: break;
-        }
-        m_type = Type::Null;
-    }
-    // Each expects this value destroyed (or never built). A move leaves the other value null.
-    Q_ALWAYS_INLINE void moveFrom(Value &other) noexcept
-    {
-        takeFrom(std::move(other));
-        other.destroy();
-        other.m_int = 0;
-    }
-    void copyFrom(const Value &other) { takeFrom(other); }
-    // Copies or moves the held data, as the reference it is given allows.
-    template <typename V>
-    Q_ALWAYS_INLINE void takeFrom(V &&other)
+    // Whatever does not fit in eight bytes (texts, bytes, lists, maps...) lives in one counted block that
+    // copies share: a value takes 16 bytes, so a list of a few million small numbers stays small.
+    struct Shared {
+        std::atomic<int> refs{1};
+    };
+    template <typename T>
+    struct Held : Shared {
+        explicit Held(T v) : data(std::move(v)) {}
+        T data;
+    };
+    // Every kind from Text on holds a block: texts and big integers a QString, bytes a QByteArray, the
+    // rest a Node.
+    bool isShared() const { return m_type >= Type::Text; }
+    void release() noexcept;
+    template <typename T>
+    const T &held() const { return static_cast<const Held<T> *>(m_shared)->data; }
+    template <typename T>
+    void hold(T v) { m_shared = new Held<T>(std::move(v)); }
+    const Node *node() const;
+    template <typename T>
+    T &resetTo(Type type);
+    // Whichever member is live, bit for bit; the caller settles who owns a shared block.
+    void takeBits(const Value &other) noexcept
     {
         m_type = other.m_type;
-        switch (storage()) {
-        case Storage::None: m_int = 0; break;
-        case Storage::Int: m_int = other.m_int; break;
-        case Storage::Real: m_real = other.m_real; break;
-        case Storage::Bool: m_bool = other.m_bool; break;
-        case Storage::Text: new (&m_text) QString(std::forward<V>(other).m_text); break;
-        case Storage::Bytes: new (&m_bytes) QByteArray(std::forward<V>(other).m_bytes); break;
-        case Storage::Node: new (&m_node) std::shared_ptr<const Node>(std::forward<V>(other).m_node); break;
-        }
+        std::memcpy(static_cast<void *>(&m_int), &other.m_int, sizeof m_int);
     }
-    const Node *node() const { return storage() == Storage::Node ? m_node.get() : nullptr; }
 
     Type m_type = Type::Null;
     union {
         qint64 m_int;
         double m_real;
         bool m_bool;
-        QString m_text;
-        QByteArray m_bytes;
-        std::shared_ptr<const Node> m_node;
+        Shared *m_shared;
     };
 };
 
@@ -243,6 +242,9 @@ QString typeName(Value::Type type);
 size_t qHash(const Value &value, size_t seed = 0);
 
 } // namespace store
+
+// Copies share, and nothing inside points at the value itself: a list grows by moving its memory.
+Q_DECLARE_TYPEINFO(store::Value, Q_RELOCATABLE_TYPE);
 
 using store::Value;
 using store::ValueList;

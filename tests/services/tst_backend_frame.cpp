@@ -91,6 +91,9 @@ private slots:
         QTest::newRow("server text") << 401 << QByteArray(R"({"error":"device_signed_out","message":"Bye"})") << true << "Bye";
         QTest::newRow("empty text") << 401 << QByteArray(R"({"error":"device_signed_out","message":""})") << true << "";
         QTest::newRow("message not text") << 401 << QByteArray(R"({"error":"device_signed_out","message":5})") << false << QString();
+        // Read on the window's thread, so only a body of the answer's own size is read.
+        const QByteArray padding = ",\"pad\":\"" + QByteArray(64 * 1024, 'x') + "\"}";
+        QTest::newRow("a body of pages") << 401 << QByteArray(R"({"error":"device_signed_out")") + padding << false << QString();
     }
     void checkResponse()
     {

@@ -69,7 +69,8 @@ public:
         m_clock.start();
         arm();
     }
-    qint64 worstMs() const { return m_worstMs; }
+    // A hold that lasts to the moment of asking counts too, though the timer has not fired since.
+    qint64 worstMs() const { return qMax(m_worstMs, m_clock.elapsed() - m_dueMs); }
 
 private:
     void arm()
@@ -165,6 +166,20 @@ QByteArray deflatedBomb()
 {
     QByteArray text = "{\"answer\":\"" + QByteArray(32 * 1024 * 1024, 'x') + "\"}";
     return FloodServer::deflate(text);
+}
+
+// A JSON object of `keys` members, each a short text, padded to about `bytes`, led by the tutor's answer.
+QByteArray largeObject(int keys, qsizetype bytes)
+{
+    const QByteArray head = "{\"answer\":\"Memory that forgets.\"";
+    const qsizetype perMember = (bytes - head.size() - 1) / keys;
+    QByteArray out = head;
+    out.reserve(bytes);
+    for (int i = 0; i < keys; ++i) {
+        const QByteArray name = ",\"key_" + QByteArray::number(i) + "\":\"";
+        out += name + QByteArray(qMax<qsizetype>(1, perMember - name.size() - 1), 'v') + '"';
+    }
+    return out + '}';
 }
 
 struct Measured {
@@ -270,6 +285,51 @@ private slots:
         QVERIFY2(m.worstLagMs <= kMaxTimerLagMs, "the window's thread was held up");
     }
 
+    // Answers as large as their calls accept are read while a timer on the window's thread keeps its pace.
+    void largeAnswerLeavesTheWindowFree_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("outcome");
+        const QByteArray session = largeObject(100000, 4 * 1024 * 1024 - 64);
+        QVERIFY(session.size() <= 4 * 1024 * 1024 && session.size() > 4 * 1000 * 1000);
+        QTest::newRow("exam session, 4 MiB object of 100,000 keys") << Call::examSession << QByteArray("identity") << session
+                                                                    << QStringLiteral("100001 members");
+        const QByteArray tutor = largeObject(20000, 2 * 1024 * 1024 - 64);
+        QVERIFY(tutor.size() <= 2 * 1024 * 1024 && tutor.size() > 2 * 1000 * 1000);
+        QTest::newRow("tutor, 2 MiB object, packed") << Call::tutor << QByteArray("deflate") << FloodServer::deflate(tutor)
+                                                     << QStringLiteral("answer Memory that forgets.");
+    }
+    void largeAnswerLeavesTheWindowFree()
+    {
+        QFETCH(Call, call);
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, outcome);
+        World world;
+        // Wall-clock on a shared machine: a round that another process's load held up runs again, at most
+        // three in all. Work of the call's own on this thread shows in every round.
+        qint64 worstLagMs = 0;
+        for (int round = 0; round < 3; ++round) {
+            FloodServer server(FloodServer::Shape::packed, body, encoding);   // answers one request
+            ApiConfig::setBaseUrlForTesting(server.baseUrl());
+            TimerLag lag;
+            QString got;
+            if (call == Call::examSession) {
+                const std::optional<ValueMap> answer = QCoro::waitFor(LanClient::session(server.address(), QStringLiteral("ABC123")));
+                got = answer ? QStringLiteral("%1 members").arg(answer->size()) : QStringLiteral("none");
+            } else {
+                got = callAgainst(call, server);
+            }
+            worstLagMs = lag.worstMs();
+            qInfo("timer at most %lld ms late", worstLagMs);
+            QCOMPARE(got, outcome);
+            if (worstLagMs <= kMaxTimerLagMs) break;
+        }
+        QVERIFY2(worstLagMs <= kMaxTimerLagMs, "the window's thread was held up");
+    }
+
     void compressedAnswerWithinLimitIsRead_data()
     {
         QTest::addColumn<Call>("call");
@@ -303,6 +363,11 @@ private slots:
         QTest::newRow("cut short") << zlib.chopped(6) << QByteArray("deflate") << false;
         QTest::newRow("not a packed stream") << QByteArray(kSmallAnswer) << QByteArray("gzip") << false;
         QTest::newRow("an encoding we never asked for") << zlib << QByteArray("br") << false;
+        const QByteArray gzip = FloodServer::gzip(kSmallAnswer);
+        QTest::newRow("gzip member") << gzip << QByteArray("gzip") << true;
+        QTest::newRow("bytes after a gzip member") << gzip + "{}" << QByteArray("gzip") << false;
+        QTest::newRow("a second gzip member") << gzip + FloodServer::gzip("{}") << QByteArray("gzip") << false;
+        QTest::newRow("bytes after a zlib stream") << zlib + "\n" << QByteArray("deflate") << false;
     }
     void packedBodyIsReadOnlyWhole()
     {
@@ -315,6 +380,30 @@ private slots:
         QCOMPARE(response.answered(), read);
         QCOMPARE(response.body, read ? QByteArray(kSmallAnswer) : QByteArray());
         QVERIFY(!response.tooLarge);
+    }
+
+    void replyCutShortIsNoAnswer_data()
+    {
+        QTest::addColumn<FloodServer::Shape>("shape");
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray answer = "{\"answer\":\"" + QByteArray(4000, 'x') + "\"}";
+        QTest::newRow("shorter than its length") << FloodServer::Shape::cutShort << QByteArray() << answer;
+        QTest::newRow("packed, shorter than its length") << FloodServer::Shape::cutShort << QByteArray("deflate")
+                                                         << FloodServer::deflate(answer);
+    }
+    void replyCutShortIsNoAnswer()
+    {
+        QFETCH(FloodServer::Shape, shape);
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        FloodServer server(shape, body, encoding);
+        const HttpResponse response =
+            QCoro::waitFor(BackendHttp::send("GET", QUrl(server.baseUrl() + QStringLiteral("/x")), {}, QByteArray(), 20s, 1024 * 1024));
+        QVERIFY(!response.answered());
+        QCOMPARE(response.body, QByteArray());
+        QVERIFY(!response.error.isEmpty());
+        QVERIFY(!response.timedOut);
     }
 
     void limitCountsTheWholeBody_data()

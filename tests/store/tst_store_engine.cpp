@@ -1,5 +1,6 @@
 #include "store/store_engine.h"
 #include "store/store_files.h"
+#include "support/thread_time.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -388,17 +389,7 @@ private slots:
         // Open and read the value once, timed on this thread's own processor time where there is one, so
         // the time spent waiting for a busy machine's cores is not counted. The two kinds take turns and each
         // keeps its best of five, so what is left of a busy spell slows both alike.
-        const auto now = [] {
-#ifdef Q_OS_UNIX
-            timespec ts{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-            return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-#else
-            static QElapsedTimer wall;
-            if (!wall.isValid()) wall.start();
-            return wall.nsecsElapsed();
-#endif
-        };
+        const auto now = &threadTimeNanos;
         const auto openAndRead = [&](const char *name) {
             const qint64 started = now();
             auto s = openIn(dir, name);

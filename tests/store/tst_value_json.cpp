@@ -145,6 +145,102 @@ private slots:
         QVERIFY(Value::fromBigInt(QStringLiteral("12")).toText().isEmpty());
     }
 
+    // Large shapes read and write back exactly, whatever their size.
+    void largeShapesRoundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("written");   // what the value read writes back
+        QTest::addColumn<qsizetype>("members");    // of the outermost object or array
+        const auto joined = [](qsizetype count, const auto &member, char open, char close) {
+            QByteArray out(1, open);
+            for (qsizetype i = 0; i < count; ++i) out += (i ? "," : "") + member(i);
+            return out + close;
+        };
+        const auto mixed = [](qsizetype i) {
+            const QByteArray name = "\"lesson_" + QByteArray::number(i) + "\":";
+            switch (i % 4) {
+            case 0: return name + QByteArray::number(i);
+            case 1: return name + QByteArray::number(i) + ".25";
+            case 2: return name + "\"day " + QByteArray::number(i % 365) + "\"";
+            default: return name + "{\"score\":" + QByteArray::number(i % 100) + ",\"done\":true}";
+            }
+        };
+        const QByteArray object = joined(100000, mixed, '{', '}');
+        QTest::newRow("object of 100,000 keys") << object << object << qsizetype(100000);
+
+        // Each key again in the opposite order with a new value: the first place, the last value.
+        const auto first = [](qsizetype i) { return "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i); };
+        const auto again = [](qsizetype i) { return "\"k" + QByteArray::number(99999 - i) + "\":\"v" + QByteArray::number(99999 - i) + "\""; };
+        const auto last = [](qsizetype i) { return "\"k" + QByteArray::number(i) + "\":\"v" + QByteArray::number(i) + "\""; };
+        QTest::newRow("object of 100,000 keys, each given twice")
+            << joined(100000, first, '{', ',').chopped(1) + "," + joined(100000, again, ',', '}').mid(1) << joined(100000, last, '{', '}')
+            << qsizetype(100000);
+
+        const QByteArray numbers = joined(1000000, [](qsizetype i) { return QByteArray::number(i % 10 ? i : -i); }, '[', ']');
+        QTest::newRow("array of 1,000,000 whole numbers") << numbers << numbers << qsizetype(1000000);
+
+        const auto record = [](qsizetype i) {
+            return "{\"id\":" + QByteArray::number(i) + ",\"name\":\"Learner " + QByteArray::number(i) + "\",\"score\":"
+                   + QByteArray::number(i % 100) + ".5,\"done\":" + (i % 2 ? "true" : "false") + "}";
+        };
+        const QByteArray records = joined(100000, record, '[', ']');
+        QTest::newRow("array of 100,000 records") << records << records << qsizetype(100000);
+
+        const auto longKey = [](qsizetype i) {
+            return "\"\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87_" + QByteArray(40, 'x') + QByteArray::number(i) + "\":" + QByteArray::number(i);
+        };
+        const QByteArray longKeys = joined(50000, longKey, '{', '}');
+        QTest::newRow("keys longer than 32 bytes, beyond ASCII") << longKeys << longKeys << qsizetype(50000);
+
+        // Two units ahead, so the writer's first piece of 4,095 units ends inside a surrogate pair.
+        const QByteArray unit = "a\\\"\\n\\u0001\xC3\xA9\xF0\x9F\x98\x80";
+        const QByteArray longText = "[\"xy" + unit.repeated(150000) + "\"]";
+        QTest::newRow("text of 1,050,002 units") << longText << longText << qsizetype(1);
+
+        QByteArray deep;
+        for (int level = 0; level < 256; ++level) deep += joined(400, first, '{', ',') + "\"next\":";
+        deep = deep.chopped(8) + "}" + QByteArray("}").repeated(255);
+        QTest::newRow("256 levels of 400 keys") << deep << deep << qsizetype(401);
+    }
+    void largeShapesRoundTrip()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, written);
+        QFETCH(qsizetype, members);
+        QString error;
+        const std::optional<Value> v = store::parseJson(text, &error);
+        QVERIFY2(v, qPrintable(error));
+        QCOMPARE(v->isMap() ? v->mapIfMap()->size() : v->listIfList()->size(), members);
+        QCOMPARE(store::toJson(*v), written);
+        QCOMPARE(store::parseJson(written), v);
+    }
+
+    void largeMapIndexFollowsCopiesAndRemovals()
+    {
+        ValueMap original;
+        for (int i = 0; i < 1000; ++i) original.insert(QStringLiteral("k%1").arg(i), i);
+        ValueMap copy = original;
+        copy.insert("k5", "changed");
+        copy.insert("new", true);
+        QVERIFY(copy.remove("k10"));
+        copy.insertEntry(Value(7), "a whole-number key");
+        // The original keeps its own entries and index.
+        QCOMPARE(original.size(), 1000);
+        QCOMPARE(original.value("k5"), Value(5));
+        QVERIFY(original.contains("k10") && !original.contains("new"));
+        // The copy finds every key at its new place after the removal.
+        QCOMPARE(copy.size(), 1001);
+        QCOMPARE(copy.value("k5"), Value("changed"));
+        QVERIFY(!copy.contains("k10"));
+        for (int i = 11; i < 1000; ++i) QCOMPARE(copy.value(QStringLiteral("k%1").arg(i)), Value(i));
+        QCOMPARE(copy.value("new"), Value(true));
+        QVERIFY(!copy.contains("7"));   // a text key is not the whole number of the same digits
+        QCOMPARE(copy.entries().last().first, Value(7));
+        copy.insertEntry(Value(7), "replaced");
+        QCOMPARE(copy.size(), 1001);
+        QCOMPARE(copy.entries().last().second, Value("replaced"));
+    }
+
     void mapInsertKeepsFirstPosition()
     {
         ValueMap m{{"lessonId", "L1"}, {"opened", true}};

@@ -63,6 +63,33 @@ QByteArray FloodServer::deflate(const QByteArray &text)
     return qCompress(text, 9).mid(4);   // qCompress puts the unpacked length in front of the zlib stream
 }
 
+namespace {
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void appendLittleEndian(QByteArray &out, quint32 v)
+{
+    for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xff));
+}
+} // namespace
+
+QByteArray FloodServer::gzip(const QByteArray &text)
+{
+    // The zlib stream's deflate data between its 2-byte header and its 4-byte check, in a gzip frame.
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    out += deflate(text).mid(2).chopped(4);
+    appendLittleEndian(out, crc32Of(text));
+    appendLittleEndian(out, quint32(text.size()));
+    return out;
+}
+
 void FloodServer::run()
 {
     while (!m_stop) {
@@ -136,6 +163,12 @@ void FloodServer::serve(int connection)
         sentWhole = sendAll(connection, head.constData(), head.size(), false)
                     && sendAll(connection, m_packedBody.constData(), m_packedBody.size(), true);
         break;
+    }
+    case Shape::cutShort: {
+        const QByteArray head = status + "Content-Length: " + QByteArray::number(m_packedBody.size()) + "\r\n\r\n";
+        if (sendAll(connection, head.constData(), head.size(), false))
+            sendAll(connection, m_packedBody.constData(), m_packedBody.size() / 2, true);
+        return;
     }
     }
     // A whole reply leaves the connection to the reader to close.

@@ -18,6 +18,7 @@ public:
         hugeThenEnd,     // chunked, 1 GiB with no length announced, then its last chunk
         drip,            // chunked, one byte every 50 ms for ever
         packed,          // the given bytes as they are, with their "Content-Encoding" and their length
+        cutShort,        // the given bytes' length announced, their first half sent, then the connection closed
     };
     static constexpr qint64 kHugeBytes = qint64(1) << 30;
 
@@ -33,6 +34,8 @@ public:
 
     // `text` packed as an HTTP "deflate" body (a zlib stream).
     static QByteArray deflate(const QByteArray &text);
+    // `text` packed as an HTTP "gzip" body (one gzip member).
+    static QByteArray gzip(const QByteArray &text);
 
 private:
     void run();

@@ -33,6 +33,7 @@ struct Transfer {
     // over and, for a moment, hold it twice and more.
     QByteArrayList pieces;
     qsizetype size = 0;
+    qint64 received = 0;                    // as it came over the wire, before any unpacking
     qsizetype limit = 0;
     bool encodingKnown = false;
     std::optional<BodyUnpacker> unpacker;   // set when the body comes packed
@@ -63,9 +64,12 @@ void take(QNetworkReply *reply, Transfer &transfer)
         if (transfer.size + waiting > transfer.limit) return stop(reply, transfer, true);
         transfer.pieces.append(reply->read(waiting));
         transfer.size += transfer.pieces.last().size();
+        transfer.received += transfer.pieces.last().size();
         return;
     }
-    switch (transfer.unpacker->feed(reply->read(waiting), transfer.pieces, transfer.size, transfer.limit)) {
+    const QByteArray packed = reply->read(waiting);
+    transfer.received += packed.size();
+    switch (transfer.unpacker->feed(packed, transfer.pieces, transfer.size, transfer.limit)) {
     case BodyUnpacker::Step::more: return;
     case BodyUnpacker::Step::tooLarge: return stop(reply, transfer, true);
     case BodyUnpacker::Step::broken: return stop(reply, transfer, false);
@@ -79,6 +83,26 @@ void checkAnnouncedLength(QNetworkReply *reply, Transfer &transfer)
     bool known = false;
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
     if (known && announced > transfer.limit) stop(reply, transfer, true);
+}
+
+// Qt reports an answer's error status (404, 500...) as an error of its own, from a range of its own; any
+// other error (the connection dropped, the body cut short of its length or of its last chunk) means the
+// answer never came whole.
+bool endedInError(const QNetworkReply *reply, int status, qint64 received)
+{
+    // Qt reports a body cut short of its announced length as an error, though not every time: a close of
+    // the connection that races the last read can pass for the end. The count settles it.
+    bool known = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && status != 204 && status != 304 && received != announced) return true;
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError) return false;
+    if (status < 400) return true;
+    const bool fromStatus = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+                            || error == QNetworkReply::ProtocolInvalidOperationError
+                            || error == QNetworkReply::ProxyAuthenticationRequiredError
+                            || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    return !fromStatus;
 }
 
 QNetworkRequest requestFor(const QUrl &url, const HeaderList &headers)
@@ -133,14 +157,17 @@ QCoro::Task<HttpResponse> transferOnce(QByteArray method, QUrl url, HeaderList h
     HttpResponse response;
     response.timedOut = transfer->timedOut;
     response.tooLarge = transfer->tooLarge;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (transfer->timedOut) {
         response.error = QStringLiteral("The request timed out.");
     } else if (transfer->tooLarge) {
         response.error = QStringLiteral("The answer was larger than expected.");
     } else if (transfer->unreadable) {
         response.error = QStringLiteral("The answer could not be read.");
+    } else if (status != 0 && endedInError(reply, status, transfer->received)) {
+        response.error = QStringLiteral("The answer was cut short.");
     } else {
-        response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response.status = status;
         response.body = transfer->pieces.join();
         transfer->pieces.clear();
         if (response.status == 0)

@@ -1,0 +1,51 @@
+#pragma once
+// Decoding a reply's body without holding up the window: a large body is decoded on a worker thread while
+// the window's thread goes on, and the caller resumes on its own thread with the result; a small one is
+// decoded on the spot. Measured on a shared 8-core machine (tst_backend_http): a 4 MiB answer of 100,000
+// keys held a 10 ms timer on the window's thread back by 100 to 160 ms when decoded on the spot, and by at
+// most 4 ms this way.
+
+#include "store/value.h"
+
+#include <QByteArray>
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace replydecode {
+
+// Up to this size a body decodes in a millisecond or two, no more than the hop to a worker and back.
+constexpr qsizetype kOnTheSpotBytes = 64 * 1024;
+
+// What `decode` returns, computed on a worker when the body is larger than kOnTheSpotBytes; a failure it
+// throws is thrown here. `decode` must hold its own copy of whatever it reads, and be a named local at the
+// co_await: GCC 12 destroys a lambda made inside a co_await expression twice.
+template <typename Decode>
+auto offTheWindow(qsizetype bodyBytes, Decode decode) -> QCoro::Task<std::invoke_result_t<Decode &>>
+{
+    using Result = std::invoke_result_t<Decode &>;
+    if (bodyBytes <= kOnTheSpotBytes) co_return decode();
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, decode]() mutable {
+        try {
+            promise->addResult(decode());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+// The body as JSON, or nullopt when it is not JSON.
+QCoro::Task<std::optional<Value>> json(QByteArray body);
+
+} // namespace replydecode
