@@ -6,6 +6,7 @@
 #include "services/review_service.h"
 #include "store/value.h"
 #include "ui/widget_key.h"
+#include "widgets/navigation_bar.h"
 #include "widgets/spotlight_tour.h"
 
 #include <QCoroTask>
@@ -15,11 +16,8 @@
 #include <QWidget>
 #include <optional>
 
-class QAbstractButton;
-class QBoxLayout;
 class QStackedWidget;
 class ScrollController;
-class NavigationBar;
 
 // What the Review tab shows: the lessons considered, their stored progress records and the queue.
 struct ReviewData {
@@ -79,37 +77,4 @@ private:
     WidgetKey m_tourKeys[5];
     QWidget *m_tourHost = nullptr;
     QPointer<SpotlightTour> m_tour;
-};
-
-// The rail or the bottom bar: one button per destination, the selected one marked.
-class NavigationBar : public QWidget {
-    Q_OBJECT
-public:
-    struct Destination {
-        QString icon;
-        QString selectedIcon;
-        QString label;
-    };
-    static constexpr int kRailWidth = 88;
-    static constexpr int kBarHeight = 76;
-
-    NavigationBar(QList<Destination> destinations, QWidget *parent = nullptr);
-    void setVertical(bool vertical);
-    bool isVertical() const { return m_vertical; }
-    void setSelected(int index);
-    void setBadge(int index, std::optional<int> count);
-    std::optional<int> badge(int index) const;
-    QAbstractButton *button(int index) const { return m_buttons.value(index); }
-
-signals:
-    void destinationSelected(int index);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QList<Destination> m_destinations;
-    QList<QAbstractButton *> m_buttons;
-    QBoxLayout *m_layout = nullptr;
-    bool m_vertical = false;
 };
