@@ -17,7 +17,7 @@
 #include <vector>
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0) && QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-#error "The HTTP server adapter knows Qt 6.4 and Qt 6.8 or later; 6.5 to 6.7 pass headers in yet another form"
+#error "The HTTP server adapter knows the forms of Qt 6.4 and of Qt 6.8 or later; 6.5 to 6.7 are not built here"
 #endif
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
 #include <QHttpHeaders>
@@ -136,3 +136,5 @@ private:
 };
 
 } // namespace httpcompat
+
+#undef KORVANI_HTTP_RESPONDER_API
