@@ -134,7 +134,10 @@ void replaceFileWith(const QString &path, const QByteArray &bytes)
                             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
                                 | QFile::WriteOther);
     }
-    const bool written = created && file.write(bytes) == bytes.size() && file.flush();
+    // On the disk before it takes the name: after a crash or power cut the name holds the old file or the
+    // whole new one, never an empty or partial one.
+    const bool written = created && file.write(bytes) == bytes.size() && file.flush()
+                      && store::files::syncFile(file.handle());
     file.close();
     // A rename replaces the name itself: a link there goes, and what it pointed at stays as it was.
     if (!written || !store::files::replaceFile(file.fileName(), path)) {

@@ -10,6 +10,7 @@
 #include "widgets/lesson_layout.h"
 #include "widgets/lesson_sections.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 using namespace lessonkit;

@@ -2,17 +2,15 @@
 
 #include "models/content_error.h"
 #include "models/json_fields.h"
+#include "platform/net/http_server_compat.h"
 #include "services/lan_peer_limits.h"
 #include "services/secret_hash.h"
 #include "store/json_codec.h"
 #include "store/store.h"
 #include "ui/clock.h"
 
-#include <QAbstractHttpServer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QPointer>
@@ -61,17 +59,23 @@ QByteArray reasonPhrase(int status)
 }
 
 // Every answer carries the same access-control headers and closes its connection.
+httpcompat::Headers answerHeaders(const HttpAnswer &answer)
+{
+    httpcompat::Headers headers{{"Access-Control-Allow-Origin", "*"},
+                                {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
+                                {"Access-Control-Allow-Headers", "Content-Type"}};
+    if (answer.status != 204) headers.emplaceBack("Content-Type", "application/json; charset=utf-8");
+    headers.emplaceBack("Connection", "close");
+    return headers;
+}
+
+// An answer written straight to the socket, for requests the HTTP layer never sees.
 QByteArray serialised(const HttpAnswer &answer)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
-    out += "Access-Control-Allow-Origin: *\r\n"
-           "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
-           "Access-Control-Allow-Headers: Content-Type\r\n";
-    if (answer.status != 204) {
-        out += "Content-Type: application/json; charset=utf-8\r\n";
-        out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
-    }
-    out += "Connection: close\r\n\r\n";
+    for (const auto &[name, value] : answerHeaders(answer)) out += name + ": " + value + "\r\n";
+    if (answer.status != 204) out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    out += "\r\n";
     if (answer.status != 204) out += answer.body;
     return out;
 }
@@ -148,7 +152,7 @@ bool isJsonContentType(const QByteArray &value)
 
 QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name)
 {
-    for (const auto &[key, value] : request.headers())
+    for (const auto &[key, value] : httpcompat::requestHeaders(request))
         if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
     return {};
 }
@@ -289,7 +293,10 @@ private:
         bool headDone = false;
         qint64 bodyLimit = 0;     // how many bytes may follow the headers
         qint64 received = 0;      // bytes after the headers so far
+        qint64 declared = 0;      // the body's length as the headers give it
+        bool chunked = false;     // a body in chunks ends where its framing says
         QElapsedTimer sinceFirstByte;
+        bool whole() const { return headDone && !chunked && received >= declared; }
     };
     struct Held {
         QString peer;
@@ -360,6 +367,10 @@ private:
         // Connected before the HTTP layer sees the socket, so this runs first on every arrival and looks at
         // the bytes the HTTP layer is about to take.
         QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, deadline, reading, timeouts] {
+            if (reading->whole()) {
+                socket->skip(socket->bytesAvailable());
+                return;
+            }
             arrived(socket, socket->bytesAvailable());
             const bool headWasDone = reading->headDone;
             if (!reading->sinceFirstByte.isValid()) {
@@ -373,6 +384,12 @@ private:
             }
             if (reading->headDone && !headWasDone)
                 deadline->start(int(std::max<qint64>(0, timeouts.requestMs - reading->sinceFirstByte.elapsed())));
+        });
+        // One request per connection, whatever the HTTP layer would keep alive: once the request is whole,
+        // more bytes are dropped and the connection closes when its answer has gone out, so no request
+        // skips the limits above by following another.
+        QObject::connect(socket, &QIODevice::bytesWritten, socket, [socket, reading] {
+            if (reading->whole() && socket->bytesToWrite() == 0) socket->disconnectFromHost();
         });
     }
 
@@ -393,10 +410,14 @@ private:
             r.bodyLimit = LanHostService::kMaxBodyBytes;
             for (const QByteArray &line : r.head.left(end).split('\n')) {
                 const qsizetype colon = line.indexOf(':');
-                if (colon < 0 || line.left(colon).trimmed().toLower() != "content-length") continue;
+                if (colon < 0) continue;
+                const QByteArray name = line.left(colon).trimmed().toLower();
+                if (name == "transfer-encoding") r.chunked = true;
+                if (name != "content-length") continue;
                 bool ok = false;
                 const qint64 length = line.mid(colon + 1).trimmed().toLongLong(&ok);
                 if (!ok || length > LanHostService::kMaxBodyBytes) return errorAnswer(413, "too_large");
+                r.declared = length;
             }
             r.head.clear();
         }
@@ -420,40 +441,17 @@ private:
     QElapsedTimer m_clock;
 };
 
-class LanHttpServer : public QAbstractHttpServer {
+class LanHttpServer : public httpcompat::HttpServerBase {
 public:
-    using QAbstractHttpServer::QAbstractHttpServer;
+    using HttpServerBase::HttpServerBase;
 
 protected:
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        sendAndClose(socket, answer(request));
-        return true;
-    }
-    void missingHandler(const QHttpServerRequest &, QTcpSocket *socket) override
-    {
-        sendAndClose(socket, errorAnswer(404, "not_found"));
-    }
-#else
-    bool handleRequest(const QHttpServerRequest &request, QHttpServerResponder &responder) override
+    bool serve(const QHttpServerRequest &request, httpcompat::HttpExchange &exchange) override
     {
         const HttpAnswer a = answer(request);
-        const QByteArray wire = serialised(a);
-        responder.write(wire.mid(wire.indexOf("\r\n\r\n") + 4),
-                        {{"Access-Control-Allow-Origin", "*"},
-                         {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
-                         {"Access-Control-Allow-Headers", "Content-Type"},
-                         {"Content-Type", "application/json; charset=utf-8"},
-                         {"Connection", "close"}},
-                        QHttpServerResponder::StatusCode(a.status));
+        exchange.write(a.status, answerHeaders(a), a.status == 204 ? QByteArray() : a.body);
         return true;
     }
-    void missingHandler(const QHttpServerRequest &, QHttpServerResponder &responder) override
-    {
-        responder.write(QHttpServerResponder::StatusCode::NotFound);
-    }
-#endif
 };
 
 QByteArray discoveryAnswer()

@@ -78,6 +78,7 @@ qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size)
     return done;
 }
 bool truncateTo(int fd, qint64 size) { return _chsize_s(fd, size) == 0; }
+bool syncFile(int fd) { return _commit(fd) == 0; }
 bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error)
 {
     HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
@@ -171,6 +172,13 @@ qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size)
         done += n;
     }
     return done;
+}
+bool syncFile(int fd)
+{
+    int result;
+    do result = ::fsync(fd);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 bool truncateTo(int fd, qint64 size)
 {

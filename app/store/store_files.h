@@ -17,6 +17,8 @@ qint64 writeOnce(int fd, const char *data, qint64 size); // at the file position
 qint64 writeAt(int fd, qint64 offset, const char *data, qint64 size);
 qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size);
 bool truncateTo(int fd, qint64 size);
+// Returns once what was written to the file is on the disk.
+bool syncFile(int fd);
 // Creates or empties the file and holds an exclusive lock over it without waiting.
 bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error);
 void unlock(std::intptr_t &handle);

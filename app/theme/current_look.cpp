@@ -2,11 +2,10 @@
 
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
+#include "theme/system_color_scheme.h"
 #include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
 
-#include <QGuiApplication>
-#include <QStyleHints>
 #include <QEvent>
 #include <QWidget>
 
@@ -17,12 +16,7 @@ bool viewIsDark()
     switch (themeModeNotifier().value()) {
     case ThemeMode::Dark: return true;
     case ThemeMode::Light: return false;
-    case ThemeMode::System:
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-        return QGuiApplication::styleHints()->colorScheme() == Qt::ColorScheme::Dark;
-#else
-        return false;
-#endif
+    case ThemeMode::System: return SystemColorScheme::isDark();
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "theme/theme_preferences.h"
 
 #include "store/store.h"
+#include "theme/system_color_scheme.h"
 
 void ThemeModeNotifier::setValue(ThemeMode mode)
 {
@@ -18,7 +19,14 @@ void FontScaleNotifier::setValue(double scale)
 
 ThemeModeNotifier &themeModeNotifier()
 {
-    static auto *notifier = new ThemeModeNotifier;
+    static auto *notifier = [] {
+        auto *made = new ThemeModeNotifier;
+        // A look that follows the platform changes with it, and everything that follows the look hears of it.
+        SystemColorScheme::onChange(made, [made] {
+            if (made->value() == ThemeMode::System) emit made->changed(ThemeMode::System);
+        });
+        return made;
+    }();
     return *notifier;
 }
 

@@ -5,6 +5,7 @@
 #include "ui/tinted_icon.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -8,6 +8,7 @@
 #include "ui/tinted_icon.h"
 #include "widgets/streak_chip.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>

@@ -224,6 +224,35 @@ private slots:
         QCOMPARE(QDir(chosen.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"board.png"});
     }
 
+    void aWrittenCopyIsWholeUnderItsName_data()
+    {
+        QTest::addColumn<QString>("atTheName");
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("an older copy") << "file";
+        QTest::newRow("a link") << "link";
+    }
+    // Written in full beside its name and renamed over it: the name holds the whole copy, a link there is
+    // replaced and not followed, and nothing of the writing is left. (That the copy reached the disk before
+    // the rename is not something a test here can see.)
+    void aWrittenCopyIsWholeUnderItsName()
+    {
+        QFETCH(QString, atTheName);
+        QTemporaryDir folder, elsewhere;
+        const QString name = folder.filePath("certificate.png");
+        write(elsewhere.filePath("theirs.png"), "keep");
+        if (atTheName == "file") write(name, "an older copy");
+        if (atTheName == "link") QVERIFY(QFile::link(elsewhere.filePath("theirs.png"), name));
+        // Larger than one write to the disk takes.
+        QByteArray bytes(6 * 1024 * 1024 + 7, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 131 % 251);
+
+        replaceFileWith(name, bytes);
+        QVERIFY(!QFileInfo(name).isSymLink());
+        QVERIFY(read(name) == bytes);
+        QCOMPARE(read(elsewhere.filePath("theirs.png")), QByteArray("keep"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"certificate.png"});
+    }
+
     void aCancelledSaveSavesNothingAndSaysNothing()
     {
         PageHost host;

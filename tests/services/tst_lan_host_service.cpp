@@ -618,6 +618,40 @@ private slots:
         QVERIFY(exam.requiresExitCodeToLeave());
     }
 
+    // Each request meets the limits from a fresh start: a connection carries one request, and the host closes
+    // it once the answer is out, whatever the request asked and whatever follows it.
+    void aConnectionCarriesOneRequest_data()
+    {
+        QTest::addColumn<QByteArray>("following");
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("a second request") << QByteArray("GET " + withCode(QStringLiteral("/exam")).toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        QTest::newRow("a hand-in") << QByteArray("POST " + withCode(QStringLiteral("/submit")).toUtf8()
+                                                 + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: "
+                                                 + QByteArray::number(handIn(7, "B", "a1").size()) + "\r\n\r\n" + handIn(7, "B", "a1"));
+        QTest::newRow("headers past the limit") << QByteArray("GET /session HTTP/1.1\r\nX-Filler: " + QByteArray(20000, 'a') + "\r\n\r\n");
+    }
+    void aConnectionCarriesOneRequest()
+    {
+        QFETCH(QByteArray, following);
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        QObject owner;
+        QTcpSocket *socket = lan.open(machine(6), &owner);
+        QVERIFY(socket->waitForConnected(2000));
+        QByteArray wire;
+        QObject::connect(socket, &QIODevice::readyRead, &owner, [&] { wire += socket->readAll(); });
+        // Sent together and then apart: neither way may a second request get in.
+        const QByteArray first = "GET " + withCode(QStringLiteral("/session")).toUtf8() + " HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n";
+        socket->write(first + following);
+        QTRY_VERIFY_WITH_TIMEOUT(wire.contains("\r\n\r\n"), 3000);
+        if (socket->state() == QAbstractSocket::ConnectedState) socket->write(following);
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 2000);
+        QCOMPARE(wire.count("HTTP/1.1 "), 1);
+        QVERIFY(wire.startsWith("HTTP/1.1 200"));
+        QVERIFY(wire.contains(R"("questionCount":3)"));
+        QVERIFY(LanHostService::submissions().value().isEmpty());
+    }
+
     void anOversizedRequestIsRefusedBeforeItIsRead()
     {
         LanFixture lan;

@@ -22,8 +22,9 @@ void writeTone(const QString &path)
         const qint16 s = qint16(8000 * std::sin(2 * M_PI * 660 * i / rate));
         pcm.append(char(s & 0xFF)).append(char((s >> 8) & 0xFF));
     }
-    auto le32 = [](quint32 v) { return QByteArray::fromRawData(reinterpret_cast<const char *>(&v), 4); };
-    auto le16 = [](quint16 v) { return QByteArray::fromRawData(reinterpret_cast<const char *>(&v), 2); };
+    // Copies: a view of the parameter would outlive it.
+    auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
+    auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
     QByteArray wav = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) +
                      le32(rate * 2) + le16(2) + le16(16) + "data" + le32(pcm.size()) + pcm;
     QFile file(path);
@@ -167,23 +168,30 @@ private slots:
     // The real player, on a tone of our own and on a file that is not a sound.
     void theRealPlayerIsAlwaysReleased_data()
     {
-        QTest::addColumn<bool>("validSound");
-        QTest::newRow("a short tone") << true;
-        QTest::newRow("not a sound") << false;
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a short tone") << QStringLiteral("tone");
+        QTest::newRow("not a sound") << QStringLiteral("junk");
+        // Its header promises more samples than follow: the file never finishes loading.
+        QTest::newRow("a tone cut short") << QStringLiteral("cut");
     }
     void theRealPlayerIsAlwaysReleased()
     {
-        QFETCH(bool, validSound);
+        QFETCH(QString, kind);
         TempStore store;
         QTemporaryDir bundle;
         QDir().mkpath(bundle.filePath(QStringLiteral("sounds")));
         const QString file = bundle.filePath(QStringLiteral("sounds/pop.wav"));
-        if (validSound) {
-            writeTone(file);
-        } else {
+        if (kind == u"junk") {
             QFile junk(file);
             QVERIFY(junk.open(QIODevice::WriteOnly));
             junk.write("not a sound at all");
+        } else {
+            writeTone(file);
+        }
+        if (kind == u"cut") {
+            QFile tone(file);
+            QVERIFY(tone.open(QIODevice::ReadWrite));
+            QVERIFY(tone.resize(tone.size() / 2));
         }
         AssetBundle::setDirectoryForTesting(bundle.path());
         SoundService::setPlayerFactoryForTesting(nullptr);

@@ -28,7 +28,7 @@ QByteArray FakeBackend::Request::header(const QByteArray &name) const
 
 FakeBackend::FakeBackend()
 {
-    m_port = listen(QHostAddress::LocalHost, 0);
+    m_port = httpcompat::listenOn(*this, QHostAddress::LocalHost);
 }
 
 QString FakeBackend::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
@@ -46,24 +46,18 @@ QList<FakeBackend::Request> FakeBackend::requests(const QByteArray &method, cons
     return out;
 }
 
-bool FakeBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+bool FakeBackend::serve(const QHttpServerRequest &request, httpcompat::HttpExchange &exchange)
 {
-    Request recorded{methodName(request.method()), request.url().path(), request.headers(), request.body(),
-                     request.url().query(QUrl::FullyEncoded)};
+    Request recorded{methodName(request.method()), request.url().path(), httpcompat::requestHeaders(request),
+                     request.body(), request.url().query(QUrl::FullyEncoded)};
     m_requests.append(recorded);
     auto it = m_replies.find(routeKey(recorded.method, recorded.path));
     if (it == m_replies.end() || it->isEmpty()) return false;
     const Reply reply = it->size() > 1 ? it->takeFirst() : it->first();
     if (reply.never) {
-        m_held.append(socket);
+        exchange.hold(m_held);
         return true;
     }
-    auto responder = makeResponder(request, socket);
-    responder.write(reply.body, "application/json", QHttpServerResponder::StatusCode(reply.status));
+    exchange.write(reply.status, {{"Content-Type", "application/json"}}, reply.body);
     return true;
-}
-
-void FakeBackend::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
 }

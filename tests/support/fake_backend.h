@@ -2,12 +2,14 @@
 // A backend on 127.0.0.1 that answers what a test told it to and records every request.
 
 #include "platform/backend_http.h"
+#include "platform/net/http_server_compat.h"
 
-#include <QAbstractHttpServer>
 #include <QHash>
-#include <QTcpSocket>
 
-class FakeBackend : public QAbstractHttpServer {
+#include <memory>
+#include <vector>
+
+class FakeBackend : public httpcompat::HttpServerBase {
 public:
     struct Request {
         QByteArray method;
@@ -35,12 +37,11 @@ public:
     QList<Request> requests(const QByteArray &method = {}, const QString &path = {}) const;
 
 protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    bool serve(const QHttpServerRequest &request, httpcompat::HttpExchange &exchange) override;
 
 private:
     quint16 m_port = 0;
     QHash<QString, QList<Reply>> m_replies;
     QList<Request> m_requests;
-    QList<QTcpSocket *> m_held;
+    std::vector<std::unique_ptr<QHttpServerResponder>> m_held;
 };

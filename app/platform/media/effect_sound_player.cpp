@@ -20,6 +20,19 @@ EffectSoundPlayer::EffectSoundPlayer(QObject *parent)
     });
 }
 
+// Qt 6.8 lets a sound go only once its file has finished loading, and a file that promises more than it
+// holds never does: the effect is left to finish on its own rather than freezing the program now.
+EffectSoundPlayer::~EffectSoundPlayer()
+{
+    if (m_effect->status() != QSoundEffect::Loading) return;
+    QSoundEffect *effect = m_effect;
+    effect->setParent(nullptr);
+    effect->disconnect(this);
+    connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
+        if (effect->status() != QSoundEffect::Loading) effect->deleteLater();
+    });
+}
+
 void EffectSoundPlayer::play(const QUrl &file)
 {
     m_effect->setSource(file);

@@ -9,6 +9,7 @@ class EffectSoundPlayer : public SoundPlayer {
     Q_OBJECT
 public:
     explicit EffectSoundPlayer(QObject *parent = nullptr);
+    ~EffectSoundPlayer() override;
     void play(const QUrl &file) override;
 
 private:
