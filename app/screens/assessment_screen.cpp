@@ -26,6 +26,7 @@
 #include "widgets/exam_kit.h"
 #include "widgets/growing_text_edit.h"
 #include "widgets/simulation_view.h"
+#include "ui/labels.h"
 
 #include <array>
 #include <QCheckBox>
@@ -47,18 +48,15 @@
 #include <tuple>
 
 using namespace Qt::StringLiterals;
-using topicpath::iconLabel;
-using topicpath::textLabel;
 using topicpath::withAlpha;
 using examkit::iconButton;
 using examkit::ink;
 using examkit::mutedInk;
-using examkit::wrapped;
 
 namespace {
 
-constexpr QRgb kMarkIndigo = 0xFF3F51B5;
-constexpr QRgb kLightBlue = 0xFF0288D1;
+constexpr QRgb kMarkIndigo = palette::kMidIndigo;
+constexpr QRgb kLightBlue = palette::kLightBlue;
 
 // A rounded box tinted with one colour, edged in it.
 topicpath::Surface *tintedBox(const QColor &colour, double alpha = 0.10)
@@ -80,7 +78,7 @@ QVBoxLayout *cardColumn(QWidget *card, int spacing = 8)
 
 void addBullets(QVBoxLayout *column, const QStringList &lines)
 {
-    for (const QString &line : lines) column->addWidget(wrapped(u"• "_s + line, 14, QFont::Normal, &ColorScheme::onSurface));
+    for (const QString &line : lines) column->addWidget(wrapped(styledText(u"• "_s + line, 14, QFont::Normal, &ColorScheme::onSurface)));
 }
 
 
@@ -94,7 +92,7 @@ QWidget *infoPill(const QString &icon, QLabel **text)
     row->setContentsMargins(10, 6, 12, 6);
     row->setSpacing(6);
     row->addWidget(iconLabel(icon, 16, QColor(kMarkIndigo)));
-    *text = textLabel({}, 13, QFont::DemiBold, &ColorScheme::onSurface);
+    *text = styledText({}, 13, QFont::DemiBold, &ColorScheme::onSurface);
     row->addWidget(*text);
     return pill;
 }
@@ -108,8 +106,8 @@ QWidget *sectionTitle(const QString &icon, const QString &title, const QString &
     row->setSpacing(8);
     row->addWidget(iconLabel(icon, 20, QColor(kMarkIndigo)));
     // Side by side, each wrapping in a narrow window or at large text.
-    row->addWidget(wrapped(title, 17, QFont::Bold, &ColorScheme::onSurface));
-    row->addWidget(wrapped(subtitle, 13, QFont::Normal, &ColorScheme::onSurfaceVariant), 1);
+    row->addWidget(wrapped(styledText(title, 17, QFont::Bold, &ColorScheme::onSurface)));
+    row->addWidget(wrapped(styledText(subtitle, 13, QFont::Normal, &ColorScheme::onSurfaceVariant)), 1);
     return w;
 }
 
@@ -130,7 +128,7 @@ public:
         m_icon = new QLabel;
         m_icon->setFixedSize(20, 20);
         row->addWidget(m_icon);
-        m_text = wrapped(text, 14, QFont::Normal, &ColorScheme::onSurface);
+        m_text = wrapped(styledText(text, 14, QFont::Normal, &ColorScheme::onSurface));
         row->addWidget(m_text, 1);
         followLook(this, [this] {
             if (!m_look.isEmpty()) show(m_shown[0], m_shown[1], m_shown[2], m_shown[3]);
@@ -182,14 +180,14 @@ public:
     {
         setObjectName(u"choice_"_s + question.id);
         auto *column = cardColumn(this);
-        column->addWidget(wrapped(u"%1. %2"_s.arg(number).arg(question.prompt), 15, QFont::Bold, &ColorScheme::onSurface));
+        column->addWidget(wrapped(styledText(u"%1. %2"_s.arg(number).arg(question.prompt), 15, QFont::Bold, &ColorScheme::onSurface)));
         m_options = new QVBoxLayout;
         m_options->setSpacing(8);
         column->addLayout(m_options);
         m_verdictBox = new topicpath::Surface;
         auto *verdictColumn = cardColumn(m_verdictBox);
         verdictColumn->setContentsMargins(12, 10, 12, 10);
-        m_verdict = wrapped({}, 14, QFont::Bold, &ColorScheme::onSurface);
+        m_verdict = wrapped(styledText({}, 14, QFont::Bold, &ColorScheme::onSurface));
         m_verdict->setObjectName(u"verdict"_s);
         verdictColumn->addWidget(m_verdict);
         column->addWidget(m_verdictBox);
@@ -245,7 +243,7 @@ public:
     {
         setObjectName(u"theory_"_s + question.id);
         auto *column = cardColumn(this);
-        column->addWidget(wrapped(u"%1. %2"_s.arg(number).arg(question.question), 15, QFont::Bold, &ColorScheme::onSurface));
+        column->addWidget(wrapped(styledText(u"%1. %2"_s.arg(number).arg(question.question), 15, QFont::Bold, &ColorScheme::onSurface)));
         m_answer = new GrowingTextEdit(u"Write your answer here..."_s, 3, 5);
         m_answer->setObjectName(u"answer"_s);
         connect(m_answer, &QPlainTextEdit::textChanged, this, std::move(onEdit));
@@ -253,7 +251,7 @@ public:
         m_rubric = new QWidget;
         auto *rubric = new QVBoxLayout(m_rubric);
         rubric->setContentsMargins(0, 4, 0, 0);
-        rubric->addWidget(textLabel(u"Teacher review guide:"_s, 14, QFont::Bold, &ColorScheme::onSurface));
+        rubric->addWidget(styledText(u"Teacher review guide:"_s, 14, QFont::Bold, &ColorScheme::onSurface));
         addBullets(rubric, question.rubric);
         column->addWidget(m_rubric);
     }
@@ -277,8 +275,8 @@ public:
     {
         setObjectName(u"creation_"_s + task.id);
         auto *column = cardColumn(this);
-        column->addWidget(wrapped(u"%1. %2"_s.arg(number).arg(task.title), 15, QFont::Bold, &ColorScheme::onSurface));
-        column->addWidget(wrapped(task.prompt, 14, QFont::Normal, &ColorScheme::onSurface));
+        column->addWidget(wrapped(styledText(u"%1. %2"_s.arg(number).arg(task.title), 15, QFont::Bold, &ColorScheme::onSurface)));
+        column->addWidget(wrapped(styledText(task.prompt, 14, QFont::Normal, &ColorScheme::onSurface)));
         const bool activity = task.simulationFile && !task.simulationFile->isEmpty();
         if (activity) column->addWidget(new SimulationView(*task.simulationFile, task.title));
         m_response = activity ? new GrowingTextEdit(u"Write the document title or a short note for your teacher..."_s, 2, 3)
@@ -286,20 +284,20 @@ public:
         m_response->setObjectName(u"response"_s);
         connect(m_response, &QPlainTextEdit::textChanged, this, onEdit);
         column->addWidget(m_response);
-        column->addWidget(textLabel(u"Teacher checklist:"_s, 14, QFont::Bold, &ColorScheme::onSurface));
+        column->addWidget(styledText(u"Teacher checklist:"_s, 14, QFont::Bold, &ColorScheme::onSurface));
         addBullets(column, task.checklist);
 
         auto *extension = tintedBox(QColor(kLightBlue), 0.08);
         auto *ext = cardColumn(extension, 6);
-        ext->addWidget(wrapped(u"Extension (recommended by your teacher)"_s, 12, QFont::Bold, QColor(kLightBlue)));
-        ext->addWidget(wrapped(u"Before you submit, if you have access to a real computer or phone, try doing this same task there too — it shows you can use the real software, not just this app."_s,
-                               13, QFont::Normal, &ColorScheme::onSurface));
+        ext->addWidget(wrapped(styledText(u"Extension (recommended by your teacher)"_s, 12, QFont::Bold, QColor(kLightBlue))));
+        ext->addWidget(wrapped(styledText(u"Before you submit, if you have access to a real computer or phone, try doing this same task there too — it shows you can use the real software, not just this app."_s,
+                               13, QFont::Normal, &ColorScheme::onSurface)));
         // The box's own text would not wrap; a wrapped label beside it ticks the box too.
         const QString tickText = u"I also did a similar task in the real MS Word / Excel / PowerPoint (or Google equivalent) on a computer or phone, not just here in the app."_s;
         m_realWorld = new QCheckBox;
         m_realWorld->setObjectName(u"realWorld"_s);
         m_realWorld->setAccessibleName(tickText);
-        m_tickLabel = wrapped(tickText, 13, QFont::Normal, &ColorScheme::onSurface);
+        m_tickLabel = wrapped(styledText(tickText, 13, QFont::Normal, &ColorScheme::onSurface));
         m_tickLabel->installEventFilter(this);
         auto *tickRow = new QHBoxLayout;
         tickRow->setSpacing(8);
@@ -449,7 +447,7 @@ void AssessmentScreen::buildBody()
     m_bannerIcon = new QLabel;
     m_bannerIcon->setFixedSize(20, 20);
     bannerRow->addWidget(m_bannerIcon);
-    m_bannerText = wrapped({}, 13, QFont::Bold, ink());
+    m_bannerText = wrapped(styledText({}, 13, QFont::Bold, ink()));
     bannerRow->addWidget(m_bannerText, 1);
     m_column->addWidget(m_banner);
 
@@ -490,20 +488,20 @@ void AssessmentScreen::buildBody()
     m_resultCard = tintedBox(QColor(palette::kGreen), 0.10);
     m_resultCard->setObjectName(u"resultCard"_s);
     auto *result = cardColumn(m_resultCard, 6);
-    result->addWidget(textLabel(u"Submitted"_s, 18, QFont::Bold, QColor(palette::kGreen)));
-    m_resultScore = wrapped({}, 14, QFont::Normal, &ColorScheme::onSurface);
+    result->addWidget(styledText(u"Submitted"_s, 18, QFont::Bold, QColor(palette::kGreen)));
+    m_resultScore = wrapped(styledText({}, 14, QFont::Normal, &ColorScheme::onSurface));
     result->addWidget(m_resultScore);
-    result->addWidget(wrapped(u"Theory responses submitted: %1 for teacher review"_s.arg(m_content->theoryQuestions.size()), 14, QFont::Normal, &ColorScheme::onSurface));
+    result->addWidget(wrapped(styledText(u"Theory responses submitted: %1 for teacher review"_s.arg(m_content->theoryQuestions.size()), 14, QFont::Normal, &ColorScheme::onSurface)));
     if (!m_content->creationTasks.isEmpty())
-        result->addWidget(wrapped(u"Creation tasks submitted: %1 for teacher review"_s.arg(m_content->creationTasks.size()), 14, QFont::Normal, &ColorScheme::onSurface));
-    result->addWidget(wrapped(u"LAN Teacher Mode will use this same result format for class collection."_s, 14, QFont::Bold, &ColorScheme::onSurface));
+        result->addWidget(wrapped(styledText(u"Creation tasks submitted: %1 for teacher review"_s.arg(m_content->creationTasks.size()), 14, QFont::Normal, &ColorScheme::onSurface)));
+    result->addWidget(wrapped(styledText(u"LAN Teacher Mode will use this same result format for class collection."_s, 14, QFont::Bold, &ColorScheme::onSurface)));
     m_column->addWidget(m_resultCard);
 
     m_saveFailedCard = tintedBox(QColor(palette::kRed), 0.10);
     m_saveFailedCard->setObjectName(u"saveFailedCard"_s);
     auto *failed = cardColumn(m_saveFailedCard, 8);
-    failed->addWidget(textLabel(u"Not saved"_s, 18, QFont::Bold, QColor(palette::kRed)));
-    failed->addWidget(wrapped(u"Your answers could not be saved on this device. Try again, or tell your teacher."_s, 14, QFont::Normal, &ColorScheme::onSurface));
+    failed->addWidget(styledText(u"Not saved"_s, 18, QFont::Bold, QColor(palette::kRed)));
+    failed->addWidget(wrapped(styledText(u"Your answers could not be saved on this device. Try again, or tell your teacher."_s, 14, QFont::Normal, &ColorScheme::onSurface)));
     auto *retry = iconButton<FilledButton>(u"Try again"_s, u"replay"_s, u"retrySave"_s);
     connect(retry, &QPushButton::clicked, this, [this] { runWithoutWaiting(saveRecord()); });
     failed->addWidget(retry, 0, Qt::AlignLeft);
@@ -519,8 +517,8 @@ QWidget *AssessmentScreen::buildHeader()
     auto *card = new Card;
     card->setObjectName(u"assessmentHeader"_s);
     auto *column = cardColumn(card);
-    column->addWidget(wrapped(m_content->title, 22, QFont::Bold, &ColorScheme::onSurface));
-    column->addWidget(wrapped(m_content->subStrand, 14, QFont::Normal, &ColorScheme::onSurfaceVariant));
+    column->addWidget(wrapped(styledText(m_content->title, 22, QFont::Bold, &ColorScheme::onSurface)));
+    column->addWidget(wrapped(styledText(m_content->subStrand, 14, QFont::Normal, &ColorScheme::onSurfaceVariant)));
     auto *flow = new QWidget;
     auto *row = new FlowLayout(10, 10, flow);
     row->addWidget(infoPill(u"hourglass"_s, &m_timePill));
@@ -543,7 +541,7 @@ QWidget *AssessmentScreen::buildHeader()
     m_timerField->setMaxLength(12);
     connect(m_timerField, &QLineEdit::returnPressed, this, &AssessmentScreen::applyTime);
     timerColumn->addWidget(m_timerField);
-    m_timerHelp = textLabel({}, 12, QFont::Normal, &ColorScheme::onSurfaceVariant);
+    m_timerHelp = styledText({}, 12, QFont::Normal, &ColorScheme::onSurfaceVariant);
     timerColumn->addWidget(m_timerHelp);
     row->addWidget(timer);
 
@@ -587,7 +585,7 @@ QWidget *AssessmentScreen::buildInstructionsCard()
     auto *card = new Card;
     card->setObjectName(u"instructions"_s);
     auto *column = cardColumn(card, 6);
-    column->addWidget(textLabel(u"Instructions"_s, 16, QFont::Bold, &ColorScheme::onSurface));
+    column->addWidget(styledText(u"Instructions"_s, 16, QFont::Bold, &ColorScheme::onSurface));
     addBullets(column, m_content->instructions);
     return card;
 }
@@ -603,10 +601,10 @@ QWidget *AssessmentScreen::buildGate()
     auto *column = new QVBoxLayout(inner);
     column->setSpacing(14);
     column->addWidget(iconLabel(u"lock"_s, 64, QColor(kMarkIndigo)), 0, Qt::AlignHCenter);
-    auto *heading = textLabel(u"This exam is locked"_s, 22, QFont::Bold, &ColorScheme::onSurface);
+    auto *heading = styledText(u"This exam is locked"_s, 22, QFont::Bold, &ColorScheme::onSurface);
     column->addWidget(heading, 0, Qt::AlignHCenter);
-    auto *text = wrapped(u"Your teacher will give you a code to start. Once you begin, the screen stays locked to this app until you submit."_s,
-                         14, QFont::Normal, &ColorScheme::onSurfaceVariant);
+    auto *text = wrapped(styledText(u"Your teacher will give you a code to start. Once you begin, the screen stays locked to this app until you submit."_s,
+                         14, QFont::Normal, &ColorScheme::onSurfaceVariant));
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
     m_startCodeField = new QLineEdit;

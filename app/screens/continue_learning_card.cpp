@@ -15,6 +15,7 @@
 #include "ui/async.h"
 #include "ui/navigator.h"
 #include "ui/tinted_icon.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QLayout>
@@ -143,7 +144,7 @@ void ContinueLearningCard::rebuild()
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
     // The subject's colour, lightened where the dark look's card would swallow it.
-    column->addWidget(topicpath::textLabel(QStringLiteral("Continue learning"), 13, 800, readableOn(info.color, theme.cardColour()), box));
+    column->addWidget(styledText(QStringLiteral("Continue learning"), 13, 800, readableOn(info.color, theme.cardColour()), box));
     column->addSpacing(2);
     auto *line = new TwoLineLabel(m_resume->subject + QStringLiteral(" · ") + m_resume->year + QStringLiteral(" · ") + m_resume->title, box);
     line->setObjectName(QStringLiteral("resumeLine"));

@@ -20,7 +20,7 @@
 #include "ui/card.h"
 #include "ui/haptics.h"
 #include "ui/navigator.h"
-#include "ui/plain_label.h"
+#include "ui/labels.h"
 #include "ui/progress_spinner.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/scroll_controller.h"
@@ -383,7 +383,7 @@ QWidget *ProgressTab::levelCard()
     layout->setSpacing(10);
     auto *top = new QHBoxLayout;
     top->setSpacing(14);
-    top->addWidget(tintedIconLabel(QStringLiteral(":/icons/medal.svg"), 40, QColor::fromRgba(palette::kAmber), card));
+    top->addWidget(iconLabel(QStringLiteral("medal"), 40, QColor::fromRgba(palette::kAmber), card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *level = textLabel(tr("Level ") + QString::number(info.level) + QStringLiteral(" · ") + info.rank, TextStyle::TitleLarge,
@@ -395,13 +395,13 @@ QWidget *ProgressTab::levelCard()
     texts->addWidget(points);
     top->addLayout(texts, 1);
     layout->addLayout(top);
-    auto *bar = new ThinBar(info.progress(), QColor::fromRgba(palette::kAmber), QColor(255, 255, 255, 51), card);
+    auto *bar = new ThinBar(info.progress(), QColor::fromRgba(palette::kAmber), QColor::fromRgba(palette::translucent(palette::kWhite, 51)), card);
     bar->setObjectName(QStringLiteral("levelBar"));
     layout->addWidget(bar);
     auto *streakRow = new QHBoxLayout;
     streakRow->setSpacing(6);
     const bool onStreak = streak.current >= 1;
-    streakRow->addWidget(tintedIconLabel(QStringLiteral(":/icons/flame.svg"), 18, onStreak ? QColor::fromRgba(palette::kAmber) : QColor(255, 255, 255, 110), card));
+    streakRow->addWidget(iconLabel(QStringLiteral("flame"), 18, onStreak ? QColor::fromRgba(palette::kAmber) : QColor::fromRgba(palette::translucent(palette::kWhite, 110)), card));
     QString line = onStreak ? QString::number(streak.current) + tr("-day streak") : tr("No streak yet — open a lesson today");
     if (onStreak && !streak.activeToday) line += tr(" · learn today to keep it");
     QLabel *streakText = textLabel(line, TextStyle::BodyMedium, card, QStringLiteral("streakLine"));

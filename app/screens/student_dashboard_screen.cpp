@@ -24,6 +24,7 @@
 #include "widgets/auth_kit.h"
 #include "widgets/basic_track_kit.h"
 #include "widgets/spring_icon.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,10 +51,10 @@ QWidget *badgeUnlockedContent(const Badge &badge, std::function<void()> share)
     col->addWidget(new SpringIcon(QStringLiteral(":/icons/%1.svg").arg(badge.icon), 84, 46, topicpath::withAlpha(colour, 0.35),
                                   topicpath::towardsBlack(colour, 0.45), content),
                    0, Qt::AlignHCenter);
-    QLabel *title = topicpath::textLabel(QStringLiteral("Badge unlocked!"), 22, 900, &ColorScheme::onSurface, content);
+    QLabel *title = styledText(QStringLiteral("Badge unlocked!"), 22, 900, &ColorScheme::onSurface, content);
     title->setAlignment(Qt::AlignHCenter);
     col->addWidget(title);
-    QLabel *label = topicpath::textLabel(badge.label, 16, 600, &ColorScheme::onSurfaceVariant, content);
+    QLabel *label = styledText(badge.label, 16, 600, &ColorScheme::onSurfaceVariant, content);
     label->setObjectName(QStringLiteral("unlockedLabel"));
     label->setAlignment(Qt::AlignHCenter);
     col->addWidget(label);

@@ -17,7 +17,7 @@
 #include "screens/simulation_screen.h"
 #include "screens/certificate_view_screen.h"
 #include "theme/palette.h"
-#include "ui/plain_label.h"
+#include "ui/labels.h"
 #include "widgets/spring_icon.h"
 #include "services/certificate_service.h"
 #include "services/lesson_progress.h"
@@ -211,7 +211,7 @@ protected:
         p.scale(scale, scale);
         p.rotate(qRadiansToDegrees(0.06 * std::sin(2 * std::numbers::pi * m_t)));
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 56));
+        p.setBrush(QColor::fromRgba(palette::translucent(palette::kWhite, 56)));
         p.drawEllipse(QPointF(0, 0), m_side / 2.0, m_side / 2.0);
         const QSizeF glyph = m_glyph.deviceIndependentSize();
         p.drawPixmap(QPointF(-glyph.width() / 2, -glyph.height() / 2), m_glyph);
@@ -338,7 +338,7 @@ protected:
         QPainter p(this);
         paintGradientCard(p, rect(), m_from, m_to);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 22));
+        p.setBrush(QColor::fromRgba(palette::translucent(palette::kWhite, 22)));
         p.drawEllipse(QPointF(width(), 0), 45, 45);
         p.drawEllipse(QPointF(0, height()), 30, 30);
     }
@@ -399,7 +399,7 @@ QWidget *luckyDipSheet(const LuckyDipReward &reward)
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(24, 0, 24, 24);
     layout->setSpacing(12);
-    auto *gift = new SpringIcon(QStringLiteral(":/icons/gift.svg"), 88, 48, QColor(255, 179, 0, 50), QColor(0xFFE65100), sheet);
+    auto *gift = new SpringIcon(QStringLiteral(":/icons/gift.svg"), 88, 48, QColor::fromRgba(palette::translucent(palette::kAmber, 50)), QColor(palette::kDeepOrange), sheet);
     gift->setObjectName(QStringLiteral("giftIcon"));
     layout->addWidget(gift, 0, Qt::AlignHCenter);
     auto *title = plainLabel(QObject::tr("Today's lucky dip!"), sheet, TextStyle::TitleLarge);
@@ -532,7 +532,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
         if (subject.featured) m_featuredGrid->addTile(subjectTile(subject.name, step++));
     m_column->addWidget(m_featuredGrid);
 
-    auto *guidedBanner = new GradientBanner(QColor(0xFF5E35B1), QColor(0xFF8E24AA), QStringLiteral(":/icons/sparkle.svg"),
+    auto *guidedBanner = new GradientBanner(QColor(palette::kDeepPurple), QColor(palette::kPurple), QStringLiteral(":/icons/sparkle.svg"),
                                             tr("Guided Learning"), tr("AI"),
                                             tr("A patient tutor for any topic — teaches, quizzes, and re-explains."), true, nullptr);
     auto *guidedTap = new BouncyTap(guidedBanner, [this] { runWithoutWaiting(openGuidedLearning()); }, kCardRadius);
@@ -540,7 +540,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     attachKey(keys.guidedLearningBanner, guidedTap);
     m_column->addWidget(entrance(guidedTap, 6));
 
-    auto *examCentre = new GradientBanner(QColor(0xFF616161), QColor(0xFF9E9E9E), QStringLiteral(":/icons/clipboard.svg"),
+    auto *examCentre = new GradientBanner(QColor(palette::kGrey700), QColor(palette::kGrey500), QStringLiteral(":/icons/clipboard.svg"),
                                           tr("Exam Center"), tr("COMING SOON"), tr("Mock WASSCE papers, marked with feedback."),
                                           false, column);
     examCentre->setObjectName(QStringLiteral("examCentreBanner"));

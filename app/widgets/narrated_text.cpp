@@ -1,4 +1,5 @@
 #include "widgets/narrated_text.h"
+#include "theme/palette.h"
 
 #include "theme/current_look.h"
 
@@ -45,10 +46,10 @@
 namespace {
 
 const QString kParagraphBreak = QStringLiteral("\n\n");
-constexpr QRgb kStudyBackground = 0xFFFFF3A3;
-constexpr QRgb kSpokenBackground = 0xFFFFF176;
-constexpr QRgb kWarmFill = 0xFFFBF1DA;
-constexpr QRgb kWarmBorder = 0xFFE8D9B0;
+constexpr QRgb kStudyBackground = palette::kHighlightYellow;
+constexpr QRgb kSpokenBackground = palette::kSpokenYellow;
+constexpr QRgb kWarmFill = palette::kCream;
+constexpr QRgb kWarmBorder = palette::kSand;
 constexpr double kBaseSizeWithoutStyle = 14;
 
 // ECMAScript's \b: a change between [A-Za-z0-9_] and anything else.

@@ -24,20 +24,20 @@ class QVariantAnimation;
 namespace topicpath {
 
 namespace grey {
-inline constexpr QRgb k100 = 0xFFF5F5F5;
-inline constexpr QRgb k200 = 0xFFEEEEEE;
-inline constexpr QRgb k300 = 0xFFE0E0E0;
-inline constexpr QRgb k400 = 0xFFBDBDBD;
-inline constexpr QRgb k500 = 0xFF9E9E9E;
-inline constexpr QRgb k600 = 0xFF757575;
-inline constexpr QRgb k800 = 0xFF424242;
+inline constexpr QRgb k100 = palette::kGrey100;
+inline constexpr QRgb k200 = palette::kGrey200;
+inline constexpr QRgb k300 = palette::kGrey300;
+inline constexpr QRgb k400 = palette::kGrey400;
+inline constexpr QRgb k500 = palette::kGrey500;
+inline constexpr QRgb k600 = palette::kGrey;
+inline constexpr QRgb k800 = palette::kGrey800;
 } // namespace grey
 
 inline constexpr QRgb kGreen = palette::kBrightGreen;
 inline constexpr QRgb kAmber = palette::kAmber;
-inline constexpr QRgb kDarkGold = 0xFFB8860B;
-inline constexpr QRgb kBrown = 0xFFB45309;
-inline constexpr QRgb kPaleAmber = 0xFFFFF8E1;
+inline constexpr QRgb kDarkGold = palette::kOchre;
+inline constexpr QRgb kBrown = palette::kBrown;
+inline constexpr QRgb kPaleAmber = palette::kPaleAmber;
 
 QColor withAlpha(QColor colour, double alpha);
 // The colour moved this far (0..1) towards black.
@@ -46,17 +46,8 @@ QColor towardsBlack(const QColor &colour, double amount);
 QColor inkAcross(const QColor &from, const QColor &to, const QColor &preferred);
 // One of the path's icons, filled with a colour.
 QPixmap icon(const QString &name, int size, const QColor &colour);
-QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent = nullptr);
-// The same tinted again on every change of look.
-QLabel *iconLabel(const QString &name, int size, LookColour colour, QWidget *parent = nullptr);
-// Plain text at a logical size and weight, in a colour.
-QLabel *textLabel(const QString &text, double size, int weight, const QColor &colour, QWidget *parent = nullptr);
-// The same in a colour worked out again on every change of look.
-QLabel *textLabel(const QString &text, double size, int weight, LookColour colour, QWidget *parent = nullptr);
 // A fixed colour on the page's background, made as much lighter or darker as the current look needs to read.
 QLabel *textOnPage(const QString &text, double size, int weight, const QColor &colour, QWidget *parent = nullptr);
-// The same in a colour of the current look's scheme, following a change of look.
-QLabel *textLabel(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent = nullptr);
 // A rounded pill of text.
 QLabel *pillLabel(const QString &text, double size, int weight, const QColor &colour, const QColor &background,
                   const QColor &border = Qt::transparent, QWidget *parent = nullptr);
