@@ -3,7 +3,7 @@
 #include "helpers/asset_bundle.h"
 #include "models/content_error.h"
 #include "models/json_fields.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "services/exam_mode_service.h"
 #include "services/sync_queue_service.h"
 #include "theme/color_scheme.h"
@@ -48,7 +48,7 @@
 #include <tuple>
 
 using namespace Qt::StringLiterals;
-using topicpath::withAlpha;
+using cardkit::withAlpha;
 using examkit::iconButton;
 using examkit::ink;
 using examkit::mutedInk;
@@ -59,9 +59,9 @@ constexpr QRgb kMarkIndigo = palette::kMidIndigo;
 constexpr QRgb kLightBlue = palette::kLightBlue;
 
 // A rounded box tinted with one colour, edged in it.
-topicpath::Surface *tintedBox(const QColor &colour, double alpha = 0.10)
+cardkit::Surface *tintedBox(const QColor &colour, double alpha = 0.10)
 {
-    auto *box = new topicpath::Surface;
+    auto *box = new cardkit::Surface;
     box->setFill(withAlpha(colour, alpha));
     box->setBorder(withAlpha(colour, 0.5), 1);
     box->setRadius(10);
@@ -84,7 +84,7 @@ void addBullets(QVBoxLayout *column, const QStringList &lines)
 
 QWidget *infoPill(const QString &icon, QLabel **text)
 {
-    auto *pill = new topicpath::Surface;
+    auto *pill = new cardkit::Surface;
     pill->setFill(withAlpha(QColor(kMarkIndigo), 0.08));
     pill->setBorder(withAlpha(QColor(kMarkIndigo), 0.3), 1);
     pill->setRadius(16);
@@ -116,7 +116,7 @@ QWidget *sectionTitle(const QString &icon, const QString &title, const QString &
 namespace assessment {
 
 // One option of a choice card; its look tells whether it is chosen, and once revealed whether it was right.
-class OptionChoice : public topicpath::Surface {
+class OptionChoice : public cardkit::Surface {
 public:
     OptionChoice(const QString &text, std::function<void()> onTap) : m_onTap(std::move(onTap))
     {
@@ -160,7 +160,7 @@ public:
         } else {
             setFill(withAlpha(colour, 0.10));
             setBorder(colour, 1.4);
-            m_icon->setPixmap(topicpath::icon(icon, 20, colour));
+            m_icon->setPixmap(cardkit::icon(icon, 20, colour));
         }
         setTapAction(revealed ? std::function<void()>() : m_onTap);
     }
@@ -184,7 +184,7 @@ public:
         m_options = new QVBoxLayout;
         m_options->setSpacing(8);
         column->addLayout(m_options);
-        m_verdictBox = new topicpath::Surface;
+        m_verdictBox = new cardkit::Surface;
         auto *verdictColumn = cardColumn(m_verdictBox);
         verdictColumn->setContentsMargins(12, 10, 12, 10);
         m_verdict = wrapped(styledText({}, 14, QFont::Bold, &ColorScheme::onSurface));
@@ -233,7 +233,7 @@ private:
     QVBoxLayout *m_options = nullptr;
     QStringList m_order;
     QList<OptionChoice *> m_rows;
-    topicpath::Surface *m_verdictBox = nullptr;
+    cardkit::Surface *m_verdictBox = nullptr;
     QLabel *m_verdict = nullptr;
 };
 
@@ -854,9 +854,9 @@ void AssessmentScreen::refresh()
     const bool running = isRunning();
     m_banner->setVisible(m_leftDuringExam || running);
     const QColor bannerColour(m_leftDuringExam ? palette::kRed : palette::kOrange);
-    static_cast<topicpath::Surface *>(m_banner)->setFill(withAlpha(bannerColour, 0.10));
-    static_cast<topicpath::Surface *>(m_banner)->setBorder(withAlpha(bannerColour, 0.5), 1);
-    m_bannerIcon->setPixmap(topicpath::icon(m_leftDuringExam ? u"warning"_s : u"lock"_s, 20, bannerColour));
+    static_cast<cardkit::Surface *>(m_banner)->setFill(withAlpha(bannerColour, 0.10));
+    static_cast<cardkit::Surface *>(m_banner)->setBorder(withAlpha(bannerColour, 0.5), 1);
+    m_bannerIcon->setPixmap(cardkit::icon(m_leftDuringExam ? u"warning"_s : u"lock"_s, 20, bannerColour));
     m_bannerText->setStyleSheet(u"color: %1; background: transparent;"_s.arg(cssRgba(bannerColour)));
     m_bannerText->setText(m_leftDuringExam ? u"You left the app during the exam. This attempt has been flagged for your teacher."_s
                                            : u"Exam mode: stay in the app until you submit. Leaving will flag your attempt."_s);

@@ -8,7 +8,7 @@
 #include "ui/navigator.h"
 #include "widgets/basic_track_kit.h"
 #include "widgets/bouncy_tap.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "ui/labels.h"
 
 #include <QHBoxLayout>
@@ -16,7 +16,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using namespace topicpath;
+using namespace cardkit;
 
 namespace {
 

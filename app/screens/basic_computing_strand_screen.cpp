@@ -12,7 +12,7 @@
 #include "ui/snack_bar.h"
 #include "widgets/basic_track_kit.h"
 #include "widgets/fade_slide_in.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/topic_path_cards.h"
 #include "ui/labels.h"
 
 #include <QHBoxLayout>

@@ -9,7 +9,7 @@
 #include "ui/async.h"
 #include "ui/navigator.h"
 #include "widgets/basic_track_kit.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "ui/labels.h"
 
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using namespace topicpath;
+using namespace cardkit;
 
 namespace {
 

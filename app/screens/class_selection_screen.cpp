@@ -5,7 +5,7 @@
 #include "helpers/subject_catalog.h"
 #include "theme/current_look.h"
 #include "models/content_error.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "screens/glossary_screen.h"
 #include "screens/strand_selection_screen.h"
 #include "theme/app_theme.h"
@@ -30,7 +30,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-using namespace topicpath;
+using namespace cardkit;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "screens/dashboard_sections.h"
 #include "theme/palette.h"
 
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "models/json_fields.h"
 #include "services/dashboard_figures.h"
 #include "theme/color_scheme.h"
@@ -20,8 +20,8 @@
 
 #include <cmath>
 
-using topicpath::ProgressLine;
-using topicpath::Surface;
+using cardkit::ProgressLine;
+using cardkit::Surface;
 
 namespace dashboard {
 
@@ -151,7 +151,7 @@ QWidget *headerCard(const QString &studentName, int attempted)
     QLabel *letter = styledText(initial, 22, 800, Qt::white);
     letter->setObjectName(QStringLiteral("avatarLetter"));
     letter->setAlignment(Qt::AlignCenter);
-    auto *avatar = new topicpath::FilledShape(c(kIndigo), -1, letter);
+    auto *avatar = new cardkit::FilledShape(c(kIndigo), -1, letter);
     avatar->setFixedSize(52, 52);
     row->addWidget(avatar);
     QVBoxLayout *texts = column();

@@ -1,6 +1,6 @@
 #include "screens/exam_setup_screen.h"
 
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "services/exam_mode_service.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"

@@ -17,7 +17,7 @@
 #include "ui/text_field.h"
 #include "ui/text_input_formatters.h"
 #include "widgets/exam_kit.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "ui/labels.h"
 
 #include <QHBoxLayout>

@@ -13,7 +13,7 @@
 #include "ui/text_input_formatters.h"
 #include "widgets/exam_kit.h"
 #include "widgets/joined_class_tile.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "ui/labels.h"
 
 #include <QFrame>

@@ -6,7 +6,7 @@
 #include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
 #include "models/json_fields.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/topic_path_cards.h"
 #include "screens/strand_selection_pages.h"
 #include "screens/student_dashboard_screen.h"
 #include "store/store.h"

@@ -12,7 +12,7 @@
 #include "screens/profile_settings_screen.h"
 #include "screens/teacher_exam_screen.h"
 #include "screens/guided_learning_picker_screen.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "screens/strand_selection_pages.h"
 #include "screens/simulation_screen.h"
 #include "screens/certificate_view_screen.h"
@@ -256,7 +256,7 @@ public:
     {
         setObjectName(QStringLiteral("extraSubjectCard"));
         setProperty("subject", subject.name);
-        m_to = topicpath::towardsBlack(m_from, 0.28);
+        m_to = cardkit::towardsBlack(m_from, 0.28);
         setStyleSheet(QStringLiteral("QLabel { color: white; } #flagshipBadge { background: rgba(255,255,255,56);"
                                      " border-radius: 8px; padding: 1px 7px; }"));
         auto *layout = new QVBoxLayout(this);

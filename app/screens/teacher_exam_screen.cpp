@@ -21,7 +21,7 @@
 #include "widgets/exam_dialogs.h"
 #include "widgets/exam_kit.h"
 #include "widgets/growing_text_edit.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "ui/labels.h"
 
 #include <QButtonGroup>
@@ -40,7 +40,7 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
-using topicpath::withAlpha;
+using cardkit::withAlpha;
 using examkit::iconButton;
 using examkit::ink;
 using examkit::mutedInk;
@@ -193,7 +193,7 @@ QWidget *TeacherExamScreen::buildQuestions()
     auto *page = new QWidget;
     QVBoxLayout *column = examkit::topColumn(page, 16, 820);
 
-    auto *banner = new topicpath::Surface;
+    auto *banner = new cardkit::Surface;
     banner->setObjectName(u"examBanner"_s);
     banner->setRadius(10);
     auto *bannerRow = new QHBoxLayout(banner);
@@ -321,14 +321,14 @@ void TeacherExamScreen::refreshClock()
     m_clock->setVisible(shown);
     if (!shown) return;
     const QColor colour = m_remaining <= 60 ? QColor(kClockAmber) : QColor(Qt::white);
-    m_clockIcon->setPixmap(topicpath::icon(u"timer"_s, 18, colour));
+    m_clockIcon->setPixmap(cardkit::icon(u"timer"_s, 18, colour));
     m_clockText->setText(clockText());
     m_clockText->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
 }
 
 void TeacherExamScreen::refreshBanner()
 {
-    auto *banner = static_cast<topicpath::Surface *>(m_banner);
+    auto *banner = static_cast<cardkit::Surface *>(m_banner);
     QColor colour(palette::kOrange);
     QString icon = u"lock"_s;
     QString text = u"Exam mode: stay in the app until you submit."_s;
@@ -341,7 +341,7 @@ void TeacherExamScreen::refreshBanner()
     }
     banner->setFill(withAlpha(colour, 0.12));
     banner->setBorder(withAlpha(colour, 0.6), 1);
-    m_bannerIcon->setPixmap(topicpath::icon(icon, 20, colour));
+    m_bannerIcon->setPixmap(cardkit::icon(icon, 20, colour));
     m_bannerText->setText(text);
 }
 
@@ -376,7 +376,7 @@ void TeacherExamScreen::refreshPage()
 void TeacherExamScreen::refreshResult()
 {
     if (!m_submitted) return;
-    m_resultIcon->setPixmap(m_released ? topicpath::icon(u"check_circle"_s, 88, QColor(palette::kGreen)) : topicpath::icon(u"lock"_s, 88, QColor(palette::kOrange)));
+    m_resultIcon->setPixmap(m_released ? cardkit::icon(u"check_circle"_s, 88, QColor(palette::kGreen)) : cardkit::icon(u"lock"_s, 88, QColor(palette::kOrange)));
     QString line;
     QColor lineColour = ink();
     if (m_score && m_autoMarkedTotal) {

@@ -7,7 +7,7 @@
 #include "ui/progress_spinner.h"
 #include "ui/scroll_bar_room.h"
 #include "ui/tinted_icon.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

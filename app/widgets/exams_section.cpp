@@ -13,7 +13,7 @@
 #include "ui/progress_spinner.h"
 #include "ui/snack_bar.h"
 #include "widgets/exam_kit.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "ui/labels.h"
 
 #include <QHBoxLayout>
@@ -24,7 +24,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using topicpath::withAlpha;
+using cardkit::withAlpha;
 
 namespace {
 
@@ -145,7 +145,7 @@ QWidget *ExamsSection::resultCard(const ExamResultSummary &result)
 {
     const bool held = result.isHeldBack();
     const QColor colour(held ? palette::kGrey : palette::kGreen);
-    auto *card = new topicpath::Surface;
+    auto *card = new cardkit::Surface;
     card->setObjectName(held ? u"heldResultCard"_s : u"markedResultCard"_s);
     card->setFill(withAlpha(colour, 0.10));
     card->setBorder(withAlpha(colour, 0.45), 1);

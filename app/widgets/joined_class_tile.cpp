@@ -4,7 +4,7 @@
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "ui/card.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "ui/labels.h"
 
 #include <QHBoxLayout>
