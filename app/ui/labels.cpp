@@ -63,6 +63,8 @@ QLabel *iconLabel(const QString &name, int size, LookColour colour, QWidget *par
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("icon_") + name);
     label->setFixedSize(size, size);
+    // A picture only: clicks go through to what holds it.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
     iconFromLook(label, QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), size, std::move(colour));
     return label;
 }

@@ -27,7 +27,8 @@ QLabel *styledText(const QString &text, double size, int weight, QColor ColorSch
 // The label, wrapping its text.
 QLabel *wrapped(QLabel *label);
 
-// The icon :/icons/<name>.svg at a size, filled with a colour; named "icon_<name>".
+// The icon :/icons/<name>.svg at a size, filled with a colour, letting clicks through to what holds it;
+// named "icon_<name>".
 QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent = nullptr);
 // The same tinted again on every change of look.
 QLabel *iconLabel(const QString &name, int size, LookColour colour, QWidget *parent = nullptr);
