@@ -63,7 +63,7 @@
 #include "widgets/learn_step.h"
 #include "widgets/narrated_text.h"
 #include "widgets/quiz_step.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "widgets/student_profile_button.h"
 
 #include <QApplication>
@@ -404,7 +404,7 @@ QStringList lightPatches(QWidget *root, const QImage &shot)
     for (QWidget *widget : root->findChildren<QWidget *>()) {
         if (!widget->isVisible() || widget->visibleRegion().isEmpty()) continue;
         QRect area = widget->visibleRegion().boundingRect().translated(widget->mapTo(widget->window(), QPoint()));
-        if (auto *line = qobject_cast<topicpath::ProgressLine *>(widget)) {
+        if (auto *line = qobject_cast<cardkit::ProgressLine *>(widget)) {
             if (line->fraction() >= 1) continue;
             // The track, just inside its far end.
             area = QRect(widget->mapTo(widget->window(), QPoint(widget->width() - 6, widget->height() / 2)), QSize(3, 1));

@@ -1,4 +1,5 @@
 #include "screens/account_screen.h"
+#include "theme/palette.h"
 
 #include "helpers/student_identity.h"
 #include "theme/current_look.h"
@@ -20,7 +21,7 @@
 #include "ui/card.h"
 #include "ui/dialog_content.h"
 #include "ui/navigator.h"
-#include "ui/plain_label.h"
+#include "ui/labels.h"
 #include "ui/progress_spinner.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
@@ -38,9 +39,9 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb kDangerRed = 0xFFC62828;
-constexpr QRgb kDarkRed = 0xFFB71C1C;
-constexpr QRgb kVerifiedGreen = 0xFF2E7D32;
+constexpr QRgb kDangerRed = palette::kRed;
+constexpr QRgb kDarkRed = palette::kDarkRed;
+constexpr QRgb kVerifiedGreen = palette::kGreen;
 const char kRedButton[] = "FilledButton { background: #C62828; color: white; } FilledButton:hover { background: #B71C1C; }";
 
 
@@ -58,7 +59,7 @@ QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
     QLabel *label = plainLabel(text, parent, TextStyle::TitleMedium);
     styleFromLook(label, [] {
-        const QColor indigo = viewIsDark() ? viewScheme().primary : QColor::fromRgba(0xFF1A237E);
+        const QColor indigo = viewIsDark() ? viewScheme().primary : QColor::fromRgba(palette::kIndigo);
         return QStringLiteral("color: %1; font-weight: 800;").arg(indigo.name());
     });
     return label;
@@ -189,8 +190,8 @@ QWidget *AccountScreen::identityCard()
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    QLabel *mark = user ? tintedIconLabel(QStringLiteral(":/icons/verified.svg"), 24, kVerifiedGreen, card)
-                        : tintedIconLabel(QStringLiteral(":/icons/person.svg"), 24, [] { return viewScheme().onSurfaceVariant; }, card);
+    QLabel *mark = user ? iconLabel(QStringLiteral("verified"), 24, kVerifiedGreen, card)
+                        : iconLabel(QStringLiteral("person"), 24, [] { return viewScheme().onSurfaceVariant; }, card);
     mark->setObjectName(user ? QStringLiteral("verifiedMark") : QStringLiteral("personMark"));
     row->addWidget(mark);
     return card;
@@ -207,7 +208,7 @@ QWidget *AccountScreen::dangerZone()
     layout->setSpacing(8);
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(tintedIconLabel(QStringLiteral(":/icons/warning.svg"), 20, kDangerRed, box));
+    heading->addWidget(iconLabel(QStringLiteral("warning"), 20, kDangerRed, box));
     QLabel *title = plainLabel(tr("Danger zone"), box, TextStyle::TitleSmall);
     title->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(QColor::fromRgba(kDarkRed).name()));
     heading->addWidget(title, 1);
@@ -282,7 +283,7 @@ QWidget *AccountScreen::switchRoleCard()
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(14);
-    row->addWidget(tintedIconLabel(QStringLiteral(":/icons/swap.svg"), 24, [] { return viewScheme().primary; }, card));
+    row->addWidget(iconLabel(QStringLiteral("swap"), 24, [] { return viewScheme().primary; }, card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *title = plainLabel(tr("Switch role"), card, TextStyle::TitleSmall);
@@ -292,7 +293,7 @@ QWidget *AccountScreen::switchRoleCard()
     inkFromLook(subtitle, &ColorScheme::onSurfaceVariant);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    row->addWidget(tintedIconLabel(QStringLiteral(":/icons/chevron_right.svg"), 24, [] { return viewScheme().onSurfaceVariant; }, card));
+    row->addWidget(iconLabel(QStringLiteral("chevron_right"), 24, [] { return viewScheme().onSurfaceVariant; }, card));
     for (QWidget *child : card->findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(card, &QPushButton::clicked, this, &AccountScreen::switchRole);
     return card;

@@ -3,7 +3,7 @@
 #include "helpers/asset_bundle.h"
 #include "models/content_error.h"
 #include "models/json_fields.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "services/exam_mode_service.h"
 #include "services/sync_queue_service.h"
 #include "theme/color_scheme.h"
@@ -19,7 +19,7 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
-#include "ui/tinted_icon.h"
+#include "ui/labels.h"
 #include "ui/scroll_bar_room.h"
 #include "widgets/assessment_cards.h"
 #include "widgets/exam_dialogs.h"
@@ -43,20 +43,17 @@
 #include <random>
 
 using namespace Qt::StringLiterals;
-using topicpath::iconLabel;
-using topicpath::textLabel;
-using topicpath::withAlpha;
+using cardkit::withAlpha;
 using examkit::iconButton;
 using examkit::ink;
 using examkit::mutedInk;
-using examkit::wrapped;
 using namespace assessment;
 
 namespace {
 
 QWidget *infoPill(const QString &icon, QLabel **text)
 {
-    auto *pill = new topicpath::Surface;
+    auto *pill = new cardkit::Surface;
     pill->setFill(withAlpha(QColor(kMarkIndigo), 0.08));
     pill->setBorder(withAlpha(QColor(kMarkIndigo), 0.3), 1);
     pill->setRadius(16);
@@ -64,7 +61,7 @@ QWidget *infoPill(const QString &icon, QLabel **text)
     row->setContentsMargins(10, 6, 12, 6);
     row->setSpacing(6);
     row->addWidget(iconLabel(icon, 16, QColor(kMarkIndigo)));
-    *text = textLabel({}, 13, QFont::DemiBold, &ColorScheme::onSurface);
+    *text = styledText({}, 13, QFont::DemiBold, &ColorScheme::onSurface);
     row->addWidget(*text);
     return pill;
 }
@@ -78,8 +75,8 @@ QWidget *sectionTitle(const QString &icon, const QString &title, const QString &
     row->setSpacing(8);
     row->addWidget(iconLabel(icon, 20, QColor(kMarkIndigo)));
     // Side by side, each wrapping in a narrow window or at large text.
-    row->addWidget(wrapped(title, 17, QFont::Bold, &ColorScheme::onSurface));
-    row->addWidget(wrapped(subtitle, 13, QFont::Normal, &ColorScheme::onSurfaceVariant), 1);
+    row->addWidget(wrapped(styledText(title, 17, QFont::Bold, &ColorScheme::onSurface)));
+    row->addWidget(wrapped(styledText(subtitle, 13, QFont::Normal, &ColorScheme::onSurfaceVariant)), 1);
     return w;
 }
 
@@ -186,7 +183,7 @@ void AssessmentScreen::buildBody()
     m_bannerIcon = new QLabel;
     m_bannerIcon->setFixedSize(20, 20);
     bannerRow->addWidget(m_bannerIcon);
-    m_bannerText = wrapped({}, 13, QFont::Bold, ink());
+    m_bannerText = wrapped(styledText({}, 13, QFont::Bold, ink()));
     bannerRow->addWidget(m_bannerText, 1);
     m_column->addWidget(m_banner);
 
@@ -227,20 +224,20 @@ void AssessmentScreen::buildBody()
     m_resultCard = tintedBox(QColor(palette::kGreen), 0.10);
     m_resultCard->setObjectName(u"resultCard"_s);
     auto *result = cardColumn(m_resultCard, 6);
-    result->addWidget(textLabel(u"Submitted"_s, 18, QFont::Bold, QColor(palette::kGreen)));
-    m_resultScore = wrapped({}, 14, QFont::Normal, &ColorScheme::onSurface);
+    result->addWidget(styledText(u"Submitted"_s, 18, QFont::Bold, QColor(palette::kGreen)));
+    m_resultScore = wrapped(styledText({}, 14, QFont::Normal, &ColorScheme::onSurface));
     result->addWidget(m_resultScore);
-    result->addWidget(wrapped(u"Theory responses submitted: %1 for teacher review"_s.arg(m_content->theoryQuestions.size()), 14, QFont::Normal, &ColorScheme::onSurface));
+    result->addWidget(wrapped(styledText(u"Theory responses submitted: %1 for teacher review"_s.arg(m_content->theoryQuestions.size()), 14, QFont::Normal, &ColorScheme::onSurface)));
     if (!m_content->creationTasks.isEmpty())
-        result->addWidget(wrapped(u"Creation tasks submitted: %1 for teacher review"_s.arg(m_content->creationTasks.size()), 14, QFont::Normal, &ColorScheme::onSurface));
-    result->addWidget(wrapped(u"LAN Teacher Mode will use this same result format for class collection."_s, 14, QFont::Bold, &ColorScheme::onSurface));
+        result->addWidget(wrapped(styledText(u"Creation tasks submitted: %1 for teacher review"_s.arg(m_content->creationTasks.size()), 14, QFont::Normal, &ColorScheme::onSurface)));
+    result->addWidget(wrapped(styledText(u"LAN Teacher Mode will use this same result format for class collection."_s, 14, QFont::Bold, &ColorScheme::onSurface)));
     m_column->addWidget(m_resultCard);
 
     m_saveFailedCard = tintedBox(QColor(palette::kRed), 0.10);
     m_saveFailedCard->setObjectName(u"saveFailedCard"_s);
     auto *failed = cardColumn(m_saveFailedCard, 8);
-    failed->addWidget(textLabel(u"Not saved"_s, 18, QFont::Bold, QColor(palette::kRed)));
-    failed->addWidget(wrapped(u"Your answers could not be saved on this device. Try again, or tell your teacher."_s, 14, QFont::Normal, &ColorScheme::onSurface));
+    failed->addWidget(styledText(u"Not saved"_s, 18, QFont::Bold, QColor(palette::kRed)));
+    failed->addWidget(wrapped(styledText(u"Your answers could not be saved on this device. Try again, or tell your teacher."_s, 14, QFont::Normal, &ColorScheme::onSurface)));
     auto *retry = iconButton<FilledButton>(u"Try again"_s, u"replay"_s, u"retrySave"_s);
     connect(retry, &QPushButton::clicked, this, [this] { runWithoutWaiting(saveRecord()); });
     failed->addWidget(retry, 0, Qt::AlignLeft);
@@ -256,8 +253,8 @@ QWidget *AssessmentScreen::buildHeader()
     auto *card = new Card;
     card->setObjectName(u"assessmentHeader"_s);
     auto *column = cardColumn(card);
-    column->addWidget(wrapped(m_content->title, 22, QFont::Bold, &ColorScheme::onSurface));
-    column->addWidget(wrapped(m_content->subStrand, 14, QFont::Normal, &ColorScheme::onSurfaceVariant));
+    column->addWidget(wrapped(styledText(m_content->title, 22, QFont::Bold, &ColorScheme::onSurface)));
+    column->addWidget(wrapped(styledText(m_content->subStrand, 14, QFont::Normal, &ColorScheme::onSurfaceVariant)));
     auto *flow = new QWidget;
     auto *row = new FlowLayout(10, 10, flow);
     row->addWidget(infoPill(u"hourglass"_s, &m_timePill));
@@ -280,7 +277,7 @@ QWidget *AssessmentScreen::buildHeader()
     m_timerField->setMaxLength(12);
     connect(m_timerField, &QLineEdit::returnPressed, this, &AssessmentScreen::applyTime);
     timerColumn->addWidget(m_timerField);
-    m_timerHelp = textLabel({}, 12, QFont::Normal, &ColorScheme::onSurfaceVariant);
+    m_timerHelp = styledText({}, 12, QFont::Normal, &ColorScheme::onSurfaceVariant);
     timerColumn->addWidget(m_timerHelp);
     row->addWidget(timer);
 
@@ -324,7 +321,7 @@ QWidget *AssessmentScreen::buildInstructionsCard()
     auto *card = new Card;
     card->setObjectName(u"instructions"_s);
     auto *column = cardColumn(card, 6);
-    column->addWidget(textLabel(u"Instructions"_s, 16, QFont::Bold, &ColorScheme::onSurface));
+    column->addWidget(styledText(u"Instructions"_s, 16, QFont::Bold, &ColorScheme::onSurface));
     addBullets(column, m_content->instructions);
     return card;
 }
@@ -340,10 +337,10 @@ QWidget *AssessmentScreen::buildGate()
     auto *column = new QVBoxLayout(inner);
     column->setSpacing(14);
     column->addWidget(iconLabel(u"lock"_s, 64, QColor(kMarkIndigo)), 0, Qt::AlignHCenter);
-    auto *heading = textLabel(u"This exam is locked"_s, 22, QFont::Bold, &ColorScheme::onSurface);
+    auto *heading = styledText(u"This exam is locked"_s, 22, QFont::Bold, &ColorScheme::onSurface);
     column->addWidget(heading, 0, Qt::AlignHCenter);
-    auto *text = wrapped(u"Your teacher will give you a code to start. Once you begin, the screen stays locked to this app until you submit."_s,
-                         14, QFont::Normal, &ColorScheme::onSurfaceVariant);
+    auto *text = wrapped(styledText(u"Your teacher will give you a code to start. Once you begin, the screen stays locked to this app until you submit."_s,
+                         14, QFont::Normal, &ColorScheme::onSurfaceVariant));
     text->setAlignment(Qt::AlignHCenter);
     column->addWidget(text);
     m_startCodeField = new QLineEdit;
@@ -593,9 +590,9 @@ void AssessmentScreen::refresh()
     const bool running = isRunning();
     m_banner->setVisible(m_leftDuringExam || running);
     const QColor bannerColour(m_leftDuringExam ? palette::kRed : palette::kOrange);
-    static_cast<topicpath::Surface *>(m_banner)->setFill(withAlpha(bannerColour, 0.10));
-    static_cast<topicpath::Surface *>(m_banner)->setBorder(withAlpha(bannerColour, 0.5), 1);
-    m_bannerIcon->setPixmap(topicpath::icon(m_leftDuringExam ? u"warning"_s : u"lock"_s, 20, bannerColour));
+    static_cast<cardkit::Surface *>(m_banner)->setFill(withAlpha(bannerColour, 0.10));
+    static_cast<cardkit::Surface *>(m_banner)->setBorder(withAlpha(bannerColour, 0.5), 1);
+    m_bannerIcon->setPixmap(cardkit::icon(m_leftDuringExam ? u"warning"_s : u"lock"_s, 20, bannerColour));
     m_bannerText->setStyleSheet(u"color: %1; background: transparent;"_s.arg(cssRgba(bannerColour)));
     m_bannerText->setText(m_leftDuringExam ? u"You left the app during the exam. This attempt has been flagged for your teacher."_s
                                            : u"Exam mode: stay in the app until you submit. Leaving will flag your attempt."_s);

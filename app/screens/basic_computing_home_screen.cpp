@@ -8,14 +8,15 @@
 #include "ui/navigator.h"
 #include "widgets/basic_track_kit.h"
 #include "widgets/bouncy_tap.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using namespace topicpath;
+using namespace cardkit;
 
 namespace {
 
@@ -39,10 +40,10 @@ public:
         row->addWidget(disc);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = textLabel(QStringLiteral("COMPUTING — ") + level.label, 16, 800, &ColorScheme::onSurface, this);
+        auto *title = styledText(QStringLiteral("COMPUTING — ") + level.label, 16, 800, &ColorScheme::onSurface, this);
         title->setWordWrap(true);
         texts->addWidget(title);
-        texts->addWidget(textLabel(level.subtitle, 13, 400, &ColorScheme::onSurfaceVariant, this));
+        texts->addWidget(styledText(level.subtitle, 13, 400, &ColorScheme::onSurfaceVariant, this));
         row->addLayout(texts, 1);
         row->addWidget(iconLabel(QStringLiteral("arrow"), 15, mark, this));
     }
@@ -80,7 +81,7 @@ BasicComputingHomeScreen::BasicComputingHomeScreen(QWidget *parent) : QWidget(pa
     QVBoxLayout *list = nullptr;
     QScrollArea *scroll = basictrack::scrollingList(QMargins(20, 20, 20, 20), &list);
     QWidget *content = scroll->widget();
-    auto *intro = textLabel(tr("Free Computing lessons for basic schools — built for teachers to read from or present in class."), 13.5, 400, &ColorScheme::onSurfaceVariant, content);
+    auto *intro = styledText(tr("Free Computing lessons for basic schools — built for teachers to read from or present in class."), 13.5, 400, &ColorScheme::onSurfaceVariant, content);
     intro->setWordWrap(true);
     list->addWidget(intro);
     list->addSpacing(20);

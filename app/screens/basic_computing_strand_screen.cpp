@@ -12,7 +12,8 @@
 #include "ui/snack_bar.h"
 #include "widgets/basic_track_kit.h"
 #include "widgets/fade_slide_in.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/topic_path_cards.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,7 +44,7 @@ public:
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(0);
         auto *head = new QHBoxLayout;
-        head->addWidget(textLabel(tr("Your learning path"), 18, 800, indigo, this), 1);
+        head->addWidget(styledText(tr("Your learning path"), 18, 800, indigo, this), 1);
         if (total > 0) {
             // The pill stays white in both looks.
             auto *pill = pillLabel(QStringLiteral("%1 / %2 opened").arg(opened).arg(total), 13, 800, inkOn(Qt::white, accent), Qt::white,
@@ -53,7 +54,7 @@ public:
         }
         column->addLayout(head);
         column->addSpacing(6);
-        auto *hint = textLabel(tr("Follow the path: open a lesson to mark it as read, and look for the highlighted \u201CStart\u201D lesson "
+        auto *hint = styledText(tr("Follow the path: open a lesson to mark it as read, and look for the highlighted \u201CStart\u201D lesson "
                                   "to continue."),
                                13, 400, indigo, this);
         hint->setWordWrap(true);

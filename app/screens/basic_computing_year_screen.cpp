@@ -9,7 +9,8 @@
 #include "ui/async.h"
 #include "ui/navigator.h"
 #include "widgets/basic_track_kit.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +18,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using namespace topicpath;
+using namespace cardkit;
 
 namespace {
 
@@ -34,9 +35,9 @@ QWidget *yearCardView(const QString &yearName, int strands, std::function<void()
     row->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(textLabel(yearName, 16, 800, &ColorScheme::onSurface, card));
+    texts->addWidget(styledText(yearName, 16, 800, &ColorScheme::onSurface, card));
     const QString line = strands > 0 ? QString::number(strands) + QStringLiteral(" strand(s) available") : QStringLiteral("Content coming soon");
-    auto *status = textLabel(line, 13, 400, &ColorScheme::onSurfaceVariant, card);
+    auto *status = styledText(line, 13, 400, &ColorScheme::onSurfaceVariant, card);
     status->setObjectName(QStringLiteral("yearStatus"));
     texts->addWidget(status);
     row->addLayout(texts, 1);

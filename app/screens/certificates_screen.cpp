@@ -1,4 +1,5 @@
 #include "screens/certificates_screen.h"
+#include "theme/palette.h"
 
 #include "screens/certificate_view_screen.h"
 #include "services/certificate_service.h"
@@ -17,7 +18,7 @@
 #include "ui/tinted_icon.h"
 #include "widgets/basic_track_kit.h"
 #include "widgets/certificate_card.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,8 +26,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-using topicpath::Surface;
-using topicpath::withAlpha;
+using cardkit::Surface;
+using cardkit::withAlpha;
 
 namespace {
 
@@ -175,7 +176,7 @@ QWidget *CertificatesScreen::styleTileFor(const CertificateCosmetic &style, bool
                                TextStyle::BodySmall, scheme.onSurfaceVariant, tile));
     row->addLayout(texts, 1);
     if (equipped) {
-        row->addWidget(topicpath::pillLabel(QStringLiteral("Equipped"), 12, 700, QColor(0xFF2E7D32), QColor(0xFFE8F5E9), Qt::transparent, tile));
+        row->addWidget(cardkit::pillLabel(QStringLiteral("Equipped"), 12, 700, QColor(palette::kGreen), QColor(palette::kPaleGreen), Qt::transparent, tile));
     } else if (owned) {
         auto *equipButton = new OutlinedButton(QStringLiteral("Equip"), tile);
         connect(equipButton, &QPushButton::clicked, this, [this, id = style.id] { runWithoutWaiting(equip(id)); });

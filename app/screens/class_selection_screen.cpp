@@ -5,7 +5,7 @@
 #include "helpers/subject_catalog.h"
 #include "theme/current_look.h"
 #include "models/content_error.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "screens/glossary_screen.h"
 #include "screens/strand_selection_screen.h"
 #include "theme/app_theme.h"
@@ -19,6 +19,7 @@
 #include "ui/tinted_icon.h"
 #include "ui/scroll_bar_room.h"
 #include "widgets/fade_slide_in.h"
+#include "ui/labels.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-using namespace topicpath;
+using namespace cardkit;
 
 namespace {
 
@@ -113,8 +114,8 @@ SubjectHero::SubjectHero(const SubjectInfo &info)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QColor end = towardsBlack(info.color, 0.25);
-    texts->addWidget(textLabel(info.name, 19, 800, inkAcross(info.color, end, Qt::white), this));
-    auto *tagline = textLabel(info.tagline, 12.5, 400, inkAcross(info.color, end, withAlpha(Qt::white, 0.7)), this);
+    texts->addWidget(styledText(info.name, 19, 800, inkAcross(info.color, end, Qt::white), this));
+    auto *tagline = styledText(info.tagline, 12.5, 400, inkAcross(info.color, end, withAlpha(Qt::white, 0.7)), this);
     tagline->setWordWrap(true);
     texts->addWidget(tagline);
     row->addLayout(texts, 1);
@@ -135,8 +136,8 @@ QWidget *yearHeading(int year, QWidget *parent)
     auto *row = new QHBoxLayout(heading);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(textLabel(QStringLiteral("SHS %1").arg(year), 18, 800, &ColorScheme::onSurface, heading));
-    row->addWidget(textLabel(QStringLiteral("Year %1 curriculum").arg(year), 12, 700, &ColorScheme::onSurfaceVariant, heading), 0, Qt::AlignBottom);
+    row->addWidget(styledText(QStringLiteral("SHS %1").arg(year), 18, 800, &ColorScheme::onSurface, heading));
+    row->addWidget(styledText(QStringLiteral("Year %1 curriculum").arg(year), 12, 700, &ColorScheme::onSurfaceVariant, heading), 0, Qt::AlignBottom);
     row->addStretch(1);
     return heading;
 }
@@ -157,7 +158,7 @@ YearCard::YearCard(int year, const SubjectInfo &info, const std::optional<Subjec
     // The disc and the track are the subject's pale colour in the light look and a dim tint in the dark one.
     const QColor colour = info.color, pale = info.lightColor;
     const LookColour soft = [colour, pale] { return softFill(pale, colour); };
-    auto *number = disc(54, soft, textLabel(QString::number(year), 23, 900, LookColour([colour, soft] { return inkOn(soft(), colour); })), this);
+    auto *number = disc(54, soft, styledText(QString::number(year), 23, 900, LookColour([colour, soft] { return inkOn(soft(), colour); })), this);
     number->setObjectName(QStringLiteral("yearDisc"));
     row->addWidget(number);
     row->addSpacing(14);
@@ -168,13 +169,13 @@ YearCard::YearCard(int year, const SubjectInfo &info, const std::optional<Subjec
     column->addSpacing(6);
     const QString status = ClassSelectionScreen::statusLine(progress);
     if (!progress || progress->available < 1) {
-        column->addWidget(textLabel(status, 12, 600, &ColorScheme::onSurfaceVariant, this));
+        column->addWidget(styledText(status, 12, 600, &ColorScheme::onSurfaceVariant, this));
     } else {
         const bool started = progress->completed > 0;
         column->addWidget(new ProgressLine(double(progress->completed) / double(progress->available), info.color, soft, 6, 3, this));
         column->addSpacing(4);
-        column->addWidget(started ? textLabel(status, 12, 700, LookColour([colour] { return readableOn(colour, viewScheme().surface); }), this)
-                                  : textLabel(status, 12, 700, &ColorScheme::onSurfaceVariant, this));
+        column->addWidget(started ? styledText(status, 12, 700, LookColour([colour] { return readableOn(colour, viewScheme().surface); }), this)
+                                  : styledText(status, 12, 700, &ColorScheme::onSurfaceVariant, this));
     }
     row->addLayout(column, 1);
     row->addSpacing(10);
@@ -194,7 +195,7 @@ QWidget *yearError(int year, const SubjectInfo &info, std::function<void()> retr
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
     column->addWidget(yearHeading(year, card));
-    auto *text = textLabel(QStringLiteral("Could not load your progress for this year."), 12, 600, &ColorScheme::error, card);
+    auto *text = styledText(QStringLiteral("Could not load your progress for this year."), 12, 600, &ColorScheme::error, card);
     text->setWordWrap(true);
     column->addWidget(text);
     row->addLayout(column, 1);

@@ -5,7 +5,7 @@
 
 #include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "screens/strand_selection_pages.h"
 #include "services/review_service.h"
 #include "store/store.h"
@@ -15,6 +15,7 @@
 #include "ui/async.h"
 #include "ui/navigator.h"
 #include "ui/tinted_icon.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QLayout>
@@ -127,7 +128,7 @@ void ContinueLearningCard::rebuild()
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("continueLearningBox"));
     box->setStyleSheet(QStringLiteral("QFrame#continueLearningBox { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                           .arg(cssRgba(theme.cardColour()), cssRgba(topicpath::withAlpha(info.color, 0.25))));
+                           .arg(cssRgba(theme.cardColour()), cssRgba(cardkit::withAlpha(info.color, 0.25))));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(0);
@@ -143,7 +144,7 @@ void ContinueLearningCard::rebuild()
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
     // The subject's colour, lightened where the dark look's card would swallow it.
-    column->addWidget(topicpath::textLabel(QStringLiteral("Continue learning"), 13, 800, readableOn(info.color, theme.cardColour()), box));
+    column->addWidget(styledText(QStringLiteral("Continue learning"), 13, 800, readableOn(info.color, theme.cardColour()), box));
     column->addSpacing(2);
     auto *line = new TwoLineLabel(m_resume->subject + QStringLiteral(" · ") + m_resume->year + QStringLiteral(" · ") + m_resume->title, box);
     line->setObjectName(QStringLiteral("resumeLine"));
@@ -154,7 +155,7 @@ void ContinueLearningCard::rebuild()
         column->addSpacing(6);
         const QString text = QStringLiteral("🔁 %1 review%2 due").arg(m_dueCount).arg(m_dueCount == 1 ? QString() : QStringLiteral("s"));
         const QString style = QStringLiteral("color: %1; background: %2; border: none; border-radius: 10px; padding: 3px 10px;")
-                                  .arg(cssRgba(QColor::fromRgba(topicpath::kBrown)), cssRgba(QColor::fromRgba(topicpath::kPaleAmber)));
+                                  .arg(cssRgba(QColor::fromRgba(cardkit::kBrown)), cssRgba(QColor::fromRgba(cardkit::kPaleAmber)));
         if (TopicPathPages::dailyReview()) {
             auto *pill = new QPushButton(text, box);
             pill->setCursor(Qt::PointingHandCursor);

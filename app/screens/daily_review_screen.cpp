@@ -9,7 +9,7 @@
 #include "ui/async.h"
 #include "ui/buttons.h"
 #include "ui/haptics.h"
-#include "ui/plain_label.h"
+#include "ui/labels.h"
 #include "ui/velocity_tracker.h"
 #include "ui/navigator.h"
 #include "ui/progress_spinner.h"
@@ -95,7 +95,7 @@ public:
         QColor fill = colours.surfaceContainerLow;
         if (right) {
             border = QColor::fromRgba(palette::kGreen);
-            fill = QColor(46, 125, 50, 40);
+            fill = QColor::fromRgba(palette::translucent(palette::kGreen, 40));
         } else if (wrong) {
             border = colours.error;
             fill = colours.errorContainer;
@@ -383,7 +383,7 @@ QWidget *DailyReviewScreen::reviewBody()
 
     auto *hints = new QHBoxLayout;
     const QColor muted = viewScheme().onSurfaceVariant;
-    hints->addWidget(tintedIconLabel(QStringLiteral(":/icons/swipe_left.svg"), 18, muted, column));
+    hints->addWidget(iconLabel(QStringLiteral("swipe_left"), 18, muted, column));
     auto *leftHint = plainLabel(tr("Swipe left = missed"), column, TextStyle::BodySmall);
     leftHint->setWordWrap(false);
     hints->addWidget(leftHint);
@@ -392,7 +392,7 @@ QWidget *DailyReviewScreen::reviewBody()
     rightHint->setWordWrap(false);
     rightHint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     hints->addWidget(rightHint);
-    hints->addWidget(tintedIconLabel(QStringLiteral(":/icons/swipe_right.svg"), 18, muted, column));
+    hints->addWidget(iconLabel(QStringLiteral("swipe_right"), 18, muted, column));
     layout->addLayout(hints);
 
     for (const QString &option : std::as_const(m_shownOptions)) {
@@ -430,7 +430,7 @@ QWidget *DailyReviewScreen::feedbackBox(const ReviewQuestionEntry &entry, bool r
     box->setObjectName(QStringLiteral("reviewFeedback"));
     box->setAttribute(Qt::WA_StyledBackground);
     const QColor edge = right ? QColor::fromRgba(palette::kGreen) : colours.error;
-    const QColor fill = right ? QColor(46, 125, 50, 30) : colours.errorContainer;
+    const QColor fill = right ? QColor::fromRgba(palette::translucent(palette::kGreen, 30)) : colours.errorContainer;
     box->setStyleSheet(QStringLiteral("#reviewFeedback { background: %1; border: 1px solid %2; border-radius: 12px; }")
                            .arg(fill.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
     auto *layout = new QVBoxLayout(box);

@@ -1,6 +1,7 @@
 #include "screens/dashboard_sections.h"
+#include "theme/palette.h"
 
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "models/json_fields.h"
 #include "services/dashboard_figures.h"
 #include "theme/color_scheme.h"
@@ -10,6 +11,7 @@
 #include "ui/flow_layout.h"
 #include "ui/progress_spinner.h"
 #include "widgets/auth_kit.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,22 +20,14 @@
 
 #include <cmath>
 
-using topicpath::iconLabel;
-using topicpath::ProgressLine;
-using topicpath::Surface;
-using topicpath::textLabel;
+using cardkit::ProgressLine;
+using cardkit::Surface;
 
 namespace dashboard {
 
 namespace {
 
 QColor c(QRgb rgb) { return QColor::fromRgba(rgb); }
-
-QLabel *wrapped(QLabel *label)
-{
-    label->setWordWrap(true);
-    return label;
-}
 
 // One line that may be cut by a narrow window rather than widen the page.
 QLabel *singleLine(QLabel *label)
@@ -47,7 +41,7 @@ QLabel *singleLine(QLabel *label)
 // dark look's cards indigo the most).
 QColor onCard(QRgb accent)
 {
-    if (viewIsDark() && accent == kIndigo) return QColor(0xFF9FA8DA);
+    if (viewIsDark() && accent == kIndigo) return QColor(palette::kSoftIndigo);
     return readableOn(QColor::fromRgba(accent), viewScheme().surfaceContainerLow);
 }
 
@@ -132,10 +126,10 @@ QWidget *figure(const QString &value, const QString &word, const QColor &colour,
     auto *col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    QLabel *number = textLabel(value, 28, 800, colour, w);
+    QLabel *number = styledText(value, 28, 800, colour, w);
     number->setAlignment(Qt::AlignHCenter);
     col->addWidget(number);
-    QLabel *caption = textLabel(word, 12, 500, wordColour, w);
+    QLabel *caption = styledText(word, 12, 500, wordColour, w);
     caption->setAlignment(Qt::AlignHCenter);
     col->addWidget(caption);
     return w;
@@ -154,15 +148,15 @@ QWidget *headerCard(const QString &studentName, int attempted)
     Surface *card = box(QStringLiteral("headerCard"));
     QHBoxLayout *row = rowIn(card);
     const QString initial = studentName.isEmpty() ? QStringLiteral("?") : studentName.left(1).toUpper();
-    QLabel *letter = textLabel(initial, 22, 800, Qt::white);
+    QLabel *letter = styledText(initial, 22, 800, Qt::white);
     letter->setObjectName(QStringLiteral("avatarLetter"));
     letter->setAlignment(Qt::AlignCenter);
-    auto *avatar = new topicpath::FilledShape(c(kIndigo), -1, letter);
+    auto *avatar = new cardkit::FilledShape(c(kIndigo), -1, letter);
     avatar->setFixedSize(52, 52);
     row->addWidget(avatar);
     QVBoxLayout *texts = column();
-    texts->addWidget(wrapped(textLabel(studentName, 20, 800, &ColorScheme::onSurface)));
-    texts->addWidget(named(textLabel(plural(attempted, QStringLiteral("lesson"), QStringLiteral("lessons")) + QStringLiteral(" attempted"), 14, 400, &ColorScheme::onSurfaceVariant),
+    texts->addWidget(wrapped(styledText(studentName, 20, 800, &ColorScheme::onSurface)));
+    texts->addWidget(named(styledText(plural(attempted, QStringLiteral("lesson"), QStringLiteral("lessons")) + QStringLiteral(" attempted"), 14, 400, &ColorScheme::onSurfaceVariant),
                            QStringLiteral("attemptedLine")));
     row->addLayout(texts, 1);
     return card;
@@ -195,8 +189,8 @@ QWidget *streakCard(const StreakInfo &streak)
     QVBoxLayout *texts = column();
     const QColor ink = inkFor(accent, fill);
     const QColor grey = inkOn(fill, c(kDarkGrey));
-    texts->addWidget(named(textLabel(title, 17, 800, ink), QStringLiteral("streakTitle")));
-    texts->addWidget(named(wrapped(textLabel(message, 13, 400, grey)), QStringLiteral("streakMessage")));
+    texts->addWidget(named(styledText(title, 17, 800, ink), QStringLiteral("streakTitle")));
+    texts->addWidget(named(wrapped(styledText(message, 13, 400, grey)), QStringLiteral("streakMessage")));
     row->addLayout(texts, 1);
     if (streak.best > 0) row->addWidget(figure(QString::number(streak.best), QStringLiteral("best"), ink, grey, QStringLiteral("bestFigure")));
     return card;
@@ -209,14 +203,14 @@ QWidget *gameProgressCard(const GameProgressSnapshot &snapshot)
     QHBoxLayout *row = rowIn(card);
     row->addWidget(iconLabel(QStringLiteral("gamepad"), 30, s.primary));
     QVBoxLayout *texts = column();
-    texts->addWidget(textLabel(QStringLiteral("Game points"), 16, 800, &ColorScheme::onSurface));
-    texts->addWidget(named(textLabel(QString::number(snapshot.totalEarned) + QStringLiteral(" earned − ") + QString::number(snapshot.totalLost)
+    texts->addWidget(styledText(QStringLiteral("Game points"), 16, 800, &ColorScheme::onSurface));
+    texts->addWidget(named(styledText(QString::number(snapshot.totalEarned) + QStringLiteral(" earned − ") + QString::number(snapshot.totalLost)
                                          + QStringLiteral(" penalties"), 13, 400, &ColorScheme::onSurfaceVariant),
                            QStringLiteral("gameEarnedLine")));
     if (!snapshot.concepts.isEmpty()) {
         QString line = QString::number(snapshot.masteredConcepts()) + QStringLiteral(" mastered");
         if (snapshot.developingConcepts() >= 1) line += QStringLiteral(" · ") + QString::number(snapshot.developingConcepts()) + QStringLiteral(" to strengthen");
-        texts->addWidget(named(textLabel(line, 13, 400, &ColorScheme::onSurfaceVariant), QStringLiteral("gameConceptLine")));
+        texts->addWidget(named(styledText(line, 13, 400, &ColorScheme::onSurfaceVariant), QStringLiteral("gameConceptLine")));
     }
     row->addLayout(texts, 1);
     row->addWidget(figure(QString::number(snapshot.pointsBalance), QStringLiteral("balance"), s.primary, s.onSurfaceVariant, QStringLiteral("balanceFigure")));
@@ -261,10 +255,10 @@ QWidget *dailyReviewCard(const ReviewState &state)
     QHBoxLayout *row = rowIn(card);
     row->addWidget(iconLabel(due < 1 ? QStringLiteral("replay") : QStringLiteral("thinking_head"), 30, inkFor(kIndigo, fill, 3.0)));
     QVBoxLayout *texts = column();
-    texts->addWidget(named(textLabel(title, 16, 800, inkFor(titleColour, fill)), QStringLiteral("reviewTitle")));
-    texts->addWidget(named(wrapped(textLabel(message, 13, 400, inkOn(fill, c(kDarkGrey)))), QStringLiteral("reviewMessage")));
+    texts->addWidget(named(styledText(title, 16, 800, inkFor(titleColour, fill)), QStringLiteral("reviewTitle")));
+    texts->addWidget(named(wrapped(styledText(message, 13, 400, inkOn(fill, c(kDarkGrey)))), QStringLiteral("reviewMessage")));
     if (points > 0)
-        texts->addWidget(named(textLabel(QString::number(points) + QStringLiteral(" review points earned"), 13, 600, inkFor(kIndigo, fill)),
+        texts->addWidget(named(styledText(QString::number(points) + QStringLiteral(" review points earned"), 13, 600, inkFor(kIndigo, fill)),
                                QStringLiteral("reviewPoints")));
     row->addLayout(texts, 1);
     if (state.loading) {
@@ -296,8 +290,8 @@ QWidget *banner(QRgb background, const QString &icon, QRgb accent, const QString
     QHBoxLayout *row = rowIn(card);
     row->addWidget(iconLabel(icon, 30, inkFor(accent, fill, 3.0)), 0, Qt::AlignTop);
     QVBoxLayout *texts = column();
-    texts->addWidget(named(textLabel(title, 16, 700, inkFor(accent, fill)), QStringLiteral("bannerTitle")));
-    texts->addWidget(named(wrapped(textLabel(message, 13, 400, inkOn(fill, c(kDarkGrey)))), QStringLiteral("bannerMessage")));
+    texts->addWidget(named(styledText(title, 16, 700, inkFor(accent, fill)), QStringLiteral("bannerTitle")));
+    texts->addWidget(named(wrapped(styledText(message, 13, 400, inkOn(fill, c(kDarkGrey)))), QStringLiteral("bannerMessage")));
     row->addLayout(texts, 1);
     return card;
 }
@@ -316,10 +310,10 @@ QWidget *continueCard(const std::optional<OutlineLearningIndicator> &next, bool 
     col->setSpacing(10);
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(iconLabel(QStringLiteral("play"), 20, QColor(255, 255, 255, 217)));
-    head->addWidget(textLabel(QStringLiteral("Continue learning"), 13, 600, QColor(255, 255, 255, 217)), 1);
+    head->addWidget(iconLabel(QStringLiteral("play"), 20, QColor::fromRgba(palette::translucent(palette::kWhite, 217))));
+    head->addWidget(styledText(QStringLiteral("Continue learning"), 13, 600, QColor::fromRgba(palette::translucent(palette::kWhite, 217))), 1);
     col->addLayout(head);
-    col->addWidget(named(wrapped(textLabel(next->id + QStringLiteral(": ") + next->title, 17, 800, Qt::white)), QStringLiteral("nextLessonLine")));
+    col->addWidget(named(wrapped(styledText(next->id + QStringLiteral(": ") + next->title, 17, 800, Qt::white)), QStringLiteral("nextLessonLine")));
     auto *button = new FilledButton(QStringLiteral("Start lesson"));
     button->setObjectName(QStringLiteral("startLesson"));
     authkit::setFill(button, kGreen);
@@ -342,10 +336,10 @@ QWidget *statTile(const QString &icon, const QString &value, const QString &capt
     col->setContentsMargins(10, 12, 10, 12);
     col->setSpacing(2);
     col->addWidget(iconLabel(icon, 24, onCard(accent)), 0, Qt::AlignHCenter);
-    QLabel *number = named(textLabel(value, 22, 800, onCard(accent)), QStringLiteral("statValue"));
+    QLabel *number = named(styledText(value, 22, 800, onCard(accent)), QStringLiteral("statValue"));
     number->setAlignment(Qt::AlignHCenter);
     col->addWidget(number);
-    QLabel *label = named(textLabel(caption, 12, 500, &ColorScheme::onSurfaceVariant), QStringLiteral("statCaption"));
+    QLabel *label = named(styledText(caption, 12, 500, &ColorScheme::onSurfaceVariant), QStringLiteral("statCaption"));
     label->setAlignment(Qt::AlignHCenter);
     col->addWidget(label);
     return tile;
@@ -358,14 +352,14 @@ QWidget *masteryCard(int completed, int total)
     Surface *card = box(QStringLiteral("masteryCard"));
     QVBoxLayout *col = columnIn(card);
     col->addLayout(progressHead(iconLabel(QStringLiteral("medal"), 24, c(kGreen)),
-                                textLabel(QStringLiteral("Course mastery"), 16, 800, &ColorScheme::onSurface),
-                                named(textLabel(QString::number(DashboardFigures::roundedPercent(fraction * 100)) + QLatin1Char('%'), 16,
+                                styledText(QStringLiteral("Course mastery"), 16, 800, &ColorScheme::onSurface),
+                                named(styledText(QString::number(DashboardFigures::roundedPercent(fraction * 100)) + QLatin1Char('%'), 16,
                                                 800, onCard(kGreen)),
                                       QStringLiteral("masteryPercent"))));
     auto *bar = new ProgressLine(fraction, c(kGreen), s.surfaceContainerHighest, 10, 5);
     bar->setObjectName(QStringLiteral("masteryBar"));
     col->addWidget(bar);
-    col->addWidget(named(textLabel(QStringLiteral("%1 of %2 lessons completed").arg(completed).arg(total), 13, 400, &ColorScheme::onSurfaceVariant),
+    col->addWidget(named(styledText(QStringLiteral("%1 of %2 lessons completed").arg(completed).arg(total), 13, 400, &ColorScheme::onSurfaceVariant),
                          QStringLiteral("masteryLine")));
     return card;
 }
@@ -381,8 +375,8 @@ QWidget *certificatesProgressCard(int count, Action onTap)
     QHBoxLayout *row = rowIn(card);
     row->addWidget(iconLabel(QStringLiteral("award"), 28, c(kAmber)));
     QVBoxLayout *texts = column();
-    texts->addWidget(textLabel(QStringLiteral("Certificates"), 16, 800, &ColorScheme::onSurface));
-    texts->addWidget(named(wrapped(textLabel(count != 0 ? QString::number(count) + QStringLiteral(" earned · View, download or share")
+    texts->addWidget(styledText(QStringLiteral("Certificates"), 16, 800, &ColorScheme::onSurface));
+    texts->addWidget(named(wrapped(styledText(count != 0 ? QString::number(count) + QStringLiteral(" earned · View, download or share")
                                                         : QStringLiteral("Master lessons and retention reviews to earn one"), 13, 400, &ColorScheme::onSurfaceVariant)),
                            QStringLiteral("certificatesSubtitle")));
     row->addLayout(texts, 1);
@@ -400,8 +394,8 @@ QWidget *assessmentProgressCard(const QList<OutlineAssessment> &assessments, con
     Surface *card = box(QStringLiteral("assessmentProgressCard"));
     QVBoxLayout *col = columnIn(card);
     col->addLayout(progressHead(iconLabel(QStringLiteral("clipboard"), 24, onCard(kIndigo)),
-                                textLabel(QStringLiteral("Assessment progress"), 16, 800, &ColorScheme::onSurface),
-                                named(textLabel(QStringLiteral("%1/%2").arg(submitted).arg(total), 16, 800, &ColorScheme::onSurface),
+                                styledText(QStringLiteral("Assessment progress"), 16, 800, &ColorScheme::onSurface),
+                                named(styledText(QStringLiteral("%1/%2").arg(submitted).arg(total), 16, 800, &ColorScheme::onSurface),
                                       QStringLiteral("assessmentCount"))));
     const QRgb barColour = fraction >= 1 ? kGreen : kOrange;
     auto *bar = new ProgressLine(fraction, c(barColour), s.surfaceContainerHighest, 10, 5);
@@ -411,11 +405,11 @@ QWidget *assessmentProgressCard(const QList<OutlineAssessment> &assessments, con
     QLabel *status;
     if (total >= 1 && submitted < total) {
         const qsizetype left = total - submitted;
-        status = textLabel(QString::number(left) + QStringLiteral(" assessment") + (left == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" still pending."), 13, 400, &ColorScheme::onSurfaceVariant);
+        status = styledText(QString::number(left) + QStringLiteral(" assessment") + (left == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" still pending."), 13, 400, &ColorScheme::onSurfaceVariant);
     } else if (total >= 1) {
-        status = textLabel(QStringLiteral("All sub-strand assessments submitted for this year."), 13, 600, c(kGreen));
+        status = styledText(QStringLiteral("All sub-strand assessments submitted for this year."), 13, 600, c(kGreen));
     } else {
-        status = textLabel(QStringLiteral("No assessments are registered for this year yet."), 13, 400, &ColorScheme::onSurfaceVariant);
+        status = styledText(QStringLiteral("No assessments are registered for this year yet."), 13, 400, &ColorScheme::onSurfaceVariant);
     }
     col->addWidget(named(wrapped(status), QStringLiteral("assessmentStatus")));
     if (!results.isEmpty()) {
@@ -429,7 +423,7 @@ QWidget *assessmentProgressCard(const QList<OutlineAssessment> &assessments, con
         latestBox->setRadius(10);
         auto *inner = new QVBoxLayout(latestBox);
         inner->setContentsMargins(12, 8, 12, 8);
-        inner->addWidget(named(singleLine(textLabel(QStringLiteral("Latest: ") + text("title") + QStringLiteral(" - ") + text("score") + QStringLiteral(" / ")
+        inner->addWidget(named(singleLine(styledText(QStringLiteral("Latest: ") + text("title") + QStringLiteral(" - ") + text("score") + QStringLiteral(" / ")
                                                      + text("autoMarkedTotal"),
                                                  13, 500, inkFor(kIndigo, fill))),
                                QStringLiteral("latestLine")));
@@ -448,15 +442,15 @@ QWidget *badgeChip(const Badge &badge, Action onTap)
     chip->setProperty("unlocked", badge.unlocked);
     chip->setRadius(18);
     // Light amber or light grey in the light look, a dim tint of the same in the dark one.
-    const QColor fill = badge.unlocked ? softFill(c(0xFFFFF8E1), c(0xFFFFA726)) : softFill(c(0xFFF5F5F5), c(0xFF757575));
+    const QColor fill = badge.unlocked ? softFill(c(palette::kPaleAmber), c(palette::kLightOrange)) : softFill(c(palette::kGrey100), c(palette::kGrey));
     chip->setFill(fill);
-    chip->setBorder(badge.unlocked ? c(0xFFFFA726) : viewIsDark() ? viewScheme().outline : c(0xFFBDBDBD), 1);
-    const QColor ink = inkOn(fill, c(badge.unlocked ? 0xFFB45309 : 0xFF757575));
+    chip->setBorder(badge.unlocked ? c(palette::kLightOrange) : viewIsDark() ? viewScheme().outline : c(palette::kGrey400), 1);
+    const QColor ink = inkOn(fill, c(badge.unlocked ? palette::kBrown : palette::kGrey));
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(12, 7, 12, 7);
     row->setSpacing(6);
     row->addWidget(iconLabel(badge.unlocked ? badge.icon : QStringLiteral("lock"), 18, ink));
-    row->addWidget(textLabel(badge.label, 13, 700, ink));
+    row->addWidget(styledText(badge.label, 13, 700, ink));
     if (badge.unlocked) {
         row->addWidget(iconLabel(QStringLiteral("share"), 14, ink));
         chip->setCursor(Qt::PointingHandCursor);
@@ -479,13 +473,13 @@ QWidget *achievementsSection(int mastered, int total, int perfect, qint64 best, 
     col->setContentsMargins(0, 6, 0, 0);
     col->setSpacing(8);
     auto *head = new QHBoxLayout;
-    head->addWidget(textLabel(QStringLiteral("Achievements"), 18, 800, &ColorScheme::onSurface), 1);
-    head->addWidget(named(textLabel(QStringLiteral("%1 of %2 earned").arg(unlocked).arg(badges.size()), 13, 600, &ColorScheme::onSurfaceVariant),
+    head->addWidget(styledText(QStringLiteral("Achievements"), 18, 800, &ColorScheme::onSurface), 1);
+    head->addWidget(named(styledText(QStringLiteral("%1 of %2 earned").arg(unlocked).arg(badges.size()), 13, 600, &ColorScheme::onSurfaceVariant),
                           QStringLiteral("earnedCount")));
     col->addLayout(head);
     const auto locked = std::find_if(badges.cbegin(), badges.cend(), [](const Badge &b) { return !b.unlocked; });
     if (locked != badges.cend())
-        col->addWidget(named(textLabel(QStringLiteral("Next up: ") + locked->label, 13, 400, &ColorScheme::onSurfaceVariant), QStringLiteral("nextUp")));
+        col->addWidget(named(styledText(QStringLiteral("Next up: ") + locked->label, 13, 400, &ColorScheme::onSurfaceVariant), QStringLiteral("nextUp")));
     auto *chips = new QWidget(section);
     chips->setObjectName(QStringLiteral("badgeChips"));
     auto *flow = new FlowLayout(10, 10, chips);

@@ -21,13 +21,13 @@
 namespace dashboard {
 
 using palette::kIndigo;
-inline constexpr QRgb kLightBlue = 0xFFE8EAF6;
+inline constexpr QRgb kLightBlue = palette::kPaleIndigo;
 using palette::kGreen;
-inline constexpr QRgb kLightGreen = 0xFFE8F5E9;
-inline constexpr QRgb kAmber = 0xFFE65100;
-inline constexpr QRgb kLightAmber = 0xFFFFF3E0;
-inline constexpr QRgb kOrange = 0xFFFB8C00;
-inline constexpr QRgb kDarkGrey = 0xFF424242;
+inline constexpr QRgb kLightGreen = palette::kPaleGreen;
+inline constexpr QRgb kAmber = palette::kDeepOrange;
+inline constexpr QRgb kLightAmber = palette::kPaleOrange;
+inline constexpr QRgb kOrange = palette::kBrightOrange;
+inline constexpr QRgb kDarkGrey = palette::kGrey800;
 
 using Action = std::function<void()>;
 

@@ -1,6 +1,6 @@
 #include "screens/exam_setup_screen.h"
 
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "services/exam_mode_service.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
@@ -11,6 +11,7 @@
 #include "ui/scrolling_column.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
+#include "ui/labels.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -21,17 +22,8 @@
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-using topicpath::textLabel;
 
 namespace {
-
-template <typename Ink>
-QLabel *wrapped(const QString &text, double size, int weight, Ink ink)
-{
-    QLabel *label = textLabel(text, size, weight, ink);
-    label->setWordWrap(true);
-    return label;
-}
 
 bool isCodeChar(QChar c)
 {
@@ -98,8 +90,8 @@ QWidget *ExamSetupScreen::buildUnlock()
     QVBoxLayout *column = nullptr;
     QWidget *w = scrollingColumn({.margins = QMargins(20, 20, 20, 28), .spacing = 12}, &column);
     w->setObjectName(u"examSetupUnlock"_s);
-    column->addWidget(textLabel(u"Teacher controls"_s, 18, QFont::Bold, &ColorScheme::onSurface));
-    column->addWidget(wrapped(u"An exit code is set on this device. Enter it to change or turn off the exam codes."_s, 14, QFont::Normal, &ColorScheme::onSurface));
+    column->addWidget(styledText(u"Teacher controls"_s, 18, QFont::Bold, &ColorScheme::onSurface));
+    column->addWidget(wrapped(styledText(u"An exit code is set on this device. Enter it to change or turn off the exam codes."_s, 14, QFont::Normal, &ColorScheme::onSurface)));
     m_unlockField = new TextField(u"Exit code"_s);
     m_unlockField->setObjectName(u"unlockCode"_s);
     m_unlockField->setEchoMode(QLineEdit::Password);
@@ -122,21 +114,21 @@ QWidget *ExamSetupScreen::buildForm()
     QVBoxLayout *column = nullptr;
     QWidget *w = scrollingColumn({.margins = QMargins(20, 20, 20, 28), .spacing = 12}, &column);
     w->setObjectName(u"examSetupForm"_s);
-    column->addWidget(textLabel(u"Teacher controls"_s, 18, QFont::Bold, ink));
-    column->addWidget(wrapped(u"Set the codes for a locked exam on this device. Announce the start code so students begin together; keep the exit code private so only you can release a student from the locked exam."_s,
-                              14, QFont::Normal, ink));
+    column->addWidget(styledText(u"Teacher controls"_s, 18, QFont::Bold, ink));
+    column->addWidget(wrapped(styledText(u"Set the codes for a locked exam on this device. Announce the start code so students begin together; keep the exit code private so only you can release a student from the locked exam."_s,
+                              14, QFont::Normal, ink)));
     m_startField = codeField(u"Start code"_s, u"e.g. GO2024"_s, u"startCode"_s);
     m_startField->setText(filteredCode(ExamModeService::startCode()));
     column->addWidget(m_startField);
-    column->addWidget(textLabel(u"Students enter this to begin the exam."_s, 12, QFont::Normal, muted));
+    column->addWidget(styledText(u"Students enter this to begin the exam."_s, 12, QFont::Normal, muted));
     m_exitField = codeField(u"Exit code"_s, u"e.g. END99"_s, u"exitCode"_s);
     m_exitField->setEchoMode(QLineEdit::Password);
     column->addWidget(m_exitField);
-    column->addWidget(textLabel(u"Required to leave the locked exam before submitting."_s, 12, QFont::Normal, muted));
+    column->addWidget(styledText(u"Required to leave the locked exam before submitting."_s, 12, QFont::Normal, muted));
     const bool exitSet = ExamModeService::requiresExitCode();
-    m_exitState = wrapped(exitSet ? u"An exit code is set. Leave the field blank to keep it, or type a new one."_s
+    m_exitState = wrapped(styledText(exitSet ? u"An exit code is set. Leave the field blank to keep it, or type a new one."_s
                                   : u"No exit code is set."_s,
-                          12, QFont::Normal, muted);
+                          12, QFont::Normal, muted));
     m_exitState->setObjectName(u"exitCodeState"_s);
     column->addWidget(m_exitState);
     auto *save = new FilledButton(u"Save codes"_s);
@@ -153,7 +145,7 @@ QWidget *ExamSetupScreen::buildForm()
     // A blank exit field keeps a set exit code, so the tip says how this form really switches codes off.
     const QString tip = exitSet ? u"Tip: leave the start code blank and tap “Turn off exit code” to run assessments without codes."_s
                                 : u"Tip: leave both blank to run assessments without codes."_s;
-    QLabel *tipLine = wrapped(tip + u" Screen pinning still applies during the test on Android."_s, 12, QFont::Normal, muted);
+    QLabel *tipLine = wrapped(styledText(tip + u" Screen pinning still applies during the test on Android."_s, 12, QFont::Normal, muted));
     tipLine->setObjectName(u"codesTip"_s);
     column->addWidget(tipLine);
     column->addStretch(1);

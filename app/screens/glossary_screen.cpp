@@ -15,6 +15,7 @@
 #include "widgets/glossary_term_sheet.h"
 #include "widgets/lesson_sections.h"
 #include "widgets/narrated_text.h"
+#include "ui/labels.h"
 
 #include <QAction>
 #include <QLabel>
@@ -43,7 +44,7 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 14, 16, 14);
         layout->setSpacing(6);
-        QLabel *title = styledText(m_term.term, Typography::spec(TextStyle::TitleMedium).size, 700, {}, this);
+        QLabel *title = wrapped(styledText(m_term.term, Typography::spec(TextStyle::TitleMedium).size, 700, QColor(), this));
         title->setObjectName(QStringLiteral("glossaryTermTitle"));
         layout->addWidget(title);
         layout->addWidget(glossaryCategoryLabel(m_term.category, this), 0, Qt::AlignLeft);
@@ -115,7 +116,7 @@ GlossaryScreen::GlossaryScreen(QString subject, QWidget *parent)
     spinner->setObjectName(QStringLiteral("glossaryLoading"));
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_body->addWidget(loading);
-    m_error = plainText(QString(), m_body);
+    m_error = plainLabel(QString(), m_body);
     m_error->setObjectName(QStringLiteral("glossaryError"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setContentsMargins(24, 24, 24, 24);
@@ -173,7 +174,7 @@ QWidget *GlossaryScreen::loadedPage()
     column->addLayout(searchRow);
 
     m_listArea = new QStackedWidget(page);
-    m_empty = plainText(QString(), m_listArea);
+    m_empty = plainLabel(QString(), m_listArea);
     m_empty->setObjectName(QStringLiteral("glossaryEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setContentsMargins(24, 24, 24, 24);

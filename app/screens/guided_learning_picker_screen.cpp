@@ -17,6 +17,7 @@
 #include "ui/tinted_icon.h"
 #include "widgets/guided_learning_views.h"
 #include "widgets/lesson_sections.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,8 +26,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-using lessonkit::styledText;
-using lessonkit::themedText;
 
 namespace {
 
@@ -61,10 +60,10 @@ QPushButton *tile(QWidget *leading, const QString &title, const QString &name, Q
     row->setSpacing(14);
     leading->setParent(button);
     row->addWidget(leading);
-    QLabel *label = themedText(title, 15, 600, &ColorScheme::onSurface, button);
+    QLabel *label = wrapped(styledText(title, 15, 600, &ColorScheme::onSurface, button));
     label->setObjectName(QStringLiteral("tileTitle"));
     row->addWidget(label, 1);
-    row->addWidget(guided::iconLabel(QStringLiteral("chevron_right"), [] { return viewScheme().onSurfaceVariant; }, 22, button));
+    row->addWidget(iconLabel(guided::tutorIconName(QStringLiteral("chevron_right")), 22, [] { return viewScheme().onSurfaceVariant; }, button));
     for (QWidget *child : button->findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
     return button;
 }
@@ -97,11 +96,11 @@ GuidedLearningPickerScreen::GuidedLearningPickerScreen(QWidget *parent) : QWidge
     QVBoxLayout *col = scrollingPage(this, tr("Guided Learning"));
     const ColorScheme &c = viewScheme();
     col->addSpacing(8);
-    col->addWidget(guided::iconLabel(QStringLiteral("sparkle"), guided::accent, 48, this), 0, Qt::AlignHCenter);
-    QLabel *heading = themedText(tr("Choose a subject to start"), 20, 700, &ColorScheme::onSurface, this);
+    col->addWidget(iconLabel(guided::tutorIconName(QStringLiteral("sparkle")), 48, guided::accent, this), 0, Qt::AlignHCenter);
+    QLabel *heading = wrapped(styledText(tr("Choose a subject to start"), 20, 700, &ColorScheme::onSurface, this));
     heading->setAlignment(Qt::AlignHCenter);
     col->addWidget(heading);
-    QLabel *line = themedText(tr("Pick a topic and I'll teach it, then check your understanding."), 14, 400, &ColorScheme::onSurfaceVariant, this);
+    QLabel *line = wrapped(styledText(tr("Pick a topic and I'll teach it, then check your understanding."), 14, 400, &ColorScheme::onSurfaceVariant, this));
     line->setAlignment(Qt::AlignHCenter);
     col->addWidget(line);
     col->addSpacing(8);
@@ -181,7 +180,7 @@ QCoro::Task<> GuidedLearningTopicScreen::loadOutline()
 
 QWidget *GuidedLearningTopicScreen::message(const QString &text)
 {
-    QLabel *label = themedText(text, 15, 500, &ColorScheme::onSurfaceVariant, m_body);
+    QLabel *label = wrapped(styledText(text, 15, 500, &ColorScheme::onSurfaceVariant, m_body));
     label->setObjectName(QStringLiteral("topicsMessage"));
     label->setAlignment(Qt::AlignCenter);
     label->setContentsMargins(24, 24, 24, 24);
@@ -205,14 +204,14 @@ void GuidedLearningTopicScreen::showOutline(const std::optional<CurriculumOutlin
     QVBoxLayout *col = nullptr;
     pageLayout->addWidget(scrollingColumn(kColumn, &col, m_bar, page), 1);
     for (const OutlineStrand &strand : year->strands) {
-        QLabel *title = styledText(strand.title, 16, 700, m_subject.color, page);
+        QLabel *title = wrapped(styledText(strand.title, 16, 700, m_subject.color, page));
         title->setObjectName(QStringLiteral("strandTitle"));
         col->addSpacing(6);
         col->addWidget(title);
         for (const OutlineSubStrand &sub : strand.subStrands) {
             for (const OutlineLearningIndicator &indicator : sub.indicators()) {
                 if (!indicator.asset || indicator.asset->isEmpty()) continue;
-                QPushButton *card = tile(guided::iconLabel(QStringLiteral("sparkle"), guided::accent, 22, nullptr), indicator.title,
+                QPushButton *card = tile(iconLabel(guided::tutorIconName(QStringLiteral("sparkle")), 22, guided::accent, nullptr), indicator.title,
                                          QStringLiteral("topicTile"), page);
                 connect(card, &QPushButton::clicked, this, [this, indicator] { runWithoutWaiting(openTopic(indicator)); });
                 col->addWidget(card);

@@ -1,4 +1,5 @@
 #include "screens/guided_learning_screen.h"
+#include "theme/palette.h"
 
 #include "helpers/student_identity.h"
 #include "screens/login_screen.h"
@@ -18,6 +19,7 @@
 #include "ui/scroll_controller.h"
 #include "widgets/guided_learning_views.h"
 #include "widgets/lesson_sections.h"
+#include "ui/labels.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,7 +35,7 @@ using namespace guided;
 
 namespace {
 
-constexpr QRgb kRed700 = 0xFFD32F2F;
+constexpr QRgb kRed700 = palette::kBrightRed;
 constexpr int kSendSide = 48;
 
 } // namespace
@@ -98,13 +100,13 @@ QWidget *GuidedLearningScreen::buildSignInView()
     col->setSpacing(14);
     col->addStretch(1);
     const QColor a = accent();
-    col->addWidget(iconLabel(QStringLiteral("lock"), a, 56, centre), 0, Qt::AlignHCenter);
-    QLabel *heading = lessonkit::themedText(tr("Sign in to use Guided Learning"), 20, 700, &ColorScheme::onSurface, centre);
+    col->addWidget(iconLabel(tutorIconName(QStringLiteral("lock")), 56, a, centre), 0, Qt::AlignHCenter);
+    QLabel *heading = wrapped(styledText(tr("Sign in to use Guided Learning"), 20, 700, &ColorScheme::onSurface, centre));
     heading->setAlignment(Qt::AlignCenter);
     col->addWidget(heading);
-    QLabel *line = lessonkit::themedText(
+    QLabel *line = wrapped(styledText(
         tr("Your tutor chats and quiz scores belong to your account, so the tutor needs you signed in."), 14, 400,
-        &ColorScheme::onSurfaceVariant, centre);
+        &ColorScheme::onSurfaceVariant, centre));
     line->setAlignment(Qt::AlignCenter);
     line->setMaximumWidth(460);
     // Centred by stretches, not by an alignment flag: with one the layout asks the line's height at a width
@@ -174,7 +176,7 @@ QWidget *GuidedLearningScreen::buildChatView()
     foot->addWidget(m_quizBanner);
     m_topicBanner = new TopicCompleteBanner(footer);
     foot->addWidget(m_topicBanner);
-    m_errorLabel = lessonkit::styledText(QString(), 12.5, 400, viewIsDark() ? viewScheme().error : QColor::fromRgba(kRed700), footer);
+    m_errorLabel = wrapped(styledText(QString(), 12.5, 400, viewIsDark() ? viewScheme().error : QColor::fromRgba(kRed700), footer));
     m_errorLabel->setObjectName(QStringLiteral("tutorError"));
     foot->addWidget(m_errorLabel);
     layout->addWidget(footer);

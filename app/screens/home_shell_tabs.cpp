@@ -11,12 +11,12 @@
 #include "ui/async.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
-#include "ui/plain_label.h"
+#include "ui/labels.h"
 #include "ui/progress_spinner.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/scroll_bar_room.h"
 #include "ui/scroll_controller.h"
-#include "ui/tinted_icon.h"
+#include "ui/labels.h"
 #include "widgets/learning_state_illustration.h"
 
 #include <QBoxLayout>
@@ -35,7 +35,7 @@
 namespace {
 
 
-QLabel *textLabel(const QString &text, TextStyle style, QWidget *parent, const QString &objectName = {})
+QLabel *styledText(const QString &text, TextStyle style, QWidget *parent, const QString &objectName = {})
 {
     QLabel *label = plainLabel(text, parent, style);
     if (!objectName.isEmpty()) label->setObjectName(objectName);
@@ -62,7 +62,7 @@ QWidget *failureView(const QString &text, std::function<void()> retry, QWidget *
     box->setObjectName(objectName);
     auto *layout = new QVBoxLayout(box);
     layout->addStretch(1);
-    QLabel *label = textLabel(text, TextStyle::BodyLarge, box, objectName + QStringLiteral("Text"));
+    QLabel *label = styledText(text, TextStyle::BodyLarge, box, objectName + QStringLiteral("Text"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     auto *again = new OutlinedButton(QObject::tr("Try again"), box);
@@ -139,10 +139,10 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);
-        QLabel *v = textLabel(value, TextStyle::TitleLarge, this, QStringLiteral("reviewStatValue"));
+        QLabel *v = styledText(value, TextStyle::TitleLarge, this, QStringLiteral("reviewStatValue"));
         v->setStyleSheet(QStringLiteral("font-weight: 800;"));
         v->setAlignment(Qt::AlignCenter);
-        QLabel *l = textLabel(label, TextStyle::LabelSmall, this, QStringLiteral("reviewStatLabel"));
+        QLabel *l = styledText(label, TextStyle::LabelSmall, this, QStringLiteral("reviewStatLabel"));
         l->setAlignment(Qt::AlignCenter);
         inkFromLook(l, &ColorScheme::onSurfaceVariant);
         layout->addWidget(v);
@@ -204,7 +204,7 @@ void ReviewTab::showData(const ReviewData &data)
         ? new LearningStateIllustration(QIcon(QStringLiteral(":/icons/task_done.svg")), QColor::fromRgba(palette::kBrightGreen), content)
         : new LearningStateIllustration(QIcon(QStringLiteral(":/icons/review.svg")), QColor::fromRgba(palette::kIndigo), content);
     m_list->addWidget(illustration, 0, Qt::AlignHCenter);
-    QLabel *heading = textLabel(caughtUp ? tr("You are caught up!") : QString::number(due) + tr(" concepts due today"),
+    QLabel *heading = styledText(caughtUp ? tr("You are caught up!") : QString::number(due) + tr(" concepts due today"),
                                 TextStyle::HeadlineSmall, content, QStringLiteral("reviewHeading"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setStyleSheet(QStringLiteral("font-weight: 800;"));
@@ -216,7 +216,7 @@ void ReviewTab::showData(const ReviewData &data)
         explanation = tr("Nothing due right now. Come back when new reviews are scheduled.");
     else
         explanation = tr("Finish some lessons and their concepts will return here for spaced review.");
-    QLabel *text = textLabel(explanation, TextStyle::BodyMedium, content, QStringLiteral("reviewExplanation"));
+    QLabel *text = styledText(explanation, TextStyle::BodyMedium, content, QStringLiteral("reviewExplanation"));
     text->setAlignment(Qt::AlignCenter);
     inkFromLook(text, &ColorScheme::onSurfaceVariant);
     m_list->addWidget(text);
@@ -264,7 +264,7 @@ ProgressTab::ProgressTab(QString studentName, ScrollController *controller, QWid
     QWidget *content = m_scroll->widget();
     m_levelHost = new QVBoxLayout;
     list->addLayout(m_levelHost);
-    QLabel *heading = textLabel(tr("By subject"), TextStyle::TitleMedium, content, QStringLiteral("bySubjectHeading"));
+    QLabel *heading = styledText(tr("By subject"), TextStyle::TitleMedium, content, QStringLiteral("bySubjectHeading"));
     heading->setStyleSheet(QStringLiteral("font-weight: 800;"));
     list->addWidget(heading);
     m_subjects = new QStackedWidget(content);
@@ -339,28 +339,28 @@ QWidget *ProgressTab::levelCard()
     layout->setSpacing(10);
     auto *top = new QHBoxLayout;
     top->setSpacing(14);
-    top->addWidget(tintedIconLabel(QStringLiteral(":/icons/medal.svg"), 40, QColor::fromRgba(palette::kAmber), card));
+    top->addWidget(iconLabel(QStringLiteral("medal"), 40, QColor::fromRgba(palette::kAmber), card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *level = textLabel(tr("Level ") + QString::number(info.level) + QStringLiteral(" · ") + info.rank, TextStyle::TitleLarge,
+    QLabel *level = styledText(tr("Level ") + QString::number(info.level) + QStringLiteral(" · ") + info.rank, TextStyle::TitleLarge,
                               card, QStringLiteral("levelLine"));
     level->setStyleSheet(QStringLiteral("color: white; font-weight: 800;"));
-    QLabel *points = textLabel(QString::number(total) + tr(" XP"), TextStyle::BodyMedium, card, QStringLiteral("xpTotal"));
+    QLabel *points = styledText(QString::number(total) + tr(" XP"), TextStyle::BodyMedium, card, QStringLiteral("xpTotal"));
     points->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 220);"));
     texts->addWidget(level);
     texts->addWidget(points);
     top->addLayout(texts, 1);
     layout->addLayout(top);
-    auto *bar = new ThinBar(info.progress(), QColor::fromRgba(palette::kAmber), QColor(255, 255, 255, 51), card);
+    auto *bar = new ThinBar(info.progress(), QColor::fromRgba(palette::kAmber), QColor::fromRgba(palette::translucent(palette::kWhite, 51)), card);
     bar->setObjectName(QStringLiteral("levelBar"));
     layout->addWidget(bar);
     auto *streakRow = new QHBoxLayout;
     streakRow->setSpacing(6);
     const bool onStreak = streak.current >= 1;
-    streakRow->addWidget(tintedIconLabel(QStringLiteral(":/icons/flame.svg"), 18, onStreak ? QColor::fromRgba(palette::kAmber) : QColor(255, 255, 255, 110), card));
+    streakRow->addWidget(iconLabel(QStringLiteral("flame"), 18, onStreak ? QColor::fromRgba(palette::kAmber) : QColor::fromRgba(palette::translucent(palette::kWhite, 110)), card));
     QString line = onStreak ? QString::number(streak.current) + tr("-day streak") : tr("No streak yet — open a lesson today");
     if (onStreak && !streak.activeToday) line += tr(" · learn today to keep it");
-    QLabel *streakText = textLabel(line, TextStyle::BodyMedium, card, QStringLiteral("streakLine"));
+    QLabel *streakText = styledText(line, TextStyle::BodyMedium, card, QStringLiteral("streakLine"));
     streakText->setStyleSheet(QStringLiteral("color: white;"));
     streakRow->addWidget(streakText, 1);
     layout->addLayout(streakRow);
@@ -384,11 +384,11 @@ QWidget *ProgressTab::subjectTile(const SubjectInfo &subject, const std::optiona
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
     auto *titleRow = new QHBoxLayout;
-    QLabel *name = textLabel(subject.name, TextStyle::TitleSmall, tile, QStringLiteral("subjectName"));
+    QLabel *name = styledText(subject.name, TextStyle::TitleSmall, tile, QStringLiteral("subjectName"));
     name->setStyleSheet(QStringLiteral("font-weight: 700;"));
     titleRow->addWidget(name, 1);
     if (progress) {
-        QLabel *percent = textLabel(QString::number(percentOf(completed, available)) + u'%', TextStyle::TitleSmall, tile,
+        QLabel *percent = styledText(QString::number(percentOf(completed, available)) + u'%', TextStyle::TitleSmall, tile,
                                     QStringLiteral("subjectPercent"));
         // The subject's colour, as far lighter or darker as the tile of the current look needs to read.
         styleFromLook(percent, [colour = subject.color] {
@@ -408,7 +408,7 @@ QWidget *ProgressTab::subjectTile(const SubjectInfo &subject, const std::optiona
     else
         caption = QStringLiteral("%1/%2").arg(completed).arg(available) + tr(" lessons · ") + QString::number(progress->mastered)
                   + tr(" mastered");
-    QLabel *captionLabel = textLabel(caption, TextStyle::BodySmall, tile, QStringLiteral("subjectCaption"));
+    QLabel *captionLabel = styledText(caption, TextStyle::BodySmall, tile, QStringLiteral("subjectCaption"));
     inkFromLook(captionLabel, &ColorScheme::onSurfaceVariant);
     column->addWidget(captionLabel);
     layout->addLayout(column, 1);

@@ -17,7 +17,8 @@
 #include "ui/text_field.h"
 #include "ui/text_input_formatters.h"
 #include "widgets/exam_kit.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,20 +27,18 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using examkit::wrapped;
-using topicpath::textLabel;
 
 namespace {
 constexpr int kHostSnackMs = 4000;
 
 QLabel *heading(const QString &text)
 {
-    return wrapped(text, 17, QFont::Bold, &ColorScheme::onSurface);
+    return wrapped(styledText(text, 17, QFont::Bold, &ColorScheme::onSurface));
 }
 
 QLabel *note(const QString &text)
 {
-    return wrapped(text, 14, QFont::Normal, &ColorScheme::onSurfaceVariant);
+    return wrapped(styledText(text, 14, QFont::Normal, &ColorScheme::onSurfaceVariant));
 }
 
 const QColor kWarningOrange(0xEF, 0x6C, 0x00);
@@ -104,17 +103,17 @@ QWidget *countedLine(const LanSubmission &s, const QString &from)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(4, 2, 4, 2);
     line->setSpacing(10);
-    line->addWidget(examkit::iconLabel(u"tick"_s, QColor(0x2E, 0x7D, 0x32), 20), 0, Qt::AlignTop);
+    line->addWidget(iconLabel(u"tick"_s, 20, QColor(palette::kGreen)), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    QLabel *name = wrapped(s.studentName, 15, QFont::Normal, &ColorScheme::onSurface);
+    QLabel *name = wrapped(styledText(s.studentName, 15, QFont::Normal, &ColorScheme::onSurface));
     name->setObjectName(u"submissionName"_s);
     texts->addWidget(name);
-    QLabel *computer = wrapped(u"from "_s + computerOf(from), 12, QFont::Normal, &ColorScheme::onSurfaceVariant);
+    QLabel *computer = wrapped(styledText(u"from "_s + computerOf(from), 12, QFont::Normal, &ColorScheme::onSurfaceVariant));
     computer->setObjectName(u"submissionFrom"_s);
     texts->addWidget(computer);
     line->addLayout(texts, 1);
-    QLabel *score = textLabel(scoreOf(s), 15, QFont::Bold, &ColorScheme::onSurface);
+    QLabel *score = styledText(scoreOf(s), 15, QFont::Bold, &ColorScheme::onSurface);
     score->setObjectName(u"submissionScore"_s);
     line->addWidget(score, 0, Qt::AlignTop);
     return row;
@@ -129,18 +128,18 @@ QWidget *apartLine(const LanHandIn &handIn, QPushButton **countButton)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(34, 0, 4, 2);
     line->setSpacing(10);
-    line->addWidget(examkit::iconLabel(u"warning"_s, kWarningOrange, 18), 0, Qt::AlignTop);
+    line->addWidget(iconLabel(u"warning"_s, 18, kWarningOrange), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    QLabel *text = wrapped(u"Also handed in from another computer (%1), not counted"_s.arg(computerOf(handIn.from)), 13, QFont::Normal,
-                           &ColorScheme::onSurfaceVariant);
+    QLabel *text = wrapped(styledText(u"Also handed in from another computer (%1), not counted"_s.arg(computerOf(handIn.from)), 13, QFont::Normal,
+                           &ColorScheme::onSurfaceVariant));
     text->setObjectName(u"apartText"_s);
     texts->addWidget(text);
     auto *count = examkit::iconButton<TextButton>(u"Count this one"_s, u"swap"_s, u"countInsteadButton"_s);
     texts->addWidget(count, 0, Qt::AlignLeft);
     *countButton = count;
     line->addLayout(texts, 1);
-    QLabel *score = textLabel(scoreOf(handIn.submission), 13, QFont::Normal, &ColorScheme::onSurfaceVariant);
+    QLabel *score = styledText(scoreOf(handIn.submission), 13, QFont::Normal, &ColorScheme::onSurfaceVariant);
     score->setObjectName(u"apartScore"_s);
     line->addWidget(score, 0, Qt::AlignTop);
     return row;
@@ -154,9 +153,9 @@ QWidget *refusedLine(int refused)
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(34, 0, 4, 2);
     line->setSpacing(10);
-    line->addWidget(examkit::iconLabel(u"warning"_s, QColor(palette::kRed), 18), 0, Qt::AlignTop);
-    QLabel *text = wrapped(u"%1 more hand-in(s) from other computers refused: no room is left to keep them apart"_s.arg(refused), 13,
-                           QFont::Normal, &ColorScheme::onSurfaceVariant);
+    line->addWidget(iconLabel(u"warning"_s, 18, QColor(palette::kRed)), 0, Qt::AlignTop);
+    QLabel *text = wrapped(styledText(u"%1 more hand-in(s) from other computers refused: no room is left to keep them apart"_s.arg(refused), 13,
+                           QFont::Normal, &ColorScheme::onSurfaceVariant));
     text->setObjectName(u"refusedText"_s);
     line->addWidget(text, 1);
     return row;
@@ -209,21 +208,21 @@ void HostExamScreen::buildSessionStep()
     const LanPackage &package = *m_package;
     QColor ColorScheme::*const ink = &ColorScheme::onSurface;
     QColor ColorScheme::*const muted = &ColorScheme::onSurfaceVariant;
-    const QColor green = QColor(0x2E, 0x7D, 0x32);
+    const QColor green = QColor(palette::kGreen);
 
     auto *summary = new Card;
     summary->setObjectName(u"packageCard"_s);
     auto *summaryRow = new QHBoxLayout(summary);
     summaryRow->setContentsMargins(16, 12, 16, 12);
     summaryRow->setSpacing(14);
-    summaryRow->addWidget(examkit::iconLabel(u"tick"_s, green));
+    summaryRow->addWidget(iconLabel(u"tick"_s, 24, green));
     auto *summaryTexts = new QVBoxLayout;
     summaryTexts->setSpacing(2);
-    QLabel *label = wrapped(package.exam.label(), 16, QFont::Bold, ink);
+    QLabel *label = wrapped(styledText(package.exam.label(), 16, QFont::Bold, ink));
     label->setObjectName(u"packageLabel"_s);
     summaryTexts->addWidget(label);
-    summaryTexts->addWidget(wrapped(u"%1 question(s) · %2 student(s)"_s.arg(package.questions.size()).arg(package.roster.size()), 14,
-                                    QFont::Normal, muted));
+    summaryTexts->addWidget(wrapped(styledText(u"%1 question(s) · %2 student(s)"_s.arg(package.questions.size()).arg(package.roster.size()), 14,
+                                    QFont::Normal, muted)));
     summaryRow->addLayout(summaryTexts, 1);
     m_column->addWidget(summary);
 
@@ -246,15 +245,15 @@ void HostExamScreen::buildSessionStep()
     auto *connectionColumn = new QVBoxLayout(connection);
     connectionColumn->setContentsMargins(18, 14, 18, 14);
     connectionColumn->setSpacing(6);
-    connectionColumn->addWidget(textLabel(u"Students connect to:"_s, 14, QFont::Normal, muted));
+    connectionColumn->addWidget(styledText(u"Students connect to:"_s, 14, QFont::Normal, muted));
     auto *addresses = new QWidget;
     m_addressLines = new QVBoxLayout(addresses);
     m_addressLines->setContentsMargins(0, 0, 0, 0);
     m_addressLines->setSpacing(2);
     connectionColumn->addWidget(addresses);
     connectionColumn->addSpacing(6);
-    connectionColumn->addWidget(textLabel(u"Session code:"_s, 14, QFont::Normal, muted));
-    m_codeLabel = textLabel(QString(), 34, QFont::Black, ink);
+    connectionColumn->addWidget(styledText(u"Session code:"_s, 14, QFont::Normal, muted));
+    m_codeLabel = styledText(QString(), 34, QFont::Black, ink);
     m_codeLabel->setObjectName(u"sessionCode"_s);
     QFont spaced = m_codeLabel->font();
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 10);
@@ -263,10 +262,10 @@ void HostExamScreen::buildSessionStep()
     connectionColumn->addWidget(m_codeLabel);
     running->addWidget(connection);
 
-    m_submittedLine = textLabel(QString(), 16, QFont::Bold, ink);
+    m_submittedLine = styledText(QString(), 16, QFont::Bold, ink);
     m_submittedLine->setObjectName(u"submittedLine"_s);
     running->addWidget(m_submittedLine);
-    m_notStoredNotice = wrapped(QString(), 14, QFont::DemiBold, &ColorScheme::error);
+    m_notStoredNotice = wrapped(styledText(QString(), 14, QFont::DemiBold, &ColorScheme::error));
     m_notStoredNotice->setObjectName(u"notStoredNotice"_s);
     running->addWidget(m_notStoredNotice);
     auto *lines = new QWidget;
@@ -299,7 +298,7 @@ void HostExamScreen::refreshSession()
     examkit::clearLayout(m_addressLines);
     if (running) {
         if (m_addresses.isEmpty()) {
-            m_addressLines->addWidget(wrapped(u"(no WiFi address found — turn on WiFi/hotspot)"_s, 15, QFont::Normal, &ColorScheme::onSurfaceVariant));
+            m_addressLines->addWidget(wrapped(styledText(u"(no WiFi address found — turn on WiFi/hotspot)"_s, 15, QFont::Normal, &ColorScheme::onSurfaceVariant)));
         }
         for (const QString &address : std::as_const(m_addresses)) {
             auto *line = new FittingLabel(address + u':' + QString::number(LanHostService::port()), 24, QFont::Bold);
@@ -325,7 +324,7 @@ void HostExamScreen::refreshSubmissions()
                                u"again. Check that this computer has free disk space."_s.arg(notStored));
     examkit::clearLayout(m_submissionLines);
     if (submissions.isEmpty()) {
-        m_submissionLines->addWidget(wrapped(u"Waiting for students to submit…"_s, 14, QFont::Normal, &ColorScheme::onSurfaceVariant));
+        m_submissionLines->addWidget(wrapped(styledText(u"Waiting for students to submit…"_s, 14, QFont::Normal, &ColorScheme::onSurfaceVariant)));
         return;
     }
     for (qsizetype i = 0; i < submissions.size(); ++i) {

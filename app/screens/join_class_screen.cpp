@@ -13,7 +13,8 @@
 #include "ui/text_input_formatters.h"
 #include "widgets/exam_kit.h"
 #include "widgets/joined_class_tile.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
+#include "ui/labels.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -24,8 +25,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using examkit::wrapped;
-using topicpath::textLabel;
 
 namespace {
 constexpr int kCodeLength = 6;
@@ -43,10 +42,10 @@ JoinClassScreen::JoinClassScreen(QWidget *parent)
     QVBoxLayout *column = examkit::topColumn(page, 20, 640);
     QColor ColorScheme::*const ink = &ColorScheme::onSurface;
     QColor ColorScheme::*const muted = &ColorScheme::onSurfaceVariant;
-    column->addWidget(textLabel(u"Enter the class code"_s, 18, QFont::Bold, ink));
-    column->addWidget(wrapped(u"Your teacher will give you a 6-character code. Once you join, your teacher can see your progress "
+    column->addWidget(styledText(u"Enter the class code"_s, 18, QFont::Bold, ink));
+    column->addWidget(wrapped(styledText(u"Your teacher will give you a 6-character code. Once you join, your teacher can see your progress "
                               u"and approve you into the class."_s,
-                              14, QFont::Normal, muted));
+                              14, QFont::Normal, muted)));
 
     m_code = new QLineEdit;
     m_code->setObjectName(u"classCode"_s);
@@ -73,7 +72,7 @@ JoinClassScreen::JoinClassScreen(QWidget *parent)
     column->addSpacing(8);
     column->addWidget(divider);
     column->addSpacing(8);
-    column->addWidget(textLabel(u"My classes"_s, 18, QFont::Bold, ink));
+    column->addWidget(styledText(u"My classes"_s, 18, QFont::Bold, ink));
     auto *classes = new QWidget;
     m_classList = new QVBoxLayout(classes);
     m_classList->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +100,7 @@ void JoinClassScreen::showClasses()
     if (m_loading) {
         m_classList->addWidget(new ProgressSpinner, 0, Qt::AlignHCenter);
     } else if (m_classes.isEmpty()) {
-        QLabel *none = wrapped(u"You haven't joined any classes yet."_s, 14, QFont::Normal, &ColorScheme::onSurfaceVariant);
+        QLabel *none = wrapped(styledText(u"You haven't joined any classes yet."_s, 14, QFont::Normal, &ColorScheme::onSurfaceVariant));
         none->setObjectName(u"noClasses"_s);
         m_classList->addWidget(none);
     } else {

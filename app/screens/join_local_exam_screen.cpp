@@ -15,7 +15,8 @@
 #include "ui/text_field.h"
 #include "ui/text_input_formatters.h"
 #include "widgets/exam_kit.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
+#include "ui/labels.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -25,8 +26,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using examkit::wrapped;
-using topicpath::textLabel;
 
 namespace {
 constexpr int kJoinSnackMs = 4000;
@@ -45,19 +44,19 @@ QPushButton *tapCard(const QString &name, const QString &leading, const QString 
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(14);
     const QColor accent = viewScheme().primary;
-    row->addWidget(examkit::iconLabel(leading, accent));
+    row->addWidget(iconLabel(leading, 24, accent));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *titleLabel = textLabel(title, 15, QFont::DemiBold, &ColorScheme::onSurface);
+    QLabel *titleLabel = styledText(title, 15, QFont::DemiBold, &ColorScheme::onSurface);
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(titleLabel);
     if (!subtitle.isEmpty()) {
-        QLabel *sub = textLabel(subtitle, 13, QFont::Normal, &ColorScheme::onSurfaceVariant);
+        QLabel *sub = styledText(subtitle, 13, QFont::Normal, &ColorScheme::onSurfaceVariant);
         sub->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(sub);
     }
     row->addLayout(texts, 1);
-    row->addWidget(examkit::iconLabel(trailing, accent));
+    row->addWidget(iconLabel(trailing, 24, accent));
     card->setMinimumHeight(subtitle.isEmpty() ? 56 : 68);
     return card;
 }
@@ -123,10 +122,10 @@ JoinLocalExamScreen::JoinLocalExamScreen(QWidget *parent)
     QColor ColorScheme::*const ink = &ColorScheme::onSurface;
     QColor ColorScheme::*const muted = &ColorScheme::onSurfaceVariant;
 
-    column->addWidget(wrapped(u"Connect to your teacher"_s, 18, QFont::Bold, ink));
-    column->addWidget(wrapped(u"Join the same WiFi as your teacher, then find the exam automatically (or type the address the "
+    column->addWidget(wrapped(styledText(u"Connect to your teacher"_s, 18, QFont::Bold, ink)));
+    column->addWidget(wrapped(styledText(u"Join the same WiFi as your teacher, then find the exam automatically (or type the address the "
                               u"teacher reads out)."_s,
-                              14, QFont::Normal, muted));
+                              14, QFont::Normal, muted)));
     m_findButton = examkit::iconButton<FilledButton>(u"Find nearby exams"_s, u"search"_s, u"findButton"_s);
     m_findSpinner = examkit::addButtonSpinner(m_findButton);
     connect(m_findButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(findHosts()); });
@@ -164,10 +163,10 @@ JoinLocalExamScreen::JoinLocalExamScreen(QWidget *parent)
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     roster->addWidget(divider);
-    m_examLabel = wrapped(QString(), 17, QFont::Bold, ink);
+    m_examLabel = wrapped(styledText(QString(), 17, QFont::Bold, ink));
     m_examLabel->setObjectName(u"examLabel"_s);
     roster->addWidget(m_examLabel);
-    roster->addWidget(textLabel(u"Tap your name to begin:"_s, 14, QFont::Normal, muted));
+    roster->addWidget(styledText(u"Tap your name to begin:"_s, 14, QFont::Normal, muted));
     auto *students = new QWidget;
     m_rosterList = new QVBoxLayout(students);
     m_rosterList->setContentsMargins(0, 0, 0, 0);
@@ -211,7 +210,7 @@ void JoinLocalExamScreen::refreshRoster()
     m_examLabel->setText(lanExamLabel(*m_subject, m_title));
     examkit::clearLayout(m_rosterList);
     if (m_roster.isEmpty()) {
-        QLabel *none = examkit::wrapped(u"No students found for this class. Ask your teacher to approve you first."_s, 14, QFont::Normal, &ColorScheme::onSurfaceVariant);
+        QLabel *none = wrapped(styledText(u"No students found for this class. Ask your teacher to approve you first."_s, 14, QFont::Normal, &ColorScheme::onSurfaceVariant));
         none->setObjectName(u"emptyRoster"_s);
         m_rosterList->addWidget(none);
         return;

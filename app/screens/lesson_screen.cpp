@@ -1,4 +1,5 @@
 #include "screens/lesson_screen.h"
+#include "theme/palette.h"
 #include "theme/current_look.h"
 
 #include "helpers/student_identity.h"
@@ -28,6 +29,7 @@
 #include "widgets/quiz_step.h"
 #include "widgets/reward_burst.h"
 #include "widgets/xp_badge.h"
+#include "ui/labels.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -51,7 +53,7 @@ using namespace lessonkit;
 namespace {
 
 constexpr int kTouchSlop = 18;
-constexpr QRgb kListenTeal = 0xFF00897B;
+constexpr QRgb kListenTeal = palette::kTeal;
 
 const QStringList kStepLabels{QStringLiteral("Learn"), QStringLiteral("Try it"), QStringLiteral("Practice"), QStringLiteral("Quiz")};
 const QStringList kStepGlyphs{glyph::openBook, glyph::pointingHand, glyph::repeat, glyph::quiz};
@@ -100,7 +102,7 @@ public:
         setObjectName(QStringLiteral("lessonBottomNav"));
         styleFromLook(this, [] { return QStringLiteral("#lessonBottomNav { background: %1; }").arg(viewScheme().surface.name()); });
         auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, 31));
+        shadow->setColor(QColor::fromRgba(palette::translucent(palette::kBlack, 31)));
         shadow->setOffset(0, -2);
         shadow->setBlurRadius(6);
         setGraphicsEffect(shadow);
@@ -291,7 +293,7 @@ LessonScreen::LessonScreen(QString assetPath, QWidget *parent)
     spinner->setFixedSize(48, 6);
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_content->addWidget(loading);
-    m_error = plainText(QString(), m_content);
+    m_error = plainLabel(QString(), m_content);
     m_error->setObjectName(QStringLiteral("lessonError"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setContentsMargins(24, 24, 24, 24);
@@ -578,10 +580,10 @@ void LessonScreen::answer(int position, const QString &option)
     if (outcome.xp && outcome.xp->leveledUp) {
         Haptics::mediumImpact();
         m_burst->fire(QStringLiteral("Level %1! %2").arg(outcome.xp->level).arg(outcome.xp->rank), RewardIcon::medal,
-                      QColor::fromRgba(0xFFFF8F00), AppSound::levelUp);
+                      QColor::fromRgba(palette::kDarkAmber), AppSound::levelUp);
     } else if (outcome.milestone) {
         Haptics::mediumImpact();
-        m_burst->fire(QStringLiteral("🔥 %1 in a row!").arg(*outcome.milestone), RewardIcon::fire, QColor::fromRgba(0xFFFF5722),
+        m_burst->fire(QStringLiteral("🔥 %1 in a row!").arg(*outcome.milestone), RewardIcon::fire, QColor::fromRgba(palette::kFlameOrange),
                       AppSound::reward);
     } else {
         m_burst->fire(QStringLiteral("+5 XP"));

@@ -1,4 +1,5 @@
 #include "screens/login_screen.h"
+#include "theme/palette.h"
 #include "theme/current_look.h"
 
 #include "helpers/student_identity.h"
@@ -20,6 +21,7 @@
 #include "widgets/auth_split_card.h"
 #include "widgets/brand_badge.h"
 #include "widgets/floating_badge.h"
+#include "ui/labels.h"
 
 #include <QAction>
 #include <QApplication>
@@ -94,7 +96,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, 26));
+        painter.setBrush(QColor::fromRgba(palette::translucent(palette::kWhite, 26)));
         const QPointF centre = QRectF(rect()).center();
         const double diameters[2] = {m_compact ? 130.0 : 220.0, m_compact ? 90.0 : 150.0};
         for (const double d : diameters) painter.drawEllipse(centre, d / 2, d / 2);
@@ -165,17 +167,17 @@ private:
         auto *form = new QWidget;
         form->setObjectName(QStringLiteral("resetForm"));
         auto *layout = authkit::column(form, 12);
-        auto *title = authkit::plainLabel(QStringLiteral("Reset your password"), form);
+        auto *title = plainLabel(QStringLiteral("Reset your password"), form);
         styleFromLook(title, [] { return QStringLiteral("font-size: %1px; font-weight: 800;").arg(Typography::scaledPx(18)); });
         layout->addWidget(title);
-        layout->addWidget(authkit::plainLabel(QStringLiteral("We'll email you a link to choose a new password."), form));
+        layout->addWidget(plainLabel(QStringLiteral("We'll email you a link to choose a new password."), form));
         m_email = new TextField(QStringLiteral("Email"), form);
         m_email->setObjectName(QStringLiteral("resetEmail"));
         m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
         m_email->setText(startEmail);
         connect(m_email, &QLineEdit::returnPressed, this, [this] { runWithoutWaiting(send()); });
         layout->addWidget(m_email);
-        m_error = authkit::plainLabel(QString(), form);
+        m_error = plainLabel(QString(), form);
         m_error->setObjectName(QStringLiteral("resetError"));
         styleFromLook(m_error, [] { return QStringLiteral("color: %1; font-size: %2px;").arg(viewScheme().error.name()).arg(Typography::scaledPx(12.5)); });
         m_error->hide();
@@ -199,11 +201,11 @@ private:
         icon->setAlignment(Qt::AlignHCenter);
         icon->setPixmap(authkit::icon(QStringLiteral("mark_email_read"), viewScheme().primary, 48).pixmap(48, 48));
         layout->addWidget(icon);
-        auto *title = authkit::plainLabel(QStringLiteral("Check your email"), sent);
+        auto *title = plainLabel(QStringLiteral("Check your email"), sent);
         title->setAlignment(Qt::AlignHCenter);
         styleFromLook(title, [] { return QStringLiteral("font-size: %1px; font-weight: 800;").arg(Typography::scaledPx(18)); });
         layout->addWidget(title);
-        m_sentText = authkit::plainLabel(QString(), sent);
+        m_sentText = plainLabel(QString(), sent);
         m_sentText->setObjectName(QStringLiteral("resetSentText"));
         m_sentText->setAlignment(Qt::AlignHCenter);
         layout->addWidget(m_sentText);
@@ -214,9 +216,9 @@ private:
         auto *noteRow = new QHBoxLayout(note);
         noteRow->setContentsMargins(12, 10, 12, 10);
         auto *info = new QLabel(note);
-        info->setPixmap(authkit::icon(QStringLiteral("info"), QColor(0xFFB45309), 20).pixmap(20, 20));
+        info->setPixmap(authkit::icon(QStringLiteral("info"), QColor(palette::kBrown), 20).pixmap(20, 20));
         noteRow->addWidget(info, 0, Qt::AlignTop);
-        auto *noteText = authkit::plainLabel(QStringLiteral("Don't see it? Check your Spam or Junk folder — the sender is ")
+        auto *noteText = plainLabel(QStringLiteral("Don't see it? Check your Spam or Junk folder — the sender is ")
                                                  + LoginScreen::resetSenderAddress() + QStringLiteral("."),
                                              note);
         noteText->setObjectName(QStringLiteral("spamNoteText"));
@@ -318,12 +320,12 @@ QWidget *LoginScreen::buildForm(const QString &message)
     form->setObjectName(QStringLiteral("loginForm"));
     auto *column = authkit::column(form, 12);
 
-    m_title = authkit::plainLabel(QString(), form);
+    m_title = plainLabel(QString(), form);
     m_title->setObjectName(QStringLiteral("loginTitle"));
     Typography::setStyle(m_title, TextStyle::TitleLarge);
     inkFromLook(m_title, &ColorScheme::primary, QStringLiteral("font-weight: 800;"));
     column->addWidget(m_title);
-    auto *caller = authkit::plainLabel(message, form);
+    auto *caller = plainLabel(message, form);
     caller->setObjectName(QStringLiteral("loginMessage"));
     styleFromLook(caller, [] { return QStringLiteral("font-size: %1px;").arg(Typography::scaledPx(13.5)); });
     caller->setForegroundRole(QPalette::PlaceholderText);
@@ -355,7 +357,7 @@ QWidget *LoginScreen::buildForm(const QString &message)
     connect(m_forgot, &QPushButton::clicked, this, [this] { runWithoutWaiting(forgotPassword()); });
     column->addWidget(m_forgot, 0, Qt::AlignRight);
 
-    m_errorBox = authkit::plainLabel(QString(), form);
+    m_errorBox = plainLabel(QString(), form);
     m_errorBox->setObjectName(QStringLiteral("errorBox"));
     styleFromLook(m_errorBox, [] {
         return QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 10px 12px; font-size: %3px; font-weight: 600; }")

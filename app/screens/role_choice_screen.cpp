@@ -1,4 +1,5 @@
 #include "screens/role_choice_screen.h"
+#include "theme/palette.h"
 
 #include "theme/current_look.h"
 #include "screens/splash_screen.h"
@@ -11,6 +12,7 @@
 #include "widgets/auth_kit.h"
 #include "widgets/auth_split_card.h"
 #include "widgets/circular_logo.h"
+#include "ui/labels.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -29,7 +31,7 @@ AuthBrandPanel *makeBrand(bool compact, double waveInset)
         content->addStretch(1);
         content->addWidget(authkit::compactBrandRow(panel));
         content->addSpacing(10);
-        auto *line = authkit::plainLabel(QStringLiteral("Lessons, hands-on labs and exams for every classroom."), panel);
+        auto *line = plainLabel(QStringLiteral("Lessons, hands-on labs and exams for every classroom."), panel);
         line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 225);"));
         content->addWidget(line);
         content->addStretch(1);
@@ -39,12 +41,12 @@ AuthBrandPanel *makeBrand(bool compact, double waveInset)
     content->addStretch(1);
     content->addWidget(new CircularLogo(72, panel));
     content->addSpacing(20);
-    auto *name = authkit::plainLabel(QStringLiteral("Korvani Learn"), panel);
+    auto *name = plainLabel(QStringLiteral("Korvani Learn"), panel);
     Typography::setStyle(name, TextStyle::HeadlineLarge);
     name->setStyleSheet(QStringLiteral("color: white; font-weight: 800;"));
     content->addWidget(name);
     content->addSpacing(12);
-    auto *pitch = authkit::plainLabel(QStringLiteral("One app for the whole classroom — lessons, hands-on labs, and assessments "
+    auto *pitch = plainLabel(QStringLiteral("One app for the whole classroom — lessons, hands-on labs, and assessments "
                                                      "for students, with exams and progress for teachers."),
                                       panel);
     Typography::setStyle(pitch, TextStyle::BodyLarge);
@@ -83,10 +85,10 @@ public:
         row->addWidget(badge, 0, Qt::AlignVCenter);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = authkit::plainLabel(spec.title, this);
+        auto *title = plainLabel(spec.title, this);
         Typography::setStyle(title, TextStyle::TitleMedium);
         title->setStyleSheet(QStringLiteral("font-weight: 700;"));
-        auto *subtitle = authkit::plainLabel(spec.subtitle, this);
+        auto *subtitle = plainLabel(spec.subtitle, this);
         Typography::setStyle(subtitle, TextStyle::BodySmall);
         subtitle->setForegroundRole(QPalette::PlaceholderText);
         texts->addWidget(title);
@@ -127,15 +129,15 @@ QWidget *makeChoicePanel(RoleChoiceScreen *screen, std::function<void()> student
     heading->setAlignment(Qt::AlignHCenter);
     column->addWidget(heading);
     column->addSpacing(6);
-    auto *prompt = authkit::plainLabel(QStringLiteral("Pick one to get started."), panel);
+    auto *prompt = plainLabel(QStringLiteral("Pick one to get started."), panel);
     prompt->setAlignment(Qt::AlignHCenter);
     prompt->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(prompt);
     column->addSpacing(24);
-    auto *studentCard = new RoleCard({QStringLiteral("school"), 0xFF1A237E, 0xFFEEF7FF, QStringLiteral("I'm a student"),
+    auto *studentCard = new RoleCard({QStringLiteral("school"), palette::kIndigo, palette::kPaleSky, QStringLiteral("I'm a student"),
                                       QStringLiteral("Learn topics, take assessments, track your progress.")},
                                      panel);
-    auto *teacherCard = new RoleCard({QStringLiteral("presenter"), 0xFFB45309, 0xFFFFF8E1, QStringLiteral("I'm a teacher"),
+    auto *teacherCard = new RoleCard({QStringLiteral("presenter"), palette::kBrown, palette::kPaleAmber, QStringLiteral("I'm a teacher"),
                                       QStringLiteral("Manage classes, set exams, and follow your students.")},
                                      panel);
     QObject::connect(studentCard, &QAbstractButton::clicked, screen, std::move(student));
@@ -144,7 +146,7 @@ QWidget *makeChoicePanel(RoleChoiceScreen *screen, std::function<void()> student
     column->addSpacing(12);
     column->addWidget(teacherCard);
     column->addSpacing(20);
-    auto *note = authkit::plainLabel(QStringLiteral("You can switch later in your account settings."), panel);
+    auto *note = plainLabel(QStringLiteral("You can switch later in your account settings."), panel);
     note->setAlignment(Qt::AlignHCenter);
     Typography::setStyle(note, TextStyle::BodySmall);
     note->setForegroundRole(QPalette::PlaceholderText);

@@ -1,4 +1,5 @@
 #include "screens/splash_screen.h"
+#include "theme/palette.h"
 
 #include "screens/home_shell_screen.h"
 
@@ -15,6 +16,7 @@
 #include "widgets/auth_kit.h"
 #include "widgets/auth_split_card.h"
 #include "widgets/circular_logo.h"
+#include "ui/labels.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -22,11 +24,11 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb kStartGreen = 0xFF4CAF50;
+constexpr QRgb kStartGreen = palette::kBrightGreen;
 
 QLabel *amberTagline(QWidget *parent)
 {
-    auto *tagline = authkit::plainLabel(QStringLiteral("Learn. Apply. Build."), parent);
+    auto *tagline = plainLabel(QStringLiteral("Learn. Apply. Build."), parent);
     Typography::setStyle(tagline, TextStyle::TitleSmall);
     tagline->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(QColor::fromRgba(authkit::kAmber).name()));
     return tagline;
@@ -82,7 +84,7 @@ AuthBrandPanel *makeBrandMark(bool compact, double waveInset)
         auto *name = new Wordmark(QStringLiteral("Korvani"), panel);
         name->setAlignment(Qt::AlignHCenter);
         content->addWidget(name);
-        auto *learn = authkit::plainLabel(QStringLiteral("LEARN"), panel);
+        auto *learn = plainLabel(QStringLiteral("LEARN"), panel);
         learn->setAlignment(Qt::AlignHCenter);
         Typography::setStyle(learn, TextStyle::LabelMedium);
         learn->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 210); letter-spacing: 6px;"));

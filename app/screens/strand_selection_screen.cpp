@@ -1,11 +1,12 @@
 #include "screens/strand_selection_screen.h"
+#include "theme/palette.h"
 
 #include "helpers/asset_bundle.h"
 #include "helpers/subject_progress.h"
 #include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
 #include "models/json_fields.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/topic_path_cards.h"
 #include "screens/strand_selection_pages.h"
 #include "screens/student_dashboard_screen.h"
 #include "store/store.h"
@@ -20,6 +21,7 @@
 #include "widgets/confetti_burst.h"
 #include "widgets/fade_slide_in.h"
 #include "widgets/xp_badge.h"
+#include "ui/labels.h"
 
 #include <QApplication>
 #include <QEasingCurve>
@@ -41,8 +43,8 @@ using namespace topicpath;
 namespace {
 
 constexpr int kMaxEntranceIndex = 14;
-constexpr QRgb kStartedOrange = 0xFFFFA726;
-constexpr QRgb kPurple = 0xFF7B3FE4;
+constexpr QRgb kStartedOrange = palette::kLightOrange;
+constexpr QRgb kPurple = palette::kViolet;
 
 bool isTrue(const Value &value)
 {
@@ -256,7 +258,7 @@ QWidget *StrandSelectionScreen::buildOutlinePart()
         return part;
     }
     if (m_outlineError) {
-        auto *label = textLabel(QStringLiteral("Could not load topics: ") + *m_outlineError, 14, 400, palette().color(QPalette::WindowText));
+        auto *label = styledText(QStringLiteral("Could not load topics: ") + *m_outlineError, 14, 400, palette().color(QPalette::WindowText));
         label->setObjectName(QStringLiteral("outlineError"));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);

@@ -6,7 +6,7 @@
 #include "screens/daily_review_screen.h"
 #include "screens/dashboard_sections.h"
 #include "screens/lesson_screen.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "services/certificate_service.h"
 #include "services/game_progress_service.h"
 #include "services/sound_service.h"
@@ -24,6 +24,7 @@
 #include "widgets/auth_kit.h"
 #include "widgets/basic_track_kit.h"
 #include "widgets/spring_icon.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,13 +48,13 @@ QWidget *badgeUnlockedContent(const Badge &badge, std::function<void()> share)
     col->setContentsMargins(24, 24, 24, 18);
     col->setSpacing(10);
     const QColor colour = QColor::fromRgba(badge.colour);
-    col->addWidget(new SpringIcon(QStringLiteral(":/icons/%1.svg").arg(badge.icon), 84, 46, topicpath::withAlpha(colour, 0.35),
-                                  topicpath::towardsBlack(colour, 0.45), content),
+    col->addWidget(new SpringIcon(QStringLiteral(":/icons/%1.svg").arg(badge.icon), 84, 46, cardkit::withAlpha(colour, 0.35),
+                                  cardkit::towardsBlack(colour, 0.45), content),
                    0, Qt::AlignHCenter);
-    QLabel *title = topicpath::textLabel(QStringLiteral("Badge unlocked!"), 22, 900, &ColorScheme::onSurface, content);
+    QLabel *title = styledText(QStringLiteral("Badge unlocked!"), 22, 900, &ColorScheme::onSurface, content);
     title->setAlignment(Qt::AlignHCenter);
     col->addWidget(title);
-    QLabel *label = topicpath::textLabel(badge.label, 16, 600, &ColorScheme::onSurfaceVariant, content);
+    QLabel *label = styledText(badge.label, 16, 600, &ColorScheme::onSurfaceVariant, content);
     label->setObjectName(QStringLiteral("unlockedLabel"));
     label->setAlignment(Qt::AlignHCenter);
     col->addWidget(label);

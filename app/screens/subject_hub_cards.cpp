@@ -6,10 +6,10 @@
 #include "theme/current_look.h"
 #include "theme/typography.h"
 #include "ui/curves.h"
-#include "ui/plain_label.h"
+#include "ui/labels.h"
 #include "ui/reduced_motion.h"
-#include "ui/tinted_icon.h"
-#include "widgets/strand_selection_cards.h"
+#include "ui/labels.h"
+#include "widgets/card_kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,7 +85,7 @@ protected:
         p.scale(scale, scale);
         p.rotate(qRadiansToDegrees(0.06 * std::sin(2 * std::numbers::pi * m_t)));
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 56));
+        p.setBrush(QColor::fromRgba(palette::translucent(palette::kWhite, 56)));
         p.drawEllipse(QPointF(0, 0), m_side / 2.0, m_side / 2.0);
         const QSizeF glyph = m_glyph.deviceIndependentSize();
         p.drawPixmap(QPointF(-glyph.width() / 2, -glyph.height() / 2), m_glyph);
@@ -199,7 +199,7 @@ ExtraSubjectCard::ExtraSubjectCard(const SubjectInfo &subject, QWidget *parent) 
 {
     setObjectName(QStringLiteral("extraSubjectCard"));
     setProperty("subject", subject.name);
-    m_to = topicpath::towardsBlack(m_from, 0.28);
+    m_to = cardkit::towardsBlack(m_from, 0.28);
     setStyleSheet(QStringLiteral("QLabel { color: white; } #flagshipBadge { background: rgba(255,255,255,56);"
                                  " border-radius: 8px; padding: 1px 7px; }"));
     auto *layout = new QVBoxLayout(this);
@@ -272,7 +272,7 @@ void GradientBanner::paintEvent(QPaintEvent *)
     QPainter p(this);
     paintGradientCard(p, rect(), m_from, m_to);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 22));
+    p.setBrush(QColor::fromRgba(palette::translucent(palette::kWhite, 22)));
     p.drawEllipse(QPointF(width(), 0), 45, 45);
     p.drawEllipse(QPointF(0, height()), 30, 30);
 }

@@ -12,13 +12,13 @@
 #include "screens/profile_settings_screen.h"
 #include "screens/teacher_exam_screen.h"
 #include "screens/guided_learning_picker_screen.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 #include "screens/strand_selection_pages.h"
 #include "screens/subject_hub_cards.h"
 #include "screens/simulation_screen.h"
 #include "screens/certificate_view_screen.h"
 #include "theme/palette.h"
-#include "ui/plain_label.h"
+#include "ui/labels.h"
 #include "widgets/spring_icon.h"
 #include "services/certificate_service.h"
 #include "services/lesson_progress.h"
@@ -38,7 +38,7 @@
 #include "ui/navigator.h"
 #include "ui/pull_to_refresh.h"
 #include "ui/scroll_controller.h"
-#include "ui/tinted_icon.h"
+#include "ui/labels.h"
 #include "ui/widget_key.h"
 #include "ui/scroll_bar_room.h"
 #include "widgets/bouncy_tap.h"
@@ -121,7 +121,7 @@ QWidget *luckyDipSheet(const LuckyDipReward &reward)
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(24, 0, 24, 24);
     layout->setSpacing(12);
-    auto *gift = new SpringIcon(QStringLiteral(":/icons/gift.svg"), 88, 48, QColor(255, 179, 0, 50), QColor(0xFFE65100), sheet);
+    auto *gift = new SpringIcon(QStringLiteral(":/icons/gift.svg"), 88, 48, QColor::fromRgba(palette::translucent(palette::kAmber, 50)), QColor(palette::kDeepOrange), sheet);
     gift->setObjectName(QStringLiteral("giftIcon"));
     layout->addWidget(gift, 0, Qt::AlignHCenter);
     auto *title = plainLabel(QObject::tr("Today's lucky dip!"), sheet, TextStyle::TitleLarge);
@@ -254,7 +254,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
         if (subject.featured) m_featuredGrid->addTile(subjectTile(subject.name, step++));
     m_column->addWidget(m_featuredGrid);
 
-    auto *guidedBanner = new GradientBanner(QColor(0xFF5E35B1), QColor(0xFF8E24AA), QStringLiteral(":/icons/sparkle.svg"),
+    auto *guidedBanner = new GradientBanner(QColor(palette::kDeepPurple), QColor(palette::kPurple), QStringLiteral(":/icons/sparkle.svg"),
                                             tr("Guided Learning"), tr("AI"),
                                             tr("A patient tutor for any topic — teaches, quizzes, and re-explains."), true, nullptr);
     auto *guidedTap = new BouncyTap(guidedBanner, [this] { runWithoutWaiting(openGuidedLearning()); }, kCardRadius);
@@ -262,7 +262,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     attachKey(keys.guidedLearningBanner, guidedTap);
     m_column->addWidget(entrance(guidedTap, 6));
 
-    auto *examCentre = new GradientBanner(QColor(0xFF616161), QColor(0xFF9E9E9E), QStringLiteral(":/icons/clipboard.svg"),
+    auto *examCentre = new GradientBanner(QColor(palette::kGrey700), QColor(palette::kGrey500), QStringLiteral(":/icons/clipboard.svg"),
                                           tr("Exam Center"), tr("COMING SOON"), tr("Mock WASSCE papers, marked with feedback."),
                                           false, column);
     examCentre->setObjectName(QStringLiteral("examCentreBanner"));

@@ -21,7 +21,8 @@
 #include "widgets/exam_dialogs.h"
 #include "widgets/exam_kit.h"
 #include "widgets/growing_text_edit.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
+#include "ui/labels.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -39,17 +40,14 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
-using topicpath::iconLabel;
-using topicpath::textLabel;
-using topicpath::withAlpha;
+using cardkit::withAlpha;
 using examkit::iconButton;
 using examkit::ink;
 using examkit::mutedInk;
-using examkit::wrapped;
 
 namespace {
 
-constexpr QRgb kClockAmber = 0xFFFFC107;
+constexpr QRgb kClockAmber = palette::kYellowAmber;
 // Far beyond any real exam, and small enough that the countdown's arithmetic cannot overflow.
 constexpr qint64 kMaxMinutes = 1'000'000;
 
@@ -97,7 +95,7 @@ TeacherExamScreen::TeacherExamScreen(ExamDetail exam, ExamSubmitAction onSubmit,
     clockRow->setContentsMargins(10, 4, 12, 4);
     clockRow->setSpacing(6);
     m_clockIcon = new QLabel;
-    m_clockText = textLabel(QString(), 16, QFont::Bold, Qt::white);
+    m_clockText = styledText(QString(), 16, QFont::Bold, Qt::white);
     m_clockText->setObjectName(u"examClockText"_s);
     clockRow->addWidget(m_clockIcon);
     clockRow->addWidget(m_clockText);
@@ -159,11 +157,11 @@ QWidget *TeacherExamScreen::buildGate()
     auto *column = new QVBoxLayout(inner);
     column->setSpacing(14);
     column->addWidget(iconLabel(u"lock_clock"_s, 64, viewScheme().primary), 0, Qt::AlignHCenter);
-    QLabel *title = wrapped(examTitle(m_exam), 22, QFont::Bold, ink());
+    QLabel *title = wrapped(styledText(examTitle(m_exam), 22, QFont::Bold, ink()));
     title->setObjectName(u"gateTitle"_s);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
-    QLabel *summary = wrapped(gateSummary(m_exam), 14, QFont::Normal, mutedInk());
+    QLabel *summary = wrapped(styledText(gateSummary(m_exam), 14, QFont::Normal, mutedInk()));
     summary->setObjectName(u"gateSummary"_s);
     summary->setAlignment(Qt::AlignHCenter);
     column->addWidget(summary);
@@ -195,25 +193,25 @@ QWidget *TeacherExamScreen::buildQuestions()
     auto *page = new QWidget;
     QVBoxLayout *column = examkit::topColumn(page, 16, 820);
 
-    auto *banner = new topicpath::Surface;
+    auto *banner = new cardkit::Surface;
     banner->setObjectName(u"examBanner"_s);
     banner->setRadius(10);
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(14, 10, 14, 10);
     bannerRow->setSpacing(10);
     m_bannerIcon = new QLabel;
-    m_bannerText = wrapped(QString(), 14, QFont::DemiBold, ink());
+    m_bannerText = wrapped(styledText(QString(), 14, QFont::DemiBold, ink()));
     m_bannerText->setObjectName(u"examBannerText"_s);
     bannerRow->addWidget(m_bannerIcon, 0, Qt::AlignTop);
     bannerRow->addWidget(m_bannerText, 1);
     m_banner = banner;
     column->addWidget(banner);
 
-    m_timeUpNote = wrapped(u"Time is up. Your answers can no longer change: submit them again."_s, 13, QFont::Normal, QColor(palette::kRed));
+    m_timeUpNote = wrapped(styledText(u"Time is up. Your answers can no longer change: submit them again."_s, 13, QFont::Normal, QColor(palette::kRed)));
     m_timeUpNote->setObjectName(u"timeUpNote"_s);
     column->addWidget(m_timeUpNote);
 
-    m_pageLine = textLabel(QString(), 12, QFont::Normal, mutedInk());
+    m_pageLine = styledText(QString(), 12, QFont::Normal, mutedInk());
     m_pageLine->setObjectName(u"pageLine"_s);
     column->addWidget(m_pageLine);
 
@@ -257,10 +255,10 @@ QWidget *TeacherExamScreen::questionCard(int index)
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
     const QString points = u"%1 pt%2"_s.arg(question.points).arg(question.points == 1 ? QString() : u"s"_s);
-    QLabel *top = textLabel(u"Q%1  ·  %2"_s.arg(index + 1).arg(points), 12, QFont::Bold, mutedInk());
+    QLabel *top = styledText(u"Q%1  ·  %2"_s.arg(index + 1).arg(points), 12, QFont::Bold, mutedInk());
     top->setObjectName(u"questionTop"_s);
     column->addWidget(top);
-    column->addWidget(wrapped(question.prompt, 15, QFont::Bold, ink()));
+    column->addWidget(wrapped(styledText(question.prompt, 15, QFont::Bold, ink())));
     if (question.isMcq()) {
         QList<QRadioButton *> rows;
         for (const QString &option : question.options) {
@@ -291,13 +289,13 @@ QWidget *TeacherExamScreen::buildResult()
     m_resultIcon = new QLabel;
     m_resultIcon->setObjectName(u"resultIcon"_s);
     column->addWidget(m_resultIcon, 0, Qt::AlignHCenter);
-    QLabel *done = textLabel(u"Submitted!"_s, 26, QFont::Bold, ink());
+    QLabel *done = styledText(u"Submitted!"_s, 26, QFont::Bold, ink());
     column->addWidget(done, 0, Qt::AlignHCenter);
-    m_scoreLine = wrapped(QString(), 16, QFont::Normal, ink());
+    m_scoreLine = wrapped(styledText(QString(), 16, QFont::Normal, ink()));
     m_scoreLine->setObjectName(u"scoreLine"_s);
     m_scoreLine->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_scoreLine);
-    m_releaseLine = wrapped(QString(), 14, QFont::Normal, mutedInk());
+    m_releaseLine = wrapped(styledText(QString(), 14, QFont::Normal, mutedInk()));
     m_releaseLine->setObjectName(u"releaseLine"_s);
     m_releaseLine->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_releaseLine);
@@ -323,14 +321,14 @@ void TeacherExamScreen::refreshClock()
     m_clock->setVisible(shown);
     if (!shown) return;
     const QColor colour = m_remaining <= 60 ? QColor(kClockAmber) : QColor(Qt::white);
-    m_clockIcon->setPixmap(topicpath::icon(u"timer"_s, 18, colour));
+    m_clockIcon->setPixmap(cardkit::icon(u"timer"_s, 18, colour));
     m_clockText->setText(clockText());
     m_clockText->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
 }
 
 void TeacherExamScreen::refreshBanner()
 {
-    auto *banner = static_cast<topicpath::Surface *>(m_banner);
+    auto *banner = static_cast<cardkit::Surface *>(m_banner);
     QColor colour(palette::kOrange);
     QString icon = u"lock"_s;
     QString text = u"Exam mode: stay in the app until you submit."_s;
@@ -343,7 +341,7 @@ void TeacherExamScreen::refreshBanner()
     }
     banner->setFill(withAlpha(colour, 0.12));
     banner->setBorder(withAlpha(colour, 0.6), 1);
-    m_bannerIcon->setPixmap(topicpath::icon(icon, 20, colour));
+    m_bannerIcon->setPixmap(cardkit::icon(icon, 20, colour));
     m_bannerText->setText(text);
 }
 
@@ -378,7 +376,7 @@ void TeacherExamScreen::refreshPage()
 void TeacherExamScreen::refreshResult()
 {
     if (!m_submitted) return;
-    m_resultIcon->setPixmap(m_released ? topicpath::icon(u"check_circle"_s, 88, QColor(palette::kGreen)) : topicpath::icon(u"lock"_s, 88, QColor(palette::kOrange)));
+    m_resultIcon->setPixmap(m_released ? cardkit::icon(u"check_circle"_s, 88, QColor(palette::kGreen)) : cardkit::icon(u"lock"_s, 88, QColor(palette::kOrange)));
     QString line;
     QColor lineColour = ink();
     if (m_score && m_autoMarkedTotal) {

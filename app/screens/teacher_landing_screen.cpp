@@ -13,6 +13,7 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "widgets/auth_kit.h"
+#include "ui/labels.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -127,7 +128,7 @@ TeacherLandingScreen::TeacherLandingScreen(QWidget *parent)
     auto *heading = authkit::heading(QStringLiteral("Teacher dashboard"), body);
     heading->setAlignment(Qt::AlignHCenter);
     column->addWidget(heading);
-    auto *text = authkit::plainLabel(
+    auto *text = plainLabel(
         QStringLiteral("Manage your classes, approve students, set exams and follow progress on the web dashboard — it "
                        "works best on a computer.\n\nFirst time here? Register on the dashboard; an administrator "
                        "approves your account, then you can sign in."),

@@ -1,4 +1,5 @@
 #include "screens/whiteboard_screen.h"
+#include "theme/palette.h"
 
 #include "platform/share_service.h"
 #include "theme/color_scheme.h"
@@ -38,7 +39,7 @@ using Stroke = WhiteboardScreen::Stroke;
 
 namespace {
 
-constexpr QRgb kGridGrey = 0xFFE0E0E0;
+constexpr QRgb kGridGrey = palette::kGrey300;
 constexpr int kToolIcon = 22;
 
 struct ShapeItem {
@@ -228,7 +229,7 @@ protected:
         const double ring = marked ? 3 : 1;
         const QRectF disc = QRectF(4, 4, 30, 30).adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2);
         p.setBrush(QColor::fromRgba(m_colour));
-        p.setPen(QPen(marked ? QColor(0x21, 0x21, 0x21) : QColor(0xBD, 0xBD, 0xBD), ring));
+        p.setPen(QPen(marked ? QColor(palette::kNearBlack) : QColor(palette::kGrey400), ring));
         if (marked && viewIsDark()) p.setPen(QPen(viewScheme().onSurface, ring));
         p.drawEllipse(disc);
     }

@@ -3,6 +3,7 @@
 // blank, lined or grid background, with undo, redo, clear and sharing as a picture. Nothing is stored:
 // the drawing lives as long as the page.
 
+#include "theme/palette.h"
 #include <QCoroTask>
 #include <QImage>
 #include <QList>
@@ -26,11 +27,11 @@ public:
     struct Stroke {
         Tool tool = Tool::Pen;
         QList<QPointF> points;   // every sample for pen and eraser; start and end for a shape
-        QRgb colour = 0xFF000000;
+        QRgb colour = palette::kBlack;
         double width = 4;
     };
 
-    static constexpr std::array<QRgb, 5> kPalette{0xFF000000, 0xFFD32F2F, 0xFF1565C0, 0xFF2E7D32, 0xFFF9A825};
+    static constexpr std::array<QRgb, 5> kPalette{palette::kBlack, palette::kBrightRed, palette::kBlue, palette::kGreen, palette::kMarkerYellow};
     static constexpr double kExportRatio = 2.5;
     static constexpr double kEraserFactor = 6;
     static constexpr int kLineSpacing = 32;

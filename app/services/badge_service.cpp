@@ -4,22 +4,23 @@
 #include "models/json_fields.h"
 #include "models/stored_values.h"
 #include "store/store.h"
+#include "theme/palette.h"
 
 QList<Badge> BadgeService::compute(qint64 best, qint64 mastered, qint64 perfect, qint64 total)
 {
     return {
         {QStringLiteral("First mastery"), QStringLiteral("mastered a first lesson"), QStringLiteral("Scored at least 80% on the first answers."),
-         QStringLiteral("rocket"), 0xFF6EE7B7, mastered >= 1},
+         QStringLiteral("rocket"), palette::kBadgeMint, mastered >= 1},
         {QStringLiteral("Mastery 5"), QStringLiteral("mastered 5 lessons"),
-         QStringLiteral("Five lessons completed with at least 80% first-try mastery."), QStringLiteral("sparkle"), 0xFF67E8F9, mastered >= 5},
+         QStringLiteral("Five lessons completed with at least 80% first-try mastery."), QStringLiteral("sparkle"), palette::kAqua, mastered >= 5},
         {QStringLiteral("Mastery 10"), QStringLiteral("mastered 10 lessons"),
-         QStringLiteral("Ten lessons completed with at least 80% first-try mastery."), QStringLiteral("medal"), 0xFFFBBF24, mastered >= 10},
+         QStringLiteral("Ten lessons completed with at least 80% first-try mastery."), QStringLiteral("medal"), palette::kSunflower, mastered >= 10},
         {QStringLiteral("Seven-day streak"), QStringLiteral("built a 7-day learning streak"),
-         QStringLiteral("Kept showing up and learning for seven consecutive days."), QStringLiteral("flame"), 0xFFFB923C, best >= 7},
+         QStringLiteral("Kept showing up and learning for seven consecutive days."), QStringLiteral("flame"), palette::kTangerine, best >= 7},
         {QStringLiteral("Perfect score"), QStringLiteral("earned a perfect quiz score"),
-         QStringLiteral("Answered every question correctly in a lesson quiz."), QStringLiteral("star"), 0xFFC084FC, perfect >= 1},
+         QStringLiteral("Answered every question correctly in a lesson quiz."), QStringLiteral("star"), palette::kLilac, perfect >= 1},
         {QStringLiteral("Subject champion"), QStringLiteral("mastered the full subject"),
-         QStringLiteral("Reached first-try mastery in every available lesson."), QStringLiteral("verified"), 0xFFFDE047,
+         QStringLiteral("Reached first-try mastery in every available lesson."), QStringLiteral("verified"), palette::kBadgeLemon,
          total >= 1 && mastered >= total},
     };
 }

@@ -4,6 +4,7 @@
 #include "models/stored_values.h"
 #include "services/game_progress_service.h"
 #include "store/store.h"
+#include "theme/palette.h"
 #include "ui/clock.h"
 
 #include <QRandomGenerator>
@@ -114,9 +115,9 @@ QString CertificateService::legacyCertificateId(const QString &subject, const QS
 const QList<CertificateCosmetic> &CertificateService::cosmetics()
 {
     static const QList<CertificateCosmetic> catalogue = {
-        {kClassic, QStringLiteral("Classic"), 0, 0xFF1A237E, CertificateIcon::schoolCap},
-        {QStringLiteral("gold_seal"), QStringLiteral("Gold Seal"), 30, 0xFFB8860B, CertificateIcon::premiumSeal},
-        {QStringLiteral("ribbon"), QStringLiteral("Ribbon"), 40, 0xFFAD1457, CertificateIcon::ribbonMedal},
+        {kClassic, QStringLiteral("Classic"), 0, palette::kIndigo, CertificateIcon::schoolCap},
+        {QStringLiteral("gold_seal"), QStringLiteral("Gold Seal"), 30, palette::kOchre, CertificateIcon::premiumSeal},
+        {QStringLiteral("ribbon"), QStringLiteral("Ribbon"), 40, palette::kRaspberry, CertificateIcon::ribbonMedal},
     };
     return catalogue;
 }

@@ -38,14 +38,3 @@ void iconFromLook(QLabel *label, const QIcon &icon, int size, std::function<QCol
     });
 }
 
-QLabel *tintedIconLabel(const QString &resource, int size, std::function<QColor()> colour, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    iconFromLook(label, QIcon(resource), size, std::move(colour));
-    return label;
-}
-
-QLabel *tintedIconLabel(const QString &resource, int size, const QColor &colour, QWidget *parent)
-{
-    return tintedIconLabel(resource, size, [colour] { return colour; }, parent);
-}

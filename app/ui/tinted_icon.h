@@ -17,6 +17,3 @@ QPixmap iconOnDisc(const QIcon &icon, int diameter, int iconSize, const QColor &
 
 // The label shows the icon tinted with a colour taken from the current look, again after each change of look.
 void iconFromLook(QLabel *label, const QIcon &icon, int size, std::function<QColor()> colour);
-// A new label showing the icon at `resource` that way, or in a colour that stays.
-QLabel *tintedIconLabel(const QString &resource, int size, std::function<QColor()> colour, QWidget *parent);
-QLabel *tintedIconLabel(const QString &resource, int size, const QColor &colour, QWidget *parent);

@@ -1,4 +1,5 @@
 #include "widgets/achievement_card.h"
+#include "theme/palette.h"
 
 #include "platform/picture_export.h"
 #include "theme/color_scheme.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr QRgb kAchievementPaleBlue = 0xFFD7E2FF;
+constexpr QRgb kAchievementPaleBlue = palette::kIceBlue;
 constexpr double kAchievementSide = 28;   // text inset from the card's sides
 const QString kAnonymousLearner = QStringLiteral("A Korvani learner");
 
@@ -129,9 +130,9 @@ void AchievementCard::paintCard(QPainter &p, double ratio) const
     p.save();
     p.setClipRect(card);
     QLinearGradient background(card.topLeft(), card.bottomRight());
-    background.setColorAt(0, QColor::fromRgba(0xFF081A46));
-    background.setColorAt(0.5, QColor::fromRgba(0xFF1A237E));
-    background.setColorAt(1, QColor::fromRgba(0xFF123FA4));
+    background.setColorAt(0, QColor::fromRgba(palette::kNightBlue));
+    background.setColorAt(0.5, QColor::fromRgba(palette::kIndigo));
+    background.setColorAt(1, QColor::fromRgba(palette::kRoyalBlue));
     p.fillRect(card, background);
     p.setPen(Qt::NoPen);
     p.setBrush(badgeTint(m_details.colour, 0.10));
@@ -176,13 +177,13 @@ void AchievementCard::paintCard(QPainter &p, double ratio) const
     const QFontMetricsF smallMetrics(small);
     const double pillWidth = std::min(kWidth - 2 * kAchievementSide, smallMetrics.horizontalAdvance(texts[5]) + 32);
     const QRectF pill((kWidth - pillWidth) / 2, kHeight - 104, pillWidth, 34);
-    p.setPen(QPen(QColor(255, 255, 255, 60), 1));
-    p.setBrush(QColor(255, 255, 255, 36));
+    p.setPen(QPen(QColor::fromRgba(palette::translucent(palette::kWhite, 60)), 1));
+    p.setBrush(QColor::fromRgba(palette::translucent(palette::kWhite, 36)));
     p.drawRoundedRect(pill, 17, 17);
     p.setFont(small);
     p.setPen(Qt::white);
     p.drawText(pill, Qt::AlignCenter | Qt::TextSingleLine, smallMetrics.elidedText(texts[5], Qt::ElideRight, pillWidth - 24));
-    drawCentredText(p, texts[6], pictureFont(11, 400, 2), QColor(255, 255, 255, 178), kHeight - 48, false, false);
+    drawCentredText(p, texts[6], pictureFont(11, 400, 2), QColor::fromRgba(palette::translucent(palette::kWhite, 178)), kHeight - 48, false, false);
     p.restore();
 }
 

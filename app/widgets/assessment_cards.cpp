@@ -4,6 +4,7 @@
 #include "theme/current_look.h"
 #include "theme/palette.h"
 #include "ui/haptics.h"
+#include "ui/labels.h"
 #include "ui/text_field.h"
 #include "widgets/exam_kit.h"
 #include "widgets/growing_text_edit.h"
@@ -22,20 +23,18 @@
 namespace assessment {
 
 using namespace Qt::StringLiterals;
-using topicpath::textLabel;
-using topicpath::withAlpha;
+using cardkit::withAlpha;
 using examkit::mutedInk;
-using examkit::wrapped;
 
 namespace {
 
-constexpr QRgb kLightBlue = 0xFF0288D1;
+constexpr QRgb kLightBlue = palette::kLightBlue;
 
 } // namespace
 
-topicpath::Surface *tintedBox(const QColor &colour, double alpha)
+cardkit::Surface *tintedBox(const QColor &colour, double alpha)
 {
-    auto *box = new topicpath::Surface;
+    auto *box = new cardkit::Surface;
     box->setFill(withAlpha(colour, alpha));
     box->setBorder(withAlpha(colour, 0.5), 1);
     box->setRadius(10);
@@ -52,7 +51,7 @@ QVBoxLayout *cardColumn(QWidget *card, int spacing)
 
 void addBullets(QVBoxLayout *column, const QStringList &lines)
 {
-    for (const QString &line : lines) column->addWidget(wrapped(u"• "_s + line, 14, QFont::Normal, &ColorScheme::onSurface));
+    for (const QString &line : lines) column->addWidget(wrapped(styledText(u"• "_s + line, 14, QFont::Normal, &ColorScheme::onSurface)));
 }
 
 OptionChoice::OptionChoice(const QString &text, std::function<void()> onTap) : m_onTap(std::move(onTap))
@@ -65,7 +64,7 @@ OptionChoice::OptionChoice(const QString &text, std::function<void()> onTap) : m
     m_icon = new QLabel;
     m_icon->setFixedSize(20, 20);
     row->addWidget(m_icon);
-    m_text = wrapped(text, 14, QFont::Normal, &ColorScheme::onSurface);
+    m_text = wrapped(styledText(text, 14, QFont::Normal, &ColorScheme::onSurface));
     row->addWidget(m_text, 1);
     followLook(this, [this] {
         if (!m_look.isEmpty()) show(m_shown[0], m_shown[1], m_shown[2], m_shown[3]);
@@ -96,7 +95,7 @@ void OptionChoice::show(bool selected, bool correct, bool wrong, bool revealed)
     } else {
         setFill(withAlpha(colour, 0.10));
         setBorder(colour, 1.4);
-        m_icon->setPixmap(topicpath::icon(icon, 20, colour));
+        m_icon->setPixmap(cardkit::icon(icon, 20, colour));
     }
     setTapAction(revealed ? std::function<void()>() : m_onTap);
 }
@@ -106,14 +105,14 @@ ChoiceQuestionCard::ChoiceQuestionCard(int number, const AssessmentChoiceQuestio
 {
     setObjectName(u"choice_"_s + question.id);
     auto *column = cardColumn(this);
-    column->addWidget(wrapped(u"%1. %2"_s.arg(number).arg(question.prompt), 15, QFont::Bold, &ColorScheme::onSurface));
+    column->addWidget(wrapped(styledText(u"%1. %2"_s.arg(number).arg(question.prompt), 15, QFont::Bold, &ColorScheme::onSurface)));
     m_options = new QVBoxLayout;
     m_options->setSpacing(8);
     column->addLayout(m_options);
-    m_verdictBox = new topicpath::Surface;
+    m_verdictBox = new cardkit::Surface;
     auto *verdictColumn = cardColumn(m_verdictBox);
     verdictColumn->setContentsMargins(12, 10, 12, 10);
-    m_verdict = wrapped({}, 14, QFont::Bold, &ColorScheme::onSurface);
+    m_verdict = wrapped(styledText({}, 14, QFont::Bold, &ColorScheme::onSurface));
     m_verdict->setObjectName(u"verdict"_s);
     verdictColumn->addWidget(m_verdict);
     column->addWidget(m_verdictBox);
@@ -155,7 +154,7 @@ TheoryQuestionCard::TheoryQuestionCard(int number, const AssessmentTheoryQuestio
 {
     setObjectName(u"theory_"_s + question.id);
     auto *column = cardColumn(this);
-    column->addWidget(wrapped(u"%1. %2"_s.arg(number).arg(question.question), 15, QFont::Bold, &ColorScheme::onSurface));
+    column->addWidget(wrapped(styledText(u"%1. %2"_s.arg(number).arg(question.question), 15, QFont::Bold, &ColorScheme::onSurface)));
     m_answer = new GrowingTextEdit(u"Write your answer here..."_s, 3, 5);
     m_answer->setObjectName(u"answer"_s);
     connect(m_answer, &QPlainTextEdit::textChanged, this, std::move(onEdit));
@@ -163,7 +162,7 @@ TheoryQuestionCard::TheoryQuestionCard(int number, const AssessmentTheoryQuestio
     m_rubric = new QWidget;
     auto *rubric = new QVBoxLayout(m_rubric);
     rubric->setContentsMargins(0, 4, 0, 0);
-    rubric->addWidget(textLabel(u"Teacher review guide:"_s, 14, QFont::Bold, &ColorScheme::onSurface));
+    rubric->addWidget(styledText(u"Teacher review guide:"_s, 14, QFont::Bold, &ColorScheme::onSurface));
     addBullets(rubric, question.rubric);
     column->addWidget(m_rubric);
 }
@@ -178,8 +177,8 @@ CreationTaskCard::CreationTaskCard(int number, const AssessmentCreationTask &tas
 {
     setObjectName(u"creation_"_s + task.id);
     auto *column = cardColumn(this);
-    column->addWidget(wrapped(u"%1. %2"_s.arg(number).arg(task.title), 15, QFont::Bold, &ColorScheme::onSurface));
-    column->addWidget(wrapped(task.prompt, 14, QFont::Normal, &ColorScheme::onSurface));
+    column->addWidget(wrapped(styledText(u"%1. %2"_s.arg(number).arg(task.title), 15, QFont::Bold, &ColorScheme::onSurface)));
+    column->addWidget(wrapped(styledText(task.prompt, 14, QFont::Normal, &ColorScheme::onSurface)));
     const bool activity = task.simulationFile && !task.simulationFile->isEmpty();
     if (activity) column->addWidget(new SimulationView(*task.simulationFile, task.title));
     m_response = activity ? new GrowingTextEdit(u"Write the document title or a short note for your teacher..."_s, 2, 3)
@@ -187,20 +186,20 @@ CreationTaskCard::CreationTaskCard(int number, const AssessmentCreationTask &tas
     m_response->setObjectName(u"response"_s);
     connect(m_response, &QPlainTextEdit::textChanged, this, onEdit);
     column->addWidget(m_response);
-    column->addWidget(textLabel(u"Teacher checklist:"_s, 14, QFont::Bold, &ColorScheme::onSurface));
+    column->addWidget(styledText(u"Teacher checklist:"_s, 14, QFont::Bold, &ColorScheme::onSurface));
     addBullets(column, task.checklist);
 
     auto *extension = tintedBox(QColor(kLightBlue), 0.08);
     auto *ext = cardColumn(extension, 6);
-    ext->addWidget(wrapped(u"Extension (recommended by your teacher)"_s, 12, QFont::Bold, QColor(kLightBlue)));
-    ext->addWidget(wrapped(u"Before you submit, if you have access to a real computer or phone, try doing this same task there too — it shows you can use the real software, not just this app."_s,
-                           13, QFont::Normal, &ColorScheme::onSurface));
+    ext->addWidget(wrapped(styledText(u"Extension (recommended by your teacher)"_s, 12, QFont::Bold, QColor(kLightBlue))));
+    ext->addWidget(wrapped(styledText(u"Before you submit, if you have access to a real computer or phone, try doing this same task there too — it shows you can use the real software, not just this app."_s,
+                           13, QFont::Normal, &ColorScheme::onSurface)));
     // The box's own text would not wrap; a wrapped label beside it ticks the box too.
     const QString tickText = u"I also did a similar task in the real MS Word / Excel / PowerPoint (or Google equivalent) on a computer or phone, not just here in the app."_s;
     m_realWorld = new QCheckBox;
     m_realWorld->setObjectName(u"realWorld"_s);
     m_realWorld->setAccessibleName(tickText);
-    m_tickLabel = wrapped(tickText, 13, QFont::Normal, &ColorScheme::onSurface);
+    m_tickLabel = wrapped(styledText(tickText, 13, QFont::Normal, &ColorScheme::onSurface));
     m_tickLabel->installEventFilter(this);
     auto *tickRow = new QHBoxLayout;
     tickRow->setSpacing(8);

@@ -4,7 +4,7 @@
 
 #include "models/assessment_models.h"
 #include "ui/card.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 
 #include <QColor>
 #include <QLabel>
@@ -21,15 +21,15 @@ class QVBoxLayout;
 
 namespace assessment {
 
-inline constexpr QRgb kMarkIndigo = 0xFF3F51B5;
+inline constexpr QRgb kMarkIndigo = palette::kMidIndigo;
 
 // A rounded box tinted with one colour, edged in it.
-topicpath::Surface *tintedBox(const QColor &colour, double alpha = 0.10);
+cardkit::Surface *tintedBox(const QColor &colour, double alpha = 0.10);
 QVBoxLayout *cardColumn(QWidget *card, int spacing = 8);
 void addBullets(QVBoxLayout *column, const QStringList &lines);
 
 // One option of a choice card; its look tells whether it is chosen, and once revealed whether it was right.
-class OptionChoice : public topicpath::Surface {
+class OptionChoice : public cardkit::Surface {
 public:
     OptionChoice(const QString &text, std::function<void()> onTap);
     QString text() const { return m_text->text(); }
@@ -58,7 +58,7 @@ private:
     QVBoxLayout *m_options = nullptr;
     QStringList m_order;
     QList<OptionChoice *> m_rows;
-    topicpath::Surface *m_verdictBox = nullptr;
+    cardkit::Surface *m_verdictBox = nullptr;
     QLabel *m_verdict = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "ui/text_field.h"
 #include "ui/tinted_icon.h"
 #include "widgets/circular_logo.h"
+#include "ui/labels.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,14 +46,6 @@ QLabel *heading(const QString &text, QWidget *parent)
     return label;
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 QWidget *compactBrandRow(QWidget *parent)
 {
     auto *row = new QWidget(parent);
@@ -86,7 +79,7 @@ AuthFormField::AuthFormField(const QString &label, QWidget *parent)
     m_edit = new TextField(label, this);
     m_edit->setAccessibleName(label);
     layout->addWidget(m_edit);
-    m_error = authkit::plainLabel(QString(), this);
+    m_error = plainLabel(QString(), this);
     m_error->setObjectName(QStringLiteral("fieldError"));
     Typography::setStyle(m_error, TextStyle::BodySmall);
     inkFromLook(m_error, &ColorScheme::error, QStringLiteral("padding-left: 16px;"));

@@ -2,6 +2,7 @@
 // Small shared pieces of the first-run and sign-in pages: icons in one colour, buttons in a brand colour,
 // headings, the compact brand row, and a text field with its error line.
 
+#include "theme/palette.h"
 #include "theme/color_scheme.h"
 
 #include <QIcon>
@@ -15,8 +16,8 @@ class QVBoxLayout;
 class TextField;
 
 namespace authkit {
-inline constexpr QRgb kBrandBlue = 0xFF1A237E;
-inline constexpr QRgb kAmber = 0xFFFFB300;
+inline constexpr QRgb kBrandBlue = palette::kIndigo;
+inline constexpr QRgb kAmber = palette::kAmber;
 
 // The colour roles of the look in use, light or dark.
 // An icon of the app's set (":/icons/<name>.svg") in one colour.
@@ -24,7 +25,6 @@ QIcon icon(const QString &name, const QColor &colour, int size = 24);
 // Gives a filled button its own fill colour (white label and icon).
 void setFill(QPushButton *button, QRgb colour);
 QLabel *heading(const QString &text, QWidget *parent = nullptr);
-QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
 // The compact brand panels' top row: a small logo beside "Korvani Learn".
 QWidget *compactBrandRow(QWidget *parent = nullptr);
 // A column without margins on the widget, its rows this far apart.

@@ -1,4 +1,5 @@
 #include "widgets/auth_split_card.h"
+#include "theme/palette.h"
 #include "theme/current_look.h"
 
 #include "theme/app_theme.h"
@@ -44,7 +45,7 @@ constexpr int kShadowDrop = AuthSplitCard::kShadowDrop;
 void paintShadowRings(QPainter &painter, const QRectF &shadow)
 {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 7));
+    painter.setBrush(QColor::fromRgba(palette::translucent(palette::kBlack, 7)));
     for (int i = kShadowRings; i > 0; --i) {
         const double grow = i;
         painter.drawRoundedRect(shadow.adjusted(-grow, -grow, grow, grow), AuthSplitCard::kCornerRadius + grow,
@@ -283,7 +284,7 @@ protected:
         for (const QRect &part : inside) painter.fillRect(part, surface);
         painter.setClipRegion(QRegion(rect()) - inside);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(255, 255, 255, 36), 1));
+        painter.setPen(QPen(QColor::fromRgba(palette::translucent(palette::kWhite, 36)), 1));
         painter.setBrush(surface);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
     }

@@ -2,6 +2,7 @@
 // The two-panel card of the first-run and sign-in pages: a brand panel cut by a wave beside (wide) or
 // above (narrow) a form panel, centred on a dark-blue page that scrolls when the card is taller than it.
 
+#include "theme/palette.h"
 #include <QMargins>
 #include <QPainterPath>
 #include <QPointer>
@@ -19,8 +20,8 @@ class SplitCardFrame;
 class AuthBrandPanel : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kGradientStart = 0xFF1A237E;
-    static constexpr QRgb kGradientEnd = 0xFF3949AB;
+    static constexpr QRgb kGradientStart = palette::kIndigo;
+    static constexpr QRgb kGradientEnd = palette::kIndigoLight;
 
     AuthBrandPanel(bool compact, double waveInset, QWidget *parent = nullptr);
     bool isCompact() const { return m_compact; }
@@ -56,7 +57,7 @@ public:
     static constexpr double kWaveShare = 0.2;
     static constexpr QMargins kWideFormInsets{44, 48, 44, 32};
     static constexpr QMargins kNarrowFormInsets{20, 28, 20, 24};
-    static constexpr QRgb kPageGradient[3] = {0xFF0D1245, 0xFF161D66, 0xFF232D8A};
+    static constexpr QRgb kPageGradient[3] = {palette::kMidnightIndigo, palette::kDeepIndigo, palette::kDuskIndigo};
 
     using BrandBuilder = std::function<AuthBrandPanel *(bool compact, double waveInset)>;
     // Made once: the form keeps its state when the card switches between its layouts.

@@ -1,4 +1,5 @@
 #include "widgets/basic_lesson_steps.h"
+#include "theme/palette.h"
 
 #include "theme/current_look.h"
 #include "theme/color_scheme.h"
@@ -10,6 +11,7 @@
 #include "widgets/lesson_sections.h"
 #include "widgets/narrated_text.h"
 #include "widgets/simulation_view.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -31,10 +33,10 @@ const QString house = QStringLiteral("⌂");
 const QString spark = QStringLiteral("✦");
 } // namespace icon
 
-constexpr QRgb kLightGrey = 0xFFE0E0E0;
-constexpr QRgb kVeryLightGrey = 0xFFF5F5F5;
-constexpr QRgb kGrey = 0xFF757575;
-constexpr QRgb kDarkGrey = 0xFF424242;
+constexpr QRgb kLightGrey = palette::kGrey300;
+constexpr QRgb kVeryLightGrey = palette::kGrey100;
+constexpr QRgb kGrey = palette::kGrey;
+constexpr QRgb kDarkGrey = palette::kGrey800;
 
 QColor alpha(QRgb rgb, double a)
 {
@@ -64,8 +66,8 @@ QWidget *markedLine(const QString &mark, const QString &text, QWidget *parent, i
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(leftInset, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(plainText(mark, line, false), 0, Qt::AlignTop);
-    row->addWidget(plainText(text, line), 1);
+    row->addWidget(plainLabel(mark, line, false), 0, Qt::AlignTop);
+    row->addWidget(plainLabel(text, line), 1);
     return line;
 }
 
@@ -96,7 +98,7 @@ QWidget *learnPanels(const LessonContent &lesson)
         chips->setObjectName(QStringLiteral("keyWords"));
         auto *flow = new FlowLayout(8, 8, chips);
         for (const QString &term : lesson.keyTerms) {
-            QLabel *chip = selectable(plainText(term, chips, false));
+            QLabel *chip = selectable(plainLabel(term, chips, false));
             chip->setObjectName(QStringLiteral("keyWordChip"));
             styleFromLook(chip, [] {
                 return QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 6px 10px;").arg(cssArgb(paleBlueFill()), cssArgb(indigoInk()));
@@ -109,7 +111,7 @@ QWidget *learnPanels(const LessonContent &lesson)
     if (!lesson.keyPoints.isEmpty()) {
         auto *points = new Panel(glyph::lightBulb, QStringLiteral("Key points"));
         for (const LessonPoint &point : lesson.keyPoints) {
-            points->body()->addWidget(selectable(styledText(point.title, Typography::spec(TextStyle::BodyLarge).size, 800, {}, points)));
+            points->body()->addWidget(selectable(wrapped(styledText(point.title, Typography::spec(TextStyle::BodyLarge).size, 800, QColor(), points))));
             points->body()->addSpacing(2);
             points->body()->addWidget(
                 new NarratedText(QStringLiteral("basic_keypoint_") + lesson.id + QLatin1Char('_') + point.title, point.description, {}, points));
@@ -135,7 +137,7 @@ Panel::Panel(const QString &icon, const QString &title, QWidget *parent) : QFram
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     header->addWidget(themedGlyph(icon, 22, &ColorScheme::primary, this));
-    m_title = selectable(styledText(title, Typography::spec(TextStyle::TitleMedium).size, 800, {}, this));
+    m_title = selectable(wrapped(styledText(title, Typography::spec(TextStyle::TitleMedium).size, 800, QColor(), this)));
     m_title->setObjectName(QStringLiteral("panelTitle"));
     header->addWidget(m_title, 1);
     layout->addLayout(header);
@@ -192,9 +194,9 @@ TryItStep::TryItStep(const LessonContent &lesson, QWidget *parent) : QWidget(par
     m_panel = new Panel(none ? glyph::construction : glyph::pointingHand, QStringLiteral("Try it"), this);
     column(this)->addWidget(m_panel);
     if (none) {
-        QLabel *soon = styledText(QStringLiteral("Interactive practice for this lesson is coming soon."), Typography::spec(TextStyle::BodyMedium).size,
-                                  700, QColor::fromRgba(kDarkGrey), m_panel);
-        QLabel *meanwhile = styledText(QStringLiteral("For now, use the class activity in the Practice tab."), 13, 400, QColor::fromRgba(kGrey), m_panel);
+        QLabel *soon = wrapped(styledText(QStringLiteral("Interactive practice for this lesson is coming soon."), Typography::spec(TextStyle::BodyMedium).size,
+                                  700, QColor::fromRgba(kDarkGrey), m_panel));
+        QLabel *meanwhile = wrapped(styledText(QStringLiteral("For now, use the class activity in the Practice tab."), 13, 400, QColor::fromRgba(kGrey), m_panel));
         m_panel->body()->addWidget(centredLines({soon, meanwhile}, 6, m_panel));
         return;
     }
@@ -247,7 +249,7 @@ PracticeStep::PracticeStep(const LessonContent &lesson, QWidget *parent) : QWidg
     if (!lesson.teachingMaterials.isEmpty()) {
         auto *panel = new Panel(glyph::storageBox, QStringLiteral("CBTLM — Teaching and Learning Materials"));
         for (const ToolGroup &group : lesson.teachingMaterials) {
-            panel->body()->addWidget(styledText(group.title, Typography::spec(TextStyle::BodyMedium).size, 700, {}, panel));
+            panel->body()->addWidget(wrapped(styledText(group.title, Typography::spec(TextStyle::BodyMedium).size, 700, QColor(), panel)));
             for (const QString &item : group.items) {
                 panel->body()->addSpacing(2);
                 panel->body()->addWidget(markedLine(QStringLiteral("· "), item, panel, 4));
@@ -268,7 +270,7 @@ PracticeStep::PracticeStep(const LessonContent &lesson, QWidget *parent) : QWidg
         }
         if (!task.successCriteria.isEmpty()) {
             panel->body()->addSpacing(10);
-            panel->body()->addWidget(styledText(QStringLiteral("How to tell it worked:"), Typography::spec(TextStyle::BodyMedium).size, 700, {}, panel));
+            panel->body()->addWidget(wrapped(styledText(QStringLiteral("How to tell it worked:"), Typography::spec(TextStyle::BodyMedium).size, 700, QColor(), panel)));
             panel->body()->addSpacing(4);
             for (const QString &criterion : task.successCriteria) {
                 panel->body()->addWidget(markedLine(QStringLiteral("✓ "), criterion, panel));
@@ -311,14 +313,14 @@ QuizTile::QuizTile(int number, const QuizQuestion &question, QWidget *parent)
     top->setSpacing(10);
     // Indigo, which cannot be read on a dark surface: the dark look takes its own primary.
     QColor ink = viewIsDark() ? c.primary : QColor::fromRgba(kIndigo);
-    QLabel *badge = styledText(QString::number(number), 12, 900, ink, this);
+    QLabel *badge = wrapped(styledText(QString::number(number), 12, 900, ink, this));
     badge->setObjectName(QStringLiteral("questionNumber"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(26, 26);
     ink.setAlphaF(0.14f);
     badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" background: %1; border-radius: 13px;").arg(cssArgb(ink)));
     top->addWidget(badge, 0, Qt::AlignTop);
-    QLabel *text = styledText(question.question, 15, 900, {}, this);
+    QLabel *text = wrapped(styledText(question.question, 15, 900, QColor(), this));
     text->setObjectName(QStringLiteral("questionText"));
     top->addWidget(text, 1);
     layout->addLayout(top);
@@ -371,7 +373,7 @@ QWidget *QuizTile::buildOption(const QString &text, const QString &letter, bool 
     row->setSpacing(0);
     if (pill) row->addStretch(1);
     if (!letter.isEmpty()) {
-        QLabel *badge = styledText(letter, 11, 900, marked ? QColor(Qt::white) : QColor::fromRgba(kDarkGrey), box);
+        QLabel *badge = wrapped(styledText(letter, 11, 900, marked ? QColor(Qt::white) : QColor::fromRgba(kDarkGrey), box));
         badge->setAlignment(Qt::AlignCenter);
         badge->setFixedSize(22, 22);
         badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" background: %1; border-radius: 11px; border: none;")
@@ -379,7 +381,7 @@ QWidget *QuizTile::buildOption(const QString &text, const QString &letter, bool 
         row->addWidget(badge, 0, Qt::AlignTop);
         row->addSpacing(10);
     }
-    QLabel *label = styledText(text, Typography::spec(TextStyle::BodyMedium).size, marked ? 900 : 600, marked ? green : QColor(), box);
+    QLabel *label = wrapped(styledText(text, Typography::spec(TextStyle::BodyMedium).size, marked ? 900 : 600, marked ? green : QColor(), box));
     label->setStyleSheet(label->styleSheet() + QStringLiteral(" border: none; background: transparent;"));
     if (pill) label->setAlignment(Qt::AlignCenter);
     row->addWidget(label, pill ? 0 : 1);
@@ -427,8 +429,8 @@ TheoryTile::TheoryTile(int number, const TheoryQuestion &question, QWidget *pare
                       .arg(cssArgb(QColor::fromRgba(kVeryLightGrey)), cssArgb(QColor::fromRgba(kLightGrey))));
     QVBoxLayout *layout = column(this);
     layout->setContentsMargins(14, 14, 14, 14);
-    QLabel *text = styledText(QString::number(number) + QStringLiteral(". ") + question.question, Typography::spec(TextStyle::BodyMedium).size,
-                              700, QColor(0x21, 0x21, 0x21), this);
+    QLabel *text = wrapped(styledText(QString::number(number) + QStringLiteral(". ") + question.question, Typography::spec(TextStyle::BodyMedium).size,
+                              700, QColor(palette::kNearBlack), this));
     text->setObjectName(QStringLiteral("theoryQuestion"));
     layout->addWidget(text);
 
@@ -437,14 +439,14 @@ TheoryTile::TheoryTile(int number, const TheoryQuestion &question, QWidget *pare
     m_answer->setStyleSheet(QStringLiteral("QFrame#sampleAnswer { background: %1; border-radius: 8px; }").arg(cssArgb(alpha(kGreen, 0.08))));
     QVBoxLayout *answer = column(m_answer, 6);
     answer->setContentsMargins(10, 10, 10, 10);
-    answer->addWidget(styledText(question.sampleAnswer, Typography::spec(TextStyle::BodyMedium).size, 400, QColor(0x21, 0x21, 0x21), m_answer));
+    answer->addWidget(wrapped(styledText(question.sampleAnswer, Typography::spec(TextStyle::BodyMedium).size, 400, QColor(palette::kNearBlack), m_answer)));
     for (const QString &point : question.keyPoints) {
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
         QLabel *tick = glyphIcon(QStringLiteral("☑"), 16, QColor::fromRgba(kGreen), m_answer);
         tick->setObjectName(QStringLiteral("keyPointTick"));
         row->addWidget(tick, 0, Qt::AlignTop);
-        row->addWidget(styledText(point, Typography::spec(TextStyle::BodyMedium).size, 400, QColor(0x21, 0x21, 0x21), m_answer), 1);
+        row->addWidget(wrapped(styledText(point, Typography::spec(TextStyle::BodyMedium).size, 400, QColor(palette::kNearBlack), m_answer)), 1);
         answer->addLayout(row);
     }
     layout->addSpacing(8);
@@ -475,7 +477,7 @@ QuizStep::QuizStep(const LessonContent &lesson, QWidget *parent) : QWidget(paren
     setObjectName(QStringLiteral("basicQuizStep"));
     QVBoxLayout *layout = column(this);
     if (lesson.quizQuestions.isEmpty() && lesson.theoryQuestions.isEmpty()) {
-        QLabel *none = plainText(QStringLiteral("No quiz questions yet."), this);
+        QLabel *none = plainLabel(QStringLiteral("No quiz questions yet."), this);
         none->setObjectName(QStringLiteral("noQuestions"));
         none->setAlignment(Qt::AlignCenter);
         layout->addWidget(none);
@@ -488,7 +490,7 @@ QuizStep::QuizStep(const LessonContent &lesson, QWidget *parent) : QWidget(paren
     }
     if (lesson.theoryQuestions.isEmpty()) return;
     layout->addSpacing(6);
-    QLabel *heading = styledText(QStringLiteral("Answer in your own words"), Typography::spec(TextStyle::TitleSmall).size, 800, {}, this);
+    QLabel *heading = wrapped(styledText(QStringLiteral("Answer in your own words"), Typography::spec(TextStyle::TitleSmall).size, 800, QColor(), this));
     heading->setObjectName(QStringLiteral("theoryHeading"));
     layout->addWidget(heading);
     layout->addSpacing(8);

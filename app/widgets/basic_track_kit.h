@@ -15,8 +15,8 @@ namespace basictrack {
 
 using palette::kIndigo;
 using palette::kGreen;
-inline constexpr QRgb kPaleBlue = 0xFFE8EAF6;
-inline constexpr QRgb kAmberBrown = 0xFFB45309;
+inline constexpr QRgb kPaleBlue = palette::kPaleIndigo;
+inline constexpr QRgb kAmberBrown = palette::kBrown;
 
 // Indigo for the level labelled exactly "JHS", green for any other.
 QColor accentFor(const QString &levelLabel);

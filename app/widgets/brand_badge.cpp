@@ -1,4 +1,5 @@
 #include "widgets/brand_badge.h"
+#include "theme/palette.h"
 
 #include "ui/tinted_icon.h"
 
@@ -17,7 +18,7 @@ BrandBadge::BrandBadge(const QIcon &icon, double size, const QColor &colour, boo
     setFixedSize(side, side);
     if (shadow) {
         auto *effect = new QGraphicsDropShadowEffect(this);
-        effect->setColor(QColor(0, 0, 0, int(std::lround(0.18 * 255))));
+        effect->setColor(QColor::fromRgba(palette::translucent(palette::kBlack, int(std::lround(0.18 * 255)))));
         effect->setOffset(0, 3);
         effect->setBlurRadius(8);
         setGraphicsEffect(effect);

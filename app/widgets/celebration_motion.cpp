@@ -1,4 +1,5 @@
 #include "widgets/celebration_motion.h"
+#include "theme/palette.h"
 
 #include "ui/curves.h"
 
@@ -7,7 +8,7 @@
 
 namespace {
 
-constexpr QRgb kConfettiColours[] = {0xFFE53935, 0xFFFDD835, 0xFF43A047, 0xFF1E88E5, 0xFF8E24AA, 0xFFFB8C00};
+constexpr QRgb kConfettiColours[] = {palette::kScarlet, palette::kLemon, palette::kLeafGreen, palette::kSkyBlue, palette::kPurple, palette::kBrightOrange};
 
 double easeOutBack(double t) { return curves::cubic(0.175, 0.885, 0.32, 1.275, t); }
 double easeIn(double t) { return curves::cubic(0.42, 0.0, 1.0, 1.0, t); }

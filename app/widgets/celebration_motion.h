@@ -1,6 +1,7 @@
 #pragma once
 // The pure motion of the celebration overlays: confetti particles and the reward card's pop.
 
+#include "theme/palette.h"
 #include <QList>
 #include <QPointF>
 #include <QRandomGenerator>
@@ -33,7 +34,7 @@ namespace celebration {
 inline constexpr int kConfettiCount = 46;
 inline constexpr int kConfettiMs = 1800;
 inline constexpr int kRewardMs = 950;
-inline constexpr QRgb kRewardGreen = 0xFF2E7D32;
+inline constexpr QRgb kRewardGreen = palette::kGreen;
 
 QList<ConfettiParticle> makeConfetti(QRandomGenerator &random, int count = kConfettiCount);
 // Where one particle is at burst progress t (0..1) over an area; none when it is not drawn.

@@ -1,4 +1,5 @@
 #include "widgets/certificate_card.h"
+#include "theme/palette.h"
 
 #include "services/api_config.h"
 #include "theme/current_look.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr double kCertificateDesignWidth = 480;
 constexpr double kCertificateDesignHeight = kCertificateDesignWidth / CertificateCard::kAspect;
 constexpr double kCertificateSideInset = 30;
-constexpr QRgb kCertificateGrey = 0xFF616161;
+constexpr QRgb kCertificateGrey = palette::kGrey700;
 
 struct CertificateLine {
     QString text;
@@ -196,7 +197,7 @@ void CertificateCard::paintEvent(QPaintEvent *)
     const QSizeF pill(16 + kLock + 8 + textAdvance + 16, 40);
     const QRectF pillRect(QPointF((kCertificateDesignWidth - pill.width()) / 2, (kCertificateDesignHeight - pill.height()) / 2), pill);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x21, 0x21, 0x21, 0xE6));
+    p.setBrush(QColor::fromRgba(palette::translucent(palette::kNearBlack, 0xE6)));
     p.drawRoundedRect(pillRect, pill.height() / 2, pill.height() / 2);
     p.drawPixmap(QPointF(pillRect.left() + 16, pillRect.center().y() - kLock / 2),
                  tintedIcon(QIcon(QStringLiteral(":/icons/lock.svg")), int(kLock), Qt::white, ratio));

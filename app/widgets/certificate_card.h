@@ -3,6 +3,7 @@
 // the subject, the date and the identifier with its verify address. A locked card is the faded preview
 // of one still to earn. Drawn, not laid out, so a picture of it is sharp at any pixel ratio.
 
+#include "theme/palette.h"
 #include "services/certificate_service.h"
 
 #include <QDateTime>
@@ -17,8 +18,8 @@ class CertificateCard : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kAspect = 1.4;        // width to height
-    static constexpr QRgb kPaper = 0xFFFFFCF2;
-    static constexpr QRgb kNameColour = 0xFF1A237E;
+    static constexpr QRgb kPaper = palette::kPaper;
+    static constexpr QRgb kNameColour = palette::kIndigo;
 
     CertificateCard(const QString &studentName, const QString &subject, const QDateTime &earnedAt, const QString &certificateId,
                     const CertificateCosmetic &style, const QString &kind, bool locked, QWidget *parent = nullptr);

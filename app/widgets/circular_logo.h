@@ -1,6 +1,7 @@
 #pragma once
 // The app's logo as a disc; a white disc with a computer in brand blue when the logo cannot be read.
 
+#include "theme/palette.h"
 #include <QPixmap>
 #include <QWidget>
 
@@ -8,7 +9,7 @@ class CircularLogo : public QWidget {
     Q_OBJECT
 public:
     static constexpr char kAssetPath[] = "assets/images/logo.png";
-    static constexpr QRgb kFallbackSymbol = 0xFF1A237E;
+    static constexpr QRgb kFallbackSymbol = palette::kIndigo;
 
     // Reads the logo ahead of the first page; safe on another thread once the application object exists,
     // while nothing else reads the asset folder's list.

@@ -1,4 +1,5 @@
 #include "widgets/daily_quests_card.h"
+#include "theme/palette.h"
 
 #include "theme/current_look.h"
 #include "theme/app_theme.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr QRgb kQuestGreen = 0xFF43A047;
+constexpr QRgb kQuestGreen = palette::kLeafGreen;
 // The day check runs a little after midnight, and at least once a minute so a computer that slept or
 // had its clock changed catches up soon.
 constexpr qint64 kPastMidnightMs = 250;

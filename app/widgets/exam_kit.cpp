@@ -7,7 +7,7 @@
 #include "ui/progress_spinner.h"
 #include "ui/scroll_bar_room.h"
 #include "ui/tinted_icon.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -28,20 +28,6 @@ QIcon buttonIcon(const QString &name, const QColor &colour)
     return QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), 20, colour, 2.0));
 }
 
-QLabel *wrapped(const QString &text, double size, int weight, const QColor &colour)
-{
-    QLabel *label = topicpath::textLabel(text, size, weight, colour);
-    label->setWordWrap(true);
-    return label;
-}
-
-QLabel *wrapped(const QString &text, double size, int weight, QColor ColorScheme::*ink)
-{
-    QLabel *label = topicpath::textLabel(text, size, weight, ink);
-    label->setWordWrap(true);
-    return label;
-}
-
 QWidget *addButtonSpinner(QPushButton *button)
 {
     auto *spinner = new ProgressSpinner(button);
@@ -60,15 +46,6 @@ void showBusy(QPushButton *button, QWidget *spinner, bool busy, const QString &i
     button->setText(busy ? working : idle);
     button->setIcon(busy ? QIcon() : buttonIcon(icon, qobject_cast<FilledButton *>(button) != nullptr));
     if (spinner) spinner->setVisible(busy);
-}
-
-QLabel *iconLabel(const QString &icon, const QColor &colour, int size)
-{
-    auto *label = new QLabel;
-    label->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)), size, colour, label->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
 }
 
 void clearLayout(QLayout *layout)

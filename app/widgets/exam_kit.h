@@ -20,9 +20,6 @@ namespace examkit {
 QColor ink();
 QColor mutedInk();
 
-// Plain text that wraps, at a logical size and weight, in a colour.
-QLabel *wrapped(const QString &text, double size, int weight, const QColor &colour);
-QLabel *wrapped(const QString &text, double size, int weight, QColor ColorScheme::*ink);
 
 // One of the app's icons in the colour of a filled button's text, or of another button's.
 QIcon buttonIcon(const QString &name, bool onFilledButton);
@@ -42,8 +39,6 @@ Button *iconButton(const QString &text, const QString &icon, const QString &name
 QWidget *addButtonSpinner(QPushButton *button);
 // A busy button reads `working`, shows its spinner in place of its icon and takes no clicks.
 void showBusy(QPushButton *button, QWidget *spinner, bool busy, const QString &idle, const QString &working, const QString &icon);
-// One of the app's icons in one colour, as a fixed-size label that lets clicks through to what holds it.
-QLabel *iconLabel(const QString &icon, const QColor &colour, int size = 24);
 // Takes every item out of the layout; its widgets go once the current event is over (a button may be
 // rebuilding its own card from its click).
 void clearLayout(QLayout *layout);

@@ -13,7 +13,8 @@
 #include "ui/progress_spinner.h"
 #include "ui/snack_bar.h"
 #include "widgets/exam_kit.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,10 +24,7 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using topicpath::iconLabel;
-using topicpath::textLabel;
-using topicpath::withAlpha;
-using examkit::wrapped;
+using cardkit::withAlpha;
 
 namespace {
 
@@ -45,13 +43,13 @@ QWidget *iconRow(const QString &icon, int iconSize, const QColor &iconColour, QL
 
 QWidget *headingRow(const QString &icon, const QString &text)
 {
-    return iconRow(icon, 22, viewScheme().primary, textLabel(text, 18, QFont::Bold, &ColorScheme::onSurface), 8);
+    return iconRow(icon, 22, viewScheme().primary, styledText(text, 18, QFont::Bold, &ColorScheme::onSurface), 8);
 }
 
 QWidget *detailLine(const QString &icon, const QString &text)
 {
     QColor ColorScheme::*const muted = &ColorScheme::onSurfaceVariant;
-    return iconRow(icon, 16, viewScheme().*muted, wrapped(text, 13, QFont::Normal, muted), 6);
+    return iconRow(icon, 16, viewScheme().*muted, wrapped(styledText(text, 13, QFont::Normal, muted)), 6);
 }
 
 bool given(const std::optional<QString> &text) { return text && !text->isEmpty(); }
@@ -118,7 +116,7 @@ QWidget *ExamsSection::examCard(const UpcomingExam &exam)
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
-    column->addWidget(wrapped(titleOf(exam.subject, exam.title), 16, QFont::Bold, &ColorScheme::onSurface));
+    column->addWidget(wrapped(styledText(titleOf(exam.subject, exam.title), 16, QFont::Bold, &ColorScheme::onSurface)));
     column->addWidget(detailLine(u"calendar"_s, formatWhen(exam.startTime)));
     if (given(exam.venue)) column->addWidget(detailLine(u"place"_s, *exam.venue));
     if (given(exam.className)) column->addWidget(detailLine(u"group"_s, *exam.className));
@@ -147,7 +145,7 @@ QWidget *ExamsSection::resultCard(const ExamResultSummary &result)
 {
     const bool held = result.isHeldBack();
     const QColor colour(held ? palette::kGrey : palette::kGreen);
-    auto *card = new topicpath::Surface;
+    auto *card = new cardkit::Surface;
     card->setObjectName(held ? u"heldResultCard"_s : u"markedResultCard"_s);
     card->setFill(withAlpha(colour, 0.10));
     card->setBorder(withAlpha(colour, 0.45), 1);
@@ -157,12 +155,12 @@ QWidget *ExamsSection::resultCard(const ExamResultSummary &result)
     row->addWidget(iconLabel(held ? u"hourglass"_s : u"grading"_s, 26, colour), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(wrapped(titleOf(result.subject, result.title), 15, QFont::Bold, &ColorScheme::onSurface));
+    texts->addWidget(wrapped(styledText(titleOf(result.subject, result.title), 15, QFont::Bold, &ColorScheme::onSurface)));
     QString second;
     if (held) second = u"Results available "_s + formatWhen(*result.resultsVisibleAt);
     else if (result.score && result.autoMarkedTotal) second = u"Score: %1/%2"_s.arg(*result.score).arg(*result.autoMarkedTotal);
     if (!second.isEmpty()) {
-        QLabel *line = wrapped(second, 13, QFont::Normal, &ColorScheme::onSurfaceVariant);
+        QLabel *line = wrapped(styledText(second, 13, QFont::Normal, &ColorScheme::onSurfaceVariant));
         line->setObjectName(u"resultLine"_s);
         texts->addWidget(line);
     }

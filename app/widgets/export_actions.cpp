@@ -1,4 +1,5 @@
 #include "widgets/export_actions.h"
+#include "theme/palette.h"
 
 #include "theme/current_look.h"
 #include "theme/color_scheme.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr QRgb kShareIndigo = 0xFF1A237E;
+constexpr QRgb kShareIndigo = palette::kIndigo;
 
 QWidget *exportBusyRow(QPushButton *button, const QString &text)
 {

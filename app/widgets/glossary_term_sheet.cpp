@@ -6,6 +6,7 @@
 #include "ui/navigator.h"
 #include "widgets/lesson_sections.h"
 #include "widgets/narrated_text.h"
+#include "ui/labels.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -42,7 +43,7 @@ NarratedText *glossaryDefinition(const GlossaryTerm &term, QWidget *parent)
 QLabel *glossaryCategoryLabel(const QString &category, QWidget *parent)
 {
     const ColorScheme &c = viewScheme();
-    QLabel *label = plainText(category, parent, false);
+    QLabel *label = plainLabel(category, parent, false);
     label->setObjectName(QStringLiteral("glossaryCategory"));
     styleFromLook(label, [] { return QStringLiteral("QLabel#glossaryCategory { background: %1; color: %2; border-radius: 8px; "
                                         "padding: 2px 8px; }")
@@ -65,7 +66,7 @@ QWidget *glossaryTermSheetContent(const GlossaryTerm &term)
     auto *layout = new QVBoxLayout(inner);
     layout->setContentsMargins(20, 0, 20, 24);
     layout->setSpacing(8);
-    QLabel *title = styledText(term.term, Typography::spec(TextStyle::HeadlineSmall).size, 900, {}, inner);
+    QLabel *title = wrapped(styledText(term.term, Typography::spec(TextStyle::HeadlineSmall).size, 900, QColor(), inner));
     title->setObjectName(QStringLiteral("glossaryTermTitle"));
     layout->addWidget(title);
     layout->addWidget(glossaryCategoryLabel(term.category, inner), 0, Qt::AlignLeft);

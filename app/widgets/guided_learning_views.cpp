@@ -1,4 +1,5 @@
 #include "widgets/guided_learning_views.h"
+#include "theme/palette.h"
 
 #include "services/narration_service.h"
 #include "theme/color_scheme.h"
@@ -8,6 +9,7 @@
 #include "ui/async.h"
 #include "ui/buttons.h"
 #include "ui/flow_layout.h"
+#include "ui/labels.h"
 #include "ui/progress_spinner.h"
 #include "ui/text_elide.h"
 #include "ui/tinted_icon.h"
@@ -32,8 +34,6 @@
 
 #include <cmath>
 
-using lessonkit::styledText;
-using lessonkit::themedText;
 
 namespace guided {
 
@@ -62,13 +62,13 @@ Look look()
         l.paleBlue.setAlphaF(0.35);
         l.blueBorder = c.primary;
         l.blueBorder.setAlphaF(0.35);
-        l.green = QColor(0xFF81C784);
-        l.paleGreen = QColor(46, 125, 50, 60);
+        l.green = QColor(palette::kSoftGreen);
+        l.paleGreen = QColor::fromRgba(palette::translucent(palette::kGreen, 60));
     } else {
-        l.paleBlue = QColor(0xFFE8EAF6);
-        l.blueBorder = QColor(0xFFC5CAE9);
+        l.paleBlue = QColor(palette::kPaleIndigo);
+        l.blueBorder = QColor(palette::kIndigoBorder);
         l.green = QColor::fromRgba(kGreen);
-        l.paleGreen = QColor(0xFFE8F5E9);
+        l.paleGreen = QColor(palette::kPaleGreen);
     }
     l.greenBorder = QColor::fromRgba(kGreen);
     l.greenBorder.setAlphaF(0.25);
@@ -309,25 +309,17 @@ QColor accent()
     return viewIsDark() ? viewScheme().primary : QColor::fromRgba(kIndigo);
 }
 
-QIcon tutorIcon(const QString &name, const QColor &colour, int size)
+QString tutorIconName(const QString &name)
 {
     static const QStringList own{"send", "volume", "stop", "bin", "quiz", "bolt", "trophy", "check_circle"};
-    const QString path = own.contains(name) ? QStringLiteral(":/icons/tutor/%1.svg").arg(name) : QStringLiteral(":/icons/%1.svg").arg(name);
+    return own.contains(name) ? QStringLiteral("tutor/") + name : name;
+}
+
+QIcon tutorIcon(const QString &name, const QColor &colour, int size)
+{
+    const QString path = QStringLiteral(":/icons/%1.svg").arg(tutorIconName(name));
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     return QIcon(tintedIcon(QIcon(path), size, colour, ratio));
-}
-
-QLabel *iconLabel(const QString &name, const QColor &colour, int size, QWidget *parent)
-{
-    return iconLabel(name, [colour] { return colour; }, size, parent);
-}
-
-QLabel *iconLabel(const QString &name, std::function<QColor()> colour, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    followLook(label, [label, name, colour = std::move(colour), size] { label->setPixmap(tutorIcon(name, colour(), size).pixmap(size, size)); });
-    label->setFixedSize(size, size);
-    return label;
 }
 
 // ---- Chat bubble
@@ -481,8 +473,8 @@ ObjectivesCard::ObjectivesCard(const QStringList &objectives, QWidget *parent) :
     layout->setSpacing(10);
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(iconLabel(QStringLiteral("flag"), l.accent, 18, this));
-    head->addWidget(styledText(tr("By the end, you'll be able to"), 14, 700, l.accent, this), 1);
+    head->addWidget(iconLabel(tutorIconName(QStringLiteral("flag")), 18, l.accent, this));
+    head->addWidget(wrapped(styledText(tr("By the end, you'll be able to"), 14, 700, l.accent, this)), 1);
     layout->addLayout(head);
     auto *rows = new QVBoxLayout;
     rows->setSpacing(8);
@@ -496,7 +488,7 @@ ObjectivesCard::ObjectivesCard(const QStringList &objectives, QWidget *parent) :
         number->setFont(Typography::font(11.5, 700));
         number->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 11px;").arg(cssRgba(QColor::fromRgba(kIndigo))));
         row->addWidget(number, 0, Qt::AlignTop);
-        QLabel *text = themedText(objectives[i], 13.5, 400, &ColorScheme::onSurface, this);
+        QLabel *text = wrapped(styledText(objectives[i], 13.5, 400, &ColorScheme::onSurface, this));
         text->setObjectName(QStringLiteral("objectiveText"));
         row->addWidget(text, 1);
         rows->addLayout(row);
@@ -515,8 +507,8 @@ OfflineQuestionsCard::OfflineQuestionsCard(const QList<CommonQuestion> &question
     layout->setSpacing(4);
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(iconLabel(QStringLiteral("bolt"), l.accent, 18, this));
-    head->addWidget(styledText(tr("Previously asked · works offline"), 14, 700, l.accent, this), 1);
+    head->addWidget(iconLabel(tutorIconName(QStringLiteral("bolt")), 18, l.accent, this));
+    head->addWidget(wrapped(styledText(tr("Previously asked · works offline"), 14, 700, l.accent, this)), 1);
     layout->addLayout(head);
     for (const CommonQuestion &pair : questions.mid(0, kMaxRows)) {
         auto *row = new TapRow(this);
@@ -533,7 +525,7 @@ OfflineQuestionsCard::OfflineQuestionsCard(const QList<CommonQuestion> &question
         question->setFont(Typography::font(13.5, 400));
         styleFromLook(question, [] { return QStringLiteral("color: %1;").arg(cssRgba(viewScheme().onSurface)); });
         rowLayout->addWidget(question, 1);
-        rowLayout->addWidget(iconLabel(QStringLiteral("chevron_right"), l.accent, 18, row));
+        rowLayout->addWidget(iconLabel(tutorIconName(QStringLiteral("chevron_right")), 18, l.accent, row));
         connect(row, &TapRow::clicked, this, [open, pair] { open(pair); });
         layout->addWidget(row);
     }
@@ -566,9 +558,9 @@ EmptyState::EmptyState(EmptyStateInput in, QWidget *parent) : QWidget(parent)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
 
-    col->addWidget(iconLabel(quiz ? QStringLiteral("quiz") : QStringLiteral("sparkle"), l.accent, 48, column), 0, Qt::AlignHCenter);
+    col->addWidget(iconLabel(tutorIconName(quiz ? QStringLiteral("quiz") : QStringLiteral("sparkle")), 48, l.accent, column), 0, Qt::AlignHCenter);
     const QString heading = quiz ? tr("Ready for your quiz?") : session ? tr("Let's learn this topic") : tr("Ask a question about this lesson");
-    QLabel *title = centred(themedText(heading, 20, 700, &ColorScheme::onSurface, column));
+    QLabel *title = centred(wrapped(styledText(heading, 20, 700, &ColorScheme::onSurface, column)));
     title->setObjectName(QStringLiteral("emptyHeading"));
     col->addWidget(title);
     QString line;
@@ -577,7 +569,7 @@ EmptyState::EmptyState(EmptyStateInput in, QWidget *parent) : QWidget(parent)
                   "there's no multiple choice.");
     else if (session)
         line = tr("I'll teach it, check your understanding, then go over anything you found tricky.");
-    if (!line.isEmpty()) col->addWidget(centred(styledText(line, 14, 400, l.muted, column)));
+    if (!line.isEmpty()) col->addWidget(centred(wrapped(styledText(line, 14, 400, l.muted, column))));
     if ((quiz || session) && !in.objectives.isEmpty()) col->addWidget(new ObjectivesCard(in.objectives, column));
 
     const SendAction send = in.send;
@@ -606,9 +598,9 @@ EmptyState::EmptyState(EmptyStateInput in, QWidget *parent) : QWidget(parent)
             connect(quizButton, &QPushButton::clicked, this, [startQuiz] { startQuiz(); });
             col->addWidget(quizButton);
             if (in.lastAttempt) {
-                QLabel *last = centred(styledText(
+                QLabel *last = centred(wrapped(styledText(
                     tr("Last score: ") + formatScore(in.lastAttempt->first) + QLatin1Char('/') + QString::number(in.lastAttempt->second),
-                    13, 600, l.muted, column));
+                    13, 600, l.muted, column)));
                 last->setObjectName(QStringLiteral("lastScore"));
                 col->addWidget(last);
             }
@@ -644,7 +636,7 @@ QHBoxLayout *greenBanner(QFrame *banner, const QString &name, const QString &ico
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(10);
-    row->addWidget(iconLabel(icon, l.green, 24, banner), 0, Qt::AlignTop);
+    row->addWidget(iconLabel(tutorIconName(icon), 24, l.green, banner), 0, Qt::AlignTop);
     return row;
 }
 } // namespace
@@ -652,7 +644,7 @@ QHBoxLayout *greenBanner(QFrame *banner, const QString &name, const QString &ico
 TopicCompleteBanner::TopicCompleteBanner(QWidget *parent) : QFrame(parent)
 {
     QHBoxLayout *row = greenBanner(this, QStringLiteral("topicCompleteBanner"), QStringLiteral("check_circle"));
-    row->addWidget(styledText(tr("Topic complete! You worked through every objective."), 13.5, 700, look().green, this), 1);
+    row->addWidget(wrapped(styledText(tr("Topic complete! You worked through every objective."), 13.5, 700, look().green, this)), 1);
 }
 
 QuizCompleteBanner::QuizCompleteBanner(QWidget *parent) : QFrame(parent)
@@ -661,12 +653,12 @@ QuizCompleteBanner::QuizCompleteBanner(QWidget *parent) : QFrame(parent)
     QHBoxLayout *row = greenBanner(this, QStringLiteral("quizCompleteBanner"), QStringLiteral("trophy"));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_headline = styledText(QString(), 13.5, 700, l.green, this);
+    m_headline = wrapped(styledText(QString(), 13.5, 700, l.green, this));
     m_headline->setObjectName(QStringLiteral("quizCompleteHeadline"));
     texts->addWidget(m_headline);
     QColor soft = l.green;
     soft.setAlphaF(0.85);
-    texts->addWidget(styledText(tr("Saved to your history for this topic. Tap the bin above to retake it."), 11.5, 400, soft, this));
+    texts->addWidget(wrapped(styledText(tr("Saved to your history for this topic. Tap the bin above to retake it."), 11.5, 400, soft, this)));
     row->addLayout(texts, 1);
 }
 
@@ -692,9 +684,9 @@ QuizProgressBar::QuizProgressBar(QWidget *parent) : QFrame(parent)
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(6);
     auto *labels = new QHBoxLayout;
-    m_question = styledText(QString(), 12, 700, l.accent, this);
+    m_question = wrapped(styledText(QString(), 12, 700, l.accent, this));
     m_question->setObjectName(QStringLiteral("quizQuestionLabel"));
-    m_score = styledText(QString(), 12, 700, l.accent, this);
+    m_score = wrapped(styledText(QString(), 12, 700, l.accent, this));
     m_score->setObjectName(QStringLiteral("quizScoreLabel"));
     m_score->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     labels->addWidget(m_question, 1);

@@ -160,8 +160,7 @@ private:
 // An icon of the tutor's own set (send, volume, stop, bin, quiz, bolt, trophy, check_circle) or of the
 // app's set (sparkle, flag, lock, login, chevron_right), tinted.
 QIcon tutorIcon(const QString &name, const QColor &colour, int size = 24);
-QLabel *iconLabel(const QString &name, const QColor &colour, int size, QWidget *parent);
-// The same in a colour taken from the current look, again after each change of look.
-QLabel *iconLabel(const QString &name, std::function<QColor()> colour, int size, QWidget *parent);
+// The name under :/icons/ of one of those icons, for iconLabel.
+QString tutorIconName(const QString &name);
 
 } // namespace guided

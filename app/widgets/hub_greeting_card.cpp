@@ -30,7 +30,7 @@ QLabel *whiteLabel(const QString &text, QWidget *parent, TextStyle style)
 QLabel *roundIcon(const QString &resource, const QColor &colour, int side, int iconSize, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(iconOnDisc(QIcon(resource), side, iconSize, QColor(255, 255, 255, 46), colour, 2));
+    label->setPixmap(iconOnDisc(QIcon(resource), side, iconSize, QColor::fromRgba(palette::translucent(palette::kWhite, 46)), colour, 2));
     label->setFixedSize(side, side);
     return label;
 }

@@ -1,17 +1,17 @@
 #include "widgets/joined_class_tile.h"
+#include "theme/palette.h"
 
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "ui/card.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using topicpath::iconLabel;
-using topicpath::textLabel;
 
 namespace {
 struct StatusLook {
@@ -22,9 +22,9 @@ struct StatusLook {
 
 StatusLook lookOf(const QString &status)
 {
-    if (status == u"approved") return {u"Approved"_s, QColor(0xFF2E7D32), u"check_circle"_s};
-    if (status == u"rejected") return {u"Not accepted"_s, QColor(0xFFC62828), u"cancel"_s};
-    return {u"Pending approval"_s, QColor(0xFFEF6C00), u"hourglass"_s};
+    if (status == u"approved") return {u"Approved"_s, QColor(palette::kGreen), u"check_circle"_s};
+    if (status == u"rejected") return {u"Not accepted"_s, QColor(palette::kRed), u"cancel"_s};
+    return {u"Pending approval"_s, QColor(palette::kOrange), u"hourglass"_s};
 }
 } // namespace
 
@@ -41,16 +41,16 @@ QWidget *joinedClassTile(const JoinedClass &joined, QWidget *parent)
     row->addWidget(iconLabel(look.icon, 26, look.colour));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *name = textLabel(joined.name, 15, QFont::Bold, &ColorScheme::onSurface);
+    QLabel *name = styledText(joined.name, 15, QFont::Bold, &ColorScheme::onSurface);
     name->setWordWrap(true);
     texts->addWidget(name);
     if (joined.teacher) {
-        QLabel *teacher = textLabel(u"Teacher: "_s + *joined.teacher, 13, QFont::Normal, &ColorScheme::onSurfaceVariant);
+        QLabel *teacher = styledText(u"Teacher: "_s + *joined.teacher, 13, QFont::Normal, &ColorScheme::onSurfaceVariant);
         teacher->setWordWrap(true);
         texts->addWidget(teacher);
     }
     row->addLayout(texts, 1);
-    QLabel *status = textLabel(look.label, 12, QFont::DemiBold, look.colour);
+    QLabel *status = styledText(look.label, 12, QFont::DemiBold, look.colour);
     status->setObjectName(u"classStatus"_s);
     row->addWidget(status);
     return card;

@@ -1,4 +1,5 @@
 #include "widgets/learn_step.h"
+#include "theme/palette.h"
 #include "theme/current_look.h"
 
 #include "helpers/student_identity.h"
@@ -16,6 +17,7 @@
 #include "widgets/lesson_sections.h"
 #include "widgets/listen_controls.h"
 #include "widgets/narrated_text.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -27,7 +29,7 @@ using namespace lessonkit;
 
 namespace {
 
-constexpr QRgb kTeacherBrown = 0xFFB45309;
+constexpr QRgb kTeacherBrown = palette::kBrown;
 
 QWidget *keyPointTile(const LessonPoint &point)
 {
@@ -149,7 +151,7 @@ QWidget *LearnStep::explanationPanel()
     }
     if (m_in.teacherNotes) {
         panel->body()->addSpacing(12);
-        QLabel *standard = styledText(m_in.lesson.contentStandard, Typography::spec(TextStyle::BodyMedium).size, 700, {}, panel);
+        QLabel *standard = wrapped(styledText(m_in.lesson.contentStandard, Typography::spec(TextStyle::BodyMedium).size, 700, QColor(), panel));
         standard->setObjectName(QStringLiteral("contentStandard"));
         panel->body()->addWidget(standard);
     }
@@ -165,7 +167,7 @@ QWidget *LearnStep::vocabularyHelper()
     layout->setSpacing(0);
     layout->addWidget(subheading(QStringLiteral("Vocabulary helper"), helper));
     layout->addSpacing(4);
-    QLabel *hint = plainText(QStringLiteral("Tap a key word for a simple explanation and pronunciation."), helper);
+    QLabel *hint = plainLabel(QStringLiteral("Tap a key word for a simple explanation and pronunciation."), helper);
     Typography::setStyle(hint, TextStyle::BodySmall);
     layout->addWidget(hint);
     layout->addSpacing(8);
@@ -256,14 +258,14 @@ QCoro::Task<> showTermDefinition(QWidget *context, LessonContent lesson, QString
     QWidget *content = nullptr;
     QVBoxLayout *layout = sheetColumn(content, QStringLiteral("termDefinitionSheet"), 24, 0);
     auto *row = new QHBoxLayout;
-    QLabel *title = styledText(term, Typography::spec(TextStyle::HeadlineSmall).size, Typography::spec(TextStyle::HeadlineSmall).weight, {}, content);
+    QLabel *title = wrapped(styledText(term, Typography::spec(TextStyle::HeadlineSmall).size, Typography::spec(TextStyle::HeadlineSmall).weight, QColor(), content));
     title->setObjectName(QStringLiteral("termTitle"));
     row->addWidget(title, 1);
     row->addWidget(new InlineListenIcon(QStringLiteral("vocabulary_%1_%2").arg(lesson.id, term),
                                         term + QStringLiteral(". ") + definition, content));
     layout->addLayout(row);
     layout->addSpacing(12);
-    QLabel *text = plainText(definition, content);
+    QLabel *text = plainLabel(definition, content);
     text->setObjectName(QStringLiteral("termDefinition"));
     layout->addWidget(text);
     SheetOptions options;

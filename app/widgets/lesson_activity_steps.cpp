@@ -1,4 +1,5 @@
 #include "widgets/lesson_activity_steps.h"
+#include "theme/palette.h"
 #include "theme/current_look.h"
 
 #include "theme/style_text.h"
@@ -8,6 +9,7 @@
 #include "ui/flow_layout.h"
 #include "widgets/lesson_sections.h"
 #include "widgets/narrated_text.h"
+#include "ui/labels.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -20,7 +22,7 @@ using namespace lessonkit;
 
 namespace {
 
-constexpr QRgb kDoneGreen = 0xFF15803D;
+constexpr QRgb kDoneGreen = palette::kEmerald;
 
 const QHash<QString, QString> &ictLabTitles()
 {
@@ -125,23 +127,23 @@ QWidget *realWorldBridgeSection(const QList<RealWorldTip> &tips)
     if (tips.isEmpty()) return nullptr;
     auto *panel = new LessonPanel(glyph::twoWayArrows, QStringLiteral("In the real tool"));
     panel->setObjectName(QStringLiteral("realWorldBridge"));
-    panel->body()->addWidget(styledText(QStringLiteral("What you just practised works the same way here — here's where to find it."),
-                                        14, 400, QColor(0x55, 0x55, 0x55), panel));
+    panel->body()->addWidget(wrapped(styledText(QStringLiteral("What you just practised works the same way here — here's where to find it."),
+                                        14, 400, QColor(palette::kDimGrey), panel)));
     panel->body()->addSpacing(12);
     for (const RealWorldTip &tip : tips) {
         auto *box = new QFrame(panel);
         box->setObjectName(QStringLiteral("realWorldTip"));
         box->setStyleSheet(QStringLiteral("#realWorldTip { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                               .arg(cssArgb(QColor::fromRgba(0xFFEFF6FF)), cssArgb(QColor::fromRgba(0xFFBFDBFE))));
+                               .arg(cssArgb(QColor::fromRgba(palette::kFrostBlue)), cssArgb(QColor::fromRgba(palette::kPowderBlue))));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(0);
-        row->addWidget(glyphIcon(glyph::laptop, 18, QColor::fromRgba(0xFF1D4ED8), box), 0, Qt::AlignTop);
+        row->addWidget(glyphIcon(glyph::laptop, 18, QColor::fromRgba(palette::kCobalt), box), 0, Qt::AlignTop);
         row->addSpacing(10);
-        QLabel *tool = styledText(tip.tool + QStringLiteral(": "), 14, 800, QColor::fromRgba(0xFF1E3A8A), box);
+        QLabel *tool = wrapped(styledText(tip.tool + QStringLiteral(": "), 14, 800, QColor::fromRgba(palette::kNavy), box));
         tool->setWordWrap(false);
         row->addWidget(tool, 0, Qt::AlignTop);
-        row->addWidget(styledText(tip.note, 14, 400, QColor::fromRgba(0xFF1E3A8A), box), 1);
+        row->addWidget(wrapped(styledText(tip.note, 14, 400, QColor::fromRgba(palette::kNavy), box)), 1);
         panel->body()->addWidget(box);
         panel->body()->addSpacing(10);
     }
@@ -196,7 +198,7 @@ QWidget *documentExamplesSection()
     const QString title = QStringLiteral("See finished examples");
     auto *panel = new LessonPanel(glyph::eye, title);
     panel->setObjectName(QStringLiteral("documentExamples"));
-    panel->body()->addWidget(plainText(QStringLiteral("Explore a flyer, invitation, notice, and CV before you create one. Tap the "
+    panel->body()->addWidget(plainLabel(QStringLiteral("Explore a flyer, invitation, notice, and CV before you create one. Tap the "
                                                       "labels in each example to see the design choices that help readers."),
                                        panel));
     panel->body()->addSpacing(14);

@@ -1,4 +1,5 @@
 #include "widgets/lesson_layout.h"
+#include "theme/palette.h"
 
 #include "helpers/asset_bundle.h"
 #include "models/content_error.h"
@@ -11,7 +12,7 @@
 #include "ui/flow_layout.h"
 #include "ui/haptics.h"
 #include "ui/navigator.h"
-#include "ui/plain_label.h"
+#include "ui/labels.h"
 #include "ui/reduced_motion.h"
 #include "ui/scroll_bar_room.h"
 #include "widgets/lesson_sections.h"
@@ -140,7 +141,7 @@ QWidget *statusPill(const QString &icon, const QString &text, const QColor &colo
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);
     row->addWidget(glyphIcon(icon, 16, colour, pill));
-    QLabel *label = styledText(text, Typography::spec(TextStyle::BodyMedium).size, 700, colour, pill);
+    QLabel *label = wrapped(styledText(text, Typography::spec(TextStyle::BodyMedium).size, 700, colour, pill));
     label->setObjectName(QStringLiteral("statusPillText"));
     label->setWordWrap(false);
     row->addWidget(label);
@@ -194,7 +195,7 @@ QWidget *LessonHeader::details(const LessonContent &lesson, const LessonLayoutOp
     auto *pills = new QWidget(box);
     auto *flow = new FlowLayout(8, 8, pills);
     flow->addWidget(statusPill(glyph::flag, lesson.id, primaryOnLight(), pills));
-    flow->addWidget(statusPill(options.roleIcon, options.roleText, QColor::fromRgba(0xFFB45309), pills));
+    flow->addWidget(statusPill(options.roleIcon, options.roleText, QColor::fromRgba(palette::kBrown), pills));
     details->addWidget(pills);
     details->addSpacing(12);
     QLabel *indicator = text(options.indicator, Typography::spec(TextStyle::BodyLarge).size, 400, box);
@@ -234,8 +235,8 @@ QColor LessonHeader::fill() const
 
 QLabel *LessonHeader::text(const QString &text, double size, int weight, QWidget *parent) const
 {
-    if (!m_card.isValid()) return styledText(text, size, weight, {}, parent);
-    return lookText(text, size, weight, [this] { return ownColours() ? m_ink : viewScheme().onPrimaryContainer; }, parent);
+    if (!m_card.isValid()) return wrapped(styledText(text, size, weight, QColor(), parent));
+    return wrapped(styledText(text, size, weight, [this] { return ownColours() ? m_ink : viewScheme().onPrimaryContainer; }, parent));
 }
 
 QLabel *LessonHeader::icon(const QString &symbol, int size, QColor ColorScheme::*role, const QColor &fixed, QWidget *parent) const
@@ -354,7 +355,7 @@ LessonGoalSheet::LessonGoalSheet(Look look, std::function<void()> dismiss, QWidg
             .arg(viewScheme().primaryContainer.name(), viewScheme().onPrimaryContainer.name());
     });
     top->addWidget(flag);
-    top->addWidget(styledText(QStringLiteral("Today's goal"), Typography::spec(TextStyle::TitleLarge).size, 900, {}, inner), 1);
+    top->addWidget(wrapped(styledText(QStringLiteral("Today's goal"), Typography::spec(TextStyle::TitleLarge).size, 900, QColor(), inner)), 1);
     m_column->addLayout(top);
     m_column->addSpacing(14);
 
@@ -408,7 +409,7 @@ void LessonGoalSheet::showGoals(const QStringList &goals)
         QLabel *check = themedGlyph(glyph::checkCircle, 18, &ColorScheme::primary, row);
         check->setContentsMargins(0, m_look.checkDrop, 0, 0);
         line->addWidget(check, 0, Qt::AlignTop);
-        QLabel *goal = styledText(text, Typography::spec(TextStyle::BodyLarge).size, 600, {}, row);
+        QLabel *goal = wrapped(styledText(text, Typography::spec(TextStyle::BodyLarge).size, 600, QColor(), row));
         goal->setObjectName(QStringLiteral("goalText"));
         line->addWidget(goal, 1);
         list->addWidget(row);
@@ -419,7 +420,7 @@ void LessonGoalSheet::showGoals(const QStringList &goals)
 void LessonGoalSheet::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, int(0.32 * 255)));
+    p.fillRect(rect(), QColor::fromRgba(palette::translucent(palette::kBlack, int(0.32 * 255))));
 }
 
 void LessonGoalSheet::mousePressEvent(QMouseEvent *event)

@@ -8,6 +8,7 @@
 #include "ui/curves.h"
 #include "ui/reduced_motion.h"
 #include "ui/transform_effect.h"
+#include "ui/labels.h"
 
 #include <QGridLayout>
 #include <QPainter>
@@ -24,42 +25,6 @@
 namespace lessonkit {
 
 
-QLabel *plainText(const QString &text, QWidget *parent, bool wrap)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wrap);
-    return label;
-}
-
-QLabel *styledText(const QString &text, double size, int weight, const QColor &colour, QWidget *parent)
-{
-    QLabel *label = plainText(text, parent);
-    // The size follows a change of text size.
-    followLook(label, [label, size, weight] { label->setFont(Typography::font(size, weight)); });
-    if (colour.isValid()) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, colour);
-        label->setPalette(p);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
-    }
-    return label;
-}
-
-QLabel *themedText(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent)
-{
-    QLabel *label = styledText(text, size, weight, QColor(), parent);
-    inkFromLook(label, ink);
-    return label;
-}
-
-QLabel *lookText(const QString &text, double size, int weight, LookColour ink, QWidget *parent)
-{
-    QLabel *label = styledText(text, size, weight, QColor(), parent);
-    styleFromLook(label, [ink = std::move(ink)] { return QStringLiteral("color: %1;").arg(ink().name(QColor::HexArgb)); });
-    return label;
-}
-
 namespace {
 QLabel *asGlyph(QLabel *icon, int size)
 {
@@ -74,17 +39,17 @@ QLabel *asGlyph(QLabel *icon, int size)
 
 QLabel *glyphIcon(const QString &symbol, int size, const QColor &colour, QWidget *parent)
 {
-    return asGlyph(styledText(symbol, size, 400, colour, parent), size);
+    return asGlyph(wrapped(styledText(symbol, size, 400, colour, parent)), size);
 }
 
 QLabel *themedGlyph(const QString &symbol, int size, QColor ColorScheme::*ink, QWidget *parent)
 {
-    return asGlyph(themedText(symbol, size, 400, ink, parent), size);
+    return asGlyph(wrapped(styledText(symbol, size, 400, ink, parent)), size);
 }
 
 QLabel *lookGlyph(const QString &symbol, int size, LookColour ink, QWidget *parent)
 {
-    return asGlyph(lookText(symbol, size, 400, std::move(ink), parent), size);
+    return asGlyph(wrapped(styledText(symbol, size, 400, std::move(ink), parent)), size);
 }
 
 ChipButton::ChipButton(const QString &text, QWidget *parent) : QPushButton(literalButtonText(text), parent), m_label(text)
@@ -213,7 +178,7 @@ LessonPanel::LessonPanel(const QString &icon, const QString &title, QWidget *par
     m_header = new QHBoxLayout;
     m_header->setSpacing(10);
     m_header->addWidget(themedGlyph(icon, 22, &ColorScheme::primary, this));
-    m_title = styledText(title, Typography::spec(TextStyle::TitleLarge).size, 800, {}, this);
+    m_title = wrapped(styledText(title, Typography::spec(TextStyle::TitleLarge).size, 800, QColor(), this));
     m_title->setObjectName(QStringLiteral("panelTitle"));
     m_header->addWidget(m_title, 1);
     layout->addLayout(m_header);
@@ -237,7 +202,7 @@ QWidget *iconRows(const QStringList &items, QWidget *parent, const std::function
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
         row->addWidget(icon(list), 0, Qt::AlignTop);
-        row->addWidget(plainText(item, list), 1);
+        row->addWidget(plainLabel(item, list), 1);
         layout->addLayout(row);
     }
     return list;
@@ -263,13 +228,13 @@ QWidget *numberedList(const QStringList &items, QWidget *parent)
     for (int i = 0; i < items.size(); ++i) {
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
-        QLabel *number = plainText(QString::number(i + 1) + QLatin1Char('.'), list, false);
+        QLabel *number = plainLabel(QString::number(i + 1) + QLatin1Char('.'), list, false);
         QFont f = number->font();
         f.setBold(true);
         number->setFont(f);
         number->setFixedWidth(24);
         row->addWidget(number, 0, Qt::AlignTop);
-        row->addWidget(plainText(items[i], list), 1);
+        row->addWidget(plainLabel(items[i], list), 1);
         layout->addLayout(row);
     }
     return list;
@@ -277,7 +242,7 @@ QWidget *numberedList(const QStringList &items, QWidget *parent)
 
 QLabel *subheading(const QString &text, QWidget *parent)
 {
-    return styledText(text, Typography::spec(TextStyle::TitleSmall).size, 800, {}, parent);
+    return wrapped(styledText(text, Typography::spec(TextStyle::TitleSmall).size, 800, QColor(), parent));
 }
 
 QVBoxLayout *sheetColumn(QWidget *&content, const QString &name, int bottom, int spacing)

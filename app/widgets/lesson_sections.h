@@ -68,16 +68,9 @@ inline const QString pen = QStringLiteral("✎");
 
 // The current look's colour roles.
 
-// A label of plain text (content never reaches the rich-text engine), wrapping unless told otherwise.
-QLabel *plainText(const QString &text, QWidget *parent = nullptr, bool wrap = true);
-QLabel *styledText(const QString &text, double size, int weight, const QColor &colour = {}, QWidget *parent = nullptr);
 // An icon drawn from a symbol at a pixel size in a colour.
 QLabel *glyphIcon(const QString &symbol, int size, const QColor &colour, QWidget *parent = nullptr);
-// The same in a colour of the current look's scheme, which follows a change of look.
-QLabel *themedText(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent);
 QLabel *themedGlyph(const QString &symbol, int size, QColor ColorScheme::*ink, QWidget *parent);
-// The same in an ink worked out again on every change of look (a fixed colour made to read where it sits).
-QLabel *lookText(const QString &text, double size, int weight, LookColour ink, QWidget *parent);
 QLabel *lookGlyph(const QString &symbol, int size, LookColour ink, QWidget *parent);
 
 // A full-width outlined surface box: icon, title and an optional trailing action, then its body.

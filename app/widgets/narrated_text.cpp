@@ -15,7 +15,7 @@
 #include "ui/async.h"
 #include "ui/buttons.h"
 #include "ui/navigator.h"
-#include "ui/tinted_icon.h"
+#include "ui/labels.h"
 
 #include <QTimer>
 #include <QLabel>
@@ -37,8 +37,8 @@
 namespace {
 
 const QString kParagraphBreak = QStringLiteral("\n\n");
-constexpr QRgb kStudyBackground = 0xFFFFF3A3;
-constexpr QRgb kSpokenBackground = 0xFFFFF176;
+constexpr QRgb kStudyBackground = palette::kHighlightYellow;
+constexpr QRgb kSpokenBackground = palette::kSpokenYellow;
 constexpr double kBaseSizeWithoutStyle = 14;
 
 // ECMAScript's \b: a change between [A-Za-z0-9_] and anything else.

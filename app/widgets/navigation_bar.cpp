@@ -3,6 +3,7 @@
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "theme/typography.h"
+#include "ui/labels.h"
 #include "ui/tinted_icon.h"
 
 #include <QAbstractButton>

@@ -10,6 +10,7 @@
 #include "ui/navigator.h"
 #include "widgets/lesson_sections.h"
 #include "widgets/listen_controls.h"
+#include "ui/labels.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -27,10 +28,10 @@ using namespace lessonkit;
 
 namespace {
 
-constexpr QRgb kCorrectBackground = 0xFFDCFCE7;
-constexpr QRgb kCorrectText = 0xFF166534;
-constexpr QRgb kHintAmber = 0xFFFFA726;
-constexpr QRgb kBrown = 0xFFB45309;
+constexpr QRgb kCorrectBackground = palette::kMint;
+constexpr QRgb kCorrectText = palette::kForestGreen;
+constexpr QRgb kHintAmber = palette::kLightOrange;
+constexpr QRgb kBrown = palette::kBrown;
 
 
 QToolButton *compactButton(const QString &symbol, QWidget *parent)
@@ -67,8 +68,8 @@ QuizQuestionCard::QuizQuestionCard(int number, const QuizQuestion &question, con
     layout->setSpacing(0);
 
     auto *top = new QHBoxLayout;
-    QLabel *text = styledText(QStringLiteral("%1. %2").arg(number).arg(question.question),
-                              Typography::spec(TextStyle::TitleSmall).size * textScale, 800, {}, this);
+    QLabel *text = wrapped(styledText(QStringLiteral("%1. %2").arg(number).arg(question.question),
+                              Typography::spec(TextStyle::TitleSmall).size * textScale, 800, QColor(), this));
     text->setObjectName(QStringLiteral("questionText"));
     top->addWidget(text, 1);
     top->addWidget(new InlineListenIcon(QStringLiteral("quiz_") + question.question,
@@ -101,7 +102,7 @@ QuizQuestionCard::QuizQuestionCard(int number, const QuizQuestion &question, con
     if (!selected) return;
     layout->addSpacing(8);
     const bool right = *selected == question.correctAnswer;
-    m_feedback = styledText(quizFeedbackText(question, *selected), 14 * textScale, 700, QColor(), this);
+    m_feedback = wrapped(styledText(quizFeedbackText(question, *selected), 14 * textScale, 700, QColor(), this));
     m_feedback->setObjectName(QStringLiteral("quizFeedback"));
     styleFromLook(m_feedback, [right] {
         const QColor background = right ? QColor::fromRgba(kCorrectBackground) : viewScheme().errorContainer;
@@ -126,7 +127,7 @@ QuizStep::QuizStep(const QuizSession *session, QuizAnswerHandler onAnswer, QWidg
     m_panel = new LessonPanel(glyph::quiz, QStringLiteral("Quick quiz"), this);
     layout->addWidget(m_panel);
     if (m_session->questions().isEmpty()) {
-        m_panel->body()->addWidget(plainText(QStringLiteral("No questions in this lesson."), m_panel));
+        m_panel->body()->addWidget(plainLabel(QStringLiteral("No questions in this lesson."), m_panel));
         return;
     }
     build();
@@ -140,7 +141,7 @@ void QuizStep::build()
     tools->addStretch(1);
     tools->addWidget(new NarrationSpeedButton(m_panel));
     tools->addSpacing(4);
-    tools->addWidget(plainText(QStringLiteral("Text size"), m_panel, false));
+    tools->addWidget(plainLabel(QStringLiteral("Text size"), m_panel, false));
     m_smaller = compactButton(glyph::textDecrease, m_panel);
     m_smaller->setToolTip(QStringLiteral("Decrease quiz text size"));
     m_smaller->setAccessibleName(QStringLiteral("Decrease quiz text size"));
@@ -155,19 +156,19 @@ void QuizStep::build()
     auto *counterRow = new QHBoxLayout;
     auto *counterColumn = new QVBoxLayout;
     counterColumn->setSpacing(2);
-    m_counter = styledText(QString(), Typography::spec(TextStyle::BodyMedium).size, 800, {}, m_panel);
+    m_counter = wrapped(styledText(QString(), Typography::spec(TextStyle::BodyMedium).size, 800, QColor(), m_panel));
     m_counter->setObjectName(QStringLiteral("quizCounter"));
     counterColumn->addWidget(m_counter);
-    m_sampled = themedText(QString(), Typography::spec(TextStyle::BodySmall).size, 400, &ColorScheme::onSurfaceVariant, m_panel);
+    m_sampled = wrapped(styledText(QString(), Typography::spec(TextStyle::BodySmall).size, 400, &ColorScheme::onSurfaceVariant, m_panel));
     m_sampled->setObjectName(QStringLiteral("quizSampled"));
     counterColumn->addWidget(m_sampled);
     counterRow->addLayout(counterColumn, 1);
-    m_combo = styledText(QString(), 12, 900, QColor::fromRgba(kBrown), m_panel);
+    m_combo = wrapped(styledText(QString(), 12, 900, QColor::fromRgba(kBrown), m_panel));
     m_combo->setObjectName(QStringLiteral("comboChip"));
-    QColor border = QColor::fromRgba(0xFFFFC107);
+    QColor border = QColor::fromRgba(palette::kYellowAmber);
     border.setAlphaF(0.5);
     m_combo->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 12px; padding: 4px 10px;")
-                               .arg(cssArgb(QColor::fromRgba(kBrown)), cssArgb(QColor::fromRgba(0xFFFFF8E1)), border.name(QColor::HexArgb)));
+                               .arg(cssArgb(QColor::fromRgba(kBrown)), cssArgb(QColor::fromRgba(palette::kPaleAmber)), border.name(QColor::HexArgb)));
     m_combo->setWordWrap(false);
     counterRow->addWidget(m_combo, 0, Qt::AlignTop);
     body->addLayout(counterRow);
@@ -199,7 +200,7 @@ void QuizStep::build()
     moves->addWidget(m_next);
     body->addWidget(m_moves);
 
-    m_allAnswered = styledText(QStringLiteral("All questions answered — your result is ready."), 13, 400, QColor(Qt::gray), m_panel);
+    m_allAnswered = wrapped(styledText(QStringLiteral("All questions answered — your result is ready."), 13, 400, QColor(Qt::gray), m_panel));
     m_allAnswered->setAlignment(Qt::AlignCenter);
     m_allAnswered->setContentsMargins(0, 10, 0, 0);
     body->addWidget(m_allAnswered);
@@ -298,7 +299,7 @@ void QuizStep::bringIntoView(QWidget *widget)
 
 namespace {
 
-constexpr QRgb kStatsFill = 0xFFF3F4F6;
+constexpr QRgb kStatsFill = palette::kMist;
 
 // The result sheet's own fill, in the look shown.
 QColor sheetFill()
@@ -320,7 +321,7 @@ QWidget *summaryStat(const QString &icon, QRgb colour, const QString &text, QWid
     auto *row = new QHBoxLayout(stat);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(glyphIcon(icon, 18, inkOn(QColor::fromRgba(kStatsFill), QColor::fromRgba(colour)), stat));
-    QLabel *label = styledText(text, 12.5, 700, inkOn(QColor::fromRgba(kStatsFill)), stat);
+    QLabel *label = wrapped(styledText(text, 12.5, 700, inkOn(QColor::fromRgba(kStatsFill)), stat));
     label->setObjectName(QStringLiteral("summaryStat"));
     row->addWidget(label, 1);
     return stat;
@@ -335,7 +336,7 @@ QWidget *note(const QString &icon, QRgb background, const QString &text, const Q
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     row->addWidget(glyphIcon(icon, 18, inkOn(fill, QColor::fromRgba(kBrown)), box));
-    QLabel *label = plainText(text, box);
+    QLabel *label = plainLabel(text, box);
     label->setObjectName(name + QStringLiteral("Text"));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(inkOn(fill))));
     row->addWidget(label, 1);
@@ -353,28 +354,28 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     QVBoxLayout *layout = sheetColumn(sheet, QStringLiteral("quizResultSheet"), 20, 8);
 
     auto *heading = new QHBoxLayout;
-    heading->addWidget(lookGlyph(perfect ? glyph::trophy : glyph::checkCircle, 26, onSheet(perfect ? kHintAmber : 0xFF4CAF50, 3.0), sheet));
-    QLabel *title = styledText(perfect ? QStringLiteral("Excellent!") : QStringLiteral("Quiz complete"),
-                               Typography::spec(TextStyle::TitleLarge).size, 800, {}, sheet);
+    heading->addWidget(lookGlyph(perfect ? glyph::trophy : glyph::checkCircle, 26, onSheet(perfect ? kHintAmber : palette::kBrightGreen, 3.0), sheet));
+    QLabel *title = wrapped(styledText(perfect ? QStringLiteral("Excellent!") : QStringLiteral("Quiz complete"),
+                               Typography::spec(TextStyle::TitleLarge).size, 800, QColor(), sheet));
     title->setObjectName(QStringLiteral("resultTitle"));
     heading->addWidget(title, 1);
     layout->addLayout(heading);
-    layout->addWidget(themedText(result.lessonTitle, 13, 400, &ColorScheme::onSurfaceVariant, sheet));
+    layout->addWidget(wrapped(styledText(result.lessonTitle, 13, 400, &ColorScheme::onSurfaceVariant, sheet)));
 
-    QLabel *score = lookText(QStringLiteral("%1 / %2").arg(result.correct).arg(result.total), 40, 800,
-                             onSheet(perfect ? kHintAmber : palette::kIndigo), sheet);
+    QLabel *score = wrapped(styledText(QStringLiteral("%1 / %2").arg(result.correct).arg(result.total), 40, 800,
+                             onSheet(perfect ? kHintAmber : palette::kIndigo), sheet));
     score->setObjectName(QStringLiteral("resultScore"));
     score->setAlignment(Qt::AlignCenter);
     layout->addWidget(score);
-    QLabel *correct = plainText(QStringLiteral("correct"), sheet);
+    QLabel *correct = plainLabel(QStringLiteral("correct"), sheet);
     correct->setAlignment(Qt::AlignCenter);
     layout->addWidget(correct);
 
     auto *firstTry = new QHBoxLayout;
     firstTry->addStretch(1);
-    firstTry->addWidget(plainText(QStringLiteral("First try: %1/%2 · ").arg(result.firstTryCorrect).arg(result.total), sheet, false));
-    QLabel *mastery = lookText(result.mastered ? QStringLiteral("Mastery achieved") : QStringLiteral("Keep practising"),
-                               Typography::spec(TextStyle::BodyMedium).size, 700, onSheet(result.mastered ? kCorrectText : kBrown), sheet);
+    firstTry->addWidget(plainLabel(QStringLiteral("First try: %1/%2 · ").arg(result.firstTryCorrect).arg(result.total), sheet, false));
+    QLabel *mastery = wrapped(styledText(result.mastered ? QStringLiteral("Mastery achieved") : QStringLiteral("Keep practising"),
+                               Typography::spec(TextStyle::BodyMedium).size, 700, onSheet(result.mastered ? kCorrectText : kBrown), sheet));
     mastery->setObjectName(QStringLiteral("resultMastery"));
     firstTry->addWidget(mastery);
     firstTry->addStretch(1);
@@ -383,7 +384,7 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     const int filled = LessonProgress::stars(result.correct, result.total);
     QString stars;
     for (int i = 0; i < 3; ++i) stars += i < filled ? glyph::star : glyph::starOutline;
-    QLabel *starRow = lookText(stars, 30, 400, onSheet(kHintAmber, 3.0), sheet);
+    QLabel *starRow = wrapped(styledText(stars, 30, 400, onSheet(kHintAmber, 3.0), sheet));
     starRow->setObjectName(QStringLiteral("resultStars"));
     starRow->setProperty("filled", filled);
     starRow->setAlignment(Qt::AlignCenter);
@@ -394,16 +395,16 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     stats->setStyleSheet(QStringLiteral("#resultStats { background: %1; border-radius: 10px; }").arg(cssArgb(QColor::fromRgba(kStatsFill))));
     auto *statsRow = new QHBoxLayout(stats);
     statsRow->setContentsMargins(12, 10, 12, 10);
-    statsRow->addWidget(summaryStat(glyph::bolt, 0xFFFF8F00, QStringLiteral("+%1 XP").arg(QuizSession::kXpPerCorrect * result.correct), stats));
-    statsRow->addWidget(summaryStat(glyph::flame, 0xFFEF6C00, QStringLiteral("%1-day streak").arg(streakDays), stats));
+    statsRow->addWidget(summaryStat(glyph::bolt, palette::kDarkAmber, QStringLiteral("+%1 XP").arg(QuizSession::kXpPerCorrect * result.correct), stats));
+    statsRow->addWidget(summaryStat(glyph::flame, palette::kOrange, QStringLiteral("%1-day streak").arg(streakDays), stats));
     layout->addWidget(stats);
 
     if (newBest && !perfect)
-        layout->addWidget(note(glyph::trendUp, 0xFFFFF8E1,
+        layout->addWidget(note(glyph::trendUp, palette::kPaleAmber,
                                QStringLiteral("New best score! Previous: %1/%2").arg(result.previousBestScore).arg(result.total),
                                QStringLiteral("newBestNote"), sheet));
     if (perfect)
-        layout->addWidget(note(glyph::trophy, 0xFFE8F5E9, QStringLiteral("Perfect score — great work!"),
+        layout->addWidget(note(glyph::trophy, palette::kPaleGreen, QStringLiteral("Perfect score — great work!"),
                                QStringLiteral("perfectNote"), sheet));
 
     auto *back = new FilledButton(QStringLiteral("Back to topics"), sheet);

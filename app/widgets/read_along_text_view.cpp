@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr QRgb kWarmBorder = 0xFFE8D9B0;
+constexpr QRgb kWarmBorder = palette::kSand;
 
 } // namespace
 

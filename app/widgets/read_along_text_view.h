@@ -2,6 +2,8 @@
 // The text of a read-along panel, laid out at the widget's width: the warm background, the reading ruler,
 // taps on characters and selection for copying. What is read, highlighted and stored is the panel's.
 
+#include "theme/palette.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -16,7 +18,7 @@ class ReadAlongTextView : public QWidget {
 public:
     static constexpr int kRulerHeight = 38;
     // The warm background's fill; text drawn on it takes its ink against this.
-    static constexpr QRgb kWarmFill = 0xFFFBF1DA;
+    static constexpr QRgb kWarmFill = palette::kCream;
 
     explicit ReadAlongTextView(QWidget *parent = nullptr);
     QTextDocument *document() const { return m_document; }

@@ -1,4 +1,5 @@
 #include "widgets/reward_burst.h"
+#include "theme/palette.h"
 
 #include "ui/async.h"
 #include "ui/haptics.h"
@@ -112,7 +113,7 @@ void RewardBurst::paintEvent(QPaintEvent *)
     // Soft shadow, then the white card.
     p.setPen(Qt::NoPen);
     for (int i = 4; i >= 1; --i) {
-        p.setBrush(QColor(0, 0, 0, 10));
+        p.setBrush(QColor::fromRgba(palette::translucent(palette::kBlack, 10)));
         p.drawRoundedRect(card.adjusted(-i, -i + 4, i, i + 4), kRadius + i, kRadius + i);
     }
     p.setBrush(Qt::white);

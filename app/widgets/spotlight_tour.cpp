@@ -1,4 +1,5 @@
 #include "widgets/spotlight_tour.h"
+#include "theme/palette.h"
 
 #include "theme/typography.h"
 #include "ui/buttons.h"
@@ -54,7 +55,7 @@ SpotlightTour::SpotlightTour(QList<SpotlightStep> steps, std::function<void()> o
     auto *shadow = new QGraphicsDropShadowEffect(m_callout);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 90));
+    shadow->setColor(QColor::fromRgba(palette::translucent(palette::kBlack, 90)));
     m_callout->setGraphicsEffect(shadow);
 
     auto *layout = new QVBoxLayout(m_callout);

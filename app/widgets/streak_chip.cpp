@@ -8,7 +8,7 @@
 #include "ui/buttons.h"
 #include "ui/haptics.h"
 #include "ui/navigator.h"
-#include "ui/plain_label.h"
+#include "ui/labels.h"
 #include "ui/tinted_icon.h"
 
 #include <QHBoxLayout>
@@ -52,7 +52,7 @@ void StreakChip::refresh()
     setVisible(info.current >= 1);
     if (info.current < 1) return;
     const bool active = info.activeToday;
-    const QColor colour = active ? QColor::fromRgba(palette::kAmber) : QColor(255, 255, 255, 170);
+    const QColor colour = active ? QColor::fromRgba(palette::kAmber) : QColor::fromRgba(palette::translucent(palette::kWhite, 170));
     m_icon->setPixmap(tintedIcon(QIcon(active ? QStringLiteral(":/icons/flame.svg") : QStringLiteral(":/icons/snowflake.svg")), 18,
                                  colour, devicePixelRatioF()));
     m_count->setText(QString::number(info.current));

@@ -1,4 +1,5 @@
 #include "widgets/tour_carousel.h"
+#include "theme/palette.h"
 
 #include "theme/typography.h"
 #include "ui/buttons.h"
@@ -63,7 +64,7 @@ protected:
         for (int i = 0; i < m_to.size(); ++i) total += dotWidth(i);
         double x = (QWidget::width() - total) / 2.0;
         for (int i = 0; i < m_to.size(); ++i) {
-            p.setBrush(QColor(255, 255, 255, i == m_current ? 255 : 100));
+            p.setBrush(QColor::fromRgba(palette::translucent(palette::kWhite, i == m_current ? 255 : 100)));
             p.drawRoundedRect(QRectF(x, 0, dotWidth(i), kHeight), kHeight / 2, kHeight / 2);
             x += dotWidth(i) + kGap;
         }
@@ -114,7 +115,7 @@ QWidget *makePage(const TourPage &page, QWidget *parent)
     layout->setSpacing(20);
     auto *icon = new QLabel(column);
     icon->setObjectName(QStringLiteral("tourPageIcon"));
-    icon->setPixmap(iconOnDisc(page.icon, 140, 68, QColor(255, 255, 255, 38), Qt::white));
+    icon->setPixmap(iconOnDisc(page.icon, 140, 68, QColor::fromRgba(palette::translucent(palette::kWhite, 38)), Qt::white));
     icon->setAlignment(Qt::AlignCenter);
     auto *title = new QLabel(page.title, column);
     title->setTextFormat(Qt::PlainText);

@@ -2,6 +2,7 @@
 // A full-page carousel of introduction pages on the brand colour: swipe or "Next" through them, with
 // "Skip" at the top and the finish label on the last page's button.
 
+#include "theme/palette.h"
 #include <QIcon>
 #include <QWidget>
 #include <functional>
@@ -19,7 +20,7 @@ struct TourPage {
 class TourCarousel : public QWidget {
     Q_OBJECT
 public:
-    static constexpr QRgb kBrand = 0xFF1A237E;
+    static constexpr QRgb kBrand = palette::kIndigo;
     static constexpr int kPageMs = 320;
     static constexpr int kSettleMs = 250;
     static constexpr int kSkipFadeMs = 200;

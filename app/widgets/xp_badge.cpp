@@ -1,4 +1,5 @@
 #include "widgets/xp_badge.h"
+#include "theme/palette.h"
 
 #include "services/xp_service.h"
 #include "ui/reduced_motion.h"
@@ -11,7 +12,7 @@
 #include <cmath>
 
 namespace {
-constexpr QRgb kOrange = 0xFFFB8C00;
+constexpr QRgb kOrange = palette::kBrightOrange;
 constexpr int kPopMs = 320;
 constexpr double kPopFrom = 1.35;
 constexpr int kBadgeIconSize = 14;

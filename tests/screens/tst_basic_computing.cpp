@@ -4,7 +4,7 @@
 #include "screens/basic_computing_lesson_screen.h"
 #include "screens/basic_computing_strand_screen.h"
 #include "screens/basic_computing_year_screen.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/topic_path_cards.h"
 #include "services/narration_service.h"
 #include "store/json_codec.h"
 #include "store/store.h"

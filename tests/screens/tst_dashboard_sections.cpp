@@ -1,5 +1,5 @@
 #include "screens/dashboard_sections.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -181,7 +181,7 @@ private slots:
         Section card(dashboard::masteryCard(0, 0));
         QCOMPARE(textOf(card, "masteryPercent"), QStringLiteral("0%"));
         QCOMPARE(textOf(card, "masteryLine"), QStringLiteral("0 of 0 lessons completed"));
-        QCOMPARE(card->findChild<topicpath::ProgressLine *>("masteryBar")->fraction(), 0.0);
+        QCOMPARE(card->findChild<cardkit::ProgressLine *>("masteryBar")->fraction(), 0.0);
     }
 
     void assessmentProgress_data()
@@ -205,7 +205,7 @@ private slots:
         const QList<OutlineAssessment> assessments{{"Basics", {}, "a1", "assets/a1.json"}, {"More", {}, "a2", "assets/a2.json"}};
         Section card(dashboard::assessmentProgressCard(assessments, QSet<QString>(submitted.begin(), submitted.end()), {}));
         QCOMPARE(textOf(card, "assessmentCount"), count);
-        auto *line = card->findChild<topicpath::ProgressLine *>("assessmentBar");
+        auto *line = card->findChild<cardkit::ProgressLine *>("assessmentBar");
         QCOMPARE(line->fraction(), fraction);
         QCOMPARE(line->property("barColour").value<QColor>(), bar);
         QCOMPARE(textOf(card, "assessmentStatus"), status);

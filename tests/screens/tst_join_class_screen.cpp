@@ -6,7 +6,7 @@
 #include "support/widget_finders.h"
 #include "ui/snack_bar.h"
 #include "ui/text_input_formatters.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/card_kit.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -33,7 +33,7 @@
 #include "widgets/hub_greeting_card.h"
 #include "widgets/quiz_step.h"
 #include "widgets/spotlight_tour.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/topic_path_cards.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "helpers/student_identity.h"
 #include "screens/assessment_screen.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/topic_path_cards.h"
 #include "screens/strand_selection_pages.h"
 #include "screens/lesson_screen.h"
 #include "screens/strand_selection_screen.h"

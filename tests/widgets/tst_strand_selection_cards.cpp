@@ -1,5 +1,5 @@
 #include "support/widget_finders.h"
-#include "widgets/strand_selection_cards.h"
+#include "widgets/topic_path_cards.h"
 
 #include <QLabel>
 #include <QVariantAnimation>

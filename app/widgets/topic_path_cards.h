@@ -8,6 +8,7 @@
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "theme/palette.h"
+#include "widgets/card_kit.h"
 #include "theme/style_text.h"
 
 #include <QColor>
@@ -23,43 +24,7 @@ class QVariantAnimation;
 
 namespace topicpath {
 
-namespace grey {
-inline constexpr QRgb k100 = 0xFFF5F5F5;
-inline constexpr QRgb k200 = 0xFFEEEEEE;
-inline constexpr QRgb k300 = 0xFFE0E0E0;
-inline constexpr QRgb k400 = 0xFFBDBDBD;
-inline constexpr QRgb k500 = 0xFF9E9E9E;
-inline constexpr QRgb k600 = 0xFF757575;
-inline constexpr QRgb k800 = 0xFF424242;
-} // namespace grey
-
-inline constexpr QRgb kGreen = palette::kBrightGreen;
-inline constexpr QRgb kAmber = palette::kAmber;
-inline constexpr QRgb kDarkGold = 0xFFB8860B;
-inline constexpr QRgb kBrown = 0xFFB45309;
-inline constexpr QRgb kPaleAmber = 0xFFFFF8E1;
-
-QColor withAlpha(QColor colour, double alpha);
-// The colour moved this far (0..1) towards black.
-QColor towardsBlack(const QColor &colour, double amount);
-// An ink that reads across a fixed gradient, from its first colour to its last (see inkOn).
-QColor inkAcross(const QColor &from, const QColor &to, const QColor &preferred);
-// One of the path's icons, filled with a colour.
-QPixmap icon(const QString &name, int size, const QColor &colour);
-QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent = nullptr);
-// The same tinted again on every change of look.
-QLabel *iconLabel(const QString &name, int size, LookColour colour, QWidget *parent = nullptr);
-// Plain text at a logical size and weight, in a colour.
-QLabel *textLabel(const QString &text, double size, int weight, const QColor &colour, QWidget *parent = nullptr);
-// The same in a colour worked out again on every change of look.
-QLabel *textLabel(const QString &text, double size, int weight, LookColour colour, QWidget *parent = nullptr);
-// A fixed colour on the page's background, made as much lighter or darker as the current look needs to read.
-QLabel *textOnPage(const QString &text, double size, int weight, const QColor &colour, QWidget *parent = nullptr);
-// The same in a colour of the current look's scheme, following a change of look.
-QLabel *textLabel(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent = nullptr);
-// A rounded pill of text.
-QLabel *pillLabel(const QString &text, double size, int weight, const QColor &colour, const QColor &background,
-                  const QColor &border = Qt::transparent, QWidget *parent = nullptr);
+using namespace cardkit;
 
 // "Locked — open the lesson above first" / "Locked — open 3 lessons above first".
 QString lockedLine(int remaining);
@@ -71,78 +36,6 @@ struct SubjectKinds {
     bool computing = false;
     bool social = false;
     static SubjectKinds of(const QString &subject);
-};
-
-// A rounded box filled with a colour or a diagonal gradient (top left to bottom right), with a border.
-class Surface : public QWidget {
-    Q_OBJECT
-public:
-    explicit Surface(QWidget *parent = nullptr);
-    void setFill(const QColor &colour) { m_fillLook = nullptr; m_from = m_to = colour; update(); }
-    // A colour of the current look, read when painting, so the box follows a change of look.
-    void setFill(QColor ColorScheme::*role);
-    void setFill(LookColour colour) { m_fillLook = std::move(colour); update(); }
-    void setGradient(const QColor &from, const QColor &to) { m_fillLook = nullptr; m_from = from; m_to = to; update(); }
-    void setBorder(const QColor &colour, double width) { m_borderLook = nullptr; m_border = colour; m_borderWidth = width; update(); }
-    void setBorder(QColor ColorScheme::*role, double width);
-    void setBorder(LookColour colour, double width) { m_borderLook = std::move(colour); m_borderWidth = width; update(); }
-    void setRadius(double radius) { m_radius = radius; update(); }
-    void setShadow(const QColor &colour);
-    // The whole box answers taps with this action; none makes it inert.
-    void setTapAction(std::function<void()> onTap);
-
-    QColor fillFrom() const;
-    QColor fillTo() const;
-    bool isGradient() const { return !m_fillLook && m_from != m_to; }
-    QColor borderColour() const;
-    double borderWidth() const { return m_borderWidth; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    QColor m_from = Qt::white, m_to = Qt::white;
-    QColor m_border = Qt::transparent;
-    LookColour m_fillLook;
-    LookColour m_borderLook;
-    double m_borderWidth = 0;
-    double m_radius = 12;
-    std::function<void()> m_onTap;
-};
-
-// A filled circle (radius below 0) or rounded box, with an optional child in its middle.
-class FilledShape : public QWidget {
-    Q_OBJECT
-public:
-    FilledShape(const QColor &colour, double radius, QWidget *child = nullptr, QWidget *parent = nullptr);
-    // Filled in a colour read when painting, so the shape follows a change of look.
-    FilledShape(LookColour colour, double radius, QWidget *child = nullptr, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    LookColour m_colour;
-    double m_radius;
-};
-
-// A thin rounded bar filled to a fraction; its track may follow the look.
-class ProgressLine : public QWidget {
-    Q_OBJECT
-public:
-    ProgressLine(double fraction, const QColor &colour, const QColor &track, int height, double radius, QWidget *parent = nullptr);
-    ProgressLine(double fraction, const QColor &colour, LookColour track, int height, double radius, QWidget *parent = nullptr);
-    double fraction() const { return m_fraction; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    double m_fraction;
-    QColor m_colour;
-    LookColour m_track;
-    double m_radius;
 };
 
 // A path card's progress track: white in the light look, a dim tint in the dark one.

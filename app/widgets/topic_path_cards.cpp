@@ -1,4 +1,5 @@
-#include "widgets/strand_selection_cards.h"
+#include "widgets/topic_path_cards.h"
+#include "theme/palette.h"
 
 #include "theme/current_look.h"
 #include "theme/app_theme.h"
@@ -6,6 +7,7 @@
 #include "ui/curves.h"
 #include "ui/tinted_icon.h"
 #include "widgets/bouncy_tap.h"
+#include "ui/labels.h"
 
 #include <QGraphicsDropShadowEffect>
 
@@ -26,7 +28,7 @@ namespace {
 
 QColor nearBlack()
 {
-    return QColor(0x21, 0x21, 0x21);
+    return QColor(palette::kNearBlack);
 }
 
 QWidget *vSpace(int height, QWidget *parent)
@@ -39,88 +41,6 @@ QWidget *vSpace(int height, QWidget *parent)
 } // namespace
 
 
-QColor withAlpha(QColor colour, double alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
-
-QColor towardsBlack(const QColor &colour, double amount)
-{
-    const double k = 1.0 - amount;
-    return QColor(int(std::lround(colour.red() * k)), int(std::lround(colour.green() * k)), int(std::lround(colour.blue() * k)),
-                  colour.alpha());
-}
-
-QColor inkAcross(const QColor &from, const QColor &to, const QColor &preferred)
-{
-    return inkOn(to, inkOn(from, preferred));
-}
-
-QPixmap icon(const QString &name, int size, const QColor &colour)
-{
-    return tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), size, colour);
-}
-
-QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("icon_") + name);
-    label->setPixmap(icon(name, size, colour));
-    label->setFixedSize(size, size);
-    return label;
-}
-
-QLabel *textLabel(const QString &text, double size, int weight, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    followLook(label, [label, size, weight] { label->setFont(Typography::font(size, weight)); });
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssRgba(colour)));
-    return label;
-}
-
-QLabel *textLabel(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent)
-{
-    return textLabel(text, size, weight, LookColour([ink] { return viewScheme().*ink; }), parent);
-}
-
-QLabel *textLabel(const QString &text, double size, int weight, LookColour colour, QWidget *parent)
-{
-    QLabel *label = textLabel(text, size, weight, QColor(), parent);
-    styleFromLook(label, [colour = std::move(colour)] { return QStringLiteral("color: %1; background: transparent;").arg(cssRgba(colour())); });
-    return label;
-}
-
-QLabel *iconLabel(const QString &name, int size, LookColour colour, QWidget *parent)
-{
-    QLabel *label = iconLabel(name, size, QColor(Qt::transparent), parent);
-    followLook(label, [label, name, size, colour = std::move(colour)] { label->setPixmap(icon(name, size, colour())); });
-    return label;
-}
-
-QLabel *textOnPage(const QString &text, double size, int weight, const QColor &colour, QWidget *parent)
-{
-    QLabel *label = textLabel(text, size, weight, QColor(), parent);
-    styleFromLook(label, [colour] {
-        return QStringLiteral("color: %1; background: transparent;").arg(cssRgba(readableOn(colour, viewTheme().pageBackground())));
-    });
-    return label;
-}
-
-QLabel *pillLabel(const QString &text, double size, int weight, const QColor &colour, const QColor &background, const QColor &border,
-                  QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Typography::font(size, weight));
-    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: %4px; padding: 2px 9px;")
-                             .arg(cssRgba(colour), cssRgba(background), cssRgba(border))
-                             .arg(int(Typography::scaledPx(size) / 2 + 4)));
-    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return label;
-}
-
 QString lockedLine(int remaining)
 {
     const QString what = remaining == 1 ? QStringLiteral("the lesson") : QStringLiteral("%1 lessons").arg(remaining);
@@ -132,102 +52,6 @@ SubjectKinds SubjectKinds::of(const QString &subject)
     const QString lower = subject.toLower();
     return {subject == QStringLiteral("ICT"), lower.contains(QStringLiteral("math")), lower.contains(QStringLiteral("comput")),
             lower.contains(QStringLiteral("social"))};
-}
-
-// --- Surface
-
-Surface::Surface(QWidget *parent)
-    : QWidget(parent)
-{
-    followLook(this, [this] { update(); });
-}
-
-void Surface::setShadow(const QColor &colour)
-{
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(colour);
-    shadow->setOffset(0, 4);
-    shadow->setBlurRadius(10);
-    setGraphicsEffect(shadow);
-}
-
-void Surface::setTapAction(std::function<void()> onTap)
-{
-    m_onTap = std::move(onTap);
-    setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
-void Surface::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double inset = m_borderWidth / 2.0;
-    const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    QPainterPath path;
-    path.addRoundedRect(r, m_radius, m_radius);
-    if (isGradient()) {
-        QLinearGradient gradient(r.topLeft(), r.bottomRight());
-        gradient.setColorAt(0, m_from);
-        gradient.setColorAt(1, m_to);
-        p.fillPath(path, gradient);
-    } else {
-        p.fillPath(path, fillFrom());
-    }
-    const QColor border = borderColour();
-    if (m_borderWidth > 0 && border.alpha() > 0) {
-        p.setPen(QPen(border, m_borderWidth));
-        p.drawPath(path);
-    }
-}
-
-void Surface::setFill(QColor ColorScheme::*role)
-{
-    setFill(LookColour([role] { return viewScheme().*role; }));
-}
-
-void Surface::setBorder(QColor ColorScheme::*role, double width)
-{
-    setBorder(LookColour([role] { return viewScheme().*role; }), width);
-}
-
-QColor Surface::fillFrom() const { return m_fillLook ? m_fillLook() : m_from; }
-QColor Surface::fillTo() const { return m_fillLook ? m_fillLook() : m_to; }
-QColor Surface::borderColour() const { return m_borderLook ? m_borderLook() : m_border; }
-
-void Surface::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        const auto onTap = m_onTap;   // the tap may rebuild the path and delete this card
-        onTap();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-// --- ProgressLine
-
-ProgressLine::ProgressLine(double fraction, const QColor &colour, const QColor &track, int height, double radius, QWidget *parent)
-    : ProgressLine(fraction, colour, LookColour([track] { return track; }), height, radius, parent)
-{
-}
-
-ProgressLine::ProgressLine(double fraction, const QColor &colour, LookColour track, int height, double radius, QWidget *parent)
-    : QWidget(parent), m_fraction(std::clamp(fraction, 0.0, 1.0)), m_colour(colour), m_track(std::move(track)), m_radius(radius)
-{
-    setFixedHeight(height);
-    followLook(this, [this] { update(); });
-}
-
-void ProgressLine::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_track());
-    p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
-    if (m_fraction <= 0) return;
-    p.setBrush(m_colour);
-    p.drawRoundedRect(QRectF(0, 0, width() * m_fraction, height()), m_radius, m_radius);
 }
 
 // --- CurriculumPathCard
@@ -249,7 +73,7 @@ CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, Q
     column->setSpacing(0);
 
     auto *head = new QHBoxLayout;
-    QLabel *heading = textLabel(QStringLiteral("Your learning path"), 18, 800, &ColorScheme::onPrimaryContainer, this);
+    QLabel *heading = styledText(QStringLiteral("Your learning path"), 18, 800, &ColorScheme::onPrimaryContainer, this);
     heading->setWordWrap(true);
     head->addWidget(heading, 1);
     if (total > 0) {
@@ -261,7 +85,7 @@ CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, Q
     }
     column->addLayout(head);
     column->addSpacing(6);
-    auto *text = textLabel(QStringLiteral("Follow the path: finish a lesson to unlock the next step, and look for the highlighted "
+    auto *text = styledText(QStringLiteral("Follow the path: finish a lesson to unlock the next step, and look for the highlighted "
                                           "\u201CContinue\u201D lesson."), 13, 400, &ColorScheme::onPrimaryContainer, this);
     text->setWordWrap(true);
     column->addWidget(text);
@@ -275,7 +99,7 @@ CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, Q
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
     row->addWidget(iconLabel(QStringLiteral("star"), 16, QColor::fromRgba(kAmber), this));
-    QLabel *masteredLine = textLabel(QStringLiteral("%1 mastered (80%+ on first try)").arg(mastered), 12, 700, &ColorScheme::onPrimaryContainer, this);
+    QLabel *masteredLine = styledText(QStringLiteral("%1 mastered (80%+ on first try)").arg(mastered), 12, 700, &ColorScheme::onPrimaryContainer, this);
     masteredLine->setWordWrap(true);
     row->addWidget(masteredLine, 1);
     column->addLayout(row);
@@ -293,31 +117,6 @@ std::optional<double> CurriculumPathCard::barFraction() const
 }
 
 // --- Labels
-
-FilledShape::FilledShape(const QColor &colour, double radius, QWidget *child, QWidget *parent)
-    : FilledShape(LookColour([colour] { return colour; }), radius, child, parent)
-{
-}
-
-FilledShape::FilledShape(LookColour colour, double radius, QWidget *child, QWidget *parent)
-    : QWidget(parent), m_colour(std::move(colour)), m_radius(radius)
-{
-    followLook(this, [this] { update(); });
-    if (!child) return;
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(child, 0, Qt::AlignCenter);
-}
-
-void FilledShape::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_colour());
-    if (m_radius < 0) p.drawEllipse(QRectF(rect()));
-    else p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
-}
 
 StrandLabel::StrandLabel(const QString &title, bool first, const QColor &colour, QWidget *parent)
     : QWidget(parent)
@@ -361,9 +160,9 @@ ExperimentBadge::ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWi
         text = QStringLiteral("Discovery Lab");
         tip = QStringLiteral("Includes an interactive Discovery Lab");
     }
-    const QColor background = onNextCard ? withAlpha(Qt::white, 0.18) : QColor(0xFFE8F5E9);
+    const QColor background = onNextCard ? withAlpha(Qt::white, 0.18) : QColor(palette::kPaleGreen);
     const QColor under = onNextCard ? landedOn(background, card) : background;
-    const QColor ink = inkOn(under, onNextCard ? QColor(Qt::white) : QColor(0xFF1B5E20));
+    const QColor ink = inkOn(under, onNextCard ? QColor(Qt::white) : QColor(palette::kDarkGreen));
     const QColor flag = inkOn(under, onNextCard ? QColor(Qt::white) : QColor::fromRgba(kGreen), 3.0);
     setStyleSheet(QStringLiteral("QFrame#experimentBadge { background: %1; border-radius: 9px; }").arg(cssRgba(background)));
     setToolTip(tip);
@@ -371,7 +170,7 @@ ExperimentBadge::ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWi
     row->setContentsMargins(6, 2, 8, 2);
     row->setSpacing(3);
     row->addWidget(iconLabel(QStringLiteral("flag"), 11, flag, this));
-    m_label = textLabel(text, 9.5, 800, ink, this);
+    m_label = styledText(text, 9.5, 800, ink, this);
     row->addWidget(m_label);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
@@ -405,7 +204,7 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(2);
     if (v.next) {
-        auto *label = textLabel(QStringLiteral("CONTINUE"), 10, 800, ink(withAlpha(Qt::white, 0.85)), m_surface);
+        auto *label = styledText(QStringLiteral("CONTINUE"), 10, 800, ink(withAlpha(Qt::white, 0.85)), m_surface);
         QFont f = label->font();
         f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
         label->setFont(f);
@@ -424,12 +223,12 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     texts->setSpacing(2);
     auto *idRow = new QHBoxLayout;
     idRow->setSpacing(6);
-    idRow->addWidget(textLabel(v.indicator.id, 11, 700, ink(v.next ? withAlpha(Qt::white, 0.7) : QColor::fromRgba(grey::k500)), m_surface));
+    idRow->addWidget(styledText(v.indicator.id, 11, 700, ink(v.next ? withAlpha(Qt::white, 0.7) : QColor::fromRgba(grey::k500)), m_surface));
     if (v.indicator.experiment) idRow->addWidget(new ExperimentBadge(v.next, v.kinds, m_surface, fill));
     idRow->addStretch(1);
     texts->addLayout(idRow);
     const QColor titleColour = v.next ? QColor(Qt::white) : v.available ? nearBlack() : QColor::fromRgba(grey::k500);
-    auto *title = textLabel(v.indicator.title, 13.5, 600, ink(titleColour), m_surface);
+    auto *title = styledText(v.indicator.title, 13.5, 600, ink(titleColour), m_surface);
     title->setWordWrap(true);
     texts->addWidget(title);
     main->addLayout(texts, 1);
@@ -437,7 +236,7 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     QWidget *trailing = nullptr;
     if (!v.available) {
         m_trailing = QStringLiteral("Coming soon");
-        trailing = textLabel(m_trailing, 11, 400, ink(QColor::fromRgba(grey::k500)), m_surface);
+        trailing = styledText(m_trailing, 11, 400, ink(QColor::fromRgba(grey::k500)), m_surface);
     } else if (v.next) {
         m_trailing = QStringLiteral("Start");
         auto *start = new Surface(m_surface);
@@ -448,14 +247,14 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
         auto *row = new QHBoxLayout(start);
         row->setContentsMargins(10, 6, 8, 6);
         row->setSpacing(4);
-        row->addWidget(textLabel(m_trailing, 12, 800, inkOn(green, Qt::white), start));
+        row->addWidget(styledText(m_trailing, 12, 800, inkOn(green, Qt::white), start));
         row->addWidget(iconLabel(QStringLiteral("arrow"), 14, inkOn(green, Qt::white), start));
         trailing = start;
     } else if (v.hasScore) {
         if (v.completed) {
             m_trailing = QStringLiteral("Done");
-            const QColor pale(0xFFE8F5E9);
-            trailing = pillLabel(m_trailing, 11, 700, inkOn(pale, QColor(0xFF2E7D32)), pale, Qt::transparent, m_surface);
+            const QColor pale(palette::kPaleGreen);
+            trailing = pillLabel(m_trailing, 11, 700, inkOn(pale, QColor(palette::kGreen)), pale, Qt::transparent, m_surface);
         } else {
             m_trailing = QStringLiteral("%1/%2").arg(v.bestScore.value_or(0)).arg(v.total.value_or(0));
             const QColor pale = QColor::fromRgba(kPaleAmber);
@@ -513,26 +312,26 @@ AssessmentCard::AssessmentCard(const OutlineAssessment &assessment, std::functio
     : Surface(parent)
 {
     setObjectName(QStringLiteral("assessmentCard"));
-    constexpr QRgb kFrom = 0xFFF59E0B, kTo = 0xFFD97706;
+    constexpr QRgb kFrom = palette::kGold, kTo = palette::kDeepGold;
     styleEventCard(this, {kFrom, kTo, kFrom}, locked);
     setTapAction(std::move(onTap));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(0);
     if (!locked) {
-        row->addWidget(textLabel(QStringLiteral("🏆"), 22, 400, Qt::white, this));
+        row->addWidget(styledText(QStringLiteral("🏆"), 22, 400, Qt::white, this));
         row->addSpacing(10);
     }
     const EventCardLook look{kFrom, kTo, kFrom};
     const QColor ink = eventInk(look, locked);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = textLabel(assessment.title, 14, 900, ink, this);
+    auto *title = styledText(assessment.title, 14, 900, ink, this);
     title->setWordWrap(true);
     texts->addWidget(title);
     QLabel *second = nullptr;
-    if (locked) second = textLabel(lockedLine(remaining), 11.5, 400, ink, this);
-    else if (!assessment.subtitle.isEmpty()) second = textLabel(assessment.subtitle, 11.5, 400, eventInk(look, false, 0.9), this);
+    if (locked) second = styledText(lockedLine(remaining), 11.5, 400, ink, this);
+    else if (!assessment.subtitle.isEmpty()) second = styledText(assessment.subtitle, 11.5, 400, eventInk(look, false, 0.9), this);
     if (second) {
         second->setWordWrap(true);
         texts->addWidget(second);
@@ -546,26 +345,26 @@ GameCard::GameCard(const SubStrandGame &game, std::function<void()> onTap, bool 
     : Surface(parent)
 {
     setObjectName(QStringLiteral("gameCard"));
-    constexpr QRgb kFrom = 0xFF8B46F0, kTo = 0xFF6D28D9;
+    constexpr QRgb kFrom = palette::kBrightViolet, kTo = palette::kDeepViolet;
     styleEventCard(this, {kFrom, kTo, kFrom}, locked);
     setTapAction(std::move(onTap));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(0);
-    row->addWidget(textLabel(game.emoji, 24, 400, Qt::white, this));
+    row->addWidget(styledText(game.emoji, 24, 400, Qt::white, this));
     row->addSpacing(10);
     const EventCardLook look{kFrom, kTo, kFrom};
     const QColor ink = eventInk(look, locked);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = textLabel(game.title, 14, 900, ink, this);
+    auto *title = styledText(game.title, 14, 900, ink, this);
     title->setWordWrap(true);
     texts->addWidget(title);
-    auto *second = textLabel(locked ? lockedLine(remaining) : game.subtitle, 11.5, 400, eventInk(look, locked, 0.9), this);
+    auto *second = styledText(locked ? lockedLine(remaining) : game.subtitle, 11.5, 400, eventInk(look, locked, 0.9), this);
     second->setWordWrap(true);
     texts->addWidget(second);
     if (!locked) {
-        QLabel *rule = textLabel(QStringLiteral("Correct decisions earn points · mistakes deduct points"), 10, 700,
+        QLabel *rule = styledText(QStringLiteral("Correct decisions earn points · mistakes deduct points"), 10, 700,
                                  eventInk(look, false, 0.85), this);
         rule->setWordWrap(true);
         texts->addWidget(rule);

@@ -1,0 +1,102 @@
+#include "ui/labels.h"
+
+#include "theme/style_text.h"
+#include "ui/tinted_icon.h"
+
+#include <QEvent>
+
+QLabel *plainLabel(const QString &text, QWidget *parent, bool wrap)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(wrap);
+    return label;
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent, TextStyle style, bool wrap)
+{
+    QLabel *label = plainLabel(text, parent, wrap);
+    Typography::setStyle(label, style);
+    return label;
+}
+
+namespace {
+QString inkRule(const QColor &colour)
+{
+    return QStringLiteral("color: %1; background: transparent;").arg(cssRgba(colour));
+}
+} // namespace
+
+QLabel *styledText(const QString &text, double size, int weight, const QColor &colour, QWidget *parent)
+{
+    QLabel *label = plainLabel(text, parent, false);
+    followLook(label, [label, size, weight] { label->setFont(Typography::font(size, weight)); });
+    if (colour.isValid()) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, colour);
+        label->setPalette(p);
+        label->setStyleSheet(inkRule(colour));
+    }
+    return label;
+}
+
+QLabel *styledText(const QString &text, double size, int weight, LookColour colour, QWidget *parent)
+{
+    QLabel *label = styledText(text, size, weight, QColor(), parent);
+    styleFromLook(label, [colour = std::move(colour)] { return inkRule(colour()); });
+    return label;
+}
+
+QLabel *styledText(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent)
+{
+    return styledText(text, size, weight, LookColour([ink] { return viewScheme().*ink; }), parent);
+}
+
+QLabel *wrapped(QLabel *label)
+{
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel *iconLabel(const QString &name, int size, LookColour colour, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("icon_") + name);
+    label->setFixedSize(size, size);
+    // A picture only: clicks go through to what holds it.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    iconFromLook(label, QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), size, std::move(colour));
+    return label;
+}
+
+QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent)
+{
+    return iconLabel(name, size, LookColour([colour] { return colour; }), parent);
+}
+
+namespace {
+class LineLimit : public QObject {
+public:
+    LineLimit(QLabel *label, int lines) : QObject(label), m_label(label), m_lines(lines)
+    {
+        label->installEventFilter(this);
+        apply();
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange) apply();
+        return false;
+    }
+
+private:
+    void apply() { m_label->setMaximumHeight(m_label->fontMetrics().lineSpacing() * m_lines + 2); }
+    QLabel *m_label;
+    int m_lines;
+};
+} // namespace
+
+void limitToLines(QLabel *label, int lines)
+{
+    label->ensurePolished();
+    new LineLimit(label, lines);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The app's label makers, one of each kind: plain text, text at a size, weight and colour, and a tinted
+// icon. Their text is shown literally (outside text never reads as markup).
+
+#include "theme/color_scheme.h"
+#include "theme/current_look.h"
+#include "theme/typography.h"
+
+#include <QColor>
+#include <QLabel>
+
+// Plain text in the widget's own font, wrapping unless told not to.
+QLabel *plainLabel(const QString &text, QWidget *parent = nullptr, bool wrap = true);
+// The same in one of the theme's text styles.
+QLabel *plainLabel(const QString &text, QWidget *parent, TextStyle style, bool wrap = true);
+// Holds a label to its first `lines` lines of text, measured again whenever its font changes (a change of
+// text size reaches it with no rebuild).
+void limitToLines(QLabel *label, int lines);
+
+// Text on one line at a logical size and weight, following a change of text size, in a colour (none: the
+// inherited one).
+QLabel *styledText(const QString &text, double size, int weight, const QColor &colour = {}, QWidget *parent = nullptr);
+// The same in a colour worked out again on every change of look.
+QLabel *styledText(const QString &text, double size, int weight, LookColour colour, QWidget *parent = nullptr);
+// The same in a colour of the current look's scheme.
+QLabel *styledText(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent = nullptr);
+// The label, wrapping its text.
+QLabel *wrapped(QLabel *label);
+
+// The icon :/icons/<name>.svg at a size, filled with a colour, letting clicks through to what holds it;
+// named "icon_<name>".
+QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent = nullptr);
+// The same tinted again on every change of look.
+QLabel *iconLabel(const QString &name, int size, LookColour colour, QWidget *parent = nullptr);
