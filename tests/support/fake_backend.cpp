@@ -58,6 +58,8 @@ bool FakeBackend::serve(const QHttpServerRequest &request, httpcompat::HttpExcha
         exchange.hold(m_held);
         return true;
     }
-    exchange.write(reply.status, {{"Content-Type", "application/json"}}, reply.body);
+    // Each answer closes its connection: Qt 6.8's server now and then leaves a request that arrives on a
+    // kept-alive connection unanswered, which held a test's call to its deadline about one run in twenty.
+    exchange.write(reply.status, {{"Content-Type", "application/json"}, {"Connection", "close"}}, reply.body);
     return true;
 }
