@@ -3,18 +3,14 @@
 #include "main.h"
 #include "platform/window_memory.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
 
 int main(int argc, char **argv)
 {
     LocalInstance instance;
-    if (instance.anotherCopyRuns()) {
-        QCoreApplication application(argc, argv);
-        LocalInstance::raiseRunningCopy();
-        return 0;
-    }
+    // The running copy has been asked to raise its window.
+    if (instance.anotherCopyRuns()) return 0;
 
     HostHooks hooks;
     hooks.windowCreated = [&instance](QWidget *window) {
