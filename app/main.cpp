@@ -1,8 +1,8 @@
 #include "main.h"
 
+#include "platform/deferred_library.h"
 #include "platform/gpu_surface.h"
 #include "platform/keyring_connection.h"
-#include "platform/window_memory.h"
 #include "services/auth_service.h"
 #include "services/narration_service.h"
 #include "services/notification_service.h"
@@ -14,10 +14,8 @@
 #include "ui/async.h"
 #include "ui/system_ui.h"
 #include "widgets/auth_split_card.h"
-#include "widgets/circular_logo.h"
 
 #include <QApplication>
-#include <QImageReader>
 #include <QMessageBox>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -53,12 +51,13 @@ void finishWarmUp(Until until)
         if (thread.joinable()) thread.join();
     warmUps(until).clear();
 }
-// Whatever way korvaniMain returns, the warm-up has ended first.
+// Whatever way korvaniMain returns, the warm-up and the libraries' background loads have ended first.
 struct WarmUpScope {
     ~WarmUpScope()
     {
         finishWarmUp(Until::WindowBuilt);
         finishWarmUp(Until::Exit);
+        DeferredLibrary::finishPreloading();
     }
 };
 
@@ -69,14 +68,6 @@ void warmUpBeforeApplication()
     FcInit();
 #endif
     AppTheme::prepareSchemes();
-}
-// The first pages' icons are drawn from SVG: the library that reads it loads here, off the UI thread, by the
-// picture reader (which may run on any thread) rather than by the first icon.
-void loadSvgLibrary()
-{
-    QImageReader reader(QStringLiteral(":/icons/chevron_right.svg"), "svg");
-    reader.setAutoDetectImageFormat(false);
-    reader.canRead();
 }
 // Qt splits large fills over the global thread pool; the first paint would otherwise wait while its threads
 // are made. Each task waits until all have started, so that each gets a thread of its own, and none waits
@@ -115,9 +106,7 @@ QCoro::Task<Startup> startApplication()
     loadThemeMode();
     loadFontScale();
     NarrationService::loadPreferences();
-    // The keyring's answer takes a few round trips; its request goes out before the fonts start loading.
     QCoro::Task<AuthResult> auth = AuthService::initialize();
-    FontWarmUp fonts;
     try {
         co_await auth;
     } catch (...) {
@@ -146,7 +135,8 @@ std::unique_ptr<QMessageBox> startupErrorBox(const QString &error)
 
 int korvaniMain(int argc, char **argv, const HostHooks &hooks)
 {
-    KeyringConnection::prepareInBackground();
+    // Declared before the application object: the keyring's thread shares nothing with it.
+    KeyringConnection keyring;
     warmUp(warmUpBeforeApplication);
     // The GL set-up waits until the window has shown its first frame.
     GpuSurface::deferSharedContext();
@@ -154,11 +144,8 @@ int korvaniMain(int argc, char **argv, const HostHooks &hooks)
     QApplication application(argc, argv);
     // Declared after the application object, so the warm-up ends before that object goes.
     WarmUpScope warmUpScope;
-    // The first page's logo (the asset folder is found from the application object), and what the first
-    // paint needs, which is not waited for.
-    warmUp(CircularLogo::prepareImage);
+    // What the first paint needs, which is not waited for.
     warmUp(startPaintThreads, Until::Exit);
-    warmUp(loadSvgLibrary, Until::Exit);
     QApplication::setApplicationName(QStringLiteral(KORVANI_PRODUCT_NAME));
     QApplication::setApplicationVersion(QStringLiteral(KORVANI_VERSION_TEXT));
     qInstallMessageHandler(discardMessage);
@@ -170,10 +157,8 @@ int korvaniMain(int argc, char **argv, const HostHooks &hooks)
     }
     if (hooks.windowCreated)
         hooks.windowCreated(startup.window.get());
-    else {
-        WindowMemory::prepare(startup.window.get());
+    else
         startup.window->show();
-    }
     runWithoutWaiting(setUpReminders());
     return application.exec();
 }

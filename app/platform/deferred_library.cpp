@@ -45,6 +45,13 @@ std::mutex &loadsMutex()
     return mutex;
 }
 
+// The background loads, one after the other on a thread of their own.
+std::future<void> &preloading()
+{
+    static std::future<void> loading;
+    return loading;
+}
+
 // One load per library, shared by whoever waits for it.
 std::map<std::string, std::shared_future<bool>> &loads()
 {
@@ -84,9 +91,17 @@ void DeferredLibrary::preloadAll()
         pending.emplace_back(name, loaded);
     }
     if (pending.empty()) return;
-    // Kept so that the process, should it end meanwhile, waits for the loads to finish.
-    static std::future<void> loading;
-    loading = std::async(std::launch::async, [pending] {
+    preloading() = std::async(std::launch::async, [pending] {
         for (const auto &[name, loaded] : pending) loaded->set_value(loadNow(name));
     });
+}
+
+void DeferredLibrary::finishPreloading()
+{
+    std::future<void> loading;
+    {
+        std::lock_guard lock(loadsMutex());
+        loading = std::move(preloading());
+    }
+    if (loading.valid()) loading.wait();
 }

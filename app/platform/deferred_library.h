@@ -20,4 +20,7 @@ bool load(const char *name);
 // Starts loading them all in the background, one after the other.
 void preloadAll();
 
+// Waits for the background loads to end: the program does so before its application object goes.
+void finishPreloading();
+
 } // namespace DeferredLibrary
