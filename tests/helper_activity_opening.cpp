@@ -1,8 +1,9 @@
 // Starts the app's window on an X display, opens the first activity and watches the screen from the first
-// frame on. A window rebuilt for the web view's surface (which shows black meanwhile on many systems), or any
-// frame that turns the window black, fails. Run it under Xvfb.
+// frame on. A window rebuilt for the web view's surface (which shows black meanwhile on many systems), any
+// frame that turns the window black, or a page that does not show, fails. Run it under Xvfb.
 #include "main.h"
 #include "platform/gpu_surface.h"
+#include "platform/web_view.h"
 #include "screens/simulation_screen.h"
 #include "support/fake_secure_storage.h"
 #include "support/motion.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -35,6 +37,21 @@ double blackShare(const QWidget &window)
         }
     }
     return double(black) / double(all);
+}
+
+// The share of the widget's pixels, as the display shows them, that differ from its commonest colour: a page
+// drawn on the GPU surface shows its text and buttons, one that is not shows a flat fill.
+double drawnShare(const QWidget &widget)
+{
+    const QPoint origin = widget.mapToGlobal(QPoint(0, 0));
+    const QImage shot = widget.screen()->grabWindow(0, origin.x(), origin.y(), widget.width(), widget.height()).toImage();
+    QHash<QRgb, int> counts;
+    int all = 0;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4, ++all) ++counts[shot.pixel(x, y)];
+    int commonest = 0;
+    for (const int count : std::as_const(counts)) commonest = std::max(commonest, count);
+    return all == 0 ? 0.0 : 1.0 - double(commonest) / double(all);
 }
 
 // The worst black share over `ms` of frames, sampled as the display shows them.
@@ -83,9 +100,12 @@ int main(int argc, char **argv)
                                                   QStringLiteral("Device sorter")));
     int frames = 0;
     const double worst = worstBlackShare(window, 3000, &frames);
+    const WebView *page = window.findChild<WebView *>();
+    const double pageDrawn = page ? drawnShare(*page) : 0.0;
     std::printf("window %s; gpu surface %s; ", window.winId() == firstId ? "kept" : "recreated",
                 window.findChild<QWidget *>(QLatin1String(GpuSurface::kChildName)) ? "yes" : "no");
-    std::printf("worst black share of %d frames after the first %.3f; before opening %.3f, worst of %d frames while opening %.3f\n",
-                settlingFrames, settling, before, frames, worst);
-    return window.winId() != firstId || settling > 0.25 || worst > 0.25 ? 1 : 0;
+    std::printf("worst black share of %d frames after the first %.3f; before opening %.3f, worst of %d frames while opening %.3f; "
+                "page drawn %.3f\n",
+                settlingFrames, settling, before, frames, worst, pageDrawn);
+    return window.winId() != firstId || settling > 0.25 || worst > 0.25 || pageDrawn < 0.02 ? 1 : 0;
 }
