@@ -80,11 +80,9 @@ bool DeferredLibrary::load(const char *name)
 void DeferredLibrary::preloadAll()
 {
     std::lock_guard lock(loadsMutex());
-    // The small ones first: the GPU child's, which the window takes right after its first frame, and the
-    // network, which the first call to the backend waits for. Then the web engine: it is the larger, and
-    // opening an activity waits for it.
+    // The web engine first: opening an activity waits for it.
     std::vector<std::pair<const char *, std::shared_ptr<std::promise<bool>>>> pending;
-    for (const char *name : {kGl, kNet, kWeb, kMedia}) {
+    for (const char *name : {kWeb, kMedia}) {
         if (loads().count(name)) continue;
         auto loaded = std::make_shared<std::promise<bool>>();
         loads().emplace(name, loaded->get_future().share());

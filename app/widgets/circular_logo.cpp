@@ -4,6 +4,7 @@
 #include "ui/tinted_icon.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -11,14 +12,14 @@
 namespace {
 QPixmap logoImage()
 {
-    QPixmap image;
     const QString path = QString::fromLatin1(CircularLogo::kAssetPath);
-    if (!AssetBundle::contains(path)) return image;
+    if (!AssetBundle::contains(path)) return {};
     // Read by the file's own format: left to find it, the reader would load every picture-format plugin
     // first and ask each whether it reads the file.
     const QString file = AssetBundle::localFile(path);
-    image.load(file, QFileInfo(file).suffix().toLatin1().constData());
-    return image;
+    QImageReader reader(file, QFileInfo(file).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 } // namespace
 

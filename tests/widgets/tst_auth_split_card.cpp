@@ -308,7 +308,7 @@ private slots:
         QVERIFY(symbol.blue() > symbol.red() + 60);   // the computer in brand blue
     }
 
-    // Logos read before are kept; a logo file replaced since is read again.
+    // A logo file replaced since it was last read is read again.
     void aLogoIsTheFilesCurrentVersion()
     {
         QTemporaryDir assets;
