@@ -74,9 +74,8 @@ QCoro::Task<Startup> startApplication()
     loadThemeMode();
     loadFontScale();
     NarrationService::loadPreferences();
-    QCoro::Task<AuthResult> auth = AuthService::initialize();
     try {
-        co_await auth;
+        co_await AuthService::initialize();
     } catch (...) {
         // The app then runs as if nobody were signed in.
     }
