@@ -1,7 +1,6 @@
 // The program outside Windows: one running copy per user, then the application library.
 #include "local_instance.h"
 #include "main.h"
-#include "platform/window_memory.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -17,7 +16,6 @@ int main(int argc, char **argv)
         // Logical pixels: the toolkit scales them by the screen's DPI.
         window->move(10, 10);
         window->resize(1280, 720);
-        WindowMemory::prepare(window);
         window->show();
         // From the event loop's first turn, while the display answers the show: the first frame comes first.
         QTimer::singleShot(0, window, [&instance, window] { instance.serveRaiseRequests(window); });

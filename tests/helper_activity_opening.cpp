@@ -1,10 +1,11 @@
 // Starts the app's window on an X display, opens the first activity and watches the screen from the first
-// frame on. A window rebuilt for the web view's surface (which shows black meanwhile on many systems), or any
-// frame that turns the window black, fails. With "dark" the app runs in the dark look and opens the activity
-// twice; a frame in which the activity's area shows white or light (the web view before its page, or the
-// page in its light colours before its dark ones) fails too. Run it under Xvfb.
+// frame on. A window rebuilt for the web view's surface (which shows black meanwhile on many systems), any
+// frame that turns the window black, or a page that does not show, fails. With "dark" the app runs in the dark
+// look and opens the activity twice; a frame in which the activity's area shows white or light (the web view
+// before its page, or the page in its light colours before its dark ones) fails too. Run it under Xvfb.
 #include "main.h"
 #include "platform/gpu_surface.h"
+#include "platform/web_view.h"
 #include "screens/simulation_screen.h"
 #include "support/fake_secure_storage.h"
 #include "support/motion.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
@@ -40,6 +42,21 @@ double shareOf(const QWidget &window, const QRect &area, Test test)
         }
     }
     return double(hits) / double(all);
+}
+
+// The share of the widget's pixels, as the display shows them, that differ from its commonest colour: a page
+// drawn on the GPU surface shows its text and buttons, one that is not shows a flat fill.
+double drawnShare(const QWidget &widget)
+{
+    const QPoint origin = widget.mapToGlobal(QPoint(0, 0));
+    const QImage shot = widget.screen()->grabWindow(0, origin.x(), origin.y(), widget.width(), widget.height()).toImage();
+    QHash<QRgb, int> counts;
+    int all = 0;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4, ++all) ++counts[shot.pixel(x, y)];
+    int commonest = 0;
+    for (const int count : std::as_const(counts)) commonest = std::max(commonest, count);
+    return all == 0 ? 0.0 : 1.0 - double(commonest) / double(all);
 }
 
 bool isBlack(QRgb p)
@@ -116,6 +133,8 @@ int main(int argc, char **argv)
     for (int i = 1; i <= openings; ++i) {
         window.navigator()->push(new SimulationScreen(kActivity, QStringLiteral("Device sorter")));
         const Watch opening = watch(window, 3000, dark);
+        const WebView *page = window.findChild<WebView *>();
+        const double pageDrawn = page ? drawnShare(*page) : 0.0;
         std::printf("opening %d: window %s; gpu surface %s; ", i, window.winId() == firstId ? "kept" : "recreated",
                     window.findChild<QWidget *>(QLatin1String(GpuSurface::kChildName)) ? "yes" : "no");
         std::printf("worst black share of %d frames after the first %.3f; before opening %.3f, worst of %d frames while opening %.3f",
@@ -123,8 +142,8 @@ int main(int argc, char **argv)
         if (dark)
             std::printf("; worst light share of the activity %.3f%s%s", opening.worstLight, opening.lightFrames.isEmpty() ? "" : ", light at ",
                         qPrintable(opening.lightFrames.join(QStringLiteral(", "))));
-        std::printf("\n");
-        failed |= window.winId() != firstId || opening.worstBlack > 0.25 || opening.worstLight > 0.25;
+        std::printf("; page drawn %.3f\n", pageDrawn);
+        failed |= window.winId() != firstId || opening.worstBlack > 0.25 || opening.worstLight > 0.25 || pageDrawn < 0.02;
         window.navigator()->pop();
         window.navigator()->finishTransitions();
         QTest::qWait(300);

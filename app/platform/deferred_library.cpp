@@ -45,6 +45,13 @@ std::mutex &loadsMutex()
     return mutex;
 }
 
+// The background loads, one after the other on a thread of their own.
+std::future<void> &preloading()
+{
+    static std::future<void> loading;
+    return loading;
+}
+
 // One load per library, shared by whoever waits for it.
 std::map<std::string, std::shared_future<bool>> &loads()
 {
@@ -73,20 +80,26 @@ bool DeferredLibrary::load(const char *name)
 void DeferredLibrary::preloadAll()
 {
     std::lock_guard lock(loadsMutex());
-    // The small ones first: the GPU child's, which the window takes right after its first frame, and the
-    // network, which the first call to the backend waits for. Then the web engine: it is the larger, and
-    // opening an activity waits for it.
+    // The web engine first: opening an activity waits for it.
     std::vector<std::pair<const char *, std::shared_ptr<std::promise<bool>>>> pending;
-    for (const char *name : {kGl, kNet, kWeb, kMedia}) {
+    for (const char *name : {kWeb, kMedia}) {
         if (loads().count(name)) continue;
         auto loaded = std::make_shared<std::promise<bool>>();
         loads().emplace(name, loaded->get_future().share());
         pending.emplace_back(name, loaded);
     }
     if (pending.empty()) return;
-    // Kept so that the process, should it end meanwhile, waits for the loads to finish.
-    static std::future<void> loading;
-    loading = std::async(std::launch::async, [pending] {
+    preloading() = std::async(std::launch::async, [pending] {
         for (const auto &[name, loaded] : pending) loaded->set_value(loadNow(name));
     });
+}
+
+void DeferredLibrary::finishPreloading()
+{
+    std::future<void> loading;
+    {
+        std::lock_guard lock(loadsMutex());
+        loading = std::move(preloading());
+    }
+    if (loading.valid()) loading.wait();
 }

@@ -3,12 +3,9 @@
 #include "theme/text_scale.h"
 
 #include <QApplication>
-#include <QFontDatabase>
-#include <QFontMetrics>
 #include <QStyle>
 #include <QWidget>
 #include <cmath>
-#include <iterator>
 
 namespace {
 constexpr TextStyle kAllStyles[] = {
@@ -84,29 +81,4 @@ QString Typography::styleSheetRules(double scale)
                      .arg(s.weight);
     }
     return rules;
-}
-
-FontWarmUp::FontWarmUp()
-{
-    // The sign-in and role pages' styles first.
-    static constexpr TextStyle kOrder[] = {
-        TextStyle::HeadlineLarge, TextStyle::BodyLarge,    TextStyle::TitleMedium,  TextStyle::BodySmall,
-        TextStyle::HeadlineSmall, TextStyle::TitleLarge,   TextStyle::BodyMedium,   TextStyle::LabelLarge,
-        TextStyle::TitleSmall,    TextStyle::LabelMedium,  TextStyle::LabelSmall,   TextStyle::HeadlineMedium,
-        TextStyle::DisplaySmall,  TextStyle::DisplayMedium, TextStyle::DisplayLarge,
-    };
-    m_timer.setInterval(0);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        // The first font costs most: the font list, the first style's font for Latin text, and its shaping
-        // each get a turn of their own, so that a reply start-up waits for is not held up behind all three.
-        if (m_step == 0)
-            QFontDatabase::families();
-        else if (m_step == 1)
-            QFontMetrics(Typography::font(kOrder[0])).horizontalAdvance(QLatin1Char('A'));
-        else
-            QFontMetrics(Typography::font(kOrder[m_step - 2])).horizontalAdvance(QStringLiteral("Ag"));
-        if (++m_step == int(std::size(kOrder)) + 2) m_timer.stop();
-    });
-    // Started by a posted call, so that what the caller posted before (the keyring request) runs first.
-    QMetaObject::invokeMethod(&m_timer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
 }

@@ -4,7 +4,6 @@
 
 #include <QFont>
 #include <QString>
-#include <QTimer>
 
 class QWidget;
 
@@ -34,18 +33,4 @@ public:
     static void setStyle(QWidget *widget, TextStyle style);
     // The style-sheet rules of every text style at one scale.
     static QString styleSheetRules(double scale);
-};
-
-// Loads the fonts of the text styles, one per turn of the event loop, until all are loaded or it is destroyed.
-// Start-up runs it while it waits for the keyring, so that the first page finds its fonts loaded rather than
-// loading each as it first measures it.
-class FontWarmUp {
-public:
-    FontWarmUp();
-    FontWarmUp(const FontWarmUp &) = delete;
-    FontWarmUp &operator=(const FontWarmUp &) = delete;
-
-private:
-    QTimer m_timer;
-    int m_step = 0;
 };

@@ -3,48 +3,25 @@
 #include "helpers/asset_bundle.h"
 #include "ui/tinted_icon.h"
 
-#include <QDateTime>
 #include <QFileInfo>
-#include <QHash>
-#include <QImage>
 #include <QImageReader>
-#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 
 namespace {
-// Decoded logos by file and version: decoding takes milliseconds, and start-up does it on another thread
-// ahead of the first page.
-QImage decodedLogo()
-{
-    static QMutex lock;
-    static QHash<QString, QImage> decoded;
-    const QString path = QString::fromLatin1(CircularLogo::kAssetPath);
-    if (!AssetBundle::contains(path)) return {};
-    const QString file = AssetBundle::localFile(path);
-    const QFileInfo info(file);
-    const QString key = file + QLatin1Char('@') + QString::number(info.lastModified().toMSecsSinceEpoch()) +
-                        QLatin1Char('/') + QString::number(info.size());
-    const QMutexLocker locked(&lock);
-    if (const auto found = decoded.constFind(key); found != decoded.constEnd()) return *found;
-    // Read by the file's own format: left to find it, the reader would load every picture-format plugin
-    // first and ask each whether it reads the file.
-    QImageReader reader(file, info.suffix().toLatin1());
-    reader.setAutoDetectImageFormat(false);
-    return *decoded.insert(key, reader.read());
-}
-
 QPixmap logoImage()
 {
-    return QPixmap::fromImage(decodedLogo());
+    const QString path = QString::fromLatin1(CircularLogo::kAssetPath);
+    if (!AssetBundle::contains(path)) return {};
+    // Read by the file's own format: left to find it, the reader would load every picture-format plugin
+    // first and ask each whether it reads the file.
+    const QString file = AssetBundle::localFile(path);
+    QImageReader reader(file, QFileInfo(file).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 } // namespace
-
-void CircularLogo::prepareImage()
-{
-    decodedLogo();
-}
 
 CircularLogo::CircularLogo(double diameter, QWidget *parent)
     : QWidget(parent)

@@ -11,10 +11,6 @@ public:
     static constexpr char kAssetPath[] = "assets/images/logo.png";
     static constexpr QRgb kFallbackSymbol = palette::kIndigo;
 
-    // Reads the logo ahead of the first page; safe on another thread once the application object exists,
-    // while nothing else reads the asset folder's list.
-    static void prepareImage();
-
     explicit CircularLogo(double diameter, QWidget *parent = nullptr);
     double diameter() const { return m_diameter; }
     bool showsImage() const { return !m_image.isNull(); }

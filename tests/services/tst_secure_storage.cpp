@@ -26,10 +26,12 @@ private slots:
         KeychainSecureStorage storage(QStringLiteral("Korvani Learn tests"));
         const QString key = QStringLiteral("prepared-%1").arg(QCoreApplication::applicationPid());
         QVERIFY(QCoro::waitFor(storage.write(key, QStringLiteral("kept"))));
-        KeyringConnection::prepareInBackground();
-        QCOMPARE(QCoro::waitFor(storage.read(key)), std::optional<QString>(QStringLiteral("kept")));
-        KeyringConnection::prepareInBackground();
-        QVERIFY(QCoro::waitFor(storage.remove(key)));
+        {
+            KeyringConnection first;
+            QCOMPARE(QCoro::waitFor(storage.read(key)), std::optional<QString>(QStringLiteral("kept")));
+            KeyringConnection second;
+            QVERIFY(QCoro::waitFor(storage.remove(key)));
+        }
         QCOMPARE(QCoro::waitFor(storage.read(key)), std::optional<QString>());
     }
 };

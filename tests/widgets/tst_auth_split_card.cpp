@@ -308,8 +308,8 @@ private slots:
         QVERIFY(symbol.blue() > symbol.red() + 60);   // the computer in brand blue
     }
 
-    // Start-up reads the logo ahead on another thread; a logo file replaced since is read again.
-    void aLogoReadAheadIsTheFilesCurrentVersion()
+    // A logo file replaced since it was last read is read again.
+    void aLogoIsTheFilesCurrentVersion()
     {
         QTemporaryDir assets;
         QVERIFY(QDir(assets.path()).mkpath(QStringLiteral("images")));
@@ -326,7 +326,6 @@ private slots:
         const QDateTime earlier = QDateTime::currentDateTime().addSecs(-60);
         writeLogo(Qt::red, 16, earlier);
         AssetBundle::setDirectoryForTesting(assets.path());
-        std::thread(&CircularLogo::prepareImage).join();
         CircularLogo first(80);
         QCOMPARE(centre(first), QColor(Qt::red));
 

@@ -1,4 +1,4 @@
-// The GPU child itself: its widget library maps the GL libraries' Qt side, which the first frame does not need.
+// The GPU child itself, registered as the application library loads.
 #include "platform/gpu_surface.h"
 
 #include <QOpenGLWidget>
