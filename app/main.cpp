@@ -19,43 +19,14 @@
 #include <QMessageBox>
 #include <QThreadPool>
 
-#if defined(KORVANI_HAVE_FONTCONFIG)
-#include <fontconfig/fontconfig.h>
-#endif
 #include <memory>
-#include <thread>
 
 namespace {
 void discardMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-// The font configuration and the looks' colour-space searches need neither the display nor the store: they
-// run on a thread of their own while the application connects to the display and reads the store, and the
-// window's build waits for them. Measured against doing them where first needed: the first frame 26 ms
-// sooner on Qt 6.4, 6 ms on 6.8.
-std::thread &warmUpThread()
-{
-    static std::thread thread;
-    return thread;
-}
-void warmUp()
-{
-#if defined(KORVANI_HAVE_FONTCONFIG)
-    FcInit();
-#endif
-    AppTheme::prepareSchemes();
-}
-// Waits for it; does nothing when none started (a test's start-up).
-void finishWarmUp()
-{
-    if (warmUpThread().joinable()) warmUpThread().join();
-}
-// Whatever way korvaniMain returns, the warm-up and the libraries' background loads have ended first.
-struct WarmUpScope {
-    ~WarmUpScope()
-    {
-        finishWarmUp();
-        DeferredLibrary::finishPreloading();
-    }
+// Whatever way korvaniMain returns, the libraries' background loads have ended first.
+struct PreloadScope {
+    ~PreloadScope() { DeferredLibrary::finishPreloading(); }
 };
 } // namespace
 
@@ -79,7 +50,6 @@ QCoro::Task<Startup> startApplication()
     } catch (...) {
         // The app then runs as if nobody were signed in.
     }
-    finishWarmUp();
     auto window = std::make_unique<KorvaniApp>();
     if (const store::StoreEngine *progress = Store::box(); progress && !progress->damagedCopyPath().isEmpty())
         window->noticeUnreadableProgress(progress->damagedCopyPath());
@@ -105,13 +75,12 @@ int korvaniMain(int argc, char **argv, const HostHooks &hooks)
     // Declared before the application object: the keyring's thread shares nothing with it. Measured against
     // the first read opening the connection: the first frame 11 ms sooner on Qt 6.4, 9 ms on 6.8.
     KeyringConnection keyring;
-    warmUpThread() = std::thread(warmUp);
     // The GL set-up waits until the window has shown its first frame.
     GpuSurface::deferSharedContext();
     AppTheme::chooseStyleBeforeStart();
     QApplication application(argc, argv);
-    // Declared after the application object, so the warm-up ends before that object goes.
-    WarmUpScope warmUpScope;
+    // Declared after the application object, so the libraries' background loads end before that object goes.
+    PreloadScope preloadScope;
     // The first page's shadow, drawn on Qt's thread pool (which waits for its work as it ends); the first
     // paint waits for it only if it is not drawn yet. Measured against drawing it in the first paint: the
     // first frame 6 ms sooner on Qt 6.4, 7 ms on 6.8.

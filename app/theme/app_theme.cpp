@@ -22,23 +22,48 @@ QColor overlay(const QColor &base, const QColor &layer, double amount)
                             base.greenF() + (layer.greenF() - base.greenF()) * amount,
                             base.blueF() + (layer.blueF() - base.blueF()) * amount);
 }
+// The seed's two schemes written out, in ColorScheme's order of roles from primary to surfaceTint:
+// generating them is thousands of colour-space searches, tens of milliseconds at every start. tst_theme
+// generates both again and compares, so a change of seed or of the method shows at once.
+constexpr QRgb kSeedLight[ColorScheme::kRoleCount] = {
+    0xFF545A92, 0xFFFFFFFF, 0xFFE0E0FF, 0xFF0F154B, 0xFFBDC2FF, 0xFF5C5D72, 0xFFFFFFFF, 0xFFE1E0F9, 0xFF181A2C,
+    0xFF78536B, 0xFFFFFFFF, 0xFFFFD7EF, 0xFF2E1126, 0xFFBA1A1A, 0xFFFFFFFF, 0xFFFFDAD6, 0xFF410002, 0xFFFBF8FF,
+    0xFF1B1B21, 0xFFE3E1EC, 0xFF46464F, 0xFFDBD9E0, 0xFFFBF8FF, 0xFFFFFFFF, 0xFFF5F2FA, 0xFFEFEDF4, 0xFFEAE7EF,
+    0xFFE4E1E9, 0xFF303036, 0xFFF2EFF7, 0xFF777680, 0xFFC7C5D0, 0xFF000000, 0xFF000000, 0xFF545A92
+};
+constexpr QRgb kSeedDark[ColorScheme::kRoleCount] = {
+    0xFFBDC2FF, 0xFF262B61, 0xFF3C4279, 0xFFE0E0FF, 0xFF545A92, 0xFFC4C4DD, 0xFF2D2F42, 0xFF444559, 0xFFE1E0F9,
+    0xFFE7B9D5, 0xFF45263C, 0xFF5E3C53, 0xFFFFD7EF, 0xFFFFB4AB, 0xFF690004, 0xFF93000A, 0xFFFFDAD6, 0xFF131318,
+    0xFFE4E1E9, 0xFF46464F, 0xFFC7C5D0, 0xFF131318, 0xFF39393F, 0xFF0D0E13, 0xFF1B1B21, 0xFF1F1F25, 0xFF29292F,
+    0xFF34343A, 0xFFE4E1E9, 0xFF303036, 0xFF91909A, 0xFF46464F, 0xFF000000, 0xFF000000, 0xFFBDC2FF
+};
+
+ColorScheme schemeFrom(const QRgb (&roles)[ColorScheme::kRoleCount], ColorScheme::Brightness brightness)
+{
+    ColorScheme s;
+    s.brightness = brightness;
+    const auto fields = s.roles();
+    for (int i = 0; i < ColorScheme::kRoleCount; ++i) *fields[i] = QColor::fromRgba(roles[i]);
+    return s;
+}
 } // namespace
 
 AppTheme AppTheme::light()
 {
-    return build(ColorScheme::fromSeed(kSeed, ColorScheme::Brightness::Light), QColor::fromRgba(0xFFE3E7EF),
+    return build(seedScheme(ColorScheme::Brightness::Light), QColor::fromRgba(0xFFE3E7EF),
                  Qt::white, QColor::fromRgba(0xFFF1F4FA));
 }
 
-void AppTheme::prepareSchemes()
+const ColorScheme &AppTheme::seedScheme(ColorScheme::Brightness brightness)
 {
-    ColorScheme::fromSeed(kSeed, ColorScheme::Brightness::Light);
-    ColorScheme::fromSeed(kSeed, ColorScheme::Brightness::Dark);
+    static const ColorScheme light = schemeFrom(kSeedLight, ColorScheme::Brightness::Light);
+    static const ColorScheme dark = schemeFrom(kSeedDark, ColorScheme::Brightness::Dark);
+    return brightness == ColorScheme::Brightness::Dark ? dark : light;
 }
 
 AppTheme AppTheme::dark()
 {
-    return build(ColorScheme::fromSeed(kSeed, ColorScheme::Brightness::Dark), QColor::fromRgba(0xFF2A2E3A),
+    return build(seedScheme(ColorScheme::Brightness::Dark), QColor::fromRgba(0xFF2A2E3A),
                  QColor::fromRgba(0xFF1B1E28), QColor::fromRgba(0xFF12141C));
 }
 

@@ -32,8 +32,8 @@ public:
     // Fresh descriptions on each call.
     static AppTheme light();
     static AppTheme dark();
-    // Generates both looks' colours ahead of their first use; safe on any thread.
-    static void prepareSchemes();
+    // The seed's scheme for light or dark, as ColorScheme::fromSeed generates it.
+    static const ColorScheme &seedScheme(ColorScheme::Brightness brightness);
     // Before the QApplication exists: the application starts in the app's one style, rather than in the
     // desktop's and then switching (a switch repolishes everything).
     static void chooseStyleBeforeStart();

@@ -2,10 +2,6 @@
 
 #include "theme/hct.h"
 
-#include <QHash>
-#include <QMutex>
-#include <QPair>
-
 #include <cmath>
 
 QColor TonalPalette::tone(double tone) const
@@ -13,29 +9,17 @@ QColor TonalPalette::tone(double tone) const
     return QColor::fromRgb(Hct::solve(m_hue, m_chroma, tone));
 }
 
-namespace {
-ColorScheme generate(QRgb seed, ColorScheme::Brightness brightness);
-} // namespace
-
-ColorScheme ColorScheme::fromSeed(QRgb seed, Brightness brightness)
+std::array<QColor *, ColorScheme::kRoleCount> ColorScheme::roles()
 {
-    // Generating takes milliseconds of colour-space searches, and every theme that is built asks for the
-    // same one or two schemes: each is generated once. Start-up generates them on another thread while the
-    // UI thread connects to the display; whichever finishes first keeps its copy (both are the same).
-    static QMutex lock;
-    static QHash<QPair<QRgb, int>, ColorScheme> generated;
-    const QPair<QRgb, int> key(seed, int(brightness));
-    {
-        QMutexLocker locked(&lock);
-        if (const auto found = generated.constFind(key); found != generated.constEnd()) return *found;
-    }
-    const ColorScheme scheme = generate(seed, brightness);
-    QMutexLocker locked(&lock);
-    return *generated.insert(key, scheme);
+    return {&primary, &onPrimary, &primaryContainer, &onPrimaryContainer, &inversePrimary, &secondary, &onSecondary,
+            &secondaryContainer, &onSecondaryContainer, &tertiary, &onTertiary, &tertiaryContainer,
+            &onTertiaryContainer, &error, &onError, &errorContainer, &onErrorContainer, &surface, &onSurface,
+            &surfaceVariant, &onSurfaceVariant, &surfaceDim, &surfaceBright, &surfaceContainerLowest,
+            &surfaceContainerLow, &surfaceContainer, &surfaceContainerHigh, &surfaceContainerHighest,
+            &inverseSurface, &onInverseSurface, &outline, &outlineVariant, &shadow, &scrim, &surfaceTint};
 }
 
-namespace {
-ColorScheme generate(QRgb seed, ColorScheme::Brightness brightness)
+ColorScheme ColorScheme::fromSeed(QRgb seed, Brightness brightness)
 {
     using Brightness = ColorScheme::Brightness;
     const double hue = Hct::fromArgb(seed).hue;
@@ -89,4 +73,3 @@ ColorScheme generate(QRgb seed, ColorScheme::Brightness brightness)
     s.surfaceTint = s.primary;
     return s;
 }
-} // namespace

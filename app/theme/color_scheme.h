@@ -5,6 +5,8 @@
 
 #include <QColor>
 
+#include <array>
+
 class TonalPalette {
 public:
     TonalPalette(double hue = 0, double chroma = 0) : m_hue(hue), m_chroma(chroma) {}
@@ -31,6 +33,10 @@ struct ColorScheme {
         surfaceContainerHighest;
     QColor inverseSurface, onInverseSurface;
     QColor outline, outlineVariant, shadow, scrim, surfaceTint;
+
+    // Every role above in the order declared, for writing a scheme out and reading it back.
+    static constexpr int kRoleCount = 35;
+    std::array<QColor *, kRoleCount> roles();
 
     static ColorScheme fromSeed(QRgb seed, Brightness brightness);
 };

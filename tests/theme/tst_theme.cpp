@@ -10,6 +10,7 @@
 #include "ui/card.h"
 #include "ui/text_field.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QLabel>
@@ -174,6 +175,27 @@ private slots:
         QVERIFY2(channelDistance(light.primaryContainer.rgb(), 0xFFE9DDFF) <= 2, qPrintable(light.primaryContainer.name()));
         QVERIFY2(channelDistance(light.surface.rgb(), 0xFFFDF7FF) <= 2, qPrintable(light.surface.name()));
         QCOMPARE(light.onPrimary.rgb(), 0xFFFFFFFFu);
+    }
+
+    // The looks use the seed's schemes as written out; generated again they must come out the same.
+    void theWrittenOutSchemesAreTheSeedsOwn()
+    {
+        for (const auto brightness : {ColorScheme::Brightness::Light, ColorScheme::Brightness::Dark}) {
+            ColorScheme generated = ColorScheme::fromSeed(AppTheme::kSeed, brightness);
+            ColorScheme written = AppTheme::seedScheme(brightness);
+            QCOMPARE(written.brightness, brightness);
+            const auto expected = generated.roles();
+            const auto actual = written.roles();
+            for (int i = 0; i < ColorScheme::kRoleCount; ++i)
+                QVERIFY2(actual[i]->rgba() == expected[i]->rgba(),
+                         qPrintable(QStringLiteral("role %1: written %2, generated %3")
+                                        .arg(i)
+                                        .arg(actual[i]->name(QColor::HexArgb), expected[i]->name(QColor::HexArgb))));
+        }
+        // The order of roles covers each field once.
+        ColorScheme probe;
+        const auto fields = probe.roles();
+        QCOMPARE(QSet<QColor *>(fields.begin(), fields.end()).size(), ColorScheme::kRoleCount);
     }
 
     void tonesHaveTheirLightness_data()
