@@ -1,7 +1,6 @@
 // Renders the class exam pages into PNG files for review: helper_exam_screenshot <output folder>.
 // Light and dark, wide and narrow, against a loopback fake backend with a signed-in test user.
 
-#include "main.h"
 #include "platform/hosted_auth_client.h"
 #include "screens/account_screen.h"
 #include "screens/join_class_screen.h"
@@ -12,12 +11,9 @@
 #include "support/fake_backend.h"
 #include "support/screenshot_files.h"
 #include "support/screenshot_session.h"
-#include "support/temp_store.h"
-#include "theme/theme_preferences.h"
 #include "ui/clock.h"
 #include "ui/navigator.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -101,23 +97,18 @@ bool shootExam(KorvaniApp &app, const QDir &out, const QString &look)
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
     ScreenshotSession session(argc, argv, "helper_exam_screenshot");
     if (!session.ready()) return 2;
-    const QDir &out = session.out;
+    const QDir &out = session.out();
     FakeBackend backend;
     serve(backend);
 
     bool ok = true;
-    for (const bool dark : {false, true}) {
-        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        TempStore store;
-        resetThemePreferencesForTesting();
-        if (dark) toggleThemeMode();
-        Startup startup = QCoro::waitFor(startApplication());
-        if (!startup.window) return 1;
-        KorvaniApp &app = *startup.window;
-        app.show();
+    for (const ScreenshotLook &scheme : ScreenshotLook::each()) {
+        const QString look = scheme.suffix();
+        ScreenshotRun run(scheme);
+        if (!run.app()) return 1;
+        KorvaniApp &app = *run.app();
         ApiConfig::setBaseUrlForTesting(backend.baseUrl());
         HostedAuthClient::setSignedInForTesting(AuthUser{QStringLiteral("uid"), QStringLiteral("ama@example.com"), {}}, QStringLiteral("t"));
         Navigator *navigator = app.navigator();

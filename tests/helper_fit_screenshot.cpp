@@ -3,7 +3,6 @@
 // text size and at Extra large; the welcome page also at 700 wide, and the home page while the text size
 // changes under it.
 
-#include "main.h"
 #include "helpers/student_identity.h"
 #include "screens/assessment_screen.h"
 #include "screens/basic_computing_lesson_screen.h"
@@ -28,21 +27,16 @@
 #include "support/screenshot_files.h"
 #include "support/quiz_records.h"
 #include "support/screenshot_session.h"
-#include "support/temp_store.h"
 #include "theme/theme_preferences.h"
 #include "ui/navigator.h"
 #include "widgets/guided_learning_views.h"
 #include "widgets/quiz_step.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 
 namespace {
-
-const QSize kSmall(460, 480);
-const QSize kWide(1366, 800);
 
 void closeTop(KorvaniApp &app)
 {
@@ -52,14 +46,7 @@ void closeTop(KorvaniApp &app)
 
 bool shootBoth(KorvaniApp &app, const QDir &out, const QString &name)
 {
-    bool ok = true;
-    for (const QSize &size : {kWide, kSmall}) {
-        app.resize(size);
-        settleFor(100);
-        ok &= saveScreenshot(app, out.filePath(name + (size == kSmall ? QStringLiteral("_small.png") : QStringLiteral("_wide.png"))));
-    }
-    app.resize(kWide);
-    return ok;
+    return saveWideAndSmall(app, out.filePath(name), 100);
 }
 
 // Pushes the page, waits until it says it is ready, pictures it small and wide, and closes it.
@@ -90,14 +77,9 @@ bool shootHub(KorvaniApp &app, const QDir &out, const QString &suffix)
     auto *hub = new SubjectSelectionScreen(student);
     navigator->push(hub);
     navigator->finishTransitions();
-    bool ok = true;
-    for (const QSize &size : {kWide, kSmall}) {
-        app.resize(size);
-        settleFor(100);
+    const bool ok = saveWideAndSmall(app, out.filePath(QStringLiteral("fit_hub_subjects_") + suffix), 100, [hub] {
         hub->scrollArea()->verticalScrollBar()->setValue(hub->scrollArea()->verticalScrollBar()->maximum());
-        ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_hub_subjects_%1_%2.png").arg(suffix, size == kSmall ? "small" : "wide")));
-    }
-    app.resize(kWide);
+    });
     closeTop(app);
     return ok;
 }
@@ -178,8 +160,8 @@ bool shootHomeShell(KorvaniApp &app, const QDir &out, const QString &suffix)
     HomeShellScreen *shell = openHomeShell(app);
     auto *hub = qobject_cast<SubjectSelectionScreen *>(shell->tabPage(HomeShellScreen::Home));
     bool ok = true;
-    for (const QSize &size : {kWide, kSmall}) {
-        const QString at = size == kSmall ? QStringLiteral("small") : QStringLiteral("wide");
+    for (const QSize &size : {kWideWindow, kSmallWindow}) {
+        const QString at = size == kSmallWindow ? QStringLiteral("small") : QStringLiteral("wide");
         app.resize(size);
         shell->selectDestination(HomeShellScreen::Home);
         settleFor(200);
@@ -200,7 +182,7 @@ bool shootHomeShell(KorvaniApp &app, const QDir &out, const QString &suffix)
             }
         }
     }
-    app.resize(kWide);
+    app.resize(kWideWindow);
     closeTop(app);
     return ok;
 }
@@ -210,7 +192,7 @@ bool shootHomeShell(KorvaniApp &app, const QDir &out, const QString &suffix)
 bool shootHomeTextSizes(KorvaniApp &app, const QDir &out, const QString &look)
 {
     HomeShellScreen *shell = openHomeShell(app);
-    app.resize(kSmall);
+    app.resize(kSmallWindow);
     settleFor(200);
     auto *hub = qobject_cast<SubjectSelectionScreen *>(shell->tabPage(HomeShellScreen::Home));
     QScrollBar *bar = hub->scrollArea()->verticalScrollBar();
@@ -222,7 +204,7 @@ bool shootHomeTextSizes(KorvaniApp &app, const QDir &out, const QString &look)
         settleFor(200);
         ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_home_text_size_%1_%2.png").arg(QLatin1String(name), look)));
     }
-    app.resize(kWide);
+    app.resize(kWideWindow);
     closeTop(app);
     return ok;
 }
@@ -236,7 +218,7 @@ bool shootWelcome(KorvaniApp &app, const QDir &out, const QString &suffix)
     app.navigator()->finishTransitions();
     app.resize(700, 800);
     ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_welcome_%1_700.png").arg(suffix)));
-    app.resize(kWide);
+    app.resize(kWideWindow);
     closeTop(app);
     return ok;
 }
@@ -256,17 +238,17 @@ bool shootTopicPath(KorvaniApp &app, const QDir &out, const QString &suffix)
     navigator->finishTransitions();
     for (int i = 0; i < 100 && !path->isOutlineLoaded(); ++i) settleFor(50);
     bool ok = true;
-    for (const QSize &size : {kWide, kSmall}) {
+    for (const QSize &size : {kWideWindow, kSmallWindow}) {
         app.resize(size);
         settleFor(100);
         QScrollBar *bar = path->scrollArea()->verticalScrollBar();
         bar->setValue(0);
-        const QString at = size == kSmall ? QStringLiteral("small") : QStringLiteral("wide");
+        const QString at = size == kSmallWindow ? QStringLiteral("small") : QStringLiteral("wide");
         ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_topic_path_%1_%2.png").arg(suffix, at)));
         bar->setValue(bar->maximum() / 3);
         ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_topic_path_lessons_%1_%2.png").arg(suffix, at)));
     }
-    app.resize(kWide);
+    app.resize(kWideWindow);
     navigator->pop();
     navigator->finishTransitions();
     TopicPathPages::resetForTesting();
@@ -290,51 +272,41 @@ bool shootBasicLesson(KorvaniApp &app, const QDir &out, const QString &suffix)
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
     ScreenshotSession session(argc, argv, "helper_fit_screenshot");
     if (!session.ready()) return 2;
-    const QDir &out = session.out;
+    const QDir &out = session.out();
 
     bool ok = true;
-    for (const bool dark : {false, true}) {
-        for (const double scale : {1.0, 1.3}) {
-            const QString suffix = (dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                                   + (scale > 1.0 ? QStringLiteral("_xl") : QString());
-            TempStore store;
-            resetThemePreferencesForTesting();
-            if (dark) toggleThemeMode();
-            setFontScale(scale);
-            Startup startup = QCoro::waitFor(startApplication());
-            if (!startup.window) return 1;
-            KorvaniApp &app = *startup.window;
-            app.resize(kWide);
-            app.show();
-            ok &= shootHub(app, out, suffix);
-            ok &= shootHomeShell(app, out, suffix);
-            ok &= shootWelcome(app, out, suffix);
-            ok &= shootTopicPath(app, out, suffix);
-            ok &= shootBasicLesson(app, out, suffix);
-            ok &= shootPage(app,
-                            new GuidedLearningScreen(QStringLiteral("1.1.1.LI.1"), QStringLiteral("Hardware and Software"),
-                                                     QStringLiteral("lesson_qa"), QStringLiteral("Hardware and Software"), {}, {}),
-                            out, QStringLiteral("fit_tutor_sign_in_") + suffix);
-            // The tutor's start for a lesson, with the prompts its title and first key term give.
-            ok &= shootPage(app,
-                            new guided::EmptyState({guided::kLessonQa,
-                                                    {QStringLiteral("Explain \"Input, Output and Storage Devices\" in simple terms"),
-                                                     QStringLiteral("Give me a Ghanaian example"), QStringLiteral("What does \"RAM & ROM\" mean?"),
-                                                     QStringLiteral("Quiz me on this topic")},
-                                                    {}, [](const QString &) {}, {}, {}, {}, {}}),
-                            out, QStringLiteral("fit_tutor_prompts_") + suffix);
-            ok &= shootLesson(app, out, suffix);
-            auto *assessment = new AssessmentScreen(QStringLiteral("assets/assessments/ict_y1_s2_ss1_assessment.json"));
-            ok &= shootPage(app, assessment, out, QStringLiteral("fit_assessment_") + suffix, [assessment] { return assessment->isLoaded(); });
-            ok &= shootPage(app, new TeacherLandingScreen, out, QStringLiteral("fit_teacher_landing_") + suffix);
-            ok &= shootPage(app, new TeacherWelcomeTourScreen, out, QStringLiteral("fit_teacher_tour_") + suffix);
-            ok &= shootPage(app, new WhiteboardScreen, out, QStringLiteral("fit_whiteboard_") + suffix);
-            ok &= shootLock(app, out, suffix);
-            if (scale == 1.0) ok &= shootHomeTextSizes(app, out, suffix);
-        }
+    for (const ScreenshotLook &look : ScreenshotLook::each({1.0, 1.3})) {
+        const QString suffix = look.suffix();
+        ScreenshotRun run(look, kWideWindow);
+        if (!run.app()) return 1;
+        KorvaniApp &app = *run.app();
+        ok &= shootHub(app, out, suffix);
+        ok &= shootHomeShell(app, out, suffix);
+        ok &= shootWelcome(app, out, suffix);
+        ok &= shootTopicPath(app, out, suffix);
+        ok &= shootBasicLesson(app, out, suffix);
+        ok &= shootPage(app,
+                        new GuidedLearningScreen(QStringLiteral("1.1.1.LI.1"), QStringLiteral("Hardware and Software"),
+                                                 QStringLiteral("lesson_qa"), QStringLiteral("Hardware and Software"), {}, {}),
+                        out, QStringLiteral("fit_tutor_sign_in_") + suffix);
+        // The tutor's start for a lesson, with the prompts its title and first key term give.
+        ok &= shootPage(app,
+                        new guided::EmptyState({guided::kLessonQa,
+                                                {QStringLiteral("Explain \"Input, Output and Storage Devices\" in simple terms"),
+                                                 QStringLiteral("Give me a Ghanaian example"), QStringLiteral("What does \"RAM & ROM\" mean?"),
+                                                 QStringLiteral("Quiz me on this topic")},
+                                                {}, [](const QString &) {}, {}, {}, {}, {}}),
+                        out, QStringLiteral("fit_tutor_prompts_") + suffix);
+        ok &= shootLesson(app, out, suffix);
+        auto *assessment = new AssessmentScreen(QStringLiteral("assets/assessments/ict_y1_s2_ss1_assessment.json"));
+        ok &= shootPage(app, assessment, out, QStringLiteral("fit_assessment_") + suffix, [assessment] { return assessment->isLoaded(); });
+        ok &= shootPage(app, new TeacherLandingScreen, out, QStringLiteral("fit_teacher_landing_") + suffix);
+        ok &= shootPage(app, new TeacherWelcomeTourScreen, out, QStringLiteral("fit_teacher_tour_") + suffix);
+        ok &= shootPage(app, new WhiteboardScreen, out, QStringLiteral("fit_whiteboard_") + suffix);
+        ok &= shootLock(app, out, suffix);
+        if (look.fontScale == 1.0) ok &= shootHomeTextSizes(app, out, suffix);
     }
     return ok ? 0 : 1;
 }

@@ -2,7 +2,6 @@
 // review: helper_lan_screenshot <output folder>. Light and dark, default text and Extra large, at 460 x 480
 // and 1366 x 800. The host listens on 127.0.0.1 only and the backend is a loopback fake.
 
-#include "main.h"
 #include "screens/host_exam_screen.h"
 #include "screens/teacher_landing_screen.h"
 #include "services/api_config.h"
@@ -12,10 +11,8 @@
 #include "support/screenshot_files.h"
 #include "support/screenshot_session.h"
 #include "support/temp_store.h"
-#include "theme/theme_preferences.h"
 #include "ui/navigator.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -23,24 +20,15 @@
 
 namespace {
 
-const QSize kSmall(460, 480);
-const QSize kWide(1366, 800);
-
 // Pictures the window at both sizes; with `top`, its page scrolled so that `top` starts the view (as far as
 // the page goes).
 bool shootSizes(KorvaniApp &app, const QDir &out, const QString &name, QWidget *page = nullptr, QWidget *top = nullptr)
 {
-    bool ok = true;
-    for (const QSize &size : {kWide, kSmall}) {
-        app.resize(size);
-        settleFor(150);
+    return saveWideAndSmall(app, out.filePath(name), 150, [page, top] {
         if (page && top)
             for (QScrollArea *area : page->findChildren<QScrollArea *>())
                 if (area->widget() && area->widget()->isAncestorOf(top)) area->verticalScrollBar()->setValue(top->mapTo(area->widget(), QPoint(0, 0)).y());
-        ok &= saveScreenshot(app, out.filePath(name + (size == kSmall ? QStringLiteral("_small.png") : QStringLiteral("_wide.png"))));
-    }
-    app.resize(kWide);
-    return ok;
+    });
 }
 
 QByteArray handIn(qint64 id, const QByteArray &attempt, const QByteArray &choice)
@@ -84,42 +72,33 @@ bool shootHosting(KorvaniApp &app, const QDir &out, const QString &suffix)
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
     ScreenshotSession session(argc, argv, "helper_lan_screenshot");
     if (!session.ready()) return 2;
-    const QDir &out = session.out;
+    const QDir &out = session.out();
     FakeBackend backend;
     backend.on("GET", QStringLiteral("/api/host/exams/MOCK1/package"), FakeBackend::json(200, "{\"package\":" + samplePackageJson(3) + "}"));
 
     bool ok = true;
-    for (const bool dark : {false, true}) {
-        for (const double scale : {1.0, 1.3}) {
-            const QString suffix = (dark ? QStringLiteral("dark") : QStringLiteral("light")) + (scale > 1.0 ? QStringLiteral("_xl") : QString());
-            TempStore store;
-            LanHostService::setNetworkForTesting(LanFixture::loopbackNetwork());
-            LanHostService::setLocalAddressesForTesting(QStringList{QStringLiteral("192.168.43.1")});
-            resetThemePreferencesForTesting();
-            if (dark) toggleThemeMode();
-            setFontScale(scale);
-            Startup startup = QCoro::waitFor(startApplication());
-            if (!startup.window) return 1;
-            KorvaniApp &app = *startup.window;
-            app.resize(kWide);
-            app.show();
-            ApiConfig::setBaseUrlForTesting(backend.baseUrl());
-            Navigator *navigator = app.navigator();
-            auto *landing = new TeacherLandingScreen;
-            navigator->push(landing);
-            navigator->finishTransitions();
-            ok &= shootSizes(app, out, QStringLiteral("lan_teacher_landing_") + suffix);
-            QWidget *whiteboard = nullptr;
-            for (QPushButton *b : landing->findChildren<QPushButton *>())
-                if (b->text().startsWith(u"Whiteboard")) whiteboard = b;
-            ok &= shootSizes(app, out, QStringLiteral("lan_teacher_landing_end_") + suffix, landing, whiteboard);
-            ok &= shootHosting(app, out, suffix);
-            ApiConfig::resetForTesting();
-            LanHostService::resetForTesting();
-        }
+    for (const ScreenshotLook &look : ScreenshotLook::each({1.0, 1.3})) {
+        const QString suffix = look.suffix();
+        LanHostService::setNetworkForTesting(LanFixture::loopbackNetwork());
+        LanHostService::setLocalAddressesForTesting(QStringList{QStringLiteral("192.168.43.1")});
+        ScreenshotRun run(look, kWideWindow);
+        if (!run.app()) return 1;
+        KorvaniApp &app = *run.app();
+        ApiConfig::setBaseUrlForTesting(backend.baseUrl());
+        Navigator *navigator = app.navigator();
+        auto *landing = new TeacherLandingScreen;
+        navigator->push(landing);
+        navigator->finishTransitions();
+        ok &= shootSizes(app, out, QStringLiteral("lan_teacher_landing_") + suffix);
+        QWidget *whiteboard = nullptr;
+        for (QPushButton *b : landing->findChildren<QPushButton *>())
+            if (b->text().startsWith(u"Whiteboard")) whiteboard = b;
+        ok &= shootSizes(app, out, QStringLiteral("lan_teacher_landing_end_") + suffix, landing, whiteboard);
+        ok &= shootHosting(app, out, suffix);
+        ApiConfig::resetForTesting();
+        LanHostService::resetForTesting();
     }
     return ok ? 0 : 1;
 }

@@ -20,7 +20,6 @@
 #include "support/quiz_records.h"
 #include "support/screenshot_files.h"
 #include "support/screenshot_session.h"
-#include "support/temp_store.h"
 #include "theme/theme_preferences.h"
 #include "ui/async.h"
 #include "ui/clock.h"
@@ -31,7 +30,6 @@
 #include "widgets/pin_field.h"
 #include "widgets/quiz_step.h"
 
-#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -39,8 +37,6 @@
 
 namespace {
 
-const QSize kWide(1366, 800);
-const QSize kSmall(460, 480);
 const QString kStudent = QStringLiteral("Ama");
 
 // A student with some of Year 1 done, a streak, a review waiting and no certificate yet.
@@ -62,13 +58,9 @@ public:
     // Pictures what shows now, wide and small; `scroll` brings a scrolled page to its end first.
     void shoot(const QString &name, QScrollArea *scroll = nullptr)
     {
-        for (const QSize &size : {kWide, kSmall}) {
-            m_app.resize(size);
-            settleFor(150);
+        m_ok &= saveWideAndSmall(m_app, m_out.filePath(QStringLiteral("look_%1_%2").arg(name, m_look)), 150, [scroll] {
             if (scroll) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-            m_ok &= saveScreenshot(m_app, m_out.filePath(QStringLiteral("look_%1_%2_%3.png").arg(name, m_look, size == kSmall ? u"small"_qs : u"wide"_qs)));
-        }
-        m_app.resize(kWide);
+        });
     }
 
     QWidget *push(QWidget *page)
@@ -206,25 +198,19 @@ void lockPage(Shooter &shots)
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
     ScreenshotSession session(argc, argv, "helper_look_screenshot");
     if (!session.ready()) return 2;
 
     bool ok = true;
     for (const bool dark : {false, true}) {
-        TempStore store;
-        resetThemePreferencesForTesting();
         // Started in the other look and switched while it runs, so every page opens after the switch.
-        if (!dark) toggleThemeMode();
-        Startup startup = QCoro::waitFor(startApplication());
-        if (!startup.window) return 1;
-        KorvaniApp &app = *startup.window;
-        app.resize(kWide);
-        app.show();
+        ScreenshotRun run({.dark = !dark}, kWideWindow);
+        if (!run.app()) return 1;
+        KorvaniApp &app = *run.app();
         seed();
         settleFor(100);
         toggleThemeMode();
-        Shooter shots(app, session.out, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        Shooter shots(app, session.out(), dark ? QStringLiteral("dark") : QStringLiteral("light"));
         lessonPages(shots);
         pathPages(shots);
         basicPages(shots);

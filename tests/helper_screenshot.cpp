@@ -56,7 +56,6 @@
 #include "widgets/quiz_step.h"
 #include "support/quiz_records.h"
 #include "support/screenshot_session.h"
-#include "support/temp_store.h"
 #include "theme/theme_preferences.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
@@ -785,91 +784,80 @@ bool showLocalExam(KorvaniApp &app, const QDir &out, const QString &look)
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
     ScreenshotSession session(argc, argv, "helper_screenshot");
     if (!session.ready()) return 2;
-    const QDir &out = session.out;
+    const QDir &out = session.out();
 
     bool ok = true;
-    for (const bool dark : {false, true}) {
-        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        TempStore store;
-        resetThemePreferencesForTesting();
-        if (dark) toggleThemeMode();
-        Startup startup = QCoro::waitFor(startApplication());
-        if (!startup.window) {
-            std::fprintf(stderr, "%s\n", qPrintable(startup.error));
-            return 1;
-        }
-        startup.window->resize(1280, 720);
-        startup.window->show();
-        ok &= save(*startup.window, out.filePath(QStringLiteral("root_%1.png").arg(look)));
-        clearOverlays(*startup.window);
-        ok &= showFirstRun(*startup.window, out, look);
-        clearOverlays(*startup.window);
-        ok &= showTopicPath(*startup.window, out, look);
-        clearOverlays(*startup.window);
-        ok &= showRewards(*startup.window, out, look);
-        clearOverlays(*startup.window);
-        showKit(*startup.window);
-        ok &= save(*startup.window, out.filePath(QStringLiteral("ui_kit_%1.png").arg(look)));
-        clearOverlays(*startup.window);
-        ok &= showLessonSteps(*startup.window, out, look);
-        clearOverlays(*startup.window);
-        ok &= showStudyAids(*startup.window, out, look);
-        clearOverlays(*startup.window);
-        ok &= showAssessment(*startup.window, out, look);
-        clearOverlays(*startup.window);
-        ok &= showBasicTrack(*startup.window, out, look);
-        clearOverlays(*startup.window);
-        ok &= showLocalExam(*startup.window, out, look);
+    for (const ScreenshotLook &scheme : ScreenshotLook::each()) {
+        const QString look = scheme.suffix();
+        ScreenshotRun run(scheme, QSize(1280, 720));
+        if (!run.app()) return 1;
+        KorvaniApp &app = *run.app();
+        ok &= save(app, out.filePath(QStringLiteral("root_%1.png").arg(look)));
+        clearOverlays(app);
+        ok &= showFirstRun(app, out, look);
+        clearOverlays(app);
+        ok &= showTopicPath(app, out, look);
+        clearOverlays(app);
+        ok &= showRewards(app, out, look);
+        clearOverlays(app);
+        showKit(app);
+        ok &= save(app, out.filePath(QStringLiteral("ui_kit_%1.png").arg(look)));
+        clearOverlays(app);
+        ok &= showLessonSteps(app, out, look);
+        clearOverlays(app);
+        ok &= showStudyAids(app, out, look);
+        clearOverlays(app);
+        ok &= showAssessment(app, out, look);
+        clearOverlays(app);
+        ok &= showBasicTrack(app, out, look);
+        clearOverlays(app);
+        ok &= showLocalExam(app, out, look);
 
         // A fresh root view for the student's pages.
-        startup.window.reset();
-        Startup student = QCoro::waitFor(startApplication());
-        if (!student.window) return 1;
-        student.window->resize(1280, 720);
-        student.window->show();
+        KorvaniApp *student = run.startAgain(QSize(1280, 720));
+        if (!student) return 1;
         const QString name = QStringLiteral("Ama Mensah");
         seedStudent(name);
-        showHub(*student.window, name);
+        showHub(*student, name);
         QTest::qWait(100);
-        ok &= save(*student.window, out.filePath(QStringLiteral("hub_%1.png").arg(look)));
-        if (auto *hub = qobject_cast<SubjectSelectionScreen *>(student.window->navigator()->currentPage())) {
+        ok &= save(*student, out.filePath(QStringLiteral("hub_%1.png").arg(look)));
+        if (auto *hub = qobject_cast<SubjectSelectionScreen *>(student->navigator()->currentPage())) {
             QScrollBar *bar = hub->scrollArea()->verticalScrollBar();
             // Part way: the greeting and the level bar pass under the pinned title.
             bar->setValue(110);
-            ok &= save(*student.window, out.filePath(QStringLiteral("hub_scrolled_%1.png").arg(look)));
+            ok &= save(*student, out.filePath(QStringLiteral("hub_scrolled_%1.png").arg(look)));
             bar->setValue(bar->maximum());
-            ok &= save(*student.window, out.filePath(QStringLiteral("hub_subjects_%1.png").arg(look)));
+            ok &= save(*student, out.filePath(QStringLiteral("hub_subjects_%1.png").arg(look)));
             bar->setValue(0);
-            student.window->resize(480, 900);
+            student->resize(480, 900);
             QTest::qWait(50);
-            ok &= save(*student.window, out.filePath(QStringLiteral("hub_narrow_%1.png").arg(look)));
+            ok &= save(*student, out.filePath(QStringLiteral("hub_narrow_%1.png").arg(look)));
             bar->setValue(150);
-            ok &= save(*student.window, out.filePath(QStringLiteral("hub_narrow_scrolled_%1.png").arg(look)));
+            ok &= save(*student, out.filePath(QStringLiteral("hub_narrow_scrolled_%1.png").arg(look)));
             bar->setValue(0);
-            student.window->resize(KorvaniApp::kMinimumWidth, 800);
+            student->resize(KorvaniApp::kMinimumWidth, 800);
             QTest::qWait(50);
-            ok &= save(*student.window, out.filePath(QStringLiteral("hub_narrowest_%1.png").arg(look)));
+            ok &= save(*student, out.filePath(QStringLiteral("hub_narrowest_%1.png").arg(look)));
         }
-        student.window->resize(1280, 720);
-        clearOverlays(*student.window);
-        showReview(*student.window, name);
-        ok &= save(*student.window, out.filePath(QStringLiteral("daily_review_%1.png").arg(look)));
-        finishReview(*student.window);
-        ok &= save(*student.window, out.filePath(QStringLiteral("daily_review_end_%1.png").arg(look)));
-        student.window->resize(480, 800);
+        student->resize(1280, 720);
+        clearOverlays(*student);
+        showReview(*student, name);
+        ok &= save(*student, out.filePath(QStringLiteral("daily_review_%1.png").arg(look)));
+        finishReview(*student);
+        ok &= save(*student, out.filePath(QStringLiteral("daily_review_end_%1.png").arg(look)));
+        student->resize(480, 800);
         QTest::qWait(50);
-        ok &= save(*student.window, out.filePath(QStringLiteral("daily_review_end_narrow_%1.png").arg(look)));
-        student.window->resize(1280, 720);
-        clearOverlays(*student.window);
-        ok &= showLiveSwitch(*student.window, out, look, name);
-        clearOverlays(*student.window);
-        ok &= showHomeShell(*student.window, out, look);
-        ok &= showHeldBackup(*student.window, out, look);
-        clearOverlays(*student.window);
-        ok &= showSettings(*student.window, out, look, name);
+        ok &= save(*student, out.filePath(QStringLiteral("daily_review_end_narrow_%1.png").arg(look)));
+        student->resize(1280, 720);
+        clearOverlays(*student);
+        ok &= showLiveSwitch(*student, out, look, name);
+        clearOverlays(*student);
+        ok &= showHomeShell(*student, out, look);
+        ok &= showHeldBackup(*student, out, look);
+        clearOverlays(*student);
+        ok &= showSettings(*student, out, look, name);
     }
     return ok ? 0 : 1;
 }

@@ -9,11 +9,8 @@
 #include "services/guided_learning_stores.h"
 #include "support/screenshot_files.h"
 #include "support/screenshot_session.h"
-#include "support/temp_store.h"
-#include "theme/theme_preferences.h"
 #include "ui/navigator.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QTimer>
 
@@ -78,21 +75,16 @@ bool shoot(KorvaniApp &app, QWidget *page, const QDir &out, const QString &name,
 
 int main(int argc, char **argv)
 {
-    QApplication application(argc, argv);
     ScreenshotSession session(argc, argv, "helper_tutor_screenshot");
     if (!session.ready()) return 2;
-    const QDir &out = session.out;
+    const QDir &out = session.out();
 
     bool ok = true;
-    for (const bool dark : {false, true}) {
-        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
-        TempStore store;
-        resetThemePreferencesForTesting();
-        if (dark) toggleThemeMode();
-        Startup startup = QCoro::waitFor(startApplication());
-        if (!startup.window) return 1;
-        KorvaniApp &app = *startup.window;
-        app.show();
+    for (const ScreenshotLook &scheme : ScreenshotLook::each()) {
+        const QString look = scheme.suffix();
+        ScreenshotRun run(scheme);
+        if (!run.app()) return 1;
+        KorvaniApp &app = *run.app();
         seed();
         const QString title = QStringLiteral("Hardware and Software: the parts of a computer you can touch and the ones you cannot");
         ok &= shoot(app, chat(QStringLiteral("guided_session"), title, {}, kObjectives), out, QStringLiteral("tutor_sign_in"), look);

@@ -1,13 +1,18 @@
 #include "platform/deferred_library.h"
 #include "platform/sound_player.h"
 #include "platform/speech_engine.h"
+#include "platform/web_view.h"
+#include "support/web_fixture.h"
 
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
-// The media library is not linked here: the application library must find it beside itself, and what it
-// provides must replace the stand-ins that only an incomplete installation sees.
+// The libraries loaded after the first frame are not linked here: the application library must find them
+// beside itself, and what they provide must replace the stand-ins that only an incomplete installation sees.
 class TestDeferredLibrary : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -30,9 +35,51 @@ private Q_SLOTS:
         QCOMPARE(engine->metaObject()->className(), "QtSpeechEngine");
     }
 
+    void webEngineLoadsFromBesideTheApplicationLibrary()
+    {
+        std::unique_ptr<WebView> view(WebView::create(QStringLiteral("assets/simulations/packet_journey.html"), {}));
+        QCOMPARE(view->metaObject()->className(), "EngineWebView");
+        QSignalSpy stopped(view.get(), &WebView::loadStopped);
+        QVERIFY(waitForLoads(view.get(), 1));
+        QCOMPARE(stopped.first().first().toBool(), true);
+    }
+
     void missingLibraryIsReportedNotThrown()
     {
         QVERIFY(!DeferredLibrary::load("app_not_installed"));
+    }
+
+    // The checks themselves are helper_incomplete_install's, run in a process of its own: a library once
+    // loaded stays for the life of the process.
+    void incompleteInstallation_data()
+    {
+        QTest::addColumn<QStringList>("beside");
+        QTest::newRow("neither library") << QStringList{};
+        QTest::newRow("the media library alone") << QStringList{QLatin1String(DeferredLibrary::kMedia)};
+    }
+    void incompleteInstallation()
+    {
+        QFETCH(QStringList, beside);
+        const QString build = qEnvironmentVariable("KORVANI_BUILD_DIR");
+        QTemporaryDir folder;
+        auto link = [&](const QString &library) {
+            const QString file = QStringLiteral("lib%1.so").arg(library);
+            return QFile::link(build + u'/' + file, folder.filePath(file));
+        };
+        QVERIFY(link(QStringLiteral("app")));
+        for (const QString &library : beside) QVERIFY(link(library));
+
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Found ahead of the helper's own search path, so the application library looks beside the link.
+        environment.insert(QStringLiteral("LD_LIBRARY_PATH"), folder.path());
+        environment.insert(QStringLiteral("KORVANI_BESIDE"), beside.join(u' '));
+        helper.setProcessEnvironment(environment);
+        helper.start(build + QStringLiteral("/tests/helper_incomplete_install"));
+        QVERIFY2(helper.waitForFinished(120000), "the helper did not end");
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(helper.exitCode(), 0);
     }
 };
 

@@ -21,3 +21,16 @@ bool saveScreenshot(QWidget &window, const QString &path)
     std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
     return ok;
 }
+
+bool saveWideAndSmall(QWidget &window, const QString &stem, int settleMs, const std::function<void()> &arrange)
+{
+    bool ok = true;
+    for (const QSize &size : {kWideWindow, kSmallWindow}) {
+        window.resize(size);
+        settleFor(settleMs);
+        if (arrange) arrange();
+        ok &= saveScreenshot(window, stem + (size == kSmallWindow ? QStringLiteral("_small.png") : QStringLiteral("_wide.png")));
+    }
+    window.resize(kWideWindow);
+    return ok;
+}
