@@ -7,6 +7,7 @@
 #include "theme/current_look.h"
 #include "theme/palette.h"
 #include "theme/typography.h"
+#include "theme/style_text.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
@@ -344,9 +345,9 @@ QWidget *ProgressTab::levelCard()
     texts->setSpacing(2);
     QLabel *level = styledText(tr("Level ") + QString::number(info.level) + QStringLiteral(" · ") + info.rank, TextStyle::TitleLarge,
                               card, QStringLiteral("levelLine"));
-    level->setStyleSheet(QStringLiteral("color: white; font-weight: 800;"));
+    level->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
     QLabel *points = styledText(QString::number(total) + tr(" XP"), TextStyle::BodyMedium, card, QStringLiteral("xpTotal"));
-    points->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 220);"));
+    points->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 220)))));
     texts->addWidget(level);
     texts->addWidget(points);
     top->addLayout(texts, 1);
@@ -361,7 +362,7 @@ QWidget *ProgressTab::levelCard()
     QString line = onStreak ? QString::number(streak.current) + tr("-day streak") : tr("No streak yet — open a lesson today");
     if (onStreak && !streak.activeToday) line += tr(" · learn today to keep it");
     QLabel *streakText = styledText(line, TextStyle::BodyMedium, card, QStringLiteral("streakLine"));
-    streakText->setStyleSheet(QStringLiteral("color: white;"));
+    streakText->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
     streakRow->addWidget(streakText, 1);
     layout->addLayout(streakRow);
     return card;

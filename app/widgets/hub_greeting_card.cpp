@@ -4,6 +4,7 @@
 #include "services/xp_service.h"
 #include "theme/palette.h"
 #include "theme/typography.h"
+#include "theme/style_text.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/tinted_icon.h"
 #include "widgets/streak_chip.h"
@@ -41,10 +42,11 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
     , m_greeting(QStringLiteral("Hi, ") + displayStudentName(studentName))
 {
     setObjectName(QStringLiteral("greetingCard"));
-    setStyleSheet(QStringLiteral("#greetingCard QLabel { color: white; }"
-                                 "#levelPanel { background: rgba(255,255,255,30); border-radius: 14px; }"
-                                 "QProgressBar { background: rgba(255,255,255,50); border: none; border-radius: 3px; }"
-                                 "QProgressBar::chunk { background: #FFB300; border-radius: 3px; }"));
+    setStyleSheet(QStringLiteral("#greetingCard QLabel { color: %1; }"
+                                 "#levelPanel { background: %2; border-radius: 14px; }"
+                                 "QProgressBar { background: %3; border: none; border-radius: 3px; }"
+                                 "QProgressBar::chunk { background: %4; border-radius: 3px; }")
+                      .arg(cssArgb(QColor::fromRgba(palette::kWhite)), cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 30))), cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 50))), cssArgb(QColor::fromRgba(palette::kAmber))));
     auto *centre = new QHBoxLayout(this);
     centre->setContentsMargins(20, kTopInset, 20, 16);
     auto *column = new QWidget(this);
