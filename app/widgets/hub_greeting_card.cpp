@@ -5,6 +5,7 @@
 #include "theme/palette.h"
 #include "theme/typography.h"
 #include "theme/style_text.h"
+#include "ui/labels.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/tinted_icon.h"
 #include "widgets/streak_chip.h"
@@ -18,14 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *whiteLabel(const QString &text, QWidget *parent, TextStyle style)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    Typography::setStyle(label, style);
-    return label;
-}
 
 // An icon in a translucent white circle.
 QLabel *roundIcon(const QString &resource, const QColor &colour, int side, int iconSize, QWidget *parent)
@@ -61,14 +54,14 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
     first->addWidget(roundIcon(QStringLiteral(":/icons/waving_hand.svg"), QColor::fromRgba(palette::kAmber), 48, 26, column));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_name = whiteLabel(m_greeting, column, TextStyle::TitleLarge);
+    m_name = plainLabel(m_greeting, column, TextStyle::TitleLarge, false);
     m_name->setObjectName(QStringLiteral("greetingName"));
     m_name->setMinimumWidth(40);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_name->installEventFilter(this);
     texts->addWidget(m_name);
     // Wraps rather than widening the header past a narrow window at large text.
-    QLabel *ready = whiteLabel(tr("Ready to learn something new today?"), column, TextStyle::BodyMedium);
+    QLabel *ready = plainLabel(tr("Ready to learn something new today?"), column, TextStyle::BodyMedium, false);
     ready->setWordWrap(true);
     texts->addWidget(ready);
     first->addLayout(texts, 1);
@@ -86,7 +79,7 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
     second->addWidget(medal);
     auto *levelColumn = new QVBoxLayout;
     levelColumn->setSpacing(6);
-    m_level = whiteLabel(QString(), panel, TextStyle::LabelLarge);
+    m_level = plainLabel(QString(), panel, TextStyle::LabelLarge, false);
     levelColumn->addWidget(m_level);
     m_bar = new QProgressBar(panel);
     m_bar->setRange(0, 1000);
@@ -94,7 +87,7 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
     m_bar->setFixedHeight(6);
     levelColumn->addWidget(m_bar);
     second->addLayout(levelColumn, 1);
-    m_xp = whiteLabel(QString(), panel, TextStyle::LabelLarge);
+    m_xp = plainLabel(QString(), panel, TextStyle::LabelLarge, false);
     second->addWidget(m_xp);
     layout->addWidget(panel);
     layout->addStretch(1);
