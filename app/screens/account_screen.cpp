@@ -16,6 +16,7 @@
 #include "store/store.h"
 #include "theme/app_theme.h"
 #include "theme/typography.h"
+#include "theme/style_text.h"
 #include "ui/app_bar.h"
 #include "ui/buttons.h"
 #include "ui/card.h"
@@ -42,7 +43,12 @@ namespace {
 constexpr QRgb kDangerRed = palette::kRed;
 constexpr QRgb kDarkRed = palette::kDarkRed;
 constexpr QRgb kVerifiedGreen = palette::kGreen;
-const char kRedButton[] = "FilledButton { background: #C62828; color: white; } FilledButton:hover { background: #B71C1C; }";
+
+QString redButtonSheet()
+{
+    return QStringLiteral("FilledButton { background: %1; color: %2; } FilledButton:hover { background: %3; }")
+        .arg(cssArgb(QColor::fromRgba(kDangerRed)), cssArgb(QColor::fromRgba(palette::kWhite)), cssArgb(QColor::fromRgba(kDarkRed)));
+}
 
 
 QLabel *note(const QString &text, QWidget *parent)
@@ -201,8 +207,8 @@ QWidget *AccountScreen::dangerZone()
 {
     auto *box = new QFrame(m_content);
     box->setObjectName(QStringLiteral("dangerZone"));
-    box->setStyleSheet(QStringLiteral("QFrame#dangerZone { background: rgba(198, 40, 40, 15); border: 1px solid #C62828; "
-                                      "border-radius: 14px; }"));
+    box->setStyleSheet(QStringLiteral("QFrame#dangerZone { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                           .arg(cssArgb(QColor::fromRgba(palette::translucent(kDangerRed, 15))), cssArgb(QColor::fromRgba(kDangerRed))));
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(8);
@@ -216,7 +222,7 @@ QWidget *AccountScreen::dangerZone()
     layout->addWidget(note(tr("Deleting your account permanently removes your progress. This cannot be undone."), box));
     auto *remove = new OutlinedButton(tr("Delete my account"), box);
     remove->setObjectName(QStringLiteral("deleteAccountButton"));
-    remove->setStyleSheet(QStringLiteral("OutlinedButton { color: #C62828; border-color: #C62828; }"));
+    remove->setStyleSheet(QStringLiteral("OutlinedButton { color: %1; border-color: %1; }").arg(cssArgb(QColor::fromRgba(kDangerRed))));
     connect(remove, &QPushButton::clicked, this, [this] { runWithoutWaiting(deleteAccount()); });
     layout->addWidget(remove);
     return box;
@@ -391,7 +397,7 @@ QCoro::Task<std::optional<QString>> AccountScreen::askPassword()
     dialog->body()->addWidget(field);
     dialog->addAction(tr("Cancel"), DialogContent::ButtonKind::Text, QVariant());
     QPushButton *confirm = dialog->addAction(tr("Delete account"), DialogContent::ButtonKind::Filled, QVariant());
-    confirm->setStyleSheet(QString::fromLatin1(kRedButton));
+    confirm->setStyleSheet(redButtonSheet());
     // Both close with the text as typed at that moment: a password is never trimmed.
     QObject::disconnect(confirm, &QPushButton::clicked, dialog, nullptr);
     QObject::connect(confirm, &QPushButton::clicked, dialog, [dialog, field] { closeRouteOf(dialog, field->text()); });
@@ -412,7 +418,7 @@ QCoro::Task<> AccountScreen::deleteAccount()
                                       tr("This permanently deletes your account and your saved progress on all devices. "
                                          "It cannot be undone."));
     confirm->addAction(tr("Cancel"), DialogContent::ButtonKind::Text, false);
-    confirm->addAction(tr("Continue"), DialogContent::ButtonKind::Filled, true)->setStyleSheet(QString::fromLatin1(kRedButton));
+    confirm->addAction(tr("Continue"), DialogContent::ButtonKind::Filled, true)->setStyleSheet(redButtonSheet());
     const QVariant go = co_await navigator->showDialog(confirm);
     if (!self || !navigator || go.typeId() != QMetaType::Bool || !go.toBool()) co_return;
 

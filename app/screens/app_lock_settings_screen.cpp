@@ -7,6 +7,7 @@
 #include "ui/async.h"
 #include "ui/buttons.h"
 #include "ui/dialog_content.h"
+#include "ui/labels.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/tinted_icon.h"
@@ -41,15 +42,14 @@ AppLockSettingsScreen::AppLockSettingsScreen(QWidget *parent)
                                    scheme.primaryContainer, scheme.onPrimaryContainer, devicePixelRatioF()));
         content->addWidget(icon);
         content->addSpacing(16);
-        QLabel *heading = wrappedLabel(on ? tr("App lock is ON") : tr("App lock is OFF"), TextStyle::HeadlineSmall, this);
+        QLabel *heading = plainLabel(on ? tr("App lock is ON") : tr("App lock is OFF"), this, TextStyle::HeadlineSmall);
         heading->setObjectName(QStringLiteral("appLockState"));
         heading->setAlignment(Qt::AlignHCenter);
         inkFromLook(heading, &ColorScheme::onSurface, QStringLiteral("font-weight: 800;"));
         content->addWidget(heading);
         content->addSpacing(8);
-        QLabel *text = wrappedLabel(tr("A PIN keeps your account and progress private if someone else picks up your device. You will be "
-                                     "asked for it when you open the app."),
-                                  TextStyle::BodyLarge, this);
+        QLabel *text = plainLabel(tr("A PIN keeps your account and progress private if someone else picks up your device. You will be "
+                                     "asked for it when you open the app."), this, TextStyle::BodyLarge);
         text->setAlignment(Qt::AlignHCenter);
         inkFromLook(text, &ColorScheme::onSurfaceVariant);
         content->addWidget(text);
@@ -146,7 +146,7 @@ QCoro::Task<std::optional<QString>> AppLockSettingsScreen::newPinDialog()
     pin->setObjectName(QStringLiteral("newPin"));
     auto *confirmation = new PinField(tr("Confirm PIN"), QString(), dialog);
     confirmation->setObjectName(QStringLiteral("confirmPin"));
-    auto *error = wrappedLabel(QString(), TextStyle::BodySmall, dialog);
+    auto *error = plainLabel(QString(), dialog, TextStyle::BodySmall);
     error->setObjectName(QStringLiteral("pinError"));
     inkFromLook(error, &ColorScheme::error);
     error->hide();

@@ -7,6 +7,8 @@
 #include "widgets/basic_track_kit.h"
 #include "widgets/certificate_card.h"
 #include "widgets/export_actions.h"
+#include "theme/palette.h"
+#include "theme/style_text.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -45,7 +47,7 @@ CertificateViewScreen::CertificateViewScreen(const QString &studentName, const Q
     m_capture = new QWidget(column);
     m_capture->setObjectName(QStringLiteral("certificateCapture"));
     m_capture->setAttribute(Qt::WA_StyledBackground);
-    m_capture->setStyleSheet(QStringLiteral("#certificateCapture { background: white; }"));
+    m_capture->setStyleSheet(QStringLiteral("#certificateCapture { background: %1; }").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
     m_captureLayout = new QVBoxLayout(m_capture);
     m_captureLayout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     columnLayout->addWidget(m_capture);

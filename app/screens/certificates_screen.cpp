@@ -13,6 +13,7 @@
 #include "ui/centred_column.h"
 #include "ui/clock.h"
 #include "ui/dialog_content.h"
+#include "ui/labels.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "ui/tinted_icon.h"
@@ -35,10 +36,7 @@ constexpr int kCertificatesPageWidth = 640;
 
 QLabel *shopText(const QString &text, TextStyle style, const QColor &colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    Typography::setStyle(label, style);
+    QLabel *label = plainLabel(text, parent, style);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb)));
     return label;
 }

@@ -61,12 +61,6 @@ QColor inkFor(QRgb hue, const QColor &fill, double ratio = 4.5)
     return inkOn(fill, c(hue), ratio);
 }
 
-QLabel *named(QLabel *label, const QString &name)
-{
-    label->setObjectName(name);
-    return label;
-}
-
 // A section's box: the theme's card colours unless a fill is given.
 Surface *box(const QString &name, std::optional<QColor> fill = std::nullopt)
 {

@@ -6,6 +6,7 @@
 #include "theme/current_look.h"
 #include "theme/typography.h"
 #include "ui/async.h"
+#include "ui/labels.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "widgets/settings_tiles.h"
@@ -28,12 +29,10 @@ HelpSupportScreen::HelpSupportScreen(QWidget *parent)
     const ColorScheme &scheme = viewScheme();
     QVBoxLayout *column = settingsPage(this, tr("Help & Support"));
     column->setSpacing(12);
-    QLabel *heading = wrappedLabel(tr("Need a hand?"), TextStyle::HeadlineSmall, this);
+    QLabel *heading = plainLabel(tr("Need a hand?"), this, TextStyle::HeadlineSmall);
     inkFromLook(heading, &ColorScheme::onSurface, QStringLiteral("font-weight: 800;"));
     column->addWidget(heading);
-    column->addWidget(wrappedLabel(
-        tr("Check the FAQ first — most questions about offline use and joining a class are answered there instantly."),
-        TextStyle::BodyLarge, this));
+    column->addWidget(plainLabel(tr("Check the FAQ first — most questions about offline use and joining a class are answered there instantly."), this, TextStyle::BodyLarge));
     column->addSpacing(4);
 
     auto *faq = new SettingsTile(QStringLiteral(":/icons/forum.svg"), tr("Frequently asked questions"), tr("Common questions, answered"),
@@ -47,7 +46,7 @@ HelpSupportScreen::HelpSupportScreen(QWidget *parent)
     connect(mail, &QAbstractButton::clicked, this, [this] { runWithoutWaiting(emailSupport()); });
     column->addWidget(singleRowCard(mail, this));
     column->addSpacing(4);
-    QLabel *note = wrappedLabel(tr("Response times may vary — this is a small team, but every message is read."), TextStyle::BodySmall, this);
+    QLabel *note = plainLabel(tr("Response times may vary — this is a small team, but every message is read."), this, TextStyle::BodySmall);
     inkFromLook(note, &ColorScheme::onSurfaceVariant);
     column->addWidget(note);
     column->addStretch(1);

@@ -7,6 +7,7 @@
 #include "theme/current_look.h"
 #include "theme/palette.h"
 #include "theme/typography.h"
+#include "theme/style_text.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
@@ -34,14 +35,6 @@
 
 namespace {
 
-
-QLabel *styledText(const QString &text, TextStyle style, QWidget *parent, const QString &objectName = {})
-{
-    QLabel *label = plainLabel(text, parent, style);
-    if (!objectName.isEmpty()) label->setObjectName(objectName);
-    return label;
-}
-
 // Rounded half away from zero, as the percentages are shown.
 qint64 percentOf(qint64 part, qint64 whole) { return whole > 0 ? qint64(std::round(double(part) * 100.0 / double(whole))) : 0; }
 
@@ -62,7 +55,7 @@ QWidget *failureView(const QString &text, std::function<void()> retry, QWidget *
     box->setObjectName(objectName);
     auto *layout = new QVBoxLayout(box);
     layout->addStretch(1);
-    QLabel *label = styledText(text, TextStyle::BodyLarge, box, objectName + QStringLiteral("Text"));
+    QLabel *label = named(plainLabel(text, box, TextStyle::BodyLarge), objectName + QStringLiteral("Text"));
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     auto *again = new OutlinedButton(QObject::tr("Try again"), box);
@@ -139,10 +132,10 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);
-        QLabel *v = styledText(value, TextStyle::TitleLarge, this, QStringLiteral("reviewStatValue"));
+        QLabel *v = named(plainLabel(value, this, TextStyle::TitleLarge), QStringLiteral("reviewStatValue"));
         v->setStyleSheet(QStringLiteral("font-weight: 800;"));
         v->setAlignment(Qt::AlignCenter);
-        QLabel *l = styledText(label, TextStyle::LabelSmall, this, QStringLiteral("reviewStatLabel"));
+        QLabel *l = named(plainLabel(label, this, TextStyle::LabelSmall), QStringLiteral("reviewStatLabel"));
         l->setAlignment(Qt::AlignCenter);
         inkFromLook(l, &ColorScheme::onSurfaceVariant);
         layout->addWidget(v);
@@ -204,8 +197,9 @@ void ReviewTab::showData(const ReviewData &data)
         ? new LearningStateIllustration(QIcon(QStringLiteral(":/icons/task_done.svg")), QColor::fromRgba(palette::kBrightGreen), content)
         : new LearningStateIllustration(QIcon(QStringLiteral(":/icons/review.svg")), QColor::fromRgba(palette::kIndigo), content);
     m_list->addWidget(illustration, 0, Qt::AlignHCenter);
-    QLabel *heading = styledText(caughtUp ? tr("You are caught up!") : QString::number(due) + tr(" concepts due today"),
-                                TextStyle::HeadlineSmall, content, QStringLiteral("reviewHeading"));
+    QLabel *heading = named(plainLabel(caughtUp ? tr("You are caught up!") : QString::number(due) + tr(" concepts due today"), content,
+                                       TextStyle::HeadlineSmall),
+                            QStringLiteral("reviewHeading"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setStyleSheet(QStringLiteral("font-weight: 800;"));
     m_list->addWidget(heading);
@@ -216,7 +210,7 @@ void ReviewTab::showData(const ReviewData &data)
         explanation = tr("Nothing due right now. Come back when new reviews are scheduled.");
     else
         explanation = tr("Finish some lessons and their concepts will return here for spaced review.");
-    QLabel *text = styledText(explanation, TextStyle::BodyMedium, content, QStringLiteral("reviewExplanation"));
+    QLabel *text = named(plainLabel(explanation, content, TextStyle::BodyMedium), QStringLiteral("reviewExplanation"));
     text->setAlignment(Qt::AlignCenter);
     inkFromLook(text, &ColorScheme::onSurfaceVariant);
     m_list->addWidget(text);
@@ -264,7 +258,7 @@ ProgressTab::ProgressTab(QString studentName, ScrollController *controller, QWid
     QWidget *content = m_scroll->widget();
     m_levelHost = new QVBoxLayout;
     list->addLayout(m_levelHost);
-    QLabel *heading = styledText(tr("By subject"), TextStyle::TitleMedium, content, QStringLiteral("bySubjectHeading"));
+    QLabel *heading = named(plainLabel(tr("By subject"), content, TextStyle::TitleMedium), QStringLiteral("bySubjectHeading"));
     heading->setStyleSheet(QStringLiteral("font-weight: 800;"));
     list->addWidget(heading);
     m_subjects = new QStackedWidget(content);
@@ -342,11 +336,11 @@ QWidget *ProgressTab::levelCard()
     top->addWidget(iconLabel(QStringLiteral("medal"), 40, QColor::fromRgba(palette::kAmber), card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *level = styledText(tr("Level ") + QString::number(info.level) + QStringLiteral(" · ") + info.rank, TextStyle::TitleLarge,
-                              card, QStringLiteral("levelLine"));
-    level->setStyleSheet(QStringLiteral("color: white; font-weight: 800;"));
-    QLabel *points = styledText(QString::number(total) + tr(" XP"), TextStyle::BodyMedium, card, QStringLiteral("xpTotal"));
-    points->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 220);"));
+    QLabel *level = named(plainLabel(tr("Level ") + QString::number(info.level) + QStringLiteral(" · ") + info.rank, card, TextStyle::TitleLarge),
+                          QStringLiteral("levelLine"));
+    level->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
+    QLabel *points = named(plainLabel(QString::number(total) + tr(" XP"), card, TextStyle::BodyMedium), QStringLiteral("xpTotal"));
+    points->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 220)))));
     texts->addWidget(level);
     texts->addWidget(points);
     top->addLayout(texts, 1);
@@ -360,8 +354,8 @@ QWidget *ProgressTab::levelCard()
     streakRow->addWidget(iconLabel(QStringLiteral("flame"), 18, onStreak ? QColor::fromRgba(palette::kAmber) : QColor::fromRgba(palette::translucent(palette::kWhite, 110)), card));
     QString line = onStreak ? QString::number(streak.current) + tr("-day streak") : tr("No streak yet — open a lesson today");
     if (onStreak && !streak.activeToday) line += tr(" · learn today to keep it");
-    QLabel *streakText = styledText(line, TextStyle::BodyMedium, card, QStringLiteral("streakLine"));
-    streakText->setStyleSheet(QStringLiteral("color: white;"));
+    QLabel *streakText = named(plainLabel(line, card, TextStyle::BodyMedium), QStringLiteral("streakLine"));
+    streakText->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
     streakRow->addWidget(streakText, 1);
     layout->addLayout(streakRow);
     return card;
@@ -384,12 +378,12 @@ QWidget *ProgressTab::subjectTile(const SubjectInfo &subject, const std::optiona
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
     auto *titleRow = new QHBoxLayout;
-    QLabel *name = styledText(subject.name, TextStyle::TitleSmall, tile, QStringLiteral("subjectName"));
+    QLabel *name = named(plainLabel(subject.name, tile, TextStyle::TitleSmall), QStringLiteral("subjectName"));
     name->setStyleSheet(QStringLiteral("font-weight: 700;"));
     titleRow->addWidget(name, 1);
     if (progress) {
-        QLabel *percent = styledText(QString::number(percentOf(completed, available)) + u'%', TextStyle::TitleSmall, tile,
-                                    QStringLiteral("subjectPercent"));
+        QLabel *percent = named(plainLabel(QString::number(percentOf(completed, available)) + u'%', tile, TextStyle::TitleSmall),
+                                QStringLiteral("subjectPercent"));
         // The subject's colour, as far lighter or darker as the tile of the current look needs to read.
         styleFromLook(percent, [colour = subject.color] {
             return QStringLiteral("color: %1; font-weight: 800;").arg(readableOn(colour, viewTheme().cardColour()).name());
@@ -408,7 +402,7 @@ QWidget *ProgressTab::subjectTile(const SubjectInfo &subject, const std::optiona
     else
         caption = QStringLiteral("%1/%2").arg(completed).arg(available) + tr(" lessons · ") + QString::number(progress->mastered)
                   + tr(" mastered");
-    QLabel *captionLabel = styledText(caption, TextStyle::BodySmall, tile, QStringLiteral("subjectCaption"));
+    QLabel *captionLabel = named(plainLabel(caption, tile, TextStyle::BodySmall), QStringLiteral("subjectCaption"));
     inkFromLook(captionLabel, &ColorScheme::onSurfaceVariant);
     column->addWidget(captionLabel);
     layout->addLayout(column, 1);

@@ -26,6 +26,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -95,15 +97,25 @@ QString scoreOf(const LanSubmission &s)
     return u"%1 / %2"_s.arg(s.score).arg(s.autoMarkedTotal);
 }
 
+// A line of the hand-in list: its mark at the top left, then what the caller lays out beside it.
+std::pair<QWidget *, QHBoxLayout *> markedRow(const QString &objectName, const QMargins &margins, QLabel *mark)
+{
+    auto *row = new QWidget;
+    row->setObjectName(objectName);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(margins);
+    line->setSpacing(10);
+    line->addWidget(mark, 0, Qt::AlignTop);
+    return {row, line};
+}
+
+// Lines about a student's other hand-ins sit indented under the student's counted line.
+const QMargins kUnderNameMargins(34, 0, 4, 2);
+
 // A student's counted hand-in: the name, the computer it came from under it, and the score.
 QWidget *countedLine(const LanSubmission &s, const QString &from)
 {
-    auto *row = new QWidget;
-    row->setObjectName(u"submissionLine"_s);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(4, 2, 4, 2);
-    line->setSpacing(10);
-    line->addWidget(iconLabel(u"tick"_s, 20, QColor(palette::kGreen)), 0, Qt::AlignTop);
+    auto [row, line] = markedRow(u"submissionLine"_s, QMargins(4, 2, 4, 2), iconLabel(u"tick"_s, 20, QColor(palette::kGreen)));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     QLabel *name = wrapped(styledText(s.studentName, 15, QFont::Normal, &ColorScheme::onSurface));
@@ -123,12 +135,7 @@ QWidget *countedLine(const LanSubmission &s, const QString &from)
 // teacher says so.
 QWidget *apartLine(const LanHandIn &handIn, QPushButton **countButton)
 {
-    auto *row = new QWidget;
-    row->setObjectName(u"apartHandIn"_s);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(34, 0, 4, 2);
-    line->setSpacing(10);
-    line->addWidget(iconLabel(u"warning"_s, 18, kWarningOrange), 0, Qt::AlignTop);
+    auto [row, line] = markedRow(u"apartHandIn"_s, kUnderNameMargins, iconLabel(u"warning"_s, 18, kWarningOrange));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     QLabel *text = wrapped(styledText(u"Also handed in from another computer (%1), not counted"_s.arg(computerOf(handIn.from)), 13, QFont::Normal,
@@ -148,12 +155,7 @@ QWidget *apartLine(const LanHandIn &handIn, QPushButton **countButton)
 // Hand-ins for a student that were turned away: as many from other computers were kept apart as may be.
 QWidget *refusedLine(int refused)
 {
-    auto *row = new QWidget;
-    row->setObjectName(u"refusedHandIns"_s);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(34, 0, 4, 2);
-    line->setSpacing(10);
-    line->addWidget(iconLabel(u"warning"_s, 18, QColor(palette::kRed)), 0, Qt::AlignTop);
+    auto [row, line] = markedRow(u"refusedHandIns"_s, kUnderNameMargins, iconLabel(u"warning"_s, 18, QColor(palette::kRed)));
     QLabel *text = wrapped(styledText(u"%1 more hand-in(s) from other computers refused: no room is left to keep them apart"_s.arg(refused), 13,
                            QFont::Normal, &ColorScheme::onSurfaceVariant));
     text->setObjectName(u"refusedText"_s);

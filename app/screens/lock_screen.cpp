@@ -5,6 +5,7 @@
 #include "theme/current_look.h"
 #include "theme/typography.h"
 #include "ui/buttons.h"
+#include "ui/labels.h"
 #include "ui/tinted_icon.h"
 #include "widgets/pin_field.h"
 #include "widgets/settings_tiles.h"
@@ -23,7 +24,7 @@ constexpr int kLockWaitTickMs = 250;
 
 QLabel *lockLabel(const QString &text, TextStyle style, QWidget *parent)
 {
-    QLabel *label = wrappedLabel(text, style, parent);
+    QLabel *label = plainLabel(text, parent, style);
     label->setAlignment(Qt::AlignHCenter);
     return label;
 }

@@ -11,6 +11,7 @@
 #include "store/store.h"
 #include "theme/app_theme.h"
 #include "theme/typography.h"
+#include "theme/style_text.h"
 #include "ui/buttons.h"
 #include "ui/haptics.h"
 #include "ui/progress_spinner.h"
@@ -211,8 +212,9 @@ private:
         layout->addWidget(m_sentText);
         auto *note = new QFrame(sent);
         note->setObjectName(QStringLiteral("spamNote"));
-        note->setStyleSheet(QStringLiteral("QFrame#spamNote { background: #FFF8E1; border: 1px solid #FFE082; border-radius: 12px; }"
-                                           "QLabel { color: #5D4037; }"));
+        note->setStyleSheet(QStringLiteral("QFrame#spamNote { background: %1; border: 1px solid %2; border-radius: 12px; }"
+                                           "QLabel { color: %3; }")
+                                .arg(cssArgb(QColor::fromRgba(palette::kPaleAmber)), cssArgb(QColor::fromRgba(palette::kPaleGold)), cssArgb(QColor::fromRgba(palette::kCocoa))));
         auto *noteRow = new QHBoxLayout(note);
         noteRow->setContentsMargins(12, 10, 12, 10);
         auto *info = new QLabel(note);

@@ -6,6 +6,7 @@
 #include "theme/typography.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
+#include "ui/labels.h"
 #include "ui/navigator.h"
 #include "ui/progress_spinner.h"
 #include "ui/snack_bar.h"
@@ -28,12 +29,11 @@ NotificationSettingsScreen::NotificationSettingsScreen(QWidget *parent)
     buildFollowingLook(this, column, [this](QVBoxLayout *content) {
         using Trailing = SettingsTile::Trailing;
         const ColorScheme &scheme = viewScheme();
-        QLabel *heading = wrappedLabel(tr("Daily study reminders"), TextStyle::TitleLarge, this);
+        QLabel *heading = plainLabel(tr("Daily study reminders"), this, TextStyle::TitleLarge);
         inkFromLook(heading, &ColorScheme::onSurface, QStringLiteral("font-weight: 800;"));
         content->addWidget(heading);
         content->addSpacing(6);
-        QLabel *intro = wrappedLabel(tr("Gentle nudges to keep your streak going. Pick the times that suit you — a little every day adds up."),
-                                   TextStyle::BodyMedium, this);
+        QLabel *intro = plainLabel(tr("Gentle nudges to keep your streak going. Pick the times that suit you — a little every day adds up."), this, TextStyle::BodyMedium);
         inkFromLook(intro, &ColorScheme::onSurfaceVariant);
         content->addWidget(intro);
         content->addSpacing(16);

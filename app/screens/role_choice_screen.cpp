@@ -7,6 +7,7 @@
 #include "services/app_role.h"
 #include "theme/app_theme.h"
 #include "theme/typography.h"
+#include "theme/style_text.h"
 #include "ui/navigator.h"
 #include "ui/haptics.h"
 #include "widgets/auth_kit.h"
@@ -32,7 +33,7 @@ AuthBrandPanel *makeBrand(bool compact, double waveInset)
         content->addWidget(authkit::compactBrandRow(panel));
         content->addSpacing(10);
         auto *line = plainLabel(QStringLiteral("Lessons, hands-on labs and exams for every classroom."), panel);
-        line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 225);"));
+        line->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 225)))));
         content->addWidget(line);
         content->addStretch(1);
         return panel;
@@ -43,14 +44,14 @@ AuthBrandPanel *makeBrand(bool compact, double waveInset)
     content->addSpacing(20);
     auto *name = plainLabel(QStringLiteral("Korvani Learn"), panel);
     Typography::setStyle(name, TextStyle::HeadlineLarge);
-    name->setStyleSheet(QStringLiteral("color: white; font-weight: 800;"));
+    name->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
     content->addWidget(name);
     content->addSpacing(12);
     auto *pitch = plainLabel(QStringLiteral("One app for the whole classroom — lessons, hands-on labs, and assessments "
                                                      "for students, with exams and progress for teachers."),
                                       panel);
     Typography::setStyle(pitch, TextStyle::BodyLarge);
-    pitch->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 225);"));
+    pitch->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 225)))));
     content->addWidget(pitch);
     content->addStretch(1);
     return panel;

@@ -9,6 +9,7 @@
 #include "store/store.h"
 #include "theme/current_look.h"
 #include "theme/typography.h"
+#include "theme/style_text.h"
 #include "ui/buttons.h"
 #include "ui/haptics.h"
 #include "ui/navigator.h"
@@ -61,7 +62,7 @@ private:
         const int room = contentsRect().width();
         int px = font.pixelSize();
         if (room > 0 && full > room) px = std::max(1, px * room / full);
-        const QString sheet = QStringLiteral("color: white; font-weight: 800; font-size: %1px;").arg(px);
+        const QString sheet = QStringLiteral("color: %1; font-weight: 800; font-size: %2px;").arg(cssArgb(QColor::fromRgba(palette::kWhite))).arg(px);
         if (styleSheet() != sheet) setStyleSheet(sheet);
     }
 };
@@ -87,7 +88,7 @@ AuthBrandPanel *makeBrandMark(bool compact, double waveInset)
         auto *learn = plainLabel(QStringLiteral("LEARN"), panel);
         learn->setAlignment(Qt::AlignHCenter);
         Typography::setStyle(learn, TextStyle::LabelMedium);
-        learn->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 210); letter-spacing: 6px;"));
+        learn->setStyleSheet(QStringLiteral("color: %1; letter-spacing: 6px;").arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 210)))));
         content->addWidget(learn);
         content->addSpacing(16);
         auto *tagline = amberTagline(panel);

@@ -5,6 +5,8 @@
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "theme/typography.h"
+#include "theme/palette.h"
+#include "theme/style_text.h"
 #include "ui/curves.h"
 #include "ui/labels.h"
 #include "ui/reduced_motion.h"
@@ -43,6 +45,13 @@ QLabel *subjectIcon(const SubjectInfo &subject, int side, QWidget *parent)
     icon->setFixedSize(side, side);
     icon->setPixmap(iconOnDisc(QIcon(subject.icon), side, side * 26 / 48, subject.lightColor, subject.color, parent->devicePixelRatioF()));
     return icon;
+}
+
+// White text on a gradient card, and a translucent white badge behind the label of that name.
+QString whiteInkWithBadge(const QString &badgeName)
+{
+    return QStringLiteral("QLabel { color: %1; } #%2 { background: %3; border-radius: 8px; padding: 1px 7px; }")
+        .arg(cssArgb(QColor::fromRgba(palette::kWhite)), badgeName, cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 56))));
 }
 
 // A rounded card on a diagonal gradient; the painter stays clipped to the card for what comes on top.
@@ -200,8 +209,7 @@ ExtraSubjectCard::ExtraSubjectCard(const SubjectInfo &subject, QWidget *parent) 
     setObjectName(QStringLiteral("extraSubjectCard"));
     setProperty("subject", subject.name);
     m_to = cardkit::towardsBlack(m_from, 0.28);
-    setStyleSheet(QStringLiteral("QLabel { color: white; } #flagshipBadge { background: rgba(255,255,255,56);"
-                                 " border-radius: 8px; padding: 1px 7px; }"));
+    setStyleSheet(whiteInkWithBadge(QStringLiteral("flagshipBadge")));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(6);
@@ -237,15 +245,14 @@ GradientBanner::GradientBanner(const QColor &from, const QColor &to, const QStri
     : QFrame(parent), m_from(from), m_to(to)
 {
     setMinimumHeight(96);
-    setStyleSheet(QStringLiteral("QLabel { color: white; } #bannerBadge { background: rgba(255,255,255,56);"
-                                 " border-radius: 8px; padding: 1px 7px; }"));
+    setStyleSheet(whiteInkWithBadge(QStringLiteral("bannerBadge")));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(18, 16, 18, 16);
     row->setSpacing(14);
     auto *iconLabel = new QLabel(this);
     iconLabel->setFixedSize(48, 48);
     iconLabel->setAlignment(Qt::AlignCenter);
-    iconLabel->setStyleSheet(QStringLiteral("background: rgba(255,255,255,46); border-radius: 24px;"));
+    iconLabel->setStyleSheet(QStringLiteral("background: %1; border-radius: 24px;").arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 46)))));
     iconLabel->setPixmap(tintedIcon(QIcon(icon), 26, Qt::white, devicePixelRatioF()));
     row->addWidget(iconLabel);
     auto *texts = new QVBoxLayout;

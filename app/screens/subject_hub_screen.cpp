@@ -30,6 +30,7 @@
 #include "store/store.h"
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
+#include "theme/style_text.h"
 #include "theme/typography.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
@@ -82,7 +83,7 @@ public:
         row->setContentsMargins(20, 0, 12, 0);
         auto *title = plainLabel(QStringLiteral("Korvani Learn"), this, TextStyle::TitleLarge, false);
         title->setObjectName(QStringLiteral("hubTitle"));
-        title->setStyleSheet(QStringLiteral("color: white;"));
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
         row->addWidget(title);
         row->addStretch(1);
         auto *profile = new StudentProfileButton(student, SubjectSelectionScreen::profileMenuRoutes(student), this);

@@ -8,6 +8,7 @@
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "theme/palette.h"
+#include "theme/style_text.h"
 #include "theme/typography.h"
 #include "ui/app_bar.h"
 #include "ui/app_lifecycle.h"
@@ -236,8 +237,8 @@ QWidget *TeacherExamScreen::buildQuestions()
 
     m_submitButton = new FilledButton(u"Submit exam"_s);
     m_submitButton->setObjectName(u"submitExam"_s);
-    m_submitButton->setStyleSheet(u"FilledButton { background: %1; color: white; } FilledButton:disabled { background: %2; color: white; }"_s
-                                      .arg(QColor(palette::kGreen).name(), cssRgba(withAlpha(QColor(palette::kGreen), 0.6))));
+    m_submitButton->setStyleSheet(u"FilledButton { background: %1; color: %3; } FilledButton:disabled { background: %2; color: %3; }"_s
+                                      .arg(QColor(palette::kGreen).name(), cssRgba(withAlpha(QColor(palette::kGreen), 0.6)), cssArgb(QColor::fromRgba(palette::kWhite))));
     m_submitSpinner = examkit::addButtonSpinner(m_submitButton);
     connect(m_submitButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(submit()); });
     column->addWidget(m_submitButton);

@@ -58,6 +58,12 @@ QLabel *wrapped(QLabel *label)
     return label;
 }
 
+QLabel *named(QLabel *label, const QString &name)
+{
+    label->setObjectName(name);
+    return label;
+}
+
 QLabel *iconLabel(const QString &name, int size, LookColour colour, QWidget *parent)
 {
     auto *label = new QLabel(parent);

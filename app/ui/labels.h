@@ -26,6 +26,8 @@ QLabel *styledText(const QString &text, double size, int weight, LookColour colo
 QLabel *styledText(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent = nullptr);
 // The label, wrapping its text.
 QLabel *wrapped(QLabel *label);
+// The label, under an object name.
+QLabel *named(QLabel *label, const QString &name);
 
 // The icon :/icons/<name>.svg at a size, filled with a colour, letting clicks through to what holds it;
 // named "icon_<name>".

@@ -1,5 +1,6 @@
 #include "ui/popup_overlay.h"
 
+#include "theme/palette.h"
 #include "ui/clock.h"
 #include "ui/curves.h"
 #include "ui/reduced_motion.h"
@@ -11,7 +12,7 @@
 #include <QVariantAnimation>
 
 namespace {
-constexpr QRgb kScrim = 0x8A000000;
+constexpr QRgb kScrim = palette::translucent(palette::kBlack, 0x8A);
 }
 
 PopupOverlay::PopupOverlay(QWidget *content, bool dismissible, QWidget *parent)

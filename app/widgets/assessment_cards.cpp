@@ -6,6 +6,7 @@
 #include "ui/haptics.h"
 #include "ui/labels.h"
 #include "ui/text_field.h"
+#include "widgets/auth_kit.h"
 #include "widgets/exam_kit.h"
 #include "widgets/growing_text_edit.h"
 #include "widgets/simulation_view.h"
@@ -43,9 +44,8 @@ cardkit::Surface *tintedBox(const QColor &colour, double alpha)
 
 QVBoxLayout *cardColumn(QWidget *card, int spacing)
 {
-    auto *column = new QVBoxLayout(card);
+    QVBoxLayout *column = authkit::column(card, spacing);
     column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(spacing);
     return column;
 }
 

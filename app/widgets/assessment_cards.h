@@ -25,6 +25,7 @@ inline constexpr QRgb kMarkIndigo = palette::kMidIndigo;
 
 // A rounded box tinted with one colour, edged in it.
 cardkit::Surface *tintedBox(const QColor &colour, double alpha = 0.10);
+// A column inside a card, held off its edges, its rows `spacing` apart.
 QVBoxLayout *cardColumn(QWidget *card, int spacing = 8);
 void addBullets(QVBoxLayout *column, const QStringList &lines);
 

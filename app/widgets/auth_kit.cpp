@@ -2,6 +2,8 @@
 
 #include "theme/current_look.h"
 #include "theme/app_theme.h"
+#include "theme/palette.h"
+#include "theme/style_text.h"
 #include "theme/typography.h"
 #include "ui/text_field.h"
 #include "ui/tinted_icon.h"
@@ -29,12 +31,12 @@ QIcon icon(const QString &name, const QColor &colour, int size)
 void setFill(QPushButton *button, QRgb colour)
 {
     const QColor fill = QColor::fromRgba(colour);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }"
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %5; }"
                                          "QPushButton:hover { background: %2; }"
                                          "QPushButton:pressed { background: %3; }"
-                                         "QPushButton:disabled { background: %4; color: white; }")
+                                         "QPushButton:disabled { background: %4; color: %5; }")
                               .arg(fill.name(), fill.lighter(112).name(), fill.darker(110).name(),
-                                   fill.lighter(135).name()));
+                                   fill.lighter(135).name(), cssArgb(QColor::fromRgba(palette::kWhite))));
 }
 
 QLabel *heading(const QString &text, QWidget *parent)
@@ -56,7 +58,7 @@ QWidget *compactBrandRow(QWidget *parent)
     auto *name = plainLabel(QStringLiteral("Korvani Learn"), row);
     name->setWordWrap(false);
     Typography::setStyle(name, TextStyle::TitleLarge);
-    name->setStyleSheet(QStringLiteral("color: white; font-weight: 800;"));
+    name->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
     layout->addWidget(name, 1);
     return row;
 }

@@ -3,6 +3,7 @@
 #include "theme/current_look.h"
 
 #include "theme/app_theme.h"
+#include "theme/style_text.h"
 #include "ui/tinted_icon.h"
 #include "widgets/auth_kit.h"
 
@@ -356,7 +357,8 @@ AuthSplitCard::AuthSplitCard(Options options, QWidget *parent)
         m_back->setIconSize(QSize(24, 24));
         m_back->setFixedSize(48, 48);
         m_back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 24px; background: transparent; }"
-                                             "QToolButton:hover { background: rgba(255, 255, 255, 30); }"));
+                                             "QToolButton:hover { background: %1; }")
+                                  .arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 30)))));
         m_back->move(4, 8);
         connect(m_back, &QToolButton::clicked, this, [this] { m_options.onBack(); });
     }

@@ -5,6 +5,7 @@
 #include "theme/app_theme.h"
 #include "ui/async.h"
 #include "ui/clock.h"
+#include "ui/labels.h"
 #include "ui/navigator.h"
 
 #include <QHBoxLayout>
@@ -32,9 +33,7 @@ int claimedCount(const QuestState &state)
 
 QLabel *questLabel(const QString &text, QWidget *parent, bool bold = false)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    QLabel *label = plainLabel(text, parent);
     if (bold) {
         QFont f = label->font();
         f.setBold(true);

@@ -486,7 +486,7 @@ ObjectivesCard::ObjectivesCard(const QStringList &objectives, QWidget *parent) :
         number->setAlignment(Qt::AlignCenter);
         number->setFixedSize(22, 22);
         number->setFont(Typography::font(11.5, 700));
-        number->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 11px;").arg(cssRgba(QColor::fromRgba(kIndigo))));
+        number->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 11px;").arg(cssArgb(QColor::fromRgba(palette::kWhite)), cssRgba(QColor::fromRgba(kIndigo))));
         row->addWidget(number, 0, Qt::AlignTop);
         QLabel *text = wrapped(styledText(objectives[i], 13.5, 400, &ColorScheme::onSurface, this));
         text->setObjectName(QStringLiteral("objectiveText"));

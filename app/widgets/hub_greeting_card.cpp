@@ -4,6 +4,8 @@
 #include "services/xp_service.h"
 #include "theme/palette.h"
 #include "theme/typography.h"
+#include "theme/style_text.h"
+#include "ui/labels.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/tinted_icon.h"
 #include "widgets/streak_chip.h"
@@ -17,14 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *whiteLabel(const QString &text, QWidget *parent, TextStyle style)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    Typography::setStyle(label, style);
-    return label;
-}
 
 // An icon in a translucent white circle.
 QLabel *roundIcon(const QString &resource, const QColor &colour, int side, int iconSize, QWidget *parent)
@@ -41,10 +35,11 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
     , m_greeting(QStringLiteral("Hi, ") + displayStudentName(studentName))
 {
     setObjectName(QStringLiteral("greetingCard"));
-    setStyleSheet(QStringLiteral("#greetingCard QLabel { color: white; }"
-                                 "#levelPanel { background: rgba(255,255,255,30); border-radius: 14px; }"
-                                 "QProgressBar { background: rgba(255,255,255,50); border: none; border-radius: 3px; }"
-                                 "QProgressBar::chunk { background: #FFB300; border-radius: 3px; }"));
+    setStyleSheet(QStringLiteral("#greetingCard QLabel { color: %1; }"
+                                 "#levelPanel { background: %2; border-radius: 14px; }"
+                                 "QProgressBar { background: %3; border: none; border-radius: 3px; }"
+                                 "QProgressBar::chunk { background: %4; border-radius: 3px; }")
+                      .arg(cssArgb(QColor::fromRgba(palette::kWhite)), cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 30))), cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 50))), cssArgb(QColor::fromRgba(palette::kAmber))));
     auto *centre = new QHBoxLayout(this);
     centre->setContentsMargins(20, kTopInset, 20, 16);
     auto *column = new QWidget(this);
@@ -59,14 +54,14 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
     first->addWidget(roundIcon(QStringLiteral(":/icons/waving_hand.svg"), QColor::fromRgba(palette::kAmber), 48, 26, column));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_name = whiteLabel(m_greeting, column, TextStyle::TitleLarge);
+    m_name = plainLabel(m_greeting, column, TextStyle::TitleLarge, false);
     m_name->setObjectName(QStringLiteral("greetingName"));
     m_name->setMinimumWidth(40);
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_name->installEventFilter(this);
     texts->addWidget(m_name);
     // Wraps rather than widening the header past a narrow window at large text.
-    QLabel *ready = whiteLabel(tr("Ready to learn something new today?"), column, TextStyle::BodyMedium);
+    QLabel *ready = plainLabel(tr("Ready to learn something new today?"), column, TextStyle::BodyMedium, false);
     ready->setWordWrap(true);
     texts->addWidget(ready);
     first->addLayout(texts, 1);
@@ -84,7 +79,7 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
     second->addWidget(medal);
     auto *levelColumn = new QVBoxLayout;
     levelColumn->setSpacing(6);
-    m_level = whiteLabel(QString(), panel, TextStyle::LabelLarge);
+    m_level = plainLabel(QString(), panel, TextStyle::LabelLarge, false);
     levelColumn->addWidget(m_level);
     m_bar = new QProgressBar(panel);
     m_bar->setRange(0, 1000);
@@ -92,7 +87,7 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
     m_bar->setFixedHeight(6);
     levelColumn->addWidget(m_bar);
     second->addLayout(levelColumn, 1);
-    m_xp = whiteLabel(QString(), panel, TextStyle::LabelLarge);
+    m_xp = plainLabel(QString(), panel, TextStyle::LabelLarge, false);
     second->addWidget(m_xp);
     layout->addWidget(panel);
     layout->addStretch(1);

@@ -7,6 +7,7 @@
 #include "store/store.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "theme/style_text.h"
 #include "theme/typography.h"
 #include "ui/buttons.h"
 #include "ui/flow_layout.h"
@@ -135,8 +136,8 @@ QWidget *statusPill(const QString &icon, const QString &text, const QColor &colo
     pill->setObjectName(QStringLiteral("statusPill"));
     QColor border = colour;
     border.setAlphaF(0.25);
-    pill->setStyleSheet(QStringLiteral("#statusPill { background: white; border: 1px solid %1; border-radius: 14px; }")
-                            .arg(border.name(QColor::HexArgb)));
+    pill->setStyleSheet(QStringLiteral("#statusPill { background: %1; border: 1px solid %2; border-radius: 14px; }")
+                            .arg(cssArgb(QColor::fromRgba(palette::kWhite)), border.name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(pill);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);

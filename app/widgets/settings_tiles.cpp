@@ -6,6 +6,7 @@
 #include "theme/typography.h"
 #include "ui/app_bar.h"
 #include "ui/card.h"
+#include "ui/labels.h"
 #include "ui/scrolling_column.h"
 #include "ui/tinted_icon.h"
 
@@ -24,7 +25,7 @@ constexpr int kTileMinHeight = 56;
 // Clicks go through to the row the label is on.
 QLabel *tileLabel(const QString &text, TextStyle style, QWidget *parent)
 {
-    QLabel *label = wrappedLabel(text, style, parent);
+    QLabel *label = plainLabel(text, parent, style);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -35,15 +36,6 @@ QColor fadedWhenDisabled(QColor colour, bool enabled)
     return colour;
 }
 } // namespace
-
-QLabel *wrappedLabel(const QString &text, TextStyle style, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    Typography::setStyle(label, style);
-    return label;
-}
 
 SettingsTile::SettingsTile(const QString &icon, const QString &title, const QString &subtitle, Trailing trailing, QWidget *parent)
     : QAbstractButton(parent)

@@ -12,9 +12,6 @@
 class QHBoxLayout;
 class QLabel;
 
-// Text of our own or from outside, shown as plain text, wrapping, in a text style.
-QLabel *wrappedLabel(const QString &text, TextStyle style, QWidget *parent = nullptr);
-
 class SettingsTile : public QAbstractButton {
     Q_OBJECT
 public:

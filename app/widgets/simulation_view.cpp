@@ -2,6 +2,8 @@
 
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "theme/palette.h"
+#include "theme/style_text.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
@@ -177,7 +179,7 @@ void SimulationView::buildInline()
 
     m_placeholder = new QFrame(m_box);
     m_placeholder->setObjectName(u"collapsedPlaceholder"_s);
-    m_placeholder->setStyleSheet(u"#collapsedPlaceholder { background: rgba(26, 35, 126, 0.08); border-radius: 8px; }"_s);
+    m_placeholder->setStyleSheet(u"#collapsedPlaceholder { background: %1; border-radius: 8px; }"_s.arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kIndigo, 20)))));
     auto *placeholderColumn = new QVBoxLayout(m_placeholder);
     auto *icon = new QLabel(m_placeholder);
     icon->setPixmap(style()->standardIcon(QStyle::SP_TitleBarMaxButton).pixmap(32, 32));
@@ -217,8 +219,8 @@ void SimulationView::buildLauncher()
     auto *card = new LauncherCard(this);
     card->setObjectName(u"simulationLauncher"_s);
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(u"#simulationLauncher { background: rgba(26, 35, 126, 0.07); border: 1px solid rgba(26, 35, 126, 0.2);"
-                        " border-radius: 14px; }"_s);
+    card->setStyleSheet(u"#simulationLauncher { background: %1; border: 1px solid %2; border-radius: 14px; }"_s
+                            .arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kIndigo, 17))), cssArgb(QColor::fromRgba(palette::translucent(palette::kIndigo, 51)))));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(8);

@@ -2,10 +2,12 @@
 #include "theme/palette.h"
 
 #include "theme/typography.h"
+#include "theme/style_text.h"
 #include "ui/buttons.h"
 #include "ui/async.h"
 #include "ui/curves.h"
 #include "ui/reduced_motion.h"
+#include "widgets/card_kit.h"
 
 #include <QAbstractScrollArea>
 #include <QGraphicsDropShadowEffect>
@@ -45,11 +47,12 @@ SpotlightTour::SpotlightTour(QList<SpotlightStep> steps, std::function<void()> o
     m_callout->setObjectName(QStringLiteral("spotlightCallout"));
     // The callout is white in both looks, so its text keeps dark colours of its own.
     m_callout->setStyleSheet(QStringLiteral(
-        "QFrame#spotlightCallout { background: white; border-radius: 16px; }"
-        "QLabel { color: #1B1B1F; background: transparent; }"
-        "QLabel#spotlightProgress { color: #5F6368; }"
-        "TextButton { color: #1A237E; } TextButton:hover { background: rgba(26, 35, 126, 20); }"
-        "FilledButton { background: #1A237E; color: white; }"));
+        "QFrame#spotlightCallout { background: %1; border-radius: 16px; }"
+        "QLabel { color: %2; background: transparent; }"
+        "QLabel#spotlightProgress { color: %3; }"
+        "TextButton { color: %4; } TextButton:hover { background: %5; }"
+        "FilledButton { background: %4; color: %1; }")
+        .arg(cssArgb(QColor::fromRgba(palette::kWhite)), cssArgb(QColor::fromRgba(palette::kCharcoal)), cssArgb(QColor::fromRgba(palette::kSlate)), cssArgb(QColor::fromRgba(palette::kIndigo)), cssArgb(QColor::fromRgba(palette::translucent(palette::kIndigo, 20)))));
     // Taps on the callout stay there: only the dimmed screen advances the tour.
     m_callout->setAttribute(Qt::WA_NoMousePropagation);
     auto *shadow = new QGraphicsDropShadowEffect(m_callout);
@@ -254,7 +257,7 @@ void SpotlightTour::paintEvent(QPaintEvent *)
         cut.addRoundedRect(*area, kHoleRadius, kHoleRadius);
         dim = dim.subtracted(cut);
     }
-    painter.fillPath(dim, QColor::fromRgbF(0, 0, 0, kDimOpacity));
+    painter.fillPath(dim, cardkit::withAlpha(QColor::fromRgba(palette::kBlack), kDimOpacity));
     if (area) {
         painter.setPen(QPen(Qt::white, 3));
         painter.setBrush(Qt::NoBrush);

@@ -4,6 +4,7 @@
 #include "services/streak_service.h"
 #include "theme/palette.h"
 #include "theme/typography.h"
+#include "theme/style_text.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
 #include "ui/haptics.h"
@@ -23,8 +24,8 @@ StreakChip::StreakChip(const QString &studentName, QWidget *parent)
 {
     setObjectName(QStringLiteral("streakChip"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#streakChip { background: rgba(255,255,255,46); border-radius: 16px; }"
-                                 "#streakChip QLabel { color: white; }"));
+    setStyleSheet(QStringLiteral("#streakChip { background: %1; border-radius: 16px; } #streakChip QLabel { color: %2; }")
+                      .arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 46))), cssArgb(QColor::fromRgba(palette::kWhite))));
     setFixedHeight(32);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 12, 0);

@@ -2,6 +2,7 @@
 #include "theme/palette.h"
 
 #include "theme/typography.h"
+#include "theme/style_text.h"
 #include "ui/buttons.h"
 #include "ui/curves.h"
 #include "ui/reduced_motion.h"
@@ -86,10 +87,11 @@ QWidget *makePage(const TourPage &page, QWidget *parent)
     scroll->setObjectName(QStringLiteral("tourPage"));
     scroll->setStyleSheet(QStringLiteral("#tourPage, #tourPage > QWidget, #tourPageContent { background: transparent; }"
                                          "#tourPage QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-                                         "#tourPage QScrollBar::handle:vertical { background: rgba(255, 255, 255, 110);"
+                                         "#tourPage QScrollBar::handle:vertical { background: %1;"
                                          " border-radius: 4px; min-height: 24px; }"
                                          "#tourPage QScrollBar::add-line, #tourPage QScrollBar::sub-line { height: 0; }"
-                                         "#tourPage QScrollBar::add-page, #tourPage QScrollBar::sub-page { background: none; }"));
+                                         "#tourPage QScrollBar::add-page, #tourPage QScrollBar::sub-page { background: none; }")
+                             .arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 110)))));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -123,14 +125,14 @@ QWidget *makePage(const TourPage &page, QWidget *parent)
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     Typography::setStyle(title, TextStyle::HeadlineMedium);
-    title->setStyleSheet(QStringLiteral("color: white; font-weight: 800;"));
+    title->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
     auto *body = new QLabel(page.body, column);
     body->setTextFormat(Qt::PlainText);
     body->setObjectName(QStringLiteral("tourPageBody"));
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
     Typography::setStyle(body, TextStyle::BodyLarge);
-    body->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 220);"));
+    body->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 220)))));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addWidget(title);
     layout->addWidget(body);
@@ -154,7 +156,7 @@ TourCarousel::TourCarousel(QList<TourPage> pages, std::function<void()> onDone, 
     auto *top = new QHBoxLayout;
     top->addStretch(1);
     m_skip = new TextButton(tr("Skip"), this);
-    m_skip->setStyleSheet(QStringLiteral("TextButton { color: white; } TextButton:hover { background: rgba(255, 255, 255, 30); }"));
+    m_skip->setStyleSheet(QStringLiteral("TextButton { color: %1; } TextButton:hover { background: %2; }").arg(cssArgb(QColor::fromRgba(palette::kWhite)), cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 30)))));
     m_skipOpacity = new QGraphicsOpacityEffect(m_skip);
     m_skipOpacity->setOpacity(1.0);
     m_skip->setGraphicsEffect(m_skipOpacity);
@@ -173,8 +175,8 @@ TourCarousel::TourCarousel(QList<TourPage> pages, std::function<void()> onDone, 
     m_indicators = new PageIndicators(pageCount(), this);
     layout->addWidget(m_indicators);
     m_main = new FilledButton(QString(), this);
-    m_main->setStyleSheet(QStringLiteral("FilledButton { background: white; color: #1A237E; } "
-                                         "FilledButton:hover { background: #E8EAF6; }"));
+    m_main->setStyleSheet(QStringLiteral("FilledButton { background: %1; color: %2; } FilledButton:hover { background: %3; }")
+                              .arg(cssArgb(QColor::fromRgba(palette::kWhite)), cssArgb(QColor::fromRgba(palette::kIndigo)), cssArgb(QColor::fromRgba(palette::kPaleIndigo))));
     layout->addWidget(m_main);
 
     m_slide = new QVariantAnimation(this);

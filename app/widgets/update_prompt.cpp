@@ -6,6 +6,7 @@
 #include "theme/typography.h"
 #include "ui/async.h"
 #include "ui/dialog_content.h"
+#include "ui/labels.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "widgets/settings_tiles.h"
@@ -34,28 +35,27 @@ QWidget *updateDialogBody(const AvailableUpdate &update)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(wrappedLabel(QObject::tr("You have version %1. Updating takes about a minute, and your progress is kept.")
-                                    .arg(update.installedVersion),
-                                TextStyle::BodyMedium, body));
+    column->addWidget(plainLabel(QObject::tr("You have version %1. Updating takes about a minute, and your progress is kept.")
+                                    .arg(update.installedVersion), body, TextStyle::BodyMedium));
     auto heading = [body](const QString &text) {
-        QLabel *label = wrappedLabel(text, TextStyle::TitleSmall, body);
+        QLabel *label = plainLabel(text, body, TextStyle::TitleSmall);
         label->setStyleSheet(QStringLiteral("font-weight: 700;"));
         return label;
     };
     if (update.releaseNotes) {
         column->addSpacing(4);
         column->addWidget(heading(QObject::tr("What's new")));
-        QLabel *notes = wrappedLabel(*update.releaseNotes, TextStyle::BodyMedium, body);
+        QLabel *notes = plainLabel(*update.releaseNotes, body, TextStyle::BodyMedium);
         notes->setObjectName(QStringLiteral("releaseNotes"));
         column->addWidget(notes);
     }
     if (update.downloadUrl) {
         column->addSpacing(4);
         column->addWidget(heading(QObject::tr("How to update")));
-        column->addWidget(wrappedLabel(QObject::tr("1. Click Download update."), TextStyle::BodyMedium, body));
-        column->addWidget(wrappedLabel(QObject::tr("2. Open the downloaded file (Korvani-Learn-Setup)."), TextStyle::BodyMedium, body));
+        column->addWidget(plainLabel(QObject::tr("1. Click Download update."), body, TextStyle::BodyMedium));
+        column->addWidget(plainLabel(QObject::tr("2. Open the downloaded file (Korvani-Learn-Setup)."), body, TextStyle::BodyMedium));
         column->addWidget(
-            wrappedLabel(QObject::tr("3. Follow the setup. It closes this app, updates it and opens it again."), TextStyle::BodyMedium, body));
+            plainLabel(QObject::tr("3. Follow the setup. It closes this app, updates it and opens it again."), body, TextStyle::BodyMedium));
     }
     column->addStretch(1);
     scroll->setWidget(body);
