@@ -63,3 +63,15 @@ QString PageScripts::gameBridgeScript(const GameActivityConfig &config)
     QString script = source;
     return script.replace(QStringLiteral("/*KORVANI_GAME_CONSTANTS*/"), constants);
 }
+
+QString PageScripts::countFramesScript()
+{
+    return QStringLiteral("window.__korvaniFramesDrawn = false;"
+                          "requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => {"
+                          " window.__korvaniFramesDrawn = true; })));");
+}
+
+QString PageScripts::framesCountedScript()
+{
+    return QStringLiteral("window.__korvaniFramesDrawn === true");
+}

@@ -18,4 +18,7 @@ public:
     static QString tabletPolishScript(bool dark);
     static QString labCompletionScript();
     static QString gameBridgeScript(const GameActivityConfig &config);
+    // Counts the page's next three frames; framesCountedScript() reads true once they are drawn.
+    static QString countFramesScript();
+    static QString framesCountedScript();
 };

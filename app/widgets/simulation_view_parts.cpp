@@ -15,6 +15,7 @@
 #include "ui/text_elide.h"
 
 #include <QAccessible>
+#include <QCoroTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -156,7 +157,6 @@ SimulationPane::SimulationPane(SimulationPaneOptions options, QWidget *routeHost
         m_cover->setAttribute(Qt::WA_StyledBackground);
         m_cover->setStyleSheet(QStringLiteral("background: %1;").arg(viewTheme().pageBackground().name()));
         m_view->installEventFilter(this);
-        connect(this, &SimulationPane::scriptsInjected, m_cover, &QObject::deleteLater);
     }
 
     QPointer<SimulationPane> self(this);
@@ -226,4 +226,16 @@ QCoro::Task<> SimulationPane::injectScripts()
     if (!self) co_return;
     ++m_injections;
     emit scriptsInjected();
+    if (!m_cover) co_return;
+    // What the scripts changed reaches the screen a few frames later: until then the view can still show
+    // the page as it was, light. (Under Xvfb on Qt 6.8, removed as soon as the scripts were in, the cover
+    // let a light frame through on 4 of 30 dark openings.) A page that draws no frames, hidden or without
+    // its engine, still loses the cover after a second.
+    co_await m_view->runJavaScript(PageScripts::countFramesScript());
+    for (int wait = 0; self && wait < kFrameWaitPolls; ++wait) {
+        if ((co_await m_view->runJavaScript(PageScripts::framesCountedScript())).toBool()) break;
+        if (!self) co_return;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(kFrameWaitPollMs));
+    }
+    if (self && m_cover) m_cover->deleteLater();
 }

@@ -95,6 +95,8 @@ private:
     WebView *m_view = nullptr;
     // In the dark look, the page's colour over the web view until its page shows in its dark colours.
     QPointer<QWidget> m_cover;
+    static constexpr int kFrameWaitPolls = 50;
+    static constexpr int kFrameWaitPollMs = 20;
     NarratorCaptionBar *m_captionBar = nullptr;
     QString m_caption;
     bool m_captionHidden = false;

@@ -1,0 +1,115 @@
+// In the dark look the page's colour lies over an activity until the page has drawn what its scripts
+// changed, not merely until the scripts are in: the view can still show the page as it was, light.
+#include "platform/deferred_library.h"
+#include "platform/web_view.h"
+#include "services/page_scripts.h"
+#include "support/temp_store.h"
+#include "theme/current_look.h"
+#include "theme/theme_preferences.h"
+#include "widgets/simulation_view_parts.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// A page that loads at once and draws its frames only when the test says so.
+class ScriptedView : public WebView {
+public:
+    static inline bool framesDrawn = false;
+    static inline QStringList scripts;
+
+    ScriptedView(const QString &assetPath, QWidget *parent) : WebView(assetPath, parent), m_bridge(new WebBridge(this)) {}
+    static WebView *make(const QString &assetPath, const QList<PageScript> &, QWidget *parent)
+    {
+        return new ScriptedView(assetPath, parent);
+    }
+    void finishLoading()
+    {
+        countStoppedLoad();
+        emit loadStopped(true);
+    }
+    WebBridge *bridge() const override { return m_bridge; }
+    void reload() override {}
+    void setDocumentStartScript(const PageScript &) override {}
+    QCoro::Task<QVariant> runJavaScript(const QString &script) override
+    {
+        scripts << script;
+        if (script == PageScripts::framesCountedScript()) co_return framesDrawn;
+        co_return QVariant();
+    }
+    void runJavaScriptWithoutWaiting(const QString &) override {}
+
+private:
+    WebBridge *m_bridge;
+};
+} // namespace
+
+class TestWebCover : public QObject {
+    Q_OBJECT
+    TempStore m_store;
+
+    SimulationPane *openDark()
+    {
+        auto *pane = new SimulationPane(SimulationPaneOptions{u"assets/simulations/device_sorter.html"_s, u"web"_s});
+        pane->resize(600, 400);
+        pane->show();
+        return pane;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Whatever the engine's library registers as it loads, the scripted view stands in for it here.
+        DeferredLibrary::load(DeferredLibrary::kWeb);
+        WebView::setFactory(&ScriptedView::make);
+        resetThemePreferencesForTesting();
+        toggleThemeMode();
+        QVERIFY(viewIsDark());
+    }
+    void init()
+    {
+        ScriptedView::framesDrawn = false;
+        ScriptedView::scripts.clear();
+    }
+
+    void theCoverWaitsForTheFramesAfterTheScripts()
+    {
+        std::unique_ptr<SimulationPane> pane(openDark());
+        QSignalSpy injected(pane.get(), &SimulationPane::scriptsInjected);
+        pane->findChild<ScriptedView *>()->finishLoading();
+        QTRY_COMPARE(injected.count(), 1);
+        QVERIFY(ScriptedView::scripts.contains(PageScripts::countFramesScript()));
+        // The scripts are in but nothing drawn yet: the cover stays.
+        QTest::qWait(200);
+        QVERIFY(pane->findChild<QWidget *>(u"webCover"_s));
+        ScriptedView::framesDrawn = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->findChild<QWidget *>(u"webCover"_s), 500);
+    }
+
+    void aPageThatNeverDrawsStillLosesItsCover()
+    {
+        std::unique_ptr<SimulationPane> pane(openDark());
+        QElapsedTimer clock;
+        clock.start();
+        pane->findChild<ScriptedView *>()->finishLoading();
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->findChild<QWidget *>(u"webCover"_s), 3000);
+        QVERIFY2(clock.elapsed() >= 800, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void aPaneClosedWhileWaitingEndsQuietly()
+    {
+        std::unique_ptr<SimulationPane> pane(openDark());
+        pane->findChild<ScriptedView *>()->finishLoading();
+        QTRY_VERIFY(ScriptedView::scripts.contains(PageScripts::countFramesScript()));
+        pane.reset();
+        QTest::qWait(100);   // the wait's next poll finds the pane gone
+    }
+};
+
+QTEST_MAIN(TestWebCover)
+#include "tst_web_cover.moc"
