@@ -81,7 +81,7 @@ private Q_SLOTS:
     {
         std::unique_ptr<SimulationPane> pane(openDark());
         QSignalSpy injected(pane.get(), &SimulationPane::scriptsInjected);
-        pane->findChild<ScriptedView *>()->finishLoading();
+        static_cast<ScriptedView *>(pane->findChild<WebView *>())->finishLoading();
         QTRY_COMPARE(injected.count(), 1);
         QVERIFY(ScriptedView::scripts.contains(PageScripts::countFramesScript()));
         // The scripts are in but nothing drawn yet: the cover stays.
@@ -96,7 +96,7 @@ private Q_SLOTS:
         std::unique_ptr<SimulationPane> pane(openDark());
         QElapsedTimer clock;
         clock.start();
-        pane->findChild<ScriptedView *>()->finishLoading();
+        static_cast<ScriptedView *>(pane->findChild<WebView *>())->finishLoading();
         QTRY_VERIFY_WITH_TIMEOUT(!pane->findChild<QWidget *>(u"webCover"_s), 3000);
         QVERIFY2(clock.elapsed() >= 800, qPrintable(QString::number(clock.elapsed())));
     }
@@ -104,7 +104,7 @@ private Q_SLOTS:
     void aPaneClosedWhileWaitingEndsQuietly()
     {
         std::unique_ptr<SimulationPane> pane(openDark());
-        pane->findChild<ScriptedView *>()->finishLoading();
+        static_cast<ScriptedView *>(pane->findChild<WebView *>())->finishLoading();
         QTRY_VERIFY(ScriptedView::scripts.contains(PageScripts::countFramesScript()));
         pane.reset();
         QTest::qWait(100);   // the wait's next poll finds the pane gone
