@@ -226,7 +226,7 @@ QCoro::Task<> SimulationPane::injectScripts()
     if (!self) co_return;
     ++m_injections;
     emit scriptsInjected();
-    if (!m_cover) co_return;
+    if (!self || !m_cover) co_return;
     // What the scripts changed reaches the screen a few frames later: until then the view can still show
     // the page as it was, light. (Under Xvfb on Qt 6.8, removed as soon as the scripts were in, the cover
     // let a light frame through on 4 of 30 dark openings.) A page that draws no frames, hidden or without
