@@ -107,7 +107,10 @@ private Q_SLOTS:
         static_cast<ScriptedView *>(pane->findChild<WebView *>())->finishLoading();
         QTRY_VERIFY(ScriptedView::scripts.contains(PageScripts::countFramesScript()));
         pane.reset();
-        QTest::qWait(100);   // the wait's next poll finds the pane gone
+        // The wait's next turn finds the pane gone and asks its page nothing more.
+        const qsizetype asked = ScriptedView::scripts.size();
+        QTest::qWait(150);
+        QCOMPARE(ScriptedView::scripts.size(), asked);
     }
 };
 
