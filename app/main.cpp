@@ -10,7 +10,6 @@
 #include "theme/app_theme.h"
 #include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
-#include "theme/typography.h"
 #include "ui/async.h"
 #include "ui/system_ui.h"
 #include "widgets/auth_split_card.h"

@@ -150,7 +150,7 @@ SimulationPane::SimulationPane(SimulationPaneOptions options, QWidget *routeHost
     column->addWidget(m_view, 1);
     if (viewIsDark()) {
         // The web view's first frames can be white before its page is there: the page's colour lies over
-        // it until the page has its dark colours and its polish. (Measured under Xvfb: without it a white
+        // it until the page has drawn itself with its dark colours and its polish. (Measured under Xvfb: without it a white
         // frame on 2 of 6 first openings after start-up, with it on none of 16.)
         m_cover = new QWidget(this);
         m_cover->setObjectName(QStringLiteral("webCover"));
@@ -180,10 +180,12 @@ SimulationPane::SimulationPane(SimulationPaneOptions options, QWidget *routeHost
         PageBridge::registerLabCompletionBridge(m_view->bridge(), host, m_options.file, m_options.lessonId, m_options.subject);
     }
 
-    connect(m_view, &WebView::loadStopped, this, [this] { runWithoutWaiting(injectScripts()); });
+    connect(m_view, &WebView::loadStopped, this, [this](bool ok) { runWithoutWaiting(injectScripts(ok)); });
     // A change of look reaches the open page at once, and its next load from its first frame.
     connect(&themeModeNotifier(), &ThemeModeNotifier::changed, this, [this] {
         m_view->setDocumentStartScript(PageScripts::darkStartScript(viewIsDark()));
+        // The cover holds the dark page's colour: the page's own colours from now on.
+        if (m_cover) m_cover->deleteLater();
         if (m_injections > 0) m_view->runJavaScriptWithoutWaiting(PageScripts::tabletPolishScript(viewIsDark()));
     });
     connect(m_view, &WebView::backRequested, this, [this] {
@@ -211,7 +213,7 @@ void SimulationPane::stopNarrator()
     m_view->runJavaScriptWithoutWaiting(PageBridge::cancelPageSpeechScript());
 }
 
-QCoro::Task<> SimulationPane::injectScripts()
+QCoro::Task<> SimulationPane::injectScripts(bool loaded)
 {
     QPointer<SimulationPane> self(this);
     co_await m_view->runJavaScript(PageScripts::accessibilityScript());
@@ -229,13 +231,17 @@ QCoro::Task<> SimulationPane::injectScripts()
     if (!self || !m_cover) co_return;
     // What the scripts changed reaches the screen a few frames later: until then the view can still show
     // the page as it was, light. (Under Xvfb on Qt 6.8, removed as soon as the scripts were in, the cover
-    // let a light frame through on 4 of 30 dark openings.) A page that draws no frames, hidden or without
-    // its engine, still loses the cover after a second.
-    co_await m_view->runJavaScript(PageScripts::countFramesScript());
-    for (int wait = 0; self && wait < kFrameWaitPolls; ++wait) {
-        if ((co_await m_view->runJavaScript(PageScripts::framesCountedScript())).toBool()) break;
-        if (!self) co_return;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(kFrameWaitPollMs));
+    // let a light frame through on 4 of 30 dark openings.) A page that failed to load draws nothing to wait
+    // for; one that draws no frames, hidden, loses the cover after the last poll. A later load's wait takes
+    // over from this one.
+    if (loaded) {
+        const int load = m_injections;
+        co_await m_view->runJavaScript(PageScripts::countFramesScript());
+        for (int wait = 0; self && m_injections == load && wait < kFrameWaitPolls; ++wait) {
+            if ((co_await m_view->runJavaScript(PageScripts::framesCountedScript())).toBool()) break;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(kFrameWaitPollMs));
+        }
+        if (!self || m_injections != load) co_return;
     }
-    if (self && m_cover) m_cover->deleteLater();
+    if (m_cover) m_cover->deleteLater();
 }

@@ -69,6 +69,10 @@ class SimulationPane : public QWidget {
     Q_OBJECT
 public:
     static const QString kWaitingCaption;
+    // In the dark look the cover waits for the page's frames after its scripts: asked this often, this far
+    // apart, at most.
+    static constexpr int kFrameWaitPolls = 50;
+    static constexpr int kFrameWaitPollMs = 20;
 
     // routeHost: the page the close handler pops (the full page), else the pane itself.
     SimulationPane(SimulationPaneOptions options, QWidget *routeHost = nullptr, QWidget *parent = nullptr);
@@ -89,14 +93,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QCoro::Task<> injectScripts();
+    QCoro::Task<> injectScripts(bool loaded);
 
     SimulationPaneOptions m_options;
     WebView *m_view = nullptr;
     // In the dark look, the page's colour over the web view until its page shows in its dark colours.
     QPointer<QWidget> m_cover;
-    static constexpr int kFrameWaitPolls = 50;
-    static constexpr int kFrameWaitPollMs = 20;
     NarratorCaptionBar *m_captionBar = nullptr;
     QString m_caption;
     bool m_captionHidden = false;

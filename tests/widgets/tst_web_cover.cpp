@@ -8,7 +8,6 @@
 #include "theme/theme_preferences.h"
 #include "widgets/simulation_view_parts.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,10 +27,10 @@ public:
     {
         return new ScriptedView(assetPath, parent);
     }
-    void finishLoading()
+    void finishLoading(bool ok = true)
     {
         countStoppedLoad();
-        emit loadStopped(true);
+        emit loadStopped(ok);
     }
     WebBridge *bridge() const override { return m_bridge; }
     void reload() override {}
@@ -52,6 +51,8 @@ private:
 class TestWebCover : public QObject {
     Q_OBJECT
     TempStore m_store;
+
+    static qsizetype framesAsked() { return ScriptedView::scripts.count(PageScripts::framesCountedScript()); }
 
     SimulationPane *openDark()
     {
@@ -84,21 +85,29 @@ private Q_SLOTS:
         static_cast<ScriptedView *>(pane->findChild<WebView *>())->finishLoading();
         QTRY_COMPARE(injected.count(), 1);
         QVERIFY(ScriptedView::scripts.contains(PageScripts::countFramesScript()));
-        // The scripts are in but nothing drawn yet: the cover stays.
-        QTest::qWait(200);
+        // The scripts are in and the page has been asked a few times, nothing drawn yet: the cover stays.
+        QTRY_VERIFY(framesAsked() >= 3);
         QVERIFY(pane->findChild<QWidget *>(u"webCover"_s));
         ScriptedView::framesDrawn = true;
-        QTRY_VERIFY_WITH_TIMEOUT(!pane->findChild<QWidget *>(u"webCover"_s), 500);
+        QTRY_VERIFY(!pane->findChild<QWidget *>(u"webCover"_s));
+        // It went because the frames were drawn, not because the wait ran out.
+        QVERIFY2(framesAsked() < SimulationPane::kFrameWaitPolls, qPrintable(QString::number(framesAsked())));
     }
 
     void aPageThatNeverDrawsStillLosesItsCover()
     {
         std::unique_ptr<SimulationPane> pane(openDark());
-        QElapsedTimer clock;
-        clock.start();
         static_cast<ScriptedView *>(pane->findChild<WebView *>())->finishLoading();
-        QTRY_VERIFY_WITH_TIMEOUT(!pane->findChild<QWidget *>(u"webCover"_s), 3000);
-        QVERIFY2(clock.elapsed() >= 800, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->findChild<QWidget *>(u"webCover"_s), 10000);
+        QCOMPARE(framesAsked(), qsizetype(SimulationPane::kFrameWaitPolls));
+    }
+
+    void aPageThatFailedToLoadLosesItsCoverAtOnce()
+    {
+        std::unique_ptr<SimulationPane> pane(openDark());
+        static_cast<ScriptedView *>(pane->findChild<WebView *>())->finishLoading(false);
+        QTRY_VERIFY(!pane->findChild<QWidget *>(u"webCover"_s));
+        QCOMPARE(framesAsked(), 0);
     }
 
     void aPaneClosedWhileWaitingEndsQuietly()
