@@ -20,9 +20,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-// Plain local sockets rather than Qt's, which need the application object: the socket listens from the moment
-// the lock is taken, so a later start finds the running copy answering however early it asks, and only a
-// lock whose holder never answers is taken over. (Their start-up gain alone measured within the noise.)
+// Plain local sockets rather than Qt's: the socket listens from the moment the lock is taken, before the
+// application object exists, so a later start finds the running copy answering however early it asks; and
+// Qt's network library, with what it brings, would load at every start.
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "platform/backend_http.h"
 
+#include "platform/deferred_library.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -23,6 +25,8 @@ bool isLoopbackAddress(const QString &host)
 QCoro::Task<HttpResponse> BackendHttp::send(QByteArray method, QUrl url, HeaderList headers, QByteArray body,
                                             std::chrono::milliseconds deadline, qsizetype maxReplyBytes)
 {
+    // Waits for a load under way, so the transfer is read only once its library has finished loading.
+    DeferredLibrary::load(DeferredLibrary::kNet);
     if (!g_transfer) {
         HttpResponse response;
         response.error = QStringLiteral("The network library could not be loaded.");

@@ -80,9 +80,10 @@ bool DeferredLibrary::load(const char *name)
 void DeferredLibrary::preloadAll()
 {
     std::lock_guard lock(loadsMutex());
-    // The web engine first: opening an activity waits for it.
+    // The network first: the first call to the backend waits for it. Then the web engine, the larger, which
+    // opening an activity waits for.
     std::vector<std::pair<const char *, std::shared_ptr<std::promise<bool>>>> pending;
-    for (const char *name : {kWeb, kMedia}) {
+    for (const char *name : {kNet, kWeb, kMedia}) {
         if (loads().count(name)) continue;
         auto loaded = std::make_shared<std::promise<bool>>();
         loads().emplace(name, loaded->get_future().share());

@@ -1,6 +1,6 @@
 #pragma once
-// The offline exam's two screens, hosting and joining, made by what their own file registers as the
-// application library loads.
+// The offline exam's two screens, hosting and joining, live in the network library with the local network's
+// services; asking for one loads that library, which sets what makes them as it loads.
 
 class QWidget;
 

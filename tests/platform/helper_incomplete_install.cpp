@@ -3,10 +3,12 @@
 // is a link in a folder of its own, with beside it only the libraries KORVANI_BESIDE names.
 
 #include "helpers/asset_bundle.h"
+#include "platform/backend_http.h"
 #include "platform/deferred_library.h"
 #include "platform/sound_player.h"
 #include "platform/speech_engine.h"
 #include "platform/web_view.h"
+#include "screens/local_exam_screens.h"
 #include "screens/simulation_screen.h"
 #include "services/narration_service.h"
 #include "services/sound_service.h"
@@ -50,13 +52,35 @@ private Q_SLOTS:
         m_store.reset();
     }
 
-    // Each library loads exactly when it is there, whatever the other does, in the background or not.
+    // First, with nothing loaded yet: a call to the backend loads the network library itself when it is there,
+    // and otherwise answers with why it failed.
+    void backendCallLoadsTheNetworkLibrary()
+    {
+        const HttpResponse response = QCoro::waitFor(
+            BackendHttp::send("GET", QUrl(u"http://127.0.0.1:1/"_s), {}, {}, std::chrono::seconds(5), 1024));
+        QCOMPARE(response.status, 0);
+        if (beside(DeferredLibrary::kNet))   // nothing listens on that port: the refusal comes from the real transfer
+            QVERIFY2(response.error.contains(u"refused"_s, Qt::CaseInsensitive), qPrintable(response.error));
+        else
+            QCOMPARE(response.error, u"The network library could not be loaded."_s);
+    }
+
+    // Each library loads exactly when it is there, whatever the others do, in the background or not.
     void onlyWhatIsBesideLoads()
     {
         DeferredLibrary::preloadAll();
         DeferredLibrary::finishPreloading();
         QCOMPARE(DeferredLibrary::load(DeferredLibrary::kWeb), beside(DeferredLibrary::kWeb));
         QCOMPARE(DeferredLibrary::load(DeferredLibrary::kMedia), beside(DeferredLibrary::kMedia));
+        QCOMPARE(DeferredLibrary::load(DeferredLibrary::kNet), beside(DeferredLibrary::kNet));
+    }
+
+    // Without it, the offline exam's pages are not made.
+    void offlineExamPagesWithoutTheNetworkLibrary()
+    {
+        if (beside(DeferredLibrary::kNet)) QSKIP("the network library is installed");
+        QVERIFY(!std::unique_ptr<QWidget>(LocalExamScreens::newJoinScreen()));
+        QVERIFY(!std::unique_ptr<QWidget>(LocalExamScreens::newHostScreen()));
     }
 
     // An activity's page still opens and closes; its view's one load fails, and nothing waits on it for ever.

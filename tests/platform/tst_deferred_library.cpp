@@ -1,9 +1,13 @@
+#include "platform/backend_http.h"
 #include "platform/deferred_library.h"
 #include "platform/sound_player.h"
 #include "platform/speech_engine.h"
 #include "platform/web_view.h"
+#include "screens/local_exam_screens.h"
+#include "support/temp_store.h"
 #include "support/web_fixture.h"
 
+#include <QCoroTask>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,6 +25,7 @@ private Q_SLOTS:
         DeferredLibrary::preloadAll();
         QVERIFY(DeferredLibrary::load(DeferredLibrary::kWeb));
         QVERIFY(DeferredLibrary::load(DeferredLibrary::kMedia));
+        QVERIFY(DeferredLibrary::load(DeferredLibrary::kNet));
     }
 
     void mediaLoadsFromBesideTheApplicationLibrary()
@@ -44,6 +49,22 @@ private Q_SLOTS:
         QCOMPARE(stopped.first().first().toBool(), true);
     }
 
+    // The network library's transfer and the offline exam's pages replace the stand-ins. (That a first call
+    // loads the library itself is helper_incomplete_install's to show, in a process where nothing loaded it.)
+    void networkFromBesideTheApplicationLibrary()
+    {
+        // Nothing listens on this loopback port: the refusal comes from the real transfer.
+        const HttpResponse response = QCoro::waitFor(
+            BackendHttp::send("GET", QUrl("http://127.0.0.1:1/"), {}, {}, std::chrono::seconds(5), 1024));
+        QCOMPARE(response.status, 0);
+        QVERIFY2(response.error.contains(QStringLiteral("refused"), Qt::CaseInsensitive), qPrintable(response.error));
+
+        TempStore store;
+        const std::unique_ptr<QWidget> page(LocalExamScreens::newJoinScreen());
+        QVERIFY(page);
+        QCOMPARE(page->metaObject()->className(), "JoinLocalExamScreen");
+    }
+
     void missingLibraryIsReportedNotThrown()
     {
         QVERIFY(!DeferredLibrary::load("app_not_installed"));
@@ -54,8 +75,9 @@ private Q_SLOTS:
     void incompleteInstallation_data()
     {
         QTest::addColumn<QStringList>("beside");
-        QTest::newRow("neither library") << QStringList{};
+        QTest::newRow("none of them") << QStringList{};
         QTest::newRow("the media library alone") << QStringList{QLatin1String(DeferredLibrary::kMedia)};
+        QTest::newRow("the network library alone") << QStringList{QLatin1String(DeferredLibrary::kNet)};
     }
     void incompleteInstallation()
     {

@@ -1,4 +1,4 @@
-// The HTTP exchange itself, over Qt's network library.
+// The HTTP exchange itself, over Qt's network library, which the first frame does not wait for.
 #include "platform/backend_http.h"
 
 #include "platform/backend_http_unpack.h"
