@@ -23,10 +23,12 @@
 #include <QUrlQuery>
 
 #ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #endif
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -48,6 +50,7 @@ QByteArray reasonPhrase(int status)
     case 404: return "Not Found";
     case 408: return "Request Timeout";
     case 409: return "Conflict";
+    case 411: return "Length Required";
     case 413: return "Payload Too Large";
     case 415: return "Unsupported Media Type";
     case 422: return "Unprocessable Entity";
@@ -257,52 +260,95 @@ HttpAnswer answer(const QHttpServerRequest &request)
 // buffers the request.
 class GuardedTcpServer : public QTcpServer {
 public:
+    // Accepted in one turn of the event loop; the rest wait in the kernel's queue for the next turn, so a
+    // crowd that reconnects as fast as it is refused never keeps the window's thread in the accept loop.
+    static constexpr int kAcceptsPerTurn = 32;
+    // A connection that sent part of its request this recently is still sending it.
+    static constexpr qint64 kArrivingMs = 5000;
+
     explicit GuardedTcpServer(QObject *parent) : QTcpServer(parent), m_slots(LanHostService::connectionSlots())
     {
         m_clock.start();
+        // The server stops accepting while one connection waits here untaken: that is how a turn ends.
+        setMaxPendingConnections(1);
+        // Out of descriptors, Qt stops accepting for good; the host tries again once some are free.
+        connect(this, &QTcpServer::acceptError, this, [this] { QTimer::singleShot(100, this, [this] { resumeAccepting(); }); });
     }
+
+    // The connection held back at the end of a turn stays where it is until the next one.
+    bool hasPendingConnections() const override { return !m_heldBack && QTcpServer::hasPendingConnections(); }
+    QTcpSocket *nextPendingConnection() override { return m_heldBack ? nullptr : QTcpServer::nextPendingConnection(); }
 
 protected:
     void incomingConnection(qintptr descriptor) override
     {
-        auto *socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            delete socket;
+        // No parent: a refused connection is closed and freed here and now, never left to pile up.
+        auto socket = std::make_unique<QTcpSocket>();
+        if (!socket->setSocketDescriptor(descriptor)) return;
+        if (m_acceptedThisTurn++ == 0) QMetaObject::invokeMethod(this, [this] { nextTurn(); }, Qt::QueuedConnection);
+        if (m_acceptedThisTurn > kAcceptsPerTurn) {
+            m_heldBack = socket.release();
+            addPendingConnection(m_heldBack.data());
             return;
         }
-        const QString peer = peerKey(socket->peerAddress());
-        if (!admits(peer)) {
-            socket->abort();
-            socket->deleteLater();
-            return;
-        }
-        ++m_open;
-        ++m_perAddress[peer];
-        m_held.insert(socket, Held{peer, m_clock.elapsed()});
-        // Whichever comes first gives the slot back, once.
-        connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { release(socket); });
-        connect(socket, &QObject::destroyed, this, [this, socket] { release(socket); });
-        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-        guard(socket);
-        addPendingConnection(socket);
+        take(std::move(socket));
     }
 
 private:
     struct Reading {
         QByteArray head;          // the request up to the end of its headers
         bool headDone = false;
-        qint64 bodyLimit = 0;     // how many bytes may follow the headers
         qint64 received = 0;      // bytes after the headers so far
         qint64 declared = 0;      // the body's length as the headers give it
-        bool chunked = false;     // a body in chunks ends where its framing says
         QElapsedTimer sinceFirstByte;
-        bool whole() const { return headDone && !chunked && received >= declared; }
+        bool whole() const { return headDone && received >= declared; }
     };
     struct Held {
         QString peer;
         qint64 lastArrivalMs = 0;   // when its last bytes came, or it connected
         qint64 bytes = 0;
+        bool waiting = false;       // its first bytes are in the kernel, not read yet
+        std::shared_ptr<const Reading> reading;
+        // Part of a request came lately and the rest is still to come.
+        bool arriving(qint64 nowMs) const
+        {
+            return (bytes > 0 || waiting) && !reading->whole() && nowMs - lastArrivalMs < kArrivingMs;
+        }
     };
+
+    void nextTurn()
+    {
+        m_acceptedThisTurn = 0;
+        QTcpSocket *waiting = m_heldBack.data();
+        m_heldBack = nullptr;
+        if (!waiting) return;
+        QTcpServer::nextPendingConnection();   // off the list, and the server accepts again
+        m_acceptedThisTurn = 1;
+        QMetaObject::invokeMethod(this, [this] { nextTurn(); }, Qt::QueuedConnection);
+        if (take(std::unique_ptr<QTcpSocket>(waiting))) emit newConnection();
+    }
+
+    bool take(std::unique_ptr<QTcpSocket> socket)
+    {
+        const QString peer = peerKey(socket->peerAddress());
+        if (!admits(peer)) {
+            socket->abort();
+            return false;
+        }
+        QTcpSocket *held = socket.release();
+        held->setParent(this);
+        ++m_open;
+        ++m_perAddress[peer];
+        auto reading = std::make_shared<Reading>();
+        m_held.insert(held, Held{peer, m_clock.elapsed(), 0, false, reading});
+        // Whichever comes first gives the slot back, once.
+        connect(held, &QAbstractSocket::disconnected, this, [this, held] { release(held); });
+        connect(held, &QObject::destroyed, this, [this, held] { release(held); });
+        connect(held, &QAbstractSocket::disconnected, held, &QObject::deleteLater);
+        guard(held, reading);
+        addPendingConnection(held);
+        return true;
+    }
 
     bool admits(const QString &peer)
     {
@@ -315,25 +361,55 @@ private:
     }
 
     // Every slot is taken and an address holding none knocks: the connection that has sent nothing for
-    // longest goes. A student's request arrives with its connection and is answered at once, so what goes
-    // is one held open silent, or one dripping slower than anyone else; never one still taking its answer.
+    // longest goes. One whose request is arriving goes only when no other may, and one that has its whole
+    // request in, or is taking its answer, never does.
     bool evictIdlest()
     {
-        QTcpSocket *idlest = nullptr;
-        const Held *worst = nullptr;
-        for (auto it = m_held.cbegin(); it != m_held.cend(); ++it) {
-            const Held &h = it.value();
-            QTcpSocket *socket = it.key();
-            if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 0) continue;
-            if (!worst || h.lastArrivalMs < worst->lastArrivalMs || (h.lastArrivalMs == worst->lastArrivalMs && h.bytes < worst->bytes)) {
-                worst = &h;
-                idlest = it.key();
+        const qint64 now = m_clock.elapsed();
+        // A few looks at most: each finds one more connection whose request waits unread in the kernel.
+        for (int look = 0; look < 8; ++look) {
+            QTcpSocket *idlest = nullptr;
+            const Held *worst = nullptr;
+            bool worstArriving = true;
+            for (auto it = m_held.cbegin(); it != m_held.cend(); ++it) {
+                const Held &h = it.value();
+                QTcpSocket *socket = it.key();
+                if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 0 || h.reading->whole()) continue;
+                const bool arriving = h.arriving(now);
+                const bool better = !worst || (worstArriving && !arriving)
+                                    || (worstArriving == arriving && h.lastArrivalMs < worst->lastArrivalMs);
+                if (better) {
+                    worst = &h;
+                    worstArriving = arriving;
+                    idlest = socket;
+                }
             }
+            if (!idlest) return false;
+            // A student's request comes with the connection, and this turn may not have read it yet.
+            if (!worstArriving && worst->bytes == 0 && unreadInKernel(idlest)) {
+                m_held[idlest].waiting = true;
+                continue;
+            }
+            release(idlest);
+            // Its descriptor is free at once; the object goes with the HTTP layer's, at the end of this turn.
+            idlest->abort();
+            return true;
         }
-        if (!idlest) return false;
-        release(idlest);
-        idlest->abort();
-        return true;
+        return false;
+    }
+
+    // Whether bytes wait for the socket that Qt has not read yet. Without this look, a student just accepted
+    // in a turn full of newcomers went before a classmate dripping a byte now and then (measured: 5 of 10
+    // tries served against 10 of 10).
+    static bool unreadInKernel(QTcpSocket *socket)
+    {
+#ifdef Q_OS_UNIX
+        int waiting = 0;
+        return ::ioctl(int(socket->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0;
+#else
+        Q_UNUSED(socket)
+        return false;
+#endif
     }
 
     void release(QTcpSocket *socket)
@@ -356,29 +432,29 @@ private:
 
     // A connection's time runs from its first byte and never starts again: a request that trickles in one
     // byte at a time is cut as surely as a silent one.
-    void guard(QTcpSocket *socket)
+    void guard(QTcpSocket *socket, const std::shared_ptr<Reading> &reading)
     {
         const LanHostTimeouts timeouts = state().timeouts;
         auto *deadline = new QTimer(socket);
         deadline->setSingleShot(true);
         QObject::connect(deadline, &QTimer::timeout, socket, &QAbstractSocket::abort);
         deadline->start(timeouts.idleMs);
-        auto reading = std::make_shared<Reading>();
         // Connected before the HTTP layer sees the socket, so this runs first on every arrival and looks at
-        // the bytes the HTTP layer is about to take.
+        // the bytes the HTTP layer is about to take. Until the request is whole the HTTP layer takes all it
+        // is given, so what waits here now arrived since the last time.
         QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, deadline, reading, timeouts] {
             if (reading->whole()) {
                 socket->skip(socket->bytesAvailable());
                 return;
             }
-            arrived(socket, socket->bytesAvailable());
+            const QByteArray arrivedBytes = socket->peek(socket->bytesAvailable());
+            arrived(socket, arrivedBytes.size());
             const bool headWasDone = reading->headDone;
             if (!reading->sinceFirstByte.isValid()) {
                 reading->sinceFirstByte.start();
                 deadline->start(timeouts.headerMs);
             }
-            const QByteArray arrived = socket->peek(socket->bytesAvailable());
-            if (std::optional<HttpAnswer> refusal = check(*reading, arrived)) {
+            if (std::optional<HttpAnswer> refusal = check(*reading, arrivedBytes)) {
                 refuse(socket, *refusal);
                 return;
             }
@@ -407,21 +483,22 @@ private:
             if (end > LanHostService::kMaxHeaderBytes) return errorAnswer(431, "headers_too_large");
             r.headDone = true;
             r.received = r.head.size() - (end + 4);
-            r.bodyLimit = LanHostService::kMaxBodyBytes;
             for (const QByteArray &line : r.head.left(end).split('\n')) {
                 const qsizetype colon = line.indexOf(':');
                 if (colon < 0) continue;
                 const QByteArray name = line.left(colon).trimmed().toLower();
-                if (name == "transfer-encoding") r.chunked = true;
+                // A body in chunks would end only where its own framing says, and whatever followed it could
+                // pass for more requests on the same connection: the length must be given.
+                if (name == "transfer-encoding") return errorAnswer(411, "length_required");
                 if (name != "content-length") continue;
                 bool ok = false;
                 const qint64 length = line.mid(colon + 1).trimmed().toLongLong(&ok);
-                if (!ok || length > LanHostService::kMaxBodyBytes) return errorAnswer(413, "too_large");
+                if (!ok || length < 0 || length > LanHostService::kMaxBodyBytes) return errorAnswer(413, "too_large");
                 r.declared = length;
             }
             r.head.clear();
         }
-        if (r.received > r.bodyLimit) return errorAnswer(413, "too_large");
+        if (r.received > LanHostService::kMaxBodyBytes) return errorAnswer(413, "too_large");
         return std::nullopt;
     }
 
@@ -436,6 +513,8 @@ private:
 
     const int m_slots;
     int m_open = 0;
+    int m_acceptedThisTurn = 0;
+    QPointer<QTcpSocket> m_heldBack;   // accepted past this turn's count, judged in the next turn; a close frees it
     QHash<QString, int> m_perAddress;
     QHash<QTcpSocket *, Held> m_held;
     QElapsedTimer m_clock;

@@ -7,9 +7,9 @@
 #include "services/lan_client.h"
 #include "support/flood_server.h"
 #include "support/outside_calls.h"
+#include "support/window_watch.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -19,60 +19,6 @@ constexpr qint64 kMaxTimerLagMs = 100;
 constexpr qint64 kMaxGraceMs = 1000;
 // Far below the 1 GiB on offer: what the kernel's socket buffers hold plus the call's own limit.
 constexpr qint64 kMaxBytesLetThrough = 64 * 1024 * 1024;
-
-qint64 statusKiB(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) qFatal("no /proc/self/status");
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field + ':')) return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
-    qFatal("no %s in /proc/self/status", field.constData());
-}
-
-// The highest resident size since it was made, over the size it started from; short peaks count too.
-class MemoryPeak {
-public:
-    MemoryPeak()
-    {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1) qFatal("cannot reset the peak resident size");
-        clear.close();
-        m_startKiB = statusKiB("VmRSS");
-    }
-    qint64 growthBytes() const { return (statusKiB("VmHWM") - m_startKiB) * 1024; }
-
-private:
-    qint64 m_startKiB = 0;
-};
-
-// A 10 ms timer on this thread, re-armed each time it fires: how far behind its due time it fired at worst.
-class TimerLag {
-public:
-    TimerLag()
-    {
-        m_timer.setSingleShot(true);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_worstMs = qMax(m_worstMs, m_clock.elapsed() - m_dueMs);
-            arm();
-        });
-        m_clock.start();
-        arm();
-    }
-    // A hold that lasts to the moment of asking counts too, though the timer has not fired since.
-    qint64 worstMs() const { return qMax(m_worstMs, m_clock.elapsed() - m_dueMs); }
-
-private:
-    void arm()
-    {
-        m_dueMs = m_clock.elapsed() + 10;
-        m_timer.start(10);
-    }
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_dueMs = 0;
-    qint64 m_worstMs = 0;
-};
 
 // A JSON object that unpacks to 32 MiB (above every one of these calls' limits) yet packs below the smallest.
 QByteArray deflatedBomb()

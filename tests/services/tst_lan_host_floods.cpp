@@ -1,14 +1,21 @@
 // The exam host on 127.0.0.1 under floods from other loopback addresses: a hundred and fifty machines
-// holding connections open, and a stream of discovery datagrams. A student on another address still gets
-// through in time.
+// holding connections open, a crowd opening its connections again the moment the host closes them, and a
+// stream of discovery datagrams. A student on another address still gets through in time, and the window's
+// thread keeps its pace.
 #include "services/lan_host_service.h"
 #include "support/lan_fixture.h"
 #include "support/lan_floods.h"
 #include "support/task_outcome.h"
+#include "support/window_watch.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <thread>
 
@@ -48,6 +55,50 @@ bool whileServing(Work work, int timeoutMs)
     worker.join();
     return !timedOut;
 }
+
+// The process's descriptor limit for as long as it lives, then the one before.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t soft)
+    {
+        getrlimit(RLIMIT_NOFILE, &m_before);
+        rlimit now = m_before;
+        now.rlim_cur = std::min(soft, m_before.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &now);
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &m_before); }
+
+private:
+    rlimit m_before{};
+};
+
+// The crowd of helper_lan_flooder: `addresses` machines holding eight connections each, opening one again the
+// moment the host closes it. Started and ended on the thread that calls.
+class Crowd {
+public:
+    Crowd(quint16 port, int addresses)
+    {
+        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/helper_lan_flooder"),
+                        {QStringLiteral("--port"), QString::number(port), QStringLiteral("--addresses"), QString::number(addresses),
+                         QStringLiteral("--per-address"), QString::number(LanHostService::kMaxConnectionsPerAddress)});
+        if (!m_process.waitForReadyRead(10000) || !m_process.readLine().startsWith("ready"))
+            m_error = QStringLiteral("the crowd did not start: ") + QString::fromLocal8Bit(m_process.readAllStandardError());
+    }
+    ~Crowd() { leave(); }
+    QString error() const { return m_error; }
+    // Gone, every connection closed: what it says of itself.
+    QString leave()
+    {
+        if (m_process.state() == QProcess::NotRunning) return {};
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(30000);
+        return QString::fromLatin1(m_process.readAllStandardOutput().trimmed());
+    }
+
+private:
+    QProcess m_process;
+    QString m_error;
+};
 
 } // namespace
 
@@ -98,6 +149,87 @@ private slots:
               qlonglong(flood.reopened()), qPrintable(tries.join(QStringLiteral(", "))));
         QVERIFY2(through >= 9, qPrintable(QString::number(through)));
         QCOMPARE(LanHostService::submissions().value().size(), 1);
+    }
+
+    // A crowd that opens a connection again the moment the host closes it, from a process of its own, while the
+    // host lives under a desktop session's descriptor limit: a student on another address is served, the
+    // window's 10 ms timer stays within a quarter of a second, memory stays bounded, and within a second of
+    // the crowd leaving everyone is served again.
+    void aStudentGetsThroughACrowdReconnectingAtOnce_data()
+    {
+        QTest::addColumn<int>("addresses");
+        QTest::newRow("100 addresses x 8") << 100;
+        QTest::newRow("300 addresses x 8") << 300;
+        QTest::newRow("1000 addresses x 8") << 1000;
+    }
+    void aStudentGetsThroughACrowdReconnectingAtOnce()
+    {
+        QFETCH(int, addresses);
+        const DescriptorLimit desktop(1024);
+        LanFixture lan;
+        QVERIFY(!runTask(LanHostService::start(samplePackage())).failed());
+        const quint16 port = LanHostService::port();
+        const QByteArray session = sessionRequest();
+        const QHostAddress student = loopback(200);
+
+        MemoryPeak memory;
+        TimerLag lag;
+        int through = 0;
+        QStringList tries;
+        QString flooderError;
+        double servedAgainMs = -1;
+        QVERIFY(whileServing([&] {
+            Crowd crowd(port, addresses);
+            flooderError = crowd.error();
+            if (!flooderError.isEmpty()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));   // the crowd settles in
+            for (int i = 0; i < 10; ++i) {
+                const TimedAnswer read = timedRequest(student, port, session, 3000);
+                if (read.status == 200) ++through;
+                tries << QStringLiteral("%1 %2 ms").arg(read.status).arg(read.ms, 0, 'f', 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+            tries << crowd.leave();
+            QElapsedTimer left;
+            left.start();
+            while (left.elapsed() < 10000) {
+                if (timedRequest(loopback(201), port, session, 1000).status == 200) {
+                    servedAgainMs = double(left.elapsed());
+                    break;
+                }
+            }
+        }, 120000));
+        QVERIFY2(flooderError.isEmpty(), qPrintable(flooderError));
+        qInfo("timer at most %lld ms late, memory +%.1f MB over idle, served again %.0f ms after the crowd left; student: %s",
+              lag.worstMs(), memory.growthBytes() / 1e6, servedAgainMs, qPrintable(tries.join(QStringLiteral(", "))));
+        QVERIFY2(through >= 9, qPrintable(QString::number(through)));
+        QVERIFY2(lag.worstMs() <= 250, "the window's thread was held up");
+        QVERIFY2(memory.growthBytes() < 150 * 1000 * 1000, "memory grew by 150 MB or more");
+        QVERIFY2(servedAgainMs >= 0 && servedAgainMs <= 1000, "not served within a second after the crowd left");
+    }
+
+    // A request that comes in two halves a few seconds apart is still arriving: the crowd's silent connections
+    // go before it does.
+    void aRequestArrivingInHalvesOutlastsTheCrowd()
+    {
+        const DescriptorLimit desktop(1024);
+        LanFixture lan;
+        QVERIFY(!runTask(LanHostService::start(samplePackage())).failed());
+        const quint16 port = LanHostService::port();
+        const QByteArray session = sessionRequest();
+        QString crowdError;
+        TimedAnswer halves;
+        QVERIFY(whileServing([&] {
+            Crowd crowd(port, 1000);
+            crowdError = crowd.error();
+            if (!crowdError.isEmpty()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            halves = timedRequest(loopback(200), port, session, 8000, session.size() / 2, 3000);
+        }, 60000));
+        QVERIFY2(crowdError.isEmpty(), qPrintable(crowdError));
+        qInfo("answered %d after %.0f ms", halves.status, halves.ms);
+        QCOMPARE(halves.status, 200);
+        QVERIFY(halves.ms >= 3000);
     }
 
     void sessionAnswersInTimeThroughADatagramFlood()

@@ -629,6 +629,7 @@ private slots:
                                                  + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: "
                                                  + QByteArray::number(handIn(7, "B", "a1").size()) + "\r\n\r\n" + handIn(7, "B", "a1"));
         QTest::newRow("headers past the limit") << QByteArray("GET /session HTTP/1.1\r\nX-Filler: " + QByteArray(20000, 'a') + "\r\n\r\n");
+        QTest::newRow("a hundred requests") << QByteArray("GET " + withCode(QStringLiteral("/exam")).toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n").repeated(100);
     }
     void aConnectionCarriesOneRequest()
     {
@@ -650,6 +651,60 @@ private slots:
         QVERIFY(wire.startsWith("HTTP/1.1 200"));
         QVERIFY(wire.contains(R"("questionCount":3)"));
         QVERIFY(LanHostService::submissions().value().isEmpty());
+    }
+
+    // A body in chunks would end where its own framing says, and what follows could pass for more requests:
+    // it is refused at its headers, once, and the connection ends at once.
+    void aChunkedRequestIsRefusedAndEndsItsConnection()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        const QByteArray body = handIn(7, "B", "a1");
+        const QByteArray chunked = "POST " + withCode(QStringLiteral("/submit")).toUtf8()
+                                   + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                   + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+        const QByteArray more = QByteArray("GET " + withCode(QStringLiteral("/exam")).toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n").repeated(100);
+        QElapsedTimer clock;
+        clock.start();
+        QObject owner;
+        QTcpSocket *socket = lan.open(machine(6), &owner);
+        QVERIFY(socket->waitForConnected(2000));
+        QByteArray wire;
+        QObject::connect(socket, &QIODevice::readyRead, &owner, [&] { wire += socket->readAll(); });
+        socket->write(chunked + more);
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 3000);
+        QVERIFY2(clock.elapsed() < 3000, "the connection was held");
+        QCOMPARE(wire.count("HTTP/1.1 "), 1);
+        QVERIFY2(wire.startsWith("HTTP/1.1 411"), wire.left(40).constData());
+        QVERIFY(LanHostService::submissions().value().isEmpty());
+    }
+
+    // A request that comes in many pieces, cut inside its lines, is measured by what came: headers just below
+    // their limit and a body of exactly the largest size are taken.
+    void aRequestInPiecesIsCountedOnce()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        const QByteArray filler = "X-Filler: " + QByteArray(LanHostService::kMaxHeaderBytes - 600, 'a') + "\r\n";
+        QByteArray body = handIn(7, "B", "a1");
+        body.insert(1, "\"pad\":\"" + QByteArray(LanHostService::kMaxBodyBytes - body.size() - 9, 'p') + "\",");
+        QCOMPARE(body.size(), LanHostService::kMaxBodyBytes);
+        const QByteArray request = "POST " + withCode(QStringLiteral("/submit")).toUtf8()
+                                   + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n" + filler
+                                   + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        QObject owner;
+        QTcpSocket *socket = lan.open(machine(6), &owner);
+        QVERIFY(socket->waitForConnected(2000));
+        QByteArray wire;
+        QObject::connect(socket, &QIODevice::readyRead, &owner, [&] { wire += socket->readAll(); });
+        // Pieces of 4,001 bytes fall inside the headers' lines and inside the body.
+        for (qsizetype at = 0; at < request.size(); at += 4001) {
+            socket->write(request.mid(at, 4001));
+            QTest::qWait(5);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 5000);
+        QVERIFY2(wire.startsWith("HTTP/1.1 200"), wire.left(60).constData());
+        QCOMPARE(LanHostService::submissions().value().size(), 1);
     }
 
     void anOversizedRequestIsRefusedBeforeItIsRead()

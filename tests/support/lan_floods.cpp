@@ -50,8 +50,8 @@ int tcpFrom(const QHostAddress &from, bool blocking)
 
 } // namespace
 
-ConnectionFlood::ConnectionFlood(quint16 port, QList<Group> groups, Mode mode)
-    : m_port(port), m_groups(std::move(groups)), m_mode(mode)
+ConnectionFlood::ConnectionFlood(quint16 port, QList<Group> groups, Mode mode, int reopenWithinMs)
+    : m_port(port), m_groups(std::move(groups)), m_mode(mode), m_reopenWithinMs(reopenWithinMs)
 {
     for (const Group &g : m_groups) m_wanted += g.connections;
     m_thread = std::thread([this] { run(); });
@@ -76,7 +76,7 @@ void ConnectionFlood::run()
     for (const Group &g : m_groups)
         for (int i = 0; i < g.connections; ++i) slots_.push_back(Slot{g.from});
     std::mt19937 random(12345);
-    std::uniform_int_distribution<int> reopenDelay(0, kReopenWithinMs);
+    std::uniform_int_distribution<int> reopenDelay(0, m_reopenWithinMs);
     const sockaddr_in to = loopbackTo(m_port);
     const QByteArray drip = "GET /session?code=ZZZZZ HTTP/1.1\r\nX-Drip: ";
     auto drop = [&](Slot &slot, qint64 now) {
@@ -217,7 +217,7 @@ void DatagramFlood::run(int first, int perSecond)
     ::close(fd);
 }
 
-TimedAnswer timedRequest(const QHostAddress &from, quint16 port, const QByteArray &wire, int timeoutMs)
+TimedAnswer timedRequest(const QHostAddress &from, quint16 port, const QByteArray &wire, int timeoutMs, qsizetype pauseAt, int pauseMs)
 {
     const qint64 started = nowNs();
     auto elapsedMs = [started] { return double(nowNs() - started) / 1e6; };
@@ -226,6 +226,7 @@ TimedAnswer timedRequest(const QHostAddress &from, quint16 port, const QByteArra
     const sockaddr_in to = loopbackTo(port);
     QByteArray answer;
     qsizetype written = 0;
+    double resumeAtMs = 0;
     bool connected = false;
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0) connected = true;
     else if (errno != EINPROGRESS) {
@@ -235,8 +236,10 @@ TimedAnswer timedRequest(const QHostAddress &from, quint16 port, const QByteArra
     for (;;) {
         const int left = timeoutMs - int(elapsedMs());
         if (left <= 0) break;
-        pollfd p{fd, short(POLLIN | (connected && written < wire.size() ? POLLOUT : 0) | (connected ? 0 : POLLOUT)), 0};
-        if (::poll(&p, 1, left) <= 0) continue;
+        const bool paused = written == pauseAt && elapsedMs() < resumeAtMs;
+        const qsizetype upTo = written < pauseAt ? pauseAt : wire.size();
+        pollfd p{fd, short(POLLIN | (connected && written < wire.size() && !paused ? POLLOUT : 0) | (connected ? 0 : POLLOUT)), 0};
+        if (::poll(&p, 1, paused ? std::min(left, int(resumeAtMs - elapsedMs()) + 1) : left) <= 0) continue;
         if (!connected && (p.revents & (POLLOUT | POLLERR | POLLHUP))) {
             int error = 0;
             socklen_t length = sizeof error;
@@ -244,10 +247,11 @@ TimedAnswer timedRequest(const QHostAddress &from, quint16 port, const QByteArra
             if (error != 0) break;
             connected = true;
         }
-        if (connected && written < wire.size() && (p.revents & POLLOUT)) {
-            const ssize_t n = ::send(fd, wire.constData() + written, size_t(wire.size() - written), MSG_NOSIGNAL);
+        if (connected && written < wire.size() && !paused && (p.revents & POLLOUT)) {
+            const ssize_t n = ::send(fd, wire.constData() + written, size_t(upTo - written), MSG_NOSIGNAL);
             if (n < 0 && errno != EAGAIN) break;
             if (n > 0) written += n;
+            if (written == pauseAt) resumeAtMs = elapsedMs() + pauseMs;
         }
         if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
             char buffer[4096];

@@ -1,7 +1,7 @@
 #pragma once
 // Hostile classmates on loopback, each on a thread of its own with raw non-blocking sockets, so they keep at
 // it whatever the exam host's thread is doing: many addresses holding connections open (silent, or
-// dripping a byte now and then) and opening them again within 0.2 s of losing them; or a stream of
+// dripping a byte now and then) and opening them again within 0.2 s of losing them, or at once; or a stream of
 // discovery datagrams as fast as the machine sends them. Plus one timed request, blocking, for the student
 // who tries to get through meanwhile.
 
@@ -23,7 +23,8 @@ public:
     static constexpr int kDripMs = 200;
     static constexpr int kReopenWithinMs = 200;
 
-    ConnectionFlood(quint16 port, QList<Group> groups, Mode mode);
+    // A lost connection is opened again after a random wait of up to `reopenWithinMs` (0: at once).
+    ConnectionFlood(quint16 port, QList<Group> groups, Mode mode, int reopenWithinMs = kReopenWithinMs);
     ~ConnectionFlood();
     ConnectionFlood(const ConnectionFlood &) = delete;
     ConnectionFlood &operator=(const ConnectionFlood &) = delete;
@@ -39,6 +40,7 @@ private:
     quint16 m_port;
     QList<Group> m_groups;
     Mode m_mode;
+    int m_reopenWithinMs;
     int m_wanted = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_held{0};
@@ -71,11 +73,13 @@ private:
 };
 
 // One request on a connection of its own from `from` to 127.0.0.1:`port`, blocking, waiting at most
-// `timeoutMs` in all: the status (0 when no answer came) and how long it took.
+// `timeoutMs` in all: the status (0 when no answer came) and how long it took. With `pauseAt`, the first
+// `pauseAt` bytes go, then the rest `pauseMs` later.
 struct TimedAnswer {
     int status = 0;
     double ms = 0;
 };
-TimedAnswer timedRequest(const QHostAddress &from, quint16 port, const QByteArray &wire, int timeoutMs);
+TimedAnswer timedRequest(const QHostAddress &from, quint16 port, const QByteArray &wire, int timeoutMs, qsizetype pauseAt = -1,
+                         int pauseMs = 0);
 // The 0..1 quantile of `values`.
 double quantile(std::vector<double> values, double q);
