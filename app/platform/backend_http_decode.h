@@ -23,26 +23,33 @@ namespace replydecode {
 // Up to this size a body decodes in a millisecond or two, no more than the hop to a worker and back.
 constexpr qsizetype kOnTheSpotBytes = 64 * 1024;
 
-// What `decode` returns, computed on a worker when the body is larger than kOnTheSpotBytes; a failure it
-// throws is thrown here. `decode` must hold its own copy of whatever it reads, and be a named local at the
-// co_await: GCC 12 destroys a lambda made inside a co_await expression twice.
-template <typename Decode>
-auto offTheWindow(qsizetype bodyBytes, Decode decode) -> QCoro::Task<std::invoke_result_t<Decode &>>
+// What `work` returns, computed on a worker thread; a failure it throws is thrown here. `work` must hold its
+// own copy of whatever it reads, and be a named local at the co_await: GCC 12 destroys a lambda made inside
+// a co_await expression twice.
+template <typename Work>
+auto onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work &>>
 {
-    using Result = std::invoke_result_t<Decode &>;
-    if (bodyBytes <= kOnTheSpotBytes) co_return decode();
+    using Result = std::invoke_result_t<Work &>;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, decode]() mutable {
+    QThreadPool::globalInstance()->start([promise, work]() mutable {
         try {
-            promise->addResult(decode());
+            promise->addResult(work());
         } catch (...) {
             promise->setException(std::current_exception());
         }
         promise->finish();
     });
     co_return co_await future;
+}
+
+// What `decode` returns, computed on a worker when the body is larger than kOnTheSpotBytes (see onWorker).
+template <typename Decode>
+auto offTheWindow(qsizetype bodyBytes, Decode decode) -> QCoro::Task<std::invoke_result_t<Decode &>>
+{
+    if (bodyBytes <= kOnTheSpotBytes) co_return decode();
+    co_return co_await onWorker(decode);
 }
 
 // The body as JSON, or nullopt when it is not JSON.

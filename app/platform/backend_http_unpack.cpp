@@ -87,3 +87,20 @@ BodyUnpacker::Step BodyUnpacker::feed(const QByteArray &packed, QByteArrayList &
 }
 
 bool BodyUnpacker::complete() const { return !m_stream->started || m_stream->ended; }
+
+bool BodyUnpacker::readable() const { return m_stream->readable; }
+
+BodyUnpacker::Whole BodyUnpacker::unpackAll(const QByteArray &contentEncoding, const QByteArrayList &packed, qsizetype limit)
+{
+    std::optional<BodyUnpacker> unpacker = forEncoding(contentEncoding);
+    if (!unpacker) return Whole{Step::more, packed.join()};
+    QByteArrayList out;
+    qsizetype size = 0;
+    for (const QByteArray &piece : packed) {
+        const Step step = unpacker->feed(piece, out, size, limit);
+        if (step != Step::more) return Whole{step, {}};
+    }
+    // A packed body cut short is no whole answer.
+    if (!unpacker->complete()) return Whole{Step::broken, {}};
+    return Whole{Step::more, out.join()};
+}

@@ -1,6 +1,6 @@
 #pragma once
-// Unpacks a "gzip" or "deflate" reply body piece by piece as it arrives, never past a given size: a body
-// that is small on the wire cannot grow into gigabytes in memory. The body is one packed stream: anything
+// Unpacks a "gzip" or "deflate" reply body piece by piece, never past a given size: a body that is small on
+// the wire cannot grow into gigabytes in memory. The body is one packed stream: anything
 // after its end makes it broken.
 
 #include <QByteArray>
@@ -24,6 +24,16 @@ public:
     Step feed(const QByteArray &packed, QByteArrayList &out, qsizetype &size, qsizetype limit);
     // Whether the packed stream came to its proper end (or never began: an empty body).
     bool complete() const;
+    // Whether this is an encoding we read at all.
+    bool readable() const;
+
+    // A packed body that has come whole, unpacked in one go as `feed` would piece by piece: `more` and the
+    // body when it unpacks to its end within `limit`.
+    struct Whole {
+        Step step = Step::more;
+        QByteArray body;
+    };
+    static Whole unpackAll(const QByteArray &contentEncoding, const QByteArrayList &packed, qsizetype limit);
 
 private:
     struct Stream;

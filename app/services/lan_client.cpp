@@ -38,6 +38,29 @@ QCoro::Task<std::optional<ValueMap>> getObject(QString address, QString code, QS
     co_return co_await objectOf(response.body);
 }
 
+QCoro::Task<HttpResponse> postHandIn(QString address, QString code, ValueMap body)
+{
+    const std::optional<QUrl> url = LanClient::url(address, QStringLiteral("/submit"), code);
+    if (!url) co_return HttpResponse{};
+    HeaderList headers;
+    headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    co_return co_await BackendHttp::send("POST", *url, headers, store::toJson(Value(body)),
+                                         std::chrono::milliseconds(LanClient::kSubmitDeadlineMs), kMaxAnswerBytes);
+}
+
+// What the student's side reads of a hand-in's answer. The rest goes where it was decoded: a 4 MiB answer of
+// half a million keys took the window's thread 74 ms to free.
+std::optional<ValueMap> handInAnswerOf(const QByteArray &body)
+{
+    const std::optional<Value> value = store::parseJson(body);
+    if (!value || !value->isMap()) return std::nullopt;
+    const ValueMap all = value->toMap();
+    ValueMap kept;
+    for (const QString &key : {QStringLiteral("ok"), QStringLiteral("score"), QStringLiteral("autoMarkedTotal")})
+        if (all.contains(key)) kept.insert(key, all.value(key));
+    return kept;
+}
+
 } // namespace
 
 std::optional<QUrl> LanClient::url(const QString &address, const QString &path, const QString &code)
@@ -78,18 +101,16 @@ QCoro::Task<std::optional<ValueMap>> LanClient::fetchExam(QString address, QStri
 
 QCoro::Task<std::optional<ValueMap>> LanClient::submit(QString address, QString code, ValueMap body)
 {
-    co_return (co_await handIn(std::move(address), std::move(code), std::move(body))).answer;
+    const HttpResponse response = co_await postHandIn(std::move(address), std::move(code), std::move(body));
+    if (response.status < 200 || response.status > 299) co_return std::nullopt;
+    co_return co_await objectOf(response.body);
 }
 
 QCoro::Task<LanSubmitReply> LanClient::handIn(QString address, QString code, ValueMap body)
 {
-    const std::optional<QUrl> url = LanClient::url(address, QStringLiteral("/submit"), code);
-    if (!url) co_return LanSubmitReply{};
-    HeaderList headers;
-    headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    const HttpResponse response = co_await BackendHttp::send("POST", *url, headers, store::toJson(Value(body)),
-                                                             std::chrono::milliseconds(kSubmitDeadlineMs), kMaxAnswerBytes);
+    const HttpResponse response = co_await postHandIn(std::move(address), std::move(code), std::move(body));
     if (response.status < 200 || response.status > 299) co_return LanSubmitReply{response.status, std::nullopt};
-    std::optional<ValueMap> answer = co_await objectOf(response.body);
+    const auto decode = [body = response.body] { return handInAnswerOf(body); };   // named: see offTheWindow
+    std::optional<ValueMap> answer = co_await replydecode::offTheWindow(response.body.size(), decode);
     co_return LanSubmitReply{response.status, std::move(answer)};
 }

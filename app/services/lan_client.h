@@ -9,7 +9,8 @@
 
 #include <optional>
 
-// How a hand-in went: the host's status (0 when no answer came) and, for a success, its answer.
+// How a hand-in went: the host's status (0 when no answer came) and, for a success, its answer's "ok",
+// "score" and "autoMarkedTotal".
 struct LanSubmitReply {
     int status = 0;
     std::optional<ValueMap> answer;

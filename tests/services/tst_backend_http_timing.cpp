@@ -107,9 +107,11 @@ private slots:
         const QByteArray bomb = shape == FloodServer::Shape::packed ? deflatedBomb() : QByteArray();
         const qint64 deadlineMs = BackendHttp::scaledDeadline(deadlineOf(call)).count();
         // The timings are wall-clock on a shared machine: a round that another process's load held up runs
-        // again, at most three in all. Work of the call's own on this thread shows in every round.
+        // again, at most three in all. Work of the call's own on this thread shows in every round. A bomb gets
+        // one round: all its unpacking is a worker's, so a late timer here is the call's doing.
+        const int rounds = shape == FloodServer::Shape::packed ? 1 : 3;
         Measured m;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             FloodServer server(shape, bomb);
             m = measure(call, server);
             qInfo("%lld ms of a %lld ms deadline, memory +%.1f MB, timer at most %lld ms late, %.1f MB sent", m.elapsedMs,
@@ -146,6 +148,12 @@ private slots:
         QVERIFY(tutor.size() <= 2 * 1024 * 1024 && tutor.size() > 2 * 1000 * 1000);
         QTest::newRow("tutor, 2 MiB object, packed") << OutsideCall::tutor << QByteArray("deflate") << FloodServer::deflate(tutor)
                                                      << QStringLiteral("answer Memory that forgets.");
+        // Half a million keys: freeing them is work too, and the student's side keeps only what it reads.
+        QByteArray handIn = "{\"ok\":true,\"score\":3,\"autoMarkedTotal\":4";
+        for (int i = 0; handIn.size() < 4 * 1024 * 1024 - 16; ++i) handIn += ",\"" + QByteArray::number(i, 36) + "\":0";
+        handIn += '}';
+        QTest::newRow("local hand-in, 4 MiB object of about 490,000 keys") << OutsideCall::localHandIn << QByteArray("identity") << handIn
+                                                                          << QStringLiteral("score 3 of 4");
     }
     void largeAnswerLeavesTheWindowFree()
     {
@@ -165,6 +173,11 @@ private slots:
             if (call == OutsideCall::examSession) {
                 const std::optional<ValueMap> answer = QCoro::waitFor(LanClient::session(server.address(), QStringLiteral("ABC123")));
                 got = answer ? QStringLiteral("%1 members").arg(answer->size()) : QStringLiteral("none");
+            } else if (call == OutsideCall::localHandIn) {
+                const LanSubmitReply reply = QCoro::waitFor(LanClient::handIn(server.address(), QStringLiteral("ABC123"), ValueMap{}));
+                got = reply.answer ? QStringLiteral("score %1 of %2").arg(reply.answer->value(QStringLiteral("score")).toInt())
+                                         .arg(reply.answer->value(QStringLiteral("autoMarkedTotal")).toInt())
+                                   : QStringLiteral("none");
             } else {
                 got = callAgainst(call, server);
             }

@@ -1,6 +1,7 @@
 // The HTTP exchange itself, over Qt's network library, which the first frame does not wait for.
 #include "platform/backend_http.h"
 
+#include "platform/backend_http_decode.h"
 #include "platform/backend_http_unpack.h"
 
 #include <QCoroNetworkReply>
@@ -36,7 +37,8 @@ struct Transfer {
     qint64 received = 0;                    // as it came over the wire, before any unpacking
     qsizetype limit = 0;
     bool encodingKnown = false;
-    std::optional<BodyUnpacker> unpacker;   // set when the body comes packed
+    bool packed = false;                    // unpacked once whole, on a worker
+    QByteArray encoding;
     bool timedOut = false;
     bool tooLarge = false;
     bool unreadable = false;                // packed in a way we do not read, or broken on the way
@@ -50,30 +52,42 @@ void stop(QNetworkReply *reply, Transfer &transfer, bool tooLarge)
     reply->abort();
 }
 
-// Takes what has arrived, or stops the reply when that would pass the limit; the excess is never read.
+// Packed, a body of the limit takes a few bytes more for every 64 KiB block that would not pack.
+qsizetype packedLimit(qsizetype limit) { return limit + limit / 1024 + 1024; }
+
+// Takes what has arrived, or stops the reply when that would pass the limit; the excess is never read. A
+// packed body is kept as it came: unpacking a small bomb to the limit held the window's thread for a
+// quarter of a second, so it is unpacked on a worker once it is whole, still never past the limit.
 void take(QNetworkReply *reply, Transfer &transfer)
 {
     if (transfer.stopped()) return;
     if (!transfer.encodingKnown) {
         transfer.encodingKnown = true;
-        transfer.unpacker = BodyUnpacker::forEncoding(reply->rawHeader("Content-Encoding"));
+        transfer.encoding = reply->rawHeader("Content-Encoding");
+        const std::optional<BodyUnpacker> unpacker = BodyUnpacker::forEncoding(transfer.encoding);
+        transfer.packed = unpacker.has_value();
+        if (unpacker && !unpacker->readable()) return stop(reply, transfer, false);
     }
     const qint64 waiting = reply->bytesAvailable();
     if (waiting <= 0) return;
-    if (!transfer.unpacker) {
-        if (transfer.size + waiting > transfer.limit) return stop(reply, transfer, true);
-        transfer.pieces.append(reply->read(waiting));
-        transfer.size += transfer.pieces.last().size();
-        transfer.received += transfer.pieces.last().size();
-        return;
-    }
-    const QByteArray packed = reply->read(waiting);
-    transfer.received += packed.size();
-    switch (transfer.unpacker->feed(packed, transfer.pieces, transfer.size, transfer.limit)) {
-    case BodyUnpacker::Step::more: return;
-    case BodyUnpacker::Step::tooLarge: return stop(reply, transfer, true);
-    case BodyUnpacker::Step::broken: return stop(reply, transfer, false);
-    }
+    const qsizetype limit = transfer.packed ? packedLimit(transfer.limit) : transfer.limit;
+    if (transfer.size + waiting > limit) return stop(reply, transfer, true);
+    transfer.pieces.append(reply->read(waiting));
+    transfer.size += transfer.pieces.last().size();
+    transfer.received += transfer.pieces.last().size();
+}
+
+// The packed body unpacked on a worker, or the reply marked too large or unreadable.
+QCoro::Task<> unpack(Transfer &transfer)
+{
+    const auto work = [pieces = transfer.pieces, encoding = transfer.encoding, limit = transfer.limit] {
+        return BodyUnpacker::unpackAll(encoding, pieces, limit);
+    };   // named: see onWorker
+    transfer.pieces.clear();
+    BodyUnpacker::Whole whole = co_await replydecode::onWorker(work);
+    if (whole.step == BodyUnpacker::Step::tooLarge) transfer.tooLarge = true;
+    else if (whole.step == BodyUnpacker::Step::broken) transfer.unreadable = true;
+    else transfer.pieces = {std::move(whole.body)};
 }
 
 // A server that announces more than the call accepts is refused before its body is read.
@@ -151,8 +165,7 @@ QCoro::Task<HttpResponse> transferOnce(QByteArray method, QUrl url, HeaderList h
     co_await reply;
     timer->stop();
     take(reply, *transfer);
-    // A packed body cut short is no whole answer.
-    if (transfer->unpacker && !transfer->stopped() && !transfer->unpacker->complete()) transfer->unreadable = true;
+    if (transfer->packed && !transfer->stopped()) co_await unpack(*transfer);
 
     HttpResponse response;
     response.timedOut = transfer->timedOut;
