@@ -16,6 +16,9 @@ namespace {
 const QString kSecretScheme = QStringLiteral("pbkdf2-sha256");
 constexpr int kSecretSaltBytes = 16;
 constexpr int kSecretKeyBytes = 32;
+// This app writes 16 bytes of salt; a hash with far more is refused before any work, its parse included.
+constexpr int kMaxSecretSaltBytes = 64;
+constexpr qsizetype kMaxSecretHashChars = 256;
 // This app never writes more rounds: a hash asking for more was made to freeze the check, not to guard.
 constexpr int kMaxSecretIterations = SecretHash::kIterations;
 
@@ -50,6 +53,7 @@ struct ParsedSecretHash {
 
 std::optional<ParsedSecretHash> parseSecretHash(const QString &stored)
 {
+    if (stored.size() > kMaxSecretHashChars) return std::nullopt;
     const QStringList parts = stored.split(QLatin1Char('$'));
     if (parts.size() != 4 || parts[0] != kSecretScheme) return std::nullopt;
     bool ok = false;
@@ -57,7 +61,8 @@ std::optional<ParsedSecretHash> parseSecretHash(const QString &stored)
     if (!ok || iterations < 1 || iterations > kMaxSecretIterations) return std::nullopt;
     const auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     const auto key = QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!salt || !key || salt.decoded.isEmpty() || key.decoded.size() != kSecretKeyBytes) return std::nullopt;
+    if (!salt || !key || salt.decoded.isEmpty() || salt.decoded.size() > kMaxSecretSaltBytes || key.decoded.size() != kSecretKeyBytes)
+        return std::nullopt;
     return ParsedSecretHash{iterations, salt.decoded, key.decoded};
 }
 
@@ -91,13 +96,14 @@ bool SecretHash::matches(const QString &stored, const QString &secret)
 // rounds); on a pool thread a 1 ms timer on the window's thread still fired with gaps of 3-9 ms at most.
 QCoro::Task<bool> SecretHash::matchesInBackground(QString stored, QString secret)
 {
-    const auto parsed = parseSecretHash(stored);
-    if (!parsed) co_return false;
+    // Read in full on the pool with the rounds; only its length is looked at here.
+    if (stored.size() > kMaxSecretHashChars) co_return false;
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> result = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, parsed = *parsed, secret] {
-        promise->addResult(sameBytesInConstantTime(deriveSecretKey(secret, parsed.salt, parsed.iterations), parsed.key));
+    QThreadPool::globalInstance()->start([promise, stored, secret] {
+        const auto parsed = parseSecretHash(stored);
+        promise->addResult(parsed && sameBytesInConstantTime(deriveSecretKey(secret, parsed->salt, parsed->iterations), parsed->key));
         promise->finish();
     });
     co_return co_await result;

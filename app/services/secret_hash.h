@@ -14,7 +14,8 @@ public:
     // Whether the secret gives the stored hash; false for anything that is not such a hash, one whose
     // rounds are more than this app writes included.
     static bool matches(const QString &stored, const QString &secret);
-    // The same, worked out on a pool thread so the window keeps drawing; a malformed hash is refused at once.
+    // The same, read and worked out on a pool thread so the window keeps drawing; an overlong hash is refused
+    // at once.
     static QCoro::Task<bool> matchesInBackground(QString stored, QString secret);
     static bool isHash(const QString &stored);
 };

@@ -47,19 +47,20 @@ private slots:
         QVERIFY(SecretHash::matches(stored(1, "salt", key), QStringLiteral("passwd")));
     }
 
-    // More rounds than the app writes: a hash made to freeze the check, refused without working it out.
-    void roundsBeyondTheAppsOwnAreRefusedAtOnce_data()
+    // More rounds than the app writes, or a salt of megabytes: a hash made to freeze the check, refused
+    // without working it out.
+    void aHashMadeToFreezeTheCheckIsRefusedAtOnce_data()
     {
-        QTest::addColumn<int>("iterations");
-        QTest::newRow("one more") << SecretHash::kIterations + 1;
-        QTest::newRow("a million") << 1'000'000;
-    }
-    void roundsBeyondTheAppsOwnAreRefusedAtOnce()
-    {
-        QFETCH(int, iterations);
+        QTest::addColumn<QString>("hash");
         const QByteArray salt("0123456789abcdef");
         // A real key for those rounds would take seconds to make; a refusal never looks at it.
-        const QString hash = stored(iterations, salt, QByteArray(32, 'k'));
+        QTest::newRow("one round more") << stored(SecretHash::kIterations + 1, salt, QByteArray(32, 'k'));
+        QTest::newRow("a million rounds") << stored(1'000'000, salt, QByteArray(32, 'k'));
+        QTest::newRow("a 3 MiB salt") << stored(SecretHash::kIterations, QByteArray(3 * 1024 * 1024, 's'), QByteArray(32, 'k'));
+    }
+    void aHashMadeToFreezeTheCheckIsRefusedAtOnce()
+    {
+        QFETCH(QString, hash);
         QElapsedTimer took;
         took.start();
         QVERIFY(!SecretHash::isHash(hash));
