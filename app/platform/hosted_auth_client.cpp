@@ -181,9 +181,14 @@ QCoro::Task<> persist()
     if (written) g.credentialKept = true;
 }
 
-// Takes the tokens and user fields of a sign-in or sign-up answer.
-QCoro::Task<> adoptSignIn(const ValueMap &body)
+// Takes the tokens and user fields of a sign-in or sign-up answer; false, and nothing taken, for an answer
+// that names no account or brings no tokens, which signs nobody in.
+QCoro::Task<bool> adoptSignIn(const ValueMap &body)
 {
+    for (const char *key : {"localId", "idToken", "refreshToken"}) {
+        const Value v = body.value(key);
+        if (!v.isText() || v.toText().isEmpty()) co_return false;
+    }
     Session s;
     s.user.uid = body.value("localId").toText();
     s.user.email = optionalText(body, "email");
@@ -193,6 +198,7 @@ QCoro::Task<> adoptSignIn(const ValueMap &body)
     s.expiresAt = expiryFrom(body.value("expiresIn"));
     g.session = s;
     co_await persist();
+    co_return true;
 }
 
 QCoro::Task<bool> renew()
@@ -226,7 +232,7 @@ QCoro::Task<AuthResult> passwordCall(QString operation, QString email, QString p
 {
     const Reply reply = co_await callAccounts(operation, passwordRequest(email, password));
     if (reply.error) co_return AuthResult{reply.error};
-    co_await adoptSignIn(reply.body);
+    if (!co_await adoptSignIn(reply.body)) co_return AuthResult{AuthError::auth("internal-error")};
     co_return AuthResult{};
 }
 } // namespace
@@ -366,7 +372,7 @@ QCoro::Task<AuthResult> HostedAuthClient::reauthenticate(QString email, QString 
                                               passwordRequest(email, password));
     if (reply.error) co_return AuthResult{reply.error};
     if (reply.body.value("localId").toText() != uid) co_return AuthResult{AuthError::auth("user-mismatch")};
-    co_await adoptSignIn(reply.body);
+    if (!co_await adoptSignIn(reply.body)) co_return AuthResult{AuthError::auth("internal-error")};
     co_return AuthResult{};
 }
 

@@ -120,6 +120,30 @@ private slots:
         QVERIFY(!r.ok());
         QCOMPARE(AuthService::messageFor(*r.error), shown);
     }
+
+    // A reply of success that names no account or brings no tokens signs nobody in.
+    void aSignInWithoutAnAccountFails_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("an empty object") << QByteArray("{}");
+        QTest::newRow("no account id") << QByteArray(R"({"idToken":"id-1","refreshToken":"r-1","expiresIn":"3600"})");
+        QTest::newRow("an empty account id") << QByteArray(R"({"localId":"","idToken":"id-1","refreshToken":"r-1"})");
+        QTest::newRow("an account id of another kind") << QByteArray(R"({"localId":7,"idToken":"id-1","refreshToken":"r-1"})");
+        QTest::newRow("no id token") << QByteArray(R"({"localId":"uid-ama","refreshToken":"r-1"})");
+        QTest::newRow("no refresh token") << QByteArray(R"({"localId":"uid-ama","idToken":"id-1"})");
+    }
+    void aSignInWithoutAnAccountFails()
+    {
+        QFETCH(QByteArray, body);
+        BackendFixture f(false);
+        FakeHostedAuth auth(f.backend);
+        auth.accept(QStringLiteral("signInWithPassword"), body);
+        const AuthResult r = QCoro::waitFor(AuthService::signIn(QStringLiteral("ama@example.com"), QStringLiteral("secret1")));
+        QVERIFY(!r.ok());
+        QCOMPARE(AuthService::messageFor(*r.error), QStringLiteral("Something went wrong. Please try again."));
+        QVERIFY(!AuthService::currentUser());
+        QVERIFY(!QCoro::waitFor(f.secureStorage.read(kCredential)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHostedAuthClient)
