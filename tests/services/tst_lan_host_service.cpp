@@ -20,6 +20,8 @@
 #include <QUdpSocket>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 QString started(const LanPackage &package = samplePackage())
@@ -651,6 +653,27 @@ private slots:
         QVERIFY(wire.startsWith("HTTP/1.1 200"));
         QVERIFY(wire.contains(R"("questionCount":3)"));
         QVERIFY(LanHostService::submissions().value().isEmpty());
+    }
+
+    // A class connecting at the same moment is more than one turn of accepting: those past a turn wait for
+    // the next, and every one is answered.
+    void aBurstPastOneTurnIsServedWhole()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        const QByteArray request = "GET " + withCode(QStringLiteral("/session")).toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        QObject owner;
+        QList<QTcpSocket *> sockets;
+        QList<QByteArray> wires(100);
+        for (int i = 0; i < 100; ++i) {
+            QTcpSocket *socket = lan.open(machine(10 + i / LanHostService::kMaxConnectionsPerAddress), &owner);
+            QObject::connect(socket, &QAbstractSocket::connected, &owner, [socket, request] { socket->write(request); });
+            QObject::connect(socket, &QIODevice::readyRead, &owner, [socket, &wires, i] { wires[i] += socket->readAll(); });
+            sockets.append(socket);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(wires.cbegin(), wires.cend(), [](const QByteArray &w) { return w.contains(R"("questionCount":3)"); }),
+                                 5000);
+        for (const QByteArray &wire : wires) QVERIFY(wire.startsWith("HTTP/1.1 200"));
     }
 
     // A body in chunks would end where its own framing says, and what follows could pass for more requests:
