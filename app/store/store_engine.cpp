@@ -444,7 +444,7 @@ bool StoreEngine::compact(QString *error)
     if (ok && output.size() > flushed && !writeCompaction(out, output.constData() + flushed, output.size() - flushed, written))
         ok = fail(error, QStringLiteral("cannot write the compaction file"));
     // On the disk before it takes the store's name, or a power cut could leave that name on a short file.
-    if (ok && !files::syncFile(out)) ok = fail(error, QStringLiteral("cannot sync the compaction file"));
+    if (ok && !files::syncData(out)) ok = fail(error, QStringLiteral("cannot sync the compaction file"));
     if (!ok) {
         discard();
         return false;
