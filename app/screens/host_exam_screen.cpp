@@ -112,18 +112,30 @@ std::pair<QWidget *, QHBoxLayout *> markedRow(const QString &objectName, const Q
 // Lines about a student's other hand-ins sit indented under the student's counted line.
 const QMargins kUnderNameMargins(34, 0, 4, 2);
 
-// A student's counted hand-in: the name, the computer it came from under it, and the score.
-QWidget *countedLine(const LanSubmission &s, const QString &from)
+// What a hand-in the store has not taken yet says on its line.
+const QString kNotSavedYet = u"not saved yet"_s;
+
+// A student's counted hand-in: the name, the computer it came from under it, and the score. One the store
+// has not taken yet has no tick and says so.
+QWidget *countedLine(const LanHandIn &handIn)
 {
-    auto [row, line] = markedRow(u"submissionLine"_s, QMargins(4, 2, 4, 2), iconLabel(u"tick"_s, 20, QColor(palette::kGreen)));
+    const LanSubmission &s = handIn.submission;
+    QLabel *mark = handIn.saved ? iconLabel(u"tick"_s, 20, QColor(palette::kGreen)) : iconLabel(u"warning"_s, 20, QColor(palette::kRed));
+    mark->setObjectName(handIn.saved ? u"savedMark"_s : u"notSavedMark"_s);
+    auto [row, line] = markedRow(u"submissionLine"_s, QMargins(4, 2, 4, 2), mark);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     QLabel *name = wrapped(styledText(s.studentName, 15, QFont::Normal, &ColorScheme::onSurface));
     name->setObjectName(u"submissionName"_s);
     texts->addWidget(name);
-    QLabel *computer = wrapped(styledText(u"from "_s + computerOf(from), 12, QFont::Normal, &ColorScheme::onSurfaceVariant));
+    QLabel *computer = wrapped(styledText(u"from "_s + computerOf(handIn.from), 12, QFont::Normal, &ColorScheme::onSurfaceVariant));
     computer->setObjectName(u"submissionFrom"_s);
     texts->addWidget(computer);
+    if (!handIn.saved) {
+        QLabel *notSaved = wrapped(styledText(kNotSavedYet, 12, QFont::DemiBold, &ColorScheme::error));
+        notSaved->setObjectName(u"submissionNotSaved"_s);
+        texts->addWidget(notSaved);
+    }
     line->addLayout(texts, 1);
     QLabel *score = styledText(scoreOf(s), 15, QFont::Bold, &ColorScheme::onSurface);
     score->setObjectName(u"submissionScore"_s);
@@ -138,8 +150,9 @@ QWidget *apartLine(const LanHandIn &handIn, QPushButton **countButton)
     auto [row, line] = markedRow(u"apartHandIn"_s, kUnderNameMargins, iconLabel(u"warning"_s, 18, kWarningOrange));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    QLabel *text = wrapped(styledText(u"Also handed in from another computer (%1), not counted"_s.arg(computerOf(handIn.from)), 13, QFont::Normal,
-                           &ColorScheme::onSurfaceVariant));
+    QString said = u"Also handed in from another computer (%1), not counted"_s.arg(computerOf(handIn.from));
+    if (!handIn.saved) said += u", "_s + kNotSavedYet;
+    QLabel *text = wrapped(styledText(said, 13, QFont::Normal, &ColorScheme::onSurfaceVariant));
     text->setObjectName(u"apartText"_s);
     texts->addWidget(text);
     auto *count = examkit::iconButton<TextButton>(u"Count this one"_s, u"swap"_s, u"countInsteadButton"_s);
@@ -178,7 +191,9 @@ HostExamScreen::HostExamScreen(QWidget *parent)
 
 HostExamScreen::~HostExamScreen()
 {
-    // Leaving the page ends the session; what was stored stays until an upload succeeds.
+    // Leaving the page ends the session; what was stored stays until an upload succeeds. The list the
+    // stop may publish no longer reaches this page.
+    disconnect(&LanHostService::submissions(), nullptr, this, nullptr);
     if (m_package) runWithoutWaiting(LanHostService::stop());
 }
 
@@ -318,20 +333,20 @@ void HostExamScreen::refreshSubmissions()
 {
     if (!m_submissionLines || !m_package) return;
     const LanSubmissionList &list = LanHostService::submissions();
-    const QList<LanSubmission> &submissions = list.value();
-    m_submittedLine->setText(u"Submitted: %1 / %2"_s.arg(submissions.size()).arg(m_package->roster.size()));
-    const int notStored = list.notices().notStored;
-    m_notStoredNotice->setVisible(notStored > 0);
-    m_notStoredNotice->setText(u"%1 hand-in(s) could not be saved on this computer. Those students were told so and can hand in "
-                               u"again. Check that this computer has free disk space."_s.arg(notStored));
+    // Only what the store holds counts as submitted.
+    m_submittedLine->setText(u"Submitted: %1 / %2"_s.arg(list.value().size()).arg(m_package->roster.size()));
+    const QStringList waiting = list.waitingNames();
+    m_notStoredNotice->setVisible(!waiting.isEmpty());
+    m_notStoredNotice->setText(u"Not saved on this computer yet: %1. Those students were told so and can hand in again. Check that "
+                               u"this computer has free disk space."_s.arg(waiting.join(u", "_s)));
     examkit::clearLayout(m_submissionLines);
-    if (submissions.isEmpty()) {
+    if (list.counted().isEmpty()) {
         m_submissionLines->addWidget(wrapped(styledText(u"Waiting for students to submit…"_s, 14, QFont::Normal, &ColorScheme::onSurfaceVariant)));
         return;
     }
-    for (qsizetype i = 0; i < submissions.size(); ++i) {
-        const LanSubmission &s = submissions[i];
-        m_submissionLines->addWidget(countedLine(s, list.countedFrom().value(i)));
+    for (const LanHandIn &counted : list.counted()) {
+        const LanSubmission &s = counted.submission;
+        m_submissionLines->addWidget(countedLine(counted));
         for (const LanHandIn &other : list.apart()) {
             if (other.submission.studentId != s.studentId) continue;
             QPushButton *count = nullptr;
@@ -410,9 +425,13 @@ QCoro::Task<> HostExamScreen::stopSession()
     if (!m_package) co_return;
     QPointer<HostExamScreen> self(this);
     const qsizetype missing = m_package->roster.size() - LanHostService::submissions().value().size();
-    const QString text = missing < 1
-                             ? u"All students have submitted. Students will not be able to rejoin once you stop."_s
-                             : u"%1 student(s) have not submitted yet. Once you stop, they will not be able to rejoin this session."_s.arg(missing);
+    QString text = missing < 1
+                       ? u"All students have submitted. Students will not be able to rejoin once you stop."_s
+                       : u"%1 student(s) have not submitted yet. Once you stop, they will not be able to rejoin this session."_s.arg(missing);
+    const QStringList waiting = LanHostService::submissions().waitingNames();
+    if (!waiting.isEmpty())
+        text += u"\n\nNot saved on this computer yet: %1. They stay listed here and are saved as soon as this computer can store them."_s
+                    .arg(waiting.join(u", "_s));
     QPointer<Navigator> navigator(Navigator::of(this));
     if (!navigator) co_return;
     auto *dialog = new DialogContent(u"Stop the session?"_s, text);
@@ -433,7 +452,14 @@ QCoro::Task<> HostExamScreen::upload()
     // What the host holds may still be another exam's, from an earlier visit: never sent under this code.
     const std::optional<LanPackage> hosted = LanHostService::currentPackage();
     if (!m_package || !hosted || hosted->exam.id != m_package->exam.id) co_return;
-    const QList<LanSubmission> submissions = LanHostService::submissions().value();
+    // What the store holds, and only that is cleared from it afterwards: what arrives meanwhile stays.
+    QList<LanHandIn> sent;
+    QList<LanSubmission> submissions;
+    for (const LanHandIn &h : LanHostService::submissions().counted()) {
+        if (!h.saved) continue;
+        sent.append(h);
+        submissions.append(h.submission);
+    }
     if (submissions.isEmpty() || m_uploading) co_return;
     QPointer<HostExamScreen> self(this);
     m_uploading = true;
@@ -442,33 +468,83 @@ QCoro::Task<> HostExamScreen::upload()
     if (!self) co_return;
     m_uploading = false;
     refreshBusy();
-    if (stored) co_await LanHostService::clearPersisted();
+    if (stored) co_await LanHostService::clearUploaded(sent);
     if (!self) co_return;
     showSnack(stored ? u"Uploaded %1 result(s) to the dashboard."_s.arg(*stored)
                      : u"Upload failed. Connect to the internet and try again."_s);
     emit stepFinished();
 }
 
-QCoro::Task<> HostExamScreen::countInstead(LanHandIn handIn)
+namespace {
+
+struct AskedSwap {
+    std::optional<LanHandIn> apart;
+    std::optional<LanHandIn> counted;
+};
+
+// The student's two hand-ins as the host holds them now.
+AskedSwap currentSwap(qint64 studentId, const QString &from)
 {
     const LanSubmissionList &list = LanHostService::submissions();
+    AskedSwap out;
+    for (const LanHandIn &h : list.apart())
+        if (h.submission.studentId == studentId && h.from == from) out.apart = h;
+    for (const LanHandIn &h : list.counted())
+        if (h.submission.studentId == studentId) out.counted = h;
+    return out;
+}
+
+QString swapQuestion(const LanHandIn &apart, const LanHandIn &counted)
+{
+    return u"%1’s hand-in from %2 (%3) will count and be uploaded. The one from %4 (%5) that counts now will be kept apart instead."_s
+        .arg(counted.submission.studentName, computerOf(apart.from), scoreOf(apart.submission), computerOf(counted.from), scoreOf(counted.submission));
+}
+
+const QString kSwapChanged = u"That hand-in changed while you were deciding, so nothing was changed. Check its line and choose again."_s;
+
+} // namespace
+
+// The question names the two hand-ins as they are when it opens; the answer swaps those very two (their
+// revisions) or nothing. Should either change while it is open, the question says so and shows the new
+// scores.
+QCoro::Task<> HostExamScreen::countInstead(LanHandIn handIn)
+{
     const qint64 studentId = handIn.submission.studentId;
-    const auto counted = std::find_if(list.value().cbegin(), list.value().cend(), [&](const LanSubmission &s) { return s.studentId == studentId; });
-    if (counted == list.value().cend()) co_return;
-    const QString countedFrom = list.countedFrom().value(counted - list.value().cbegin());
+    const AskedSwap asked = currentSwap(studentId, handIn.from);
+    if (!asked.apart || !asked.counted) {
+        refreshSubmissions();
+        showSnack(kSwapChanged);
+        co_return;
+    }
     QPointer<HostExamScreen> self(this);
     QPointer<Navigator> navigator(Navigator::of(this));
     if (!navigator) co_return;
-    auto *dialog = new DialogContent(
-        u"Count this hand-in instead?"_s,
-        u"%1’s hand-in from %2 (%3) will count and be uploaded. The one from %4 (%5) that counts now will be kept apart instead."_s
-            .arg(counted->studentName, computerOf(handIn.from), scoreOf(handIn.submission), computerOf(countedFrom), scoreOf(*counted)));
+    auto *dialog = new DialogContent(u"Count this hand-in instead?"_s, swapQuestion(*asked.apart, *asked.counted));
     dialog->setObjectName(u"countInsteadDialog"_s);
     dialog->addAction(u"Cancel"_s, DialogContent::ButtonKind::Text, false);
     dialog->addAction(u"Count this one"_s, DialogContent::ButtonKind::Filled, true);
+    QPointer<DialogContent> question(dialog);
+    const QString from = handIn.from;
+    const quint64 apartRevision = asked.apart->revision, countedRevision = asked.counted->revision;
+    const auto watch = connect(&LanHostService::submissions(), &LanSubmissionList::changed, this, [question, studentId, from, apartRevision, countedRevision] {
+        if (!question) return;
+        const AskedSwap now = currentSwap(studentId, from);
+        if (now.apart && now.counted && now.apart->revision == apartRevision && now.counted->revision == countedRevision) return;
+        QString text = u"These hand-ins changed while this question was open. Confirming changes nothing; close it and choose again."_s;
+        if (now.apart && now.counted) text += u"\n\nNow: "_s + swapQuestion(*now.apart, *now.counted);
+        question->textLabel()->setText(text);
+    });
     const QVariant answer = co_await navigator->showDialog(dialog);
-    if (!self || answer.typeId() != QMetaType::Bool || !answer.toBool()) co_return;
-    if (!LanHostService::countInstead(studentId, handIn.from))
-        showSnack(u"Could not save the change on this computer. Nothing was changed."_s);
+    if (!self) co_return;
+    disconnect(watch);
+    if (answer.typeId() != QMetaType::Bool || !answer.toBool()) co_return;
+    switch (LanHostService::countInstead(studentId, from, apartRevision, countedRevision)) {
+    case LanHostService::Swap::Swapped: break;
+    case LanHostService::Swap::Changed:
+        refreshSubmissions();
+        showSnack(kSwapChanged);
+        break;
+    case LanHostService::Swap::NotStored: showSnack(u"Could not save the change on this computer. Nothing was changed."_s); break;
+    }
     emit stepFinished();
 }

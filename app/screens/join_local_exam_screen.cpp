@@ -74,10 +74,27 @@ ValueMap byQuestionId(const ExamAnswers &answers)
     return out;
 }
 
-// What the student reads when the host did not take the hand-in.
-QString refusalMessage(int status)
+// How long a locked-out student waits, in words: seconds under a minute, whole minutes after.
+QString waitText(int seconds)
 {
-    switch (status) {
+    if (seconds < 60) return seconds == 1 ? u"1 second"_s : u"%1 seconds"_s.arg(seconds);
+    const int minutes = (seconds + 59) / 60;
+    return minutes == 1 ? u"1 minute"_s : u"%1 minutes"_s.arg(minutes);
+}
+
+// The host locked this computer out for wrong session codes: when to try again, and how.
+std::optional<QString> lockOutMessage(const LanReply &reply, const QString &then)
+{
+    if (reply.status != 429) return std::nullopt;
+    const QString wait = reply.retryAfterSeconds ? waitText(*reply.retryAfterSeconds) : u"a few minutes"_s;
+    return u"This computer tried too many wrong session codes. Wait %1, then %2."_s.arg(wait, then);
+}
+
+// What the student reads when the host did not take the hand-in.
+QString refusalMessage(const LanReply &reply)
+{
+    if (const std::optional<QString> locked = lockOutMessage(reply, u"submit again"_s)) return *locked;
+    switch (reply.status) {
     case 403: return u"Too many hand-ins under this name came from other computers, so this one was not kept. Ask your teacher."_s;
     case 409: return u"Someone already handed in under this name from another computer. Ask your teacher."_s;
     case 422: return u"Your name is not on this exam’s class list. Ask your teacher."_s;
@@ -97,10 +114,10 @@ ExamSubmitAction submitTo(QString address, QString code, RosterStudent student)
                             {u"theoryAnswers"_s, byQuestionId(submission.theoryAnswers)},
                             {u"leftDuringExam"_s, submission.leftDuringExam},
                             {u"timeUsedSeconds"_s, submission.timeUsedSeconds}};
-        const LanSubmitReply reply = co_await LanClient::handIn(address, code, body);
+        const LanReply reply = co_await LanClient::handIn(address, code, body);
         ExamSubmitResult result;
         if (!reply.answer) {
-            result.message = refusalMessage(reply.status);
+            result.message = refusalMessage(reply);
             co_return result;
         }
         result.ok = true;
@@ -248,13 +265,24 @@ QCoro::Task<> JoinLocalExamScreen::findHosts()
 QCoro::Task<> JoinLocalExamScreen::connectToHost()
 {
     if (address().isEmpty() || code().isEmpty() || m_connecting) co_return;
+    if (LanClient::lacksPort(address())) {
+        showSnack(u"The address has no port. Add a colon and the port the teacher reads out, like 192.168.43.1:8080."_s);
+        emit stepFinished();
+        co_return;
+    }
     QPointer<JoinLocalExamScreen> self(this);
     m_connecting = true;
     refreshBusy();
-    const std::optional<ValueMap> session = co_await LanClient::session(address(), code());
+    const LanReply reply = co_await LanClient::sessionReply(address(), code());
     if (!self) co_return;
     m_connecting = false;
     refreshBusy();
+    if (const std::optional<QString> locked = lockOutMessage(reply, u"connect again"_s)) {
+        showSnack(*locked);
+        emit stepFinished();
+        co_return;
+    }
+    const std::optional<ValueMap> &session = reply.answer;
     std::optional<QList<RosterStudent>> roster;
     if (session) {
         try {
@@ -285,8 +313,14 @@ QCoro::Task<> JoinLocalExamScreen::connectToHost()
 QCoro::Task<> JoinLocalExamScreen::startAs(RosterStudent student)
 {
     QPointer<JoinLocalExamScreen> self(this);
-    const std::optional<ValueMap> fetched = co_await LanClient::fetchExam(address(), code());
+    const LanReply reply = co_await LanClient::examReply(address(), code());
     if (!self) co_return;
+    if (const std::optional<QString> locked = lockOutMessage(reply, u"tap your name again"_s)) {
+        showSnack(*locked);
+        emit stepFinished();
+        co_return;
+    }
+    const std::optional<ValueMap> &fetched = reply.answer;
     std::optional<ExamDetail> exam;
     if (fetched) {
         try {

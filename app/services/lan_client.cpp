@@ -28,14 +28,27 @@ QCoro::Task<std::optional<ValueMap>> objectOf(QByteArray body)
     co_return value->toMap();
 }
 
-QCoro::Task<std::optional<ValueMap>> getObject(QString address, QString code, QString path)
+// A lock-out's wait, from the host's answer: whole seconds, at most an hour.
+QCoro::Task<std::optional<int>> waitOf(const HttpResponse &response)
+{
+    if (response.status != 429) co_return std::nullopt;
+    const std::optional<ValueMap> answer = co_await objectOf(response.body);
+    const Value seconds = answer ? answer->value(QStringLiteral("retryAfterSeconds")) : Value();
+    if (!seconds.isInt() || seconds.toInt() < 1 || seconds.toInt() > 3600) co_return std::nullopt;
+    co_return int(seconds.toInt());
+}
+
+QCoro::Task<LanReply> getObject(QString address, QString code, QString path)
 {
     const std::optional<QUrl> url = LanClient::url(address, path, code);
-    if (!url) co_return std::nullopt;
+    if (!url) co_return LanReply{};
     const HttpResponse response = co_await BackendHttp::send("GET", *url, {}, QByteArray(),
                                                              std::chrono::milliseconds(LanClient::kReadDeadlineMs), kMaxAnswerBytes);
-    if (response.status != 200) co_return std::nullopt;
-    co_return co_await objectOf(response.body);
+    // Awaited apart from the record built of them: GCC 12 mishandles an await inside a braced initialiser.
+    LanReply reply{response.status, std::nullopt, std::nullopt};
+    if (response.status == 200) reply.answer = co_await objectOf(response.body);
+    else reply.retryAfterSeconds = co_await waitOf(response);
+    co_return reply;
 }
 
 QCoro::Task<HttpResponse> postHandIn(QString address, QString code, ValueMap body)
@@ -85,18 +98,34 @@ std::optional<QUrl> LanClient::url(const QString &address, const QString &path, 
     return url;
 }
 
+bool LanClient::lacksPort(const QString &address)
+{
+    if (address.startsWith(u'[')) return !address.contains(QStringLiteral("]:"));
+    const qsizetype colon = address.lastIndexOf(u':');
+    return colon < 0 || colon == address.size() - 1;
+}
+
 QCoro::Task<std::optional<ValueMap>> LanClient::session(QString address, QString code)
 {
-    co_return co_await getObject(address, code, QStringLiteral("/session"));
+    co_return (co_await sessionReply(std::move(address), std::move(code))).answer;
 }
 
 QCoro::Task<std::optional<ValueMap>> LanClient::fetchExam(QString address, QString code)
 {
-    const std::optional<ValueMap> answer = co_await getObject(address, code, QStringLiteral("/exam"));
-    if (!answer) co_return std::nullopt;
-    const Value exam = answer->value(QStringLiteral("exam"));
-    if (!exam.isMap()) co_return std::nullopt;
-    co_return exam.toMap();
+    co_return (co_await examReply(std::move(address), std::move(code))).answer;
+}
+
+QCoro::Task<LanReply> LanClient::sessionReply(QString address, QString code)
+{
+    co_return co_await getObject(address, code, QStringLiteral("/session"));
+}
+
+QCoro::Task<LanReply> LanClient::examReply(QString address, QString code)
+{
+    LanReply reply = co_await getObject(address, code, QStringLiteral("/exam"));
+    const Value exam = reply.answer ? reply.answer->value(QStringLiteral("exam")) : Value();
+    reply.answer = exam.isMap() ? std::optional<ValueMap>(exam.toMap()) : std::nullopt;
+    co_return reply;
 }
 
 QCoro::Task<std::optional<ValueMap>> LanClient::submit(QString address, QString code, ValueMap body)
@@ -106,11 +135,15 @@ QCoro::Task<std::optional<ValueMap>> LanClient::submit(QString address, QString 
     co_return co_await objectOf(response.body);
 }
 
-QCoro::Task<LanSubmitReply> LanClient::handIn(QString address, QString code, ValueMap body)
+QCoro::Task<LanReply> LanClient::handIn(QString address, QString code, ValueMap body)
 {
     const HttpResponse response = co_await postHandIn(std::move(address), std::move(code), std::move(body));
-    if (response.status < 200 || response.status > 299) co_return LanSubmitReply{response.status, std::nullopt};
+    LanReply reply{response.status, std::nullopt, std::nullopt};
+    if (response.status < 200 || response.status > 299) {
+        reply.retryAfterSeconds = co_await waitOf(response);
+        co_return reply;
+    }
     const auto decode = [body = response.body] { return handInAnswerOf(body); };   // named: see offTheWindow
-    std::optional<ValueMap> answer = co_await replydecode::offTheWindow(response.body.size(), decode);
-    co_return LanSubmitReply{response.status, std::move(answer)};
+    reply.answer = co_await replydecode::offTheWindow(response.body.size(), decode);
+    co_return reply;
 }

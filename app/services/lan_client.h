@@ -9,11 +9,12 @@
 
 #include <optional>
 
-// How a hand-in went: the host's status (0 when no answer came) and, for a success, its answer's "ok",
-// "score" and "autoMarkedTotal".
-struct LanSubmitReply {
+// How a request went: the host's status (0 when no answer came), for a success its answer, and when the
+// host locked this computer out for too many wrong codes, how long it asks to wait.
+struct LanReply {
     int status = 0;
     std::optional<ValueMap> answer;
+    std::optional<int> retryAfterSeconds;
 };
 
 class LanClient {
@@ -25,10 +26,14 @@ public:
     // The object under "exam" in the host's answer.
     static QCoro::Task<std::optional<ValueMap>> fetchExam(QString address, QString code);
     static QCoro::Task<std::optional<ValueMap>> submit(QString address, QString code, ValueMap body);
-    // The same hand-in, telling a refusal by the host apart from no answer.
-    static QCoro::Task<LanSubmitReply> handIn(QString address, QString code, ValueMap body);
+    // The same three, telling a refusal by the host apart from no answer.
+    static QCoro::Task<LanReply> sessionReply(QString address, QString code);
+    static QCoro::Task<LanReply> examReply(QString address, QString code);
+    static QCoro::Task<LanReply> handIn(QString address, QString code, ValueMap body);
 
     // "http://" + address + path + "?code=" + the code percent-encoded, when the address is a host (an IP
     // address or a host name) and a port number joined by a colon; nullopt for anything else.
     static std::optional<QUrl> url(const QString &address, const QString &path, const QString &code);
+    // An address typed without the port (no colon and number after the host), such as "192.168.43.1".
+    static bool lacksPort(const QString &address);
 };

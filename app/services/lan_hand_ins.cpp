@@ -72,6 +72,7 @@ void LanHandIns::restore(const QString &key)
     m_key = key;
     m_students.clear();
     m_dirty.clear();
+    m_unsynced.clear();
     m_storeAllNext = false;
     m_nextOrder = 0;
     const QString prefix = key + u'_';
@@ -93,7 +94,7 @@ void LanHandIns::restore(const QString &key)
         Student &student = m_students[submission.studentId];
         if (student.counted && !fromList.contains(submission.studentId)) continue;   // already kept the new way
         if (!student.counted) student.order = m_nextOrder++;
-        student.counted = LanHandIn{submission, QString()};
+        student.counted = LanHandIn{submission, QString(), m_nextRevision++};
         fromList.insert(submission.studentId);
         m_dirty.insert({submission.studentId, QString()});
     }
@@ -105,8 +106,9 @@ void LanHandIns::readStored(const QString &rest, const Value &stored)
     const qsizetype at = rest.indexOf(u'@');
     bool ok = false;
     const qint64 studentId = rest.left(at).toLongLong(&ok);
-    const std::optional<LanHandIn> handIn = handInOf(stored);
+    std::optional<LanHandIn> handIn = handInOf(stored);
     if (!ok || !handIn || handIn->submission.studentId != studentId) return;
+    handIn->revision = m_nextRevision++;
     Student &student = m_students[studentId];
     if (at < 0) {
         const Value order = stored.toMap().value(kOrder);
@@ -124,7 +126,7 @@ LanHandIns::Placed LanHandIns::place(const LanSubmission &submission, const QStr
     Student &student = m_students[id];
     if (!student.counted) {
         student.order = m_nextOrder++;
-        student.counted = LanHandIn{submission, from};
+        student.counted = LanHandIn{submission, from, m_nextRevision++};
         changed(id, QString());
         return Placed::Counted;
     }
@@ -133,7 +135,7 @@ LanHandIns::Placed LanHandIns::place(const LanSubmission &submission, const QStr
     const bool sameMachine = !from.isEmpty() && from == counted.from;
     if (sameAttempt || sameMachine) {
         if (sameHandIn(counted, submission, from)) return Placed::Unchanged;
-        student.counted = LanHandIn{submission, from};
+        student.counted = LanHandIn{submission, from, m_nextRevision++};
         changed(id, QString());
         return Placed::Counted;
     }
@@ -141,9 +143,9 @@ LanHandIns::Placed LanHandIns::place(const LanSubmission &submission, const QStr
     auto held = std::find_if(student.apart.begin(), student.apart.end(), [&](const LanHandIn &h) { return h.from == from; });
     if (held != student.apart.end()) {
         if (sameHandIn(*held, submission, from)) return Placed::Apart;
-        *held = LanHandIn{submission, from};
+        *held = LanHandIn{submission, from, m_nextRevision++};
     } else if (student.apart.size() < m_maxApart && !from.isEmpty()) {
-        student.apart.append(LanHandIn{submission, from});
+        student.apart.append(LanHandIn{submission, from, m_nextRevision++});
     } else {
         ++student.refused;
         return Placed::Refused;
@@ -152,18 +154,25 @@ LanHandIns::Placed LanHandIns::place(const LanSubmission &submission, const QStr
     return Placed::Apart;
 }
 
-bool LanHandIns::countInstead(qint64 studentId, const QString &from)
+LanHandIns::Swap LanHandIns::countInstead(qint64 studentId, const QString &from, quint64 apartRevision, quint64 countedRevision)
 {
     Student *student = find(studentId);
-    if (!student || !student->counted) return false;
+    if (!student || !student->counted || student->counted->revision != countedRevision) return Swap::Changed;
     auto held = std::find_if(student->apart.begin(), student->apart.end(), [&](const LanHandIn &h) { return h.from == from; });
-    if (held == student->apart.end()) return false;
+    if (held == student->apart.end() || held->revision != apartRevision) return Swap::Changed;
     const QString formerFrom = student->counted->from;
+    const auto dirtyBefore = m_dirty;
+    const bool storeAllBefore = m_storeAllNext;
     std::swap(*held, *student->counted);
     changed(studentId, QString());
     changed(studentId, apartPlace(formerFrom));
     changed(studentId, apartPlace(from));   // holds nothing now
-    return true;
+    if (persist(store::Durability::Synced)) return Swap::Swapped;
+    // Back as it was, which is what the store still holds.
+    std::swap(*held, *student->counted);
+    m_dirty = dirtyBefore;
+    m_storeAllNext = storeAllBefore;
+    return Swap::NotStored;
 }
 
 void LanHandIns::changed(qint64 studentId, const QString &place)
@@ -188,17 +197,30 @@ QList<const LanHandIns::Student *> LanHandIns::inOrder() const
     return out;
 }
 
+bool LanHandIns::waiting(qint64 studentId, const QString &place) const
+{
+    return m_dirty.contains({studentId, place}) || m_unsynced.contains({studentId, place});
+}
+
+LanHandIn LanHandIns::listed(qint64 studentId, const LanHandIn &handIn, const QString &place) const
+{
+    LanHandIn out = handIn;
+    out.saved = !waiting(studentId, place);
+    return out;
+}
+
 QList<LanHandIn> LanHandIns::counted() const
 {
     QList<LanHandIn> out;
-    for (const Student *s : inOrder()) out.append(*s->counted);
+    for (const Student *s : inOrder()) out.append(listed(s->counted->submission.studentId, *s->counted, QString()));
     return out;
 }
 
 QList<LanHandIn> LanHandIns::apart() const
 {
     QList<LanHandIn> out;
-    for (const Student *s : inOrder()) out.append(s->apart);
+    for (const Student *s : inOrder())
+        for (const LanHandIn &h : s->apart) out.append(listed(h.submission.studentId, h, apartPlace(h.from)));
     return out;
 }
 
@@ -210,7 +232,7 @@ QHash<qint64, int> LanHandIns::refused() const
     return out;
 }
 
-bool LanHandIns::persist()
+bool LanHandIns::persist(store::Durability durability)
 {
     if (m_dirty.isEmpty() || m_key.isEmpty()) return true;
     QList<std::pair<StoreKey, Value>> writes;
@@ -227,14 +249,22 @@ bool LanHandIns::persist()
         writes.append({StoreKey(keyOf(id, place)), held == student->apart.cend() ? Value() : Value(storedForm(*held))});
     }
     StoreEngine *box = Store::box();
-    if (!box || !box->putAll(writes).ok) return false;
+    if (!box || !box->putAll(writes, durability).ok) return false;
+    if (durability == store::Durability::Buffered) m_unsynced.unite(m_dirty);
     m_dirty.clear();
     return true;
+}
+
+void LanHandIns::synced(bool ok)
+{
+    if (!ok) m_dirty.unite(m_unsynced);
+    m_unsynced.clear();
 }
 
 void LanHandIns::removePersisted()
 {
     m_dirty.clear();
+    m_unsynced.clear();
     m_storeAllNext = true;
     StoreEngine *box = Store::box();
     if (m_key.isEmpty() || !box) return;
@@ -242,5 +272,19 @@ void LanHandIns::removePersisted()
     const QString prefix = m_key + u'_';
     for (const QString &key : Store::keys())
         if (key.startsWith(prefix)) keys.append(StoreKey(key));
+    box->removeAll(keys);
+}
+
+void LanHandIns::removeUploaded(const QList<std::pair<qint64, quint64>> &sent)
+{
+    StoreEngine *box = Store::box();
+    if (m_key.isEmpty() || !box) return;
+    QList<StoreKey> keys;
+    for (const auto &[id, revision] : sent) {
+        const Student *student = find(id);
+        if (student && student->counted && student->counted->revision == revision && !waiting(id, QString()))
+            keys.append(StoreKey(keyOf(id, QString())));
+    }
+    // Not waited on to the disk: a removal lost to a power cut only sends those hand-ins again.
     box->removeAll(keys);
 }

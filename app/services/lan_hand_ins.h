@@ -6,6 +6,7 @@
 // write of its own size, and none when nothing changed.
 
 #include "models/lan_models.h"
+#include "store/store_engine.h"
 
 #include <QHash>
 #include <QList>
@@ -14,15 +15,20 @@
 
 #include <optional>
 
-// A hand-in and the address of the machine it came from ("" when not known).
+// A hand-in and the address of the machine it came from ("" when not known). Its revision names this very
+// hand-in while the host runs: any change of it makes a new one, so what the teacher saw can be told from
+// what arrived since. Saved is false while the store has not taken it.
 struct LanHandIn {
     LanSubmission submission;
     QString from;
+    quint64 revision = 0;
+    bool saved = true;
 };
 
 class LanHandIns {
 public:
     enum class Placed { Counted, Unchanged, Apart, Refused };
+    enum class Swap { Swapped, Changed, NotStored };
 
     explicit LanHandIns(int maxApartPerStudent) : m_maxApart(maxApartPerStudent) {}
 
@@ -34,8 +40,9 @@ public:
     // refuses it when as many are kept apart as may be.
     Placed place(const LanSubmission &submission, const QString &from);
     // The teacher's choice: the hand-in kept apart from `from` counts for the student, and the one that
-    // counted is kept apart in its place. False when there is no such hand-in.
-    bool countInstead(qint64 studentId, const QString &from);
+    // counted is kept apart in its place, on the disk before this returns. Changed, and nothing done, unless
+    // the two are still the revisions given; NotStored, and nothing changed, when the write failed.
+    Swap countInstead(qint64 studentId, const QString &from, quint64 apartRevision, quint64 countedRevision);
 
     // In the order students first handed in.
     QList<LanHandIn> counted() const;
@@ -44,12 +51,17 @@ public:
     QHash<qint64, int> refused() const;
 
     // Writes what changed since the last write that succeeded; what a failed write leaves goes with the
-    // next one. False when the write failed.
-    bool persist();
-    bool hasUnsaved() const { return !m_dirty.isEmpty(); }
+    // next one. False when the write failed. A buffered write counts as saved once synced() says so.
+    bool persist(store::Durability durability = store::Durability::Synced);
+    // The store's sync after buffered writes: when it failed, what they wrote is written again next time.
+    void synced(bool ok);
+    bool hasUnsaved() const { return !m_dirty.isEmpty() || !m_unsynced.isEmpty(); }
     // Deletes everything the store keeps for the exam; what is held stays, and the next change stores it
     // all again.
     void removePersisted();
+    // Deletes from the store the counted hand-ins an upload sent (student id and revision), those still
+    // counted as they were; anything that came since stays stored.
+    void removeUploaded(const QList<std::pair<qint64, quint64>> &sent);
 
 private:
     struct Student {
@@ -65,12 +77,17 @@ private:
     void readStored(const QString &key, const Value &stored);
     QList<const Student *> inOrder() const;
     void changed(qint64 studentId, const QString &place);
+    bool waiting(qint64 studentId, const QString &place) const;
+    LanHandIn listed(qint64 studentId, const LanHandIn &handIn, const QString &place) const;
 
     int m_maxApart;
     QString m_key;
     QHash<qint64, Student> m_students;
     qint64 m_nextOrder = 0;
-    // Store keys to write: student id and place.
+    // Never starts again, so a revision from before a restore matches nothing read by it.
+    quint64 m_nextRevision = 1;
+    // Store keys to write: student id and place; and those written but not yet known to be on the disk.
     QSet<std::pair<qint64, QString>> m_dirty;
+    QSet<std::pair<qint64, QString>> m_unsynced;
     bool m_storeAllNext = false;
 };

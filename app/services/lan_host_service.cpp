@@ -35,6 +35,8 @@ namespace {
 struct HttpAnswer {
     int status = 200;
     QByteArray body;   // JSON; none for 204
+    int retryAfterSeconds = 0;   // sent as Retry-After when above 0
+    bool afterSync = false;      // goes out only once the store's writes are on the disk
 };
 
 HttpAnswer jsonAnswer(int status, const ValueMap &body) { return {status, store::toJson(Value(body))}; }
@@ -68,6 +70,7 @@ httpcompat::Headers answerHeaders(const HttpAnswer &answer)
                                 {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
                                 {"Access-Control-Allow-Headers", "Content-Type"}};
     if (answer.status != 204) headers.emplaceBack("Content-Type", "application/json; charset=utf-8");
+    if (answer.retryAfterSeconds > 0) headers.emplaceBack("Retry-After", QByteArray::number(answer.retryAfterSeconds));
     headers.emplaceBack("Connection", "close");
     return headers;
 }
@@ -110,7 +113,11 @@ struct HostState {
     // The package does not change while the host runs: its two views are made once per start.
     QByteArray sessionBody;
     QByteArray examBody;
-    int notStored = 0;
+    // Hand-ins answered once the store's sync after their writes is done; one sync serves all that came
+    // meanwhile.
+    std::vector<std::pair<std::unique_ptr<httpcompat::HttpExchange>, HttpAnswer>> afterSync;
+    bool syncPosted = false;
+    bool changedBeforeSync = false;   // the list to publish once the sync is done
     std::optional<int> slotsOverride;
     lanpeers::AttemptLimiter badCodes{LanHostService::kBadCodeLimit, LanHostService::kBadCodeWindowMs,
                                       LanHostService::kBadCodeLockoutMs};
@@ -128,14 +135,39 @@ LanSubmissionList *g_submissions = nullptr;
 void publish()
 {
     const HostState &s = state();
-    QList<LanSubmission> counted;
-    QStringList from;
-    for (const LanHandIn &h : s.handIns.counted()) {
-        counted.append(h.submission);
-        from.append(h.from);
+    LanHostService::submissions().setValue(s.handIns.counted(), s.handIns.apart(), LanHostNotices{s.handIns.refused()});
+}
+
+HttpAnswer notStored() { return errorAnswer(503, "not_stored"); }
+
+// Syncs the store once for every hand-in written since the last sync, then answers them all: "ok" (or
+// kept apart) when the sync held, "not stored" when it failed, and what they wrote is written again with
+// the next write.
+void answerSynced()
+{
+    HostState &s = state();
+    s.syncPosted = false;
+    if (s.afterSync.empty()) return;
+    store::StoreEngine *box = Store::box();
+    const bool synced = box && box->sync().ok;
+    s.handIns.synced(synced);
+    auto waiting = std::exchange(s.afterSync, {});
+    for (auto &[exchange, answer] : waiting) {
+        const HttpAnswer sent = synced ? answer : notStored();
+        exchange->write(sent.status, answerHeaders(sent), sent.body);
     }
-    LanHostService::submissions().setValue(std::move(counted), s.handIns.apart(), std::move(from),
-                                           LanHostNotices{s.notStored, s.handIns.refused()});
+    if (std::exchange(s.changedBeforeSync, false) || !synced) publish();
+}
+
+// The answer goes out in a later turn of the event loop, after the requests that came meanwhile have been
+// read and written: one sync then covers them all. The call is posted, so it runs before the deletion
+// (also posted) of any of their connections that closes meanwhile.
+void answerAfterSync(httpcompat::HttpExchange &exchange, const HttpAnswer &answer)
+{
+    HostState &s = state();
+    s.afterSync.emplace_back(exchange.later(), answer);
+    if (std::exchange(s.syncPosted, true)) return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { answerSynced(); }, Qt::QueuedConnection);
 }
 
 QString makeSessionCode()
@@ -185,8 +217,9 @@ ValueMap examView(const LanPackage &package)
     return ValueMap{{QStringLiteral("exam"), exam}};
 }
 
-// A hand-in is answered "ok" only once it is in the store: the student who hears otherwise hands in again.
-// A refused one counts against its address as a wrong code does, so ids cannot be guessed at speed.
+// A hand-in is answered "ok" only once it is in the store, on the disk: the student who hears otherwise
+// hands in again. A refused one does not count against its address: an attempt's id is too long to guess,
+// and a classmate who handed in first under a name would otherwise lock its student out.
 HttpAnswer submit(const QHttpServerRequest &request, const QString &peer)
 {
     if (!isJsonContentType(headerValue(request, "content-type"))) return errorAnswer(415, "unsupported_media_type");
@@ -205,31 +238,37 @@ HttpAnswer submit(const QHttpServerRequest &request, const QString &peer)
     }
     // Only a student of the class may hand in, and under the roster's own name.
     const RosterStudent *student = submission.studentId > 0 ? package.rosterStudent(submission.studentId) : nullptr;
-    if (!student) {
-        s.badCodes.recordFailure(peer);
-        return errorAnswer(422, "unknown_student");
-    }
+    if (!student) return errorAnswer(422, "unknown_student");
     submission.studentName = student->name;
     const LanHandIns::Placed placed = s.handIns.place(submission, peer);
     if (placed == LanHandIns::Placed::Refused) {
-        s.badCodes.recordFailure(peer);
         publish();
         return errorAnswer(403, "too_many_hand_ins");
     }
     // Also when nothing changed: what an earlier failed write left is written now.
-    if (!s.handIns.persist()) {
-        ++s.notStored;
+    const bool writesLeftOver = s.handIns.hasUnsaved();
+    if (!s.handIns.persist(store::Durability::Buffered)) {
         publish();
-        return errorAnswer(503, "not_stored");
+        return notStored();
     }
-    if (placed != LanHandIns::Placed::Unchanged) publish();
-    if (placed == LanHandIns::Placed::Apart) {
-        s.badCodes.recordFailure(peer);
-        return errorAnswer(409, "already_submitted");
-    }
-    return jsonAnswer(200, {{QStringLiteral("ok"), true},
-                            {QStringLiteral("score"), submission.score},
-                            {QStringLiteral("autoMarkedTotal"), submission.autoMarkedTotal}});
+    HttpAnswer answer = placed == LanHandIns::Placed::Apart
+                            ? errorAnswer(409, "already_submitted")
+                            : jsonAnswer(200, {{QStringLiteral("ok"), true},
+                                               {QStringLiteral("score"), submission.score},
+                                               {QStringLiteral("autoMarkedTotal"), submission.autoMarkedTotal}});
+    answer.afterSync = true;
+    s.changedBeforeSync |= placed != LanHandIns::Placed::Unchanged || writesLeftOver;
+    return answer;
+}
+
+// Locked out: the answer says for how long, so the student's screen can tell them when to try again.
+HttpAnswer lockedOut(qint64 ms)
+{
+    const int seconds = int((ms + 999) / 1000);
+    HttpAnswer answer = jsonAnswer(429, {{QStringLiteral("error"), QStringLiteral("too_many_attempts")},
+                                         {QStringLiteral("retryAfterSeconds"), qint64(seconds)}});
+    answer.retryAfterSeconds = seconds;
+    return answer;
 }
 
 HttpAnswer answer(const QHttpServerRequest &request)
@@ -238,7 +277,7 @@ HttpAnswer answer(const QHttpServerRequest &request)
     if (request.method() == Method::Options) return {204, {}};
     HostState &s = state();
     const QString peer = peerKey(request.remoteAddress());
-    if (s.badCodes.isLocked(peer)) return errorAnswer(429, "too_many_attempts");
+    if (const qint64 locked = s.badCodes.lockedForMs(peer)) return lockedOut(locked);
     const QUrl url = request.url();
     if (!url.isValid()) return errorAnswer(500, "server_error");
     const QUrlQuery query(url);
@@ -528,7 +567,8 @@ protected:
     bool serve(const QHttpServerRequest &request, httpcompat::HttpExchange &exchange) override
     {
         const HttpAnswer a = answer(request);
-        exchange.write(a.status, answerHeaders(a), a.status == 204 ? QByteArray() : a.body);
+        if (a.afterSync) answerAfterSync(exchange, a);
+        else exchange.write(a.status, answerHeaders(a), a.status == 204 ? QByteArray() : a.body);
         return true;
     }
 };
@@ -572,13 +612,28 @@ void startDiscovery()
 
 } // namespace
 
-void LanSubmissionList::setValue(QList<LanSubmission> value, QList<LanHandIn> apart, QStringList countedFrom, LanHostNotices notices)
+void LanSubmissionList::setValue(QList<LanHandIn> counted, QList<LanHandIn> apart, LanHostNotices notices)
 {
-    m_value = std::move(value);
+    m_counted = std::move(counted);
+    m_value.clear();
+    m_from.clear();
+    for (const LanHandIn &h : std::as_const(m_counted)) {
+        if (!h.saved) continue;
+        m_value.append(h.submission);
+        m_from.append(h.from);
+    }
     m_apart = std::move(apart);
-    m_from = std::move(countedFrom);
     m_notices = std::move(notices);
     emit changed();
+}
+
+QStringList LanSubmissionList::waitingNames() const
+{
+    QStringList out;
+    for (const QList<LanHandIn> *list : {&m_counted, &m_apart})
+        for (const LanHandIn &h : *list)
+            if (!h.saved && !out.contains(h.submission.studentName)) out.append(h.submission.studentName);
+    return out;
 }
 
 LanSubmissionList &LanHostService::submissions()
@@ -605,19 +660,11 @@ int LanHostService::connectionSlots()
 #endif
 }
 
-bool LanHostService::countInstead(qint64 studentId, const QString &from)
+LanHostService::Swap LanHostService::countInstead(qint64 studentId, const QString &from, quint64 apartRevision, quint64 countedRevision)
 {
-    HostState &s = state();
-    const QList<LanHandIn> counted = s.handIns.counted();
-    const auto current = std::find_if(counted.cbegin(), counted.cend(), [&](const LanHandIn &h) { return h.submission.studentId == studentId; });
-    if (current == counted.cend() || !s.handIns.countInstead(studentId, from)) return false;
-    if (!s.handIns.persist()) {
-        // Back as it was, which is what the store still holds.
-        s.handIns.countInstead(studentId, current->from);
-        return false;
-    }
+    const Swap swap = state().handIns.countInstead(studentId, from, apartRevision, countedRevision);
     publish();
-    return true;
+    return swap;
 }
 QString LanHostService::sessionCode() { return state().code; }
 quint16 LanHostService::port() { return state().port; }
@@ -632,14 +679,14 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
 {
     co_await stop();
     HostState &s = state();
-    // Hand-ins of this exam that the store has not taken yet stay held, to be written with the next change;
-    // everything else comes from the store.
+    // Hand-ins the store has not taken yet are never dropped: another exam waits until they are stored.
+    if (s.package && s.package->exam.id != package.exam.id && s.handIns.hasUnsaved())
+        throw LanHostError(QStringLiteral("Hand-ins of the last exam are not saved yet (%1). Free some disk space on this computer, then start again.")
+                               .arg(submissions().waitingNames().join(QStringLiteral(", "))));
+    // Those of this exam stay held, to be written with the next change; everything else comes from the store.
     const bool keepHeld = s.package && s.package->exam.id == package.exam.id && s.handIns.hasUnsaved();
     s.package = std::move(package);
-    if (!keepHeld) {
-        s.handIns.restore(storageKey(s.package->exam.id));
-        s.notStored = 0;
-    }
+    if (!keepHeld) s.handIns.restore(storageKey(s.package->exam.id));
     publish();
     s.code = makeSessionCode();
     s.sessionBody = store::toJson(Value(sessionView(*s.package)));
@@ -671,7 +718,9 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
 QCoro::Task<> LanHostService::stop()
 {
     HostState &s = state();
-    s.handIns.persist();   // one more try for what a failed write left
+    answerSynced();   // the hand-ins still waiting for the sync are answered before their connections go
+    // One more try for what a failed write left.
+    if (s.handIns.hasUnsaved() && s.handIns.persist()) publish();
     if (s.discovery) {
         s.discovery->close();
         s.discovery->deleteLater();
@@ -708,6 +757,14 @@ QCoro::Task<QStringList> LanHostService::localAddresses()
 QCoro::Task<> LanHostService::clearPersisted()
 {
     if (state().package) state().handIns.removePersisted();
+    co_return;
+}
+
+QCoro::Task<> LanHostService::clearUploaded(QList<LanHandIn> sent)
+{
+    QList<std::pair<qint64, quint64>> revisions;
+    for (const LanHandIn &h : std::as_const(sent)) revisions.append({h.submission.studentId, h.revision});
+    if (state().package) state().handIns.removeUploaded(revisions);
     co_return;
 }
 
@@ -770,6 +827,7 @@ void LanHostService::setConnectionSlotsForTesting(std::optional<int> count) { st
 void LanHostService::resetForTesting()
 {
     HostState &s = state();
+    s.afterSync.clear();   // before the connections they answer
     if (s.discovery) delete s.discovery.data();
     if (s.http) delete s.http.data();
     s = HostState{};

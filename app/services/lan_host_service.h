@@ -23,30 +23,35 @@ struct LanHostNetwork {
     quint16 discoveryPort = lanprotocol::kDiscoveryPort;
 };
 
-// What the teacher must hear of besides the hand-ins: hand-ins that could not be stored (their students
-// were told so), and per student, hand-ins refused because as many were kept apart as may be.
+// What the teacher must hear of besides the hand-ins: per student, hand-ins refused because as many were
+// kept apart as may be.
 struct LanHostNotices {
-    int notStored = 0;
     QHash<qint64, int> refused;
 };
 
-// The submissions the host holds, in the order students first submitted, with the machine each came from,
-// and the hand-ins kept apart (one per other machine, in the order they came); told on every change.
+// The hand-ins the host holds, in the order students first submitted, with the machine each came from,
+// and the hand-ins kept apart (one per other machine, in the order they came); told on every change. A
+// hand-in the store has not taken yet is listed, not saved, and does not count as submitted.
 class LanSubmissionList : public QObject {
     Q_OBJECT
 public:
-    // The counted ones: what an upload sends.
+    // The counted ones that are saved: what has been submitted, and what an upload sends.
     const QList<LanSubmission> &value() const { return m_value; }
-    // The machine each counted one came from, in the same order ("" when not known).
+    // The machine each of those came from, in the same order ("" when not known).
     const QStringList &countedFrom() const { return m_from; }
+    // One per student, saved or not, with its machine and revision.
+    const QList<LanHandIn> &counted() const { return m_counted; }
     const QList<LanHandIn> &apart() const { return m_apart; }
     const LanHostNotices &notices() const { return m_notices; }
-    void setValue(QList<LanSubmission> value, QList<LanHandIn> apart = {}, QStringList countedFrom = {}, LanHostNotices notices = {});
+    // The students with a hand-in the store has not taken yet, in list order.
+    QStringList waitingNames() const;
+    void setValue(QList<LanHandIn> counted, QList<LanHandIn> apart = {}, LanHostNotices notices = {});
 
 signals:
     void changed();
 
 private:
+    QList<LanHandIn> m_counted;
     QList<LanSubmission> m_value;
     QStringList m_from;
     QList<LanHandIn> m_apart;
@@ -110,6 +115,9 @@ public:
     static QCoro::Task<QStringList> localAddresses();
     // Deletes the stored submissions of the current package's exam; the listed ones stay.
     static QCoro::Task<> clearPersisted();
+    // After an upload: deletes from the store the counted hand-ins it sent, those still counted as they
+    // were sent (by student and revision); what arrived meanwhile stays stored. The listed ones stay.
+    static QCoro::Task<> clearUploaded(QList<LanHandIn> sent);
 
     static LanSubmissionList &submissions();
     static bool isRunning();
@@ -119,9 +127,11 @@ public:
     // How many connections the exam server holds at once.
     static int connectionSlots();
     // The teacher's choice: the hand-in kept apart from `from` counts for the student, and the one that
-    // counted is kept apart. False when there is no such hand-in or the change could not be stored, in
-    // which case nothing changed.
-    static bool countInstead(qint64 studentId, const QString &from);
+    // counted is kept apart, on the disk before this returns. Only the very two hand-ins the teacher was
+    // shown (their revisions) are swapped: Changed when either was replaced since, NotStored when the
+    // change could not be stored; nothing changed in both cases.
+    using Swap = LanHandIns::Swap;
+    static Swap countInstead(qint64 studentId, const QString &from, quint64 apartRevision, quint64 countedRevision);
     // Where the exam's hand-ins are stored: each student's under this key, "_" and the student id ("@" and
     // the machine's address after it for one kept apart); an earlier build kept them all in one list here.
     static QString storageKey(qint64 examId);

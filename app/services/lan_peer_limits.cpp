@@ -4,16 +4,18 @@
 
 #include <QNetworkInterface>
 
+#include <algorithm>
+
 namespace lanpeers {
 
 namespace {
 constexpr qint64 kInterfaceListMs = 5000;
 } // namespace
 
-bool AttemptLimiter::isLocked(const QString &key)
+qint64 AttemptLimiter::lockedForMs(const QString &key)
 {
     auto it = m_entries.find(key);
-    return it != m_entries.end() && it->lockedUntil > Clock::monotonicMs();
+    return it == m_entries.end() ? 0 : std::max<qint64>(0, it->lockedUntil - Clock::monotonicMs());
 }
 
 void AttemptLimiter::recordFailure(const QString &key)

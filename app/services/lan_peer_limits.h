@@ -18,7 +18,8 @@ inline constexpr qsizetype kMaxKeys = 4096;
 class AttemptLimiter {
 public:
     AttemptLimiter(int limit, int windowMs, int lockoutMs) : m_limit(limit), m_windowMs(windowMs), m_lockoutMs(lockoutMs) {}
-    bool isLocked(const QString &key);
+    // How long the key stays locked out, in milliseconds; 0 when it is not.
+    qint64 lockedForMs(const QString &key);
     void recordFailure(const QString &key);
 
 private:

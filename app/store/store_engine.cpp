@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -223,12 +224,12 @@ WriteResult StoreEngine::put(const StoreKey &key, const Value &value)
     return writeBatch(&op, 1);
 }
 
-WriteResult StoreEngine::putAll(const QList<std::pair<StoreKey, Value>> &entries)
+WriteResult StoreEngine::putAll(const QList<std::pair<StoreKey, Value>> &entries, Durability durability)
 {
     QList<Op> ops;
     ops.reserve(entries.size());
     for (const auto &[k, v] : entries) ops.append(Op{&k, &v});
-    return writeBatch(ops.constData(), ops.size());
+    return writeBatch(ops.constData(), ops.size(), durability);
 }
 
 WriteResult StoreEngine::remove(const StoreKey &key)
@@ -250,9 +251,26 @@ qint64 StoreEngine::appendToFile(const char *data, qint64 size)
     return m_writeHook ? m_writeHook(data, size) : files::writeAt(m_writeFd, m_writeOffset, data, size);
 }
 
+bool StoreEngine::syncStoreFile()
+{
+    return m_syncHook ? m_syncHook() : files::syncData(m_writeFd);
+}
+
+WriteResult StoreEngine::sync()
+{
+    if (!m_unsynced && !m_folderUnsynced) return {};
+    if (!m_open) return {false, QStringLiteral("the store is closed")};
+    if (m_unsynced && !syncStoreFile()) return {false, QStringLiteral("cannot sync the store file: %1").arg(files::lastErrorText())};
+    m_unsynced = false;
+    if (m_folderUnsynced && !files::syncFolder(QFileInfo(m_storePath).absolutePath()))
+        return {false, QStringLiteral("cannot sync the store's folder")};
+    m_folderUnsynced = false;
+    return {};
+}
+
 // The file write happens inside the call: with one thread, the order of calls is the order of the
 // queue, and a reader right after a put sees the new value either way.
-WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count)
+WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count, Durability durability)
 {
     if (!m_open) return {false, QStringLiteral("the store is closed")};
     if (m_broken) return {false, QStringLiteral("the store file could not be repaired after a failed write")};
@@ -318,8 +336,11 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count)
         m_buffer.patchU32(0, 0);
     }
     const qint64 written = appendToFile(m_buffer.data(), size);
-    if (written != size || (several && files::writeAt(m_writeFd, m_writeOffset, firstLength, 4) != 4)) {
-        const QString why = QStringLiteral("cannot write to the store file: %1").arg(files::lastErrorText());
+    const bool appended = written == size && (!several || files::writeAt(m_writeFd, m_writeOffset, firstLength, 4) == 4);
+    // A write that must be on the disk before it is reported is undone like a failed one when the sync fails.
+    if (!appended || (durability == Durability::Synced && !syncStoreFile())) {
+        const QString why = (appended ? QStringLiteral("cannot sync the store file: %1") : QStringLiteral("cannot write to the store file: %1"))
+                                .arg(files::lastErrorText());
         // Put the index back and cut any torn bytes away, so later appends are not hidden behind them.
         for (const Undo &u : undo) {
             const char *key = m_image.at(u.keyFrame) + 4;
@@ -339,10 +360,13 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count)
         return {false, why};
     }
     m_writeOffset += size;
+    // A sync takes everything written before it to the disk.
+    m_unsynced = durability == Durability::Buffered;
 
+    // The write stands whatever the compaction does: a failed one only leaves the file longer.
     if (shouldCompact()) {
-        QString why;
-        if (!compact(&why)) return {false, why};
+        QString ignored;
+        compact(&ignored);
     }
     return {};
 }
@@ -370,8 +394,15 @@ bool StoreEngine::compact(QString *error)
     std::sort(live.begin(), live.end(), [](const auto *a, const auto *b) { return a->offset < b->offset; });
 
     int out = files::openTruncated(m_compactionPath);
-    if (out < 0) {
+    // A compaction that cannot finish leaves no file behind: on a full disk its part would keep the room
+    // every later write needs.
+    auto discard = [&] {
+        files::closeFile(out);
+        QFile::remove(m_compactionPath);
         m_compactionDisabled = true;
+    };
+    if (out < 0) {
+        discard();
         return fail(error, QStringLiteral("cannot create the compaction file"));
     }
 
@@ -384,6 +415,7 @@ bool StoreEngine::compact(QString *error)
     QByteArray output;
     output.reserve(qsizetype(liveBytes));
     qsizetype flushed = 0;
+    qint64 written = 0;
     bool ok = true;
     for (const auto *e : live) {
         const qint64 length = format::readU32(m_image.at(e->offset));
@@ -402,25 +434,27 @@ bool StoreEngine::compact(QString *error)
         }
         output.append(readBuffer.constData() + (e->offset - bufferStart), length);
         if (output.size() - flushed >= kCopyBufferBytes) {
-            if (files::writeOnce(out, output.constData() + flushed, output.size() - flushed) != output.size() - flushed) {
+            if (!writeCompaction(out, output.constData() + flushed, output.size() - flushed, written)) {
                 ok = fail(error, QStringLiteral("cannot write the compaction file"));
                 break;
             }
             flushed = output.size();
         }
     }
-    if (ok && output.size() > flushed
-        && files::writeOnce(out, output.constData() + flushed, output.size() - flushed) != output.size() - flushed)
+    if (ok && output.size() > flushed && !writeCompaction(out, output.constData() + flushed, output.size() - flushed, written))
         ok = fail(error, QStringLiteral("cannot write the compaction file"));
-    files::closeFile(out);
+    // On the disk before it takes the store's name, or a power cut could leave that name on a short file.
+    if (ok && !files::syncData(out)) ok = fail(error, QStringLiteral("cannot sync the compaction file"));
     if (!ok) {
-        m_compactionDisabled = true;
+        discard();
         return false;
     }
+    files::closeFile(out);
 
     files::closeFile(m_readFd);
     files::closeFile(m_writeFd);
     const bool moved = files::replaceFile(m_compactionPath, m_storePath);
+    if (!moved) QFile::remove(m_compactionPath);
     if (!reopenStoreFile(error)) return false;
     if (!moved) {
         m_compactionDisabled = true;
@@ -436,7 +470,19 @@ bool StoreEngine::compact(QString *error)
     m_image.reset(std::move(output));
     m_writeOffset = offset;
     m_dead = 0;
+    // The new file holds every write so far and is on the disk; the rename is, once the folder is.
+    m_unsynced = false;
+    m_folderUnsynced = !files::syncFolder(QFileInfo(m_storePath).absolutePath());
+    if (m_folderUnsynced) return fail(error, QStringLiteral("cannot sync the store's folder"));
     return true;
+}
+
+bool StoreEngine::writeCompaction(int fd, const char *data, qint64 size, qint64 &written)
+{
+    const qint64 room = m_compactionWriteLimit < 0 ? size : std::clamp<qint64>(m_compactionWriteLimit - written, 0, size);
+    const qint64 done = room > 0 ? files::writeOnce(fd, data, room) : -1;
+    if (done > 0) written += done;
+    return done == size;
 }
 
 bool StoreEngine::reopenStoreFile(QString *error)

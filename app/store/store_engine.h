@@ -12,13 +12,17 @@ namespace store {
 
 using format::StoreKey;
 
-// Outcome of a put or delete. When the file write fails the batch is rolled back in memory too; a failed
-// compaction after a good write still reports failure, though the value stays written.
+// Outcome of a put or delete. When the file write fails the batch is rolled back in memory too. A
+// compaction that a good write sets off and that fails leaves that write standing and reported as done.
 struct WriteResult {
     bool ok = true;
     QString error;
     explicit operator bool() const { return ok; }
 };
+
+// Whether a write returns once the system has its bytes (they survive the program, not a power cut) or
+// once they are on the disk.
+enum class Durability { Buffered, Synced };
 
 class StoreEngine {
 public:
@@ -41,9 +45,14 @@ public:
     QStringList textKeys() const;
 
     WriteResult put(const StoreKey &key, const Value &value);
-    WriteResult putAll(const QList<std::pair<StoreKey, Value>> &entries);
+    WriteResult putAll(const QList<std::pair<StoreKey, Value>> &entries, Durability durability = Durability::Buffered);
     WriteResult remove(const StoreKey &key);
     WriteResult removeAll(const QList<StoreKey> &keys);
+    // Returns once every write so far is on the disk; at once when there is none since the last sync. A
+    // failure leaves those writes in the file and in memory, but nothing says they reached the disk: the
+    // caller writes them again.
+    WriteResult sync();
+    bool hasUnsyncedWrites() const { return m_unsynced || m_folderUnsynced; }
 
     // Rewrites the file with the live values only, so no earlier value of any key stays in it.
     WriteResult compactNow();
@@ -61,6 +70,11 @@ public:
     using WriteHook = std::function<qint64(const char *data, qint64 size)>;
     void setWriteHookForTesting(WriteHook hook) { m_writeHook = std::move(hook); }
     void setCompactionReadLimitForTesting(qint64 limit) { m_compactionReadLimit = limit; }
+    // The compaction file takes at most this many bytes, as on a disk that fills up (-1: no limit).
+    void setCompactionWriteLimitForTesting(qint64 limit) { m_compactionWriteLimit = limit; }
+    // Replaces the sync of the store file, so tests can make it fail. Returns whether it succeeded.
+    using SyncHook = std::function<bool()>;
+    void setSyncHookForTesting(SyncHook hook) { m_syncHook = std::move(hook); }
 
 private:
     struct Op {
@@ -71,8 +85,10 @@ private:
     StoreEngine() : m_index(m_image) {}
     bool openFiles(const QString &directory, QString *error);
     bool keepDamagedEnd(const QByteArray &bytes, qint64 from, QString *error);
-    WriteResult writeBatch(const Op *ops, qsizetype count);
+    WriteResult writeBatch(const Op *ops, qsizetype count, Durability durability = Durability::Buffered);
     qint64 appendToFile(const char *data, qint64 size);
+    bool syncStoreFile();
+    bool writeCompaction(int fd, const char *data, qint64 size, qint64 &written);
     bool shouldCompact() const;
     bool compact(QString *error);
     bool reopenStoreFile(QString *error);
@@ -83,6 +99,8 @@ private:
     bool m_open = false;
     bool m_broken = false;            // a failed write could not be cut back: refuse further writes
     bool m_compactionDisabled = false;
+    bool m_unsynced = false;          // appended since the last sync
+    bool m_folderUnsynced = false;    // a compaction's rename not yet known to be on the disk
     int m_readFd = -1;
     int m_writeFd = -1;
     std::intptr_t m_lockHandle = -1;
@@ -95,6 +113,8 @@ private:
     format::FrameBuffer m_buffer;
     WriteHook m_writeHook;
     qint64 m_compactionReadLimit = -1;
+    qint64 m_compactionWriteLimit = -1;
+    SyncHook m_syncHook;
 };
 
 } // namespace store

@@ -79,6 +79,8 @@ qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size)
 }
 bool truncateTo(int fd, qint64 size) { return _chsize_s(fd, size) == 0; }
 bool syncFile(int fd) { return _commit(fd) == 0; }
+bool syncData(int fd) { return syncFile(fd); }
+bool syncFolder(const QString &) { return true; }   // the rename is made with MOVEFILE_WRITE_THROUGH
 bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error)
 {
     HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
@@ -179,6 +181,25 @@ bool syncFile(int fd)
     do result = ::fsync(fd);
     while (result != 0 && errno == EINTR);
     return result == 0;
+}
+bool syncData(int fd)
+{
+#ifdef Q_OS_LINUX
+    int result;
+    do result = ::fdatasync(fd);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+#else
+    return syncFile(fd);
+#endif
+}
+bool syncFolder(const QString &path)
+{
+    int fd = popen(path, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    const bool synced = syncFile(fd);
+    ::close(fd);
+    return synced;
 }
 bool truncateTo(int fd, qint64 size)
 {

@@ -19,6 +19,12 @@ qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size);
 bool truncateTo(int fd, qint64 size);
 // Returns once what was written to the file is on the disk.
 bool syncFile(int fd);
+// The same for the file's data and length only, which is all an append needs; cheaper where the system
+// tells the two apart.
+bool syncData(int fd);
+// Returns once the folder's entries (a rename into it) are on the disk. True where the system keeps them
+// with the rename itself.
+bool syncFolder(const QString &path);
 // Creates or empties the file and holds an exclusive lock over it without waiting.
 bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error);
 void unlock(std::intptr_t &handle);

@@ -57,6 +57,24 @@ struct Hosting {
         QTest::keyClicks(field, typed);
         run(&HostExamScreen::download, QStringLiteral("Download exam"));
     }
+    // Downloads, starts the session and answers where hand-ins go.
+    QString running()
+    {
+        download();
+        run(&HostExamScreen::startSession, QStringLiteral("Start session"));
+        return QStringLiteral("/submit?code=") + LanHostService::sessionCode();
+    }
+    // A classmate on 127.0.0.2 hands in first under the student, choosing `theirs`; the student's own
+    // computer, 127.0.0.3, choosing `mine`, is kept apart.
+    void classmateFirst(const QString &submit, qint64 student, const QByteArray &theirs, const QByteArray &mine)
+    {
+        const QByteArray id = QByteArray::number(student);
+        QCOMPARE(lan.post(submit, R"({"clientSubmissionId":"theirs","studentId":)" + id + R"(,"answers":{"1":")" + theirs + R"("}})",
+                          "application/json", QHostAddress(QStringLiteral("127.0.0.2"))).status, 200);
+        QCOMPARE(lan.post(submit, R"({"clientSubmissionId":"mine","studentId":)" + id + R"(,"answers":{"1":")" + mine + R"("}})",
+                          "application/json", QHostAddress(QStringLiteral("127.0.0.3"))).status, 409);
+        host.settle();
+    }
     QString takeSnack() const
     {
         SnackBarHost *snacks = host.navigator()->snackBars();
@@ -225,9 +243,7 @@ private slots:
     void aHandInFromAnotherComputerShowsUnderItsStudentAndIsNotCounted()
     {
         Hosting h;
-        h.download();
-        h.run(&HostExamScreen::startSession, QStringLiteral("Start session"));
-        const QString submit = QStringLiteral("/submit?code=") + LanHostService::sessionCode();
+        const QString submit = h.running();
         const QHostAddress second(QStringLiteral("127.0.0.3"));
         QCOMPARE(h.lan.post(submit, submissionOf(7), "application/json", QHostAddress(QStringLiteral("127.0.0.2"))).status, 200);
         QCOMPARE(h.lan.post(submit, submissionOf(8, "A"), "application/json").status, 200);
@@ -247,13 +263,8 @@ private slots:
     void theTeacherCountsTheOtherHandInAndTheUploadSendsIt()
     {
         Hosting h;
-        h.download();
-        h.run(&HostExamScreen::startSession, QStringLiteral("Start session"));
-        const QString submit = QStringLiteral("/submit?code=") + LanHostService::sessionCode();
-        const QHostAddress classmate(QStringLiteral("127.0.0.2")), ama(QStringLiteral("127.0.0.3"));
-        QCOMPARE(h.lan.post(submit, R"({"clientSubmissionId":"theirs","studentId":7,"answers":{"1":"A"}})", "application/json", classmate).status, 200);
-        QCOMPARE(h.lan.post(submit, R"({"clientSubmissionId":"mine","studentId":7,"answers":{"1":"B"}})", "application/json", ama).status, 409);
-        h.host.settle();
+        const QString submit = h.running();
+        h.classmateFirst(submit, 7, "A", "B");
 
         // Asked first: "Cancel" changes nothing.
         QVERIFY(clickButton(h.screen, "Count this one"));
@@ -286,32 +297,114 @@ private slots:
         QCOMPARE(sent.first().toMap().value("score").toInt(), 2);
     }
 
-    // The disk refuses a hand-in: the teacher is told, and the student was answered that it was not saved.
-    void aHandInThatCouldNotBeSavedIsNoticed()
+    // The disk refuses a hand-in: its line says it is not saved and it does not count, the notice names the
+    // student, and both go once the student's retry is stored.
+    void aHandInThatCouldNotBeSavedIsNoticedUntilItIs()
     {
         Hosting h;
-        h.download();
-        h.run(&HostExamScreen::startSession, QStringLiteral("Start session"));
-        const QString submit = QStringLiteral("/submit?code=") + LanHostService::sessionCode();
+        const QString submit = h.running();
+        QCOMPARE(h.lan.post(submit, submissionOf(8, "A")).status, 200);
         h.host.settle();
         QVERIFY(h.shown("notStoredNotice").isEmpty());
         {
             FailingWrites full;
             QCOMPARE(h.lan.post(submit, submissionOf(7)).status, 503);
+            QCOMPARE(h.lan.post(submit, submissionOf(7)).status, 503);
+            h.host.settle();
+            QCOMPARE(h.shown("submissionName"), (QStringList{"Kofi", "Ama"}));
+            QCOMPARE(h.shown("submissionNotSaved"), QStringList{"not saved yet"});
+            QCOMPARE(h.screen->findChildren<QLabel *>("notSavedMark").size(), 1);
+            QCOMPARE(h.screen->findChildren<QLabel *>("savedMark").size(), 1);   // Kofi's tick only
+            QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 1 / 2"});
+            QCOMPARE(h.shown("notStoredNotice"),
+                     QStringList{"Not saved on this computer yet: Ama. Those students were told so and can hand in again. Check that this "
+                                 "computer has free disk space."});
+            // Stopping now says so.
+            QVERIFY(clickButton(h.screen, "Stop session"));
+            h.host.settle();
+            QVERIFY(labelTexts(h.dialog()).contains(
+                "1 student(s) have not submitted yet. Once you stop, they will not be able to rejoin this session.\n\nNot saved on this "
+                "computer yet: Ama. They stay listed here and are saved as soon as this computer can store them."));
+            QVERIFY(clickButton(h.dialog(), "Cancel"));
+            h.host.settle();
         }
+        QCOMPARE(h.lan.post(submit, submissionOf(7)).status, 200);
         h.host.settle();
-        QCOMPARE(h.shown("notStoredNotice"),
-                 QStringList{"1 hand-in(s) could not be saved on this computer. Those students were told so and can hand in again. Check "
-                             "that this computer has free disk space."});
+        QVERIFY(h.shown("notStoredNotice").isEmpty());
+        QVERIFY(h.shown("submissionNotSaved").isEmpty());
+        QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 2 / 2"});
+    }
+
+    // A hand-in answered "ok" while the upload was under way was not sent: the upload leaves it stored, it
+    // comes back after a restart, and the next upload sends it.
+    void anUploadClearsOnlyWhatItSent()
+    {
+        Hosting h;
+        const QString submit = h.running();
+        const QHostAddress kofisComputer(QStringLiteral("127.0.0.5"));
+        QCOMPARE(h.lan.post(submit, submissionOf(7)).status, 200);
+        QCOMPARE(h.lan.post(submit, submissionOf(8, "A"), "application/json", kofisComputer).status, 200);
+        int answered = 0;
+        FakeBackend::Reply uploaded = FakeBackend::json(200, R"({"stored":2})");
+        uploaded.before = [&] {
+            // Meanwhile Kofi's computer hands in a new attempt and Ama's classmate's comes in too.
+            answered += h.lan.post(submit, R"({"clientSubmissionId":"k2","studentId":8,"answers":{"1":"B"}})", "application/json", kofisComputer).status;
+        };
+        h.backend.backend.on("POST", kResultsPath, QList<FakeBackend::Reply>{uploaded, FakeBackend::json(200, R"({"stored":1})")});
+        h.run(&HostExamScreen::upload, QStringLiteral("Upload results to dashboard"));
+        QCOMPARE(answered, 200);
+        QCOMPARE(h.takeSnack(), QStringLiteral("Uploaded 2 result(s) to the dashboard."));
+        QVERIFY(!Store::contains(LanHostService::storageKey(42) + QStringLiteral("_7")));   // sent, cleared
+        QVERIFY(Store::contains(LanHostService::storageKey(42) + QStringLiteral("_8")));    // arrived meanwhile
+        h.host.settle();
+        QCOMPARE(h.shown("submissionScore"), (QStringList{"2 / 3", "2 / 3"}));
+
+        QCoro::waitFor(LanHostService::stop());
+        LanHostService::submissions().setValue({});
+        h.lan.store.reopen();
+        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
+            co_await LanHostService::start(samplePackage());
+            co_return true;
+        }()));
+        QCOMPARE(LanHostService::submissions().value().size(), 1);
+        QCOMPARE(LanHostService::submissions().value().first().clientSubmissionId, QStringLiteral("k2"));
+    }
+
+    // The teacher is asked about the hand-in they saw; Kofi's computer hands in again while the question is
+    // open: the question shows the new score and confirming changes nothing.
+    void aSwapRacedByANewHandInChangesNothingAndSaysSo()
+    {
+        Hosting h;
+        const QString submit = h.running();
+        const QHostAddress kofi(QStringLiteral("127.0.0.3"));
+        h.classmateFirst(submit, 8, "B", "A");
+        QCOMPARE(h.shown("apartScore"), QStringList{"0 / 3"});
+        QVERIFY(clickButton(h.screen, "Count this one"));
+        h.host.settle();
+        QVERIFY(labelTexts(h.dialog()).contains("Kofi’s hand-in from 127.0.0.3 (0 / 3) will count and be uploaded. The one from 127.0.0.2 "
+                                                "(2 / 3) that counts now will be kept apart instead."));
+
+        QCOMPARE(h.lan.post(submit, R"({"clientSubmissionId":"mine","studentId":8,"answers":{"1":"B","2":"4"}})", "application/json", kofi).status, 409);
+        h.host.settle();
+        bool toldInQuestion = false;
+        for (const QString &text : labelTexts(h.dialog()))
+            toldInQuestion |= text.startsWith(u"These hand-ins changed while this question was open.") && text.contains(u"127.0.0.3 (3 / 3)");
+        QVERIFY(toldInQuestion);
+        QSignalSpy done(h.screen, &HostExamScreen::stepFinished);
+        QVERIFY(clickButton(h.dialog(), "Count this one"));
+        QVERIFY(done.wait(2000));
+        QCOMPARE(h.takeSnack(), QStringLiteral("That hand-in changed while you were deciding, so nothing was changed. Check its line and choose again."));
+        h.host.settle();
+        QCOMPARE(h.shown("submissionFrom"), QStringList{"from 127.0.0.2"});
+        QCOMPARE(h.shown("apartScore"), QStringList{"3 / 3"});
+        QCOMPARE(LanHostService::submissions().value().first().clientSubmissionId, QStringLiteral("theirs"));
     }
 
     // More computers hand in under one name than are kept apart: the teacher sees how many were refused.
     void refusedHandInsShowUnderTheirStudent()
     {
         Hosting h;
-        h.download();
-        h.run(&HostExamScreen::startSession, QStringLiteral("Start session"));
-        const QString submit = QStringLiteral("/submit?code=") + LanHostService::sessionCode();
+        const QString submit = h.running();
         QCOMPARE(h.lan.post(submit, submissionOf(8)).status, 200);
         const QByteArray other = R"({"clientSubmissionId":"other","studentId":8,"answers":{"1":"A"}})";
         for (int i = 0; i < LanHostService::kMaxApartPerStudent; ++i)

@@ -242,6 +242,8 @@ private slots:
         QTest::newRow("not stored by the host")
             << 503 << QByteArray(R"({"error":"not_stored"})")
             << QStringLiteral("Your answers were not saved: the teacher’s computer could not store them. Submit again, or tell your teacher.");
+        QTest::newRow("locked out for wrong codes") << 429 << QByteArray(R"({"error":"too_many_attempts","retryAfterSeconds":90})")
+                                                    << QStringLiteral("This computer tried too many wrong session codes. Wait 2 minutes, then submit again.");
         QTest::newRow("any other failure") << 500 << QByteArray(R"({"error":"server_error"})")
                                            << QStringLiteral("Could not reach the exam host. Ask your teacher.");
     }
@@ -286,6 +288,33 @@ private slots:
         j.type("sessionCodeField", QStringLiteral("WRONG"));
         QVERIFY(j.step("Connect"));
         QCOMPARE(j.takeSnack(), QStringLiteral("Could not connect. Check the address, code and WiFi."));
+        QVERIFY(!j.rosterShown());
+    }
+
+    // Wrong codes lock this computer out for a while: the page says how long to wait. An address typed
+    // without its port says the port is missing, without trying to connect.
+    void aLockOutAndAMissingPortSayWhatToDo()
+    {
+        Joining j;
+        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
+            co_await LanHostService::start(samplePackage());
+            co_return true;
+        }()));
+        j.type("hostAddressField", QStringLiteral("127.0.0.1"));
+        j.type("sessionCodeField", LanHostService::sessionCode());
+        QVERIFY(j.step("Connect"));
+        QCOMPARE(j.takeSnack(), QStringLiteral("The address has no port. Add a colon and the port the teacher reads out, like 192.168.43.1:8080."));
+        QVERIFY(!j.rosterShown());
+
+        j.type("hostAddressField", j.lan.address());
+        j.type("sessionCodeField", QStringLiteral("WRONG"));
+        for (int i = 0; i < LanHostService::kBadCodeLimit; ++i) {
+            QVERIFY(j.step("Connect"));
+            QCOMPARE(j.takeSnack(), QStringLiteral("Could not connect. Check the address, code and WiFi."));
+        }
+        j.type("sessionCodeField", LanHostService::sessionCode());
+        QVERIFY(j.step("Connect"));
+        QCOMPARE(j.takeSnack(), QStringLiteral("This computer tried too many wrong session codes. Wait 2 minutes, then connect again."));
         QVERIFY(!j.rosterShown());
     }
 

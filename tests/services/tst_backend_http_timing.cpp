@@ -174,7 +174,7 @@ private slots:
                 const std::optional<ValueMap> answer = QCoro::waitFor(LanClient::session(server.address(), QStringLiteral("ABC123")));
                 got = answer ? QStringLiteral("%1 members").arg(answer->size()) : QStringLiteral("none");
             } else if (call == OutsideCall::localHandIn) {
-                const LanSubmitReply reply = QCoro::waitFor(LanClient::handIn(server.address(), QStringLiteral("ABC123"), ValueMap{}));
+                const LanReply reply = QCoro::waitFor(LanClient::handIn(server.address(), QStringLiteral("ABC123"), ValueMap{}));
                 got = reply.answer ? QStringLiteral("score %1 of %2").arg(reply.answer->value(QStringLiteral("score")).toInt())
                                          .arg(reply.answer->value(QStringLiteral("autoMarkedTotal")).toInt())
                                    : QStringLiteral("none");

@@ -11,6 +11,7 @@
 #include "support/task_outcome.h"
 #include "support/temp_store.h"
 
+#include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QElapsedTimer>
@@ -64,12 +65,12 @@ QStringList storedIds()
     return out + apart;
 }
 
-// What the host holds, in the same form as storedIds().
+// What the host holds, saved or not, in the same form as storedIds().
 QStringList heldIds()
 {
     QStringList out;
-    for (const LanSubmission &s : LanHostService::submissions().value())
-        out.append(QString::number(s.studentId) + u'/' + QString::number(s.score));
+    for (const LanHandIn &h : LanHostService::submissions().counted())
+        out.append(QString::number(h.submission.studentId) + u'/' + QString::number(h.submission.score));
     QStringList apart;
     for (const LanHandIn &h : LanHostService::submissions().apart())
         apart.append(QString::number(h.submission.studentId) + u'@' + h.from + u'/' + QString::number(h.submission.score));
@@ -78,6 +79,27 @@ QStringList heldIds()
 }
 
 QHostAddress machine(int n) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(n)); }
+
+// The teacher's "count this one" for the two hand-ins of the student as the list shows them now.
+LanHostService::Swap countInstead(qint64 studentId, const QString &from)
+{
+    quint64 apart = 0, counted = 0;
+    for (const LanHandIn &h : LanHostService::submissions().apart())
+        if (h.submission.studentId == studentId && h.from == from) apart = h.revision;
+    for (const LanHandIn &h : LanHostService::submissions().counted())
+        if (h.submission.studentId == studentId) counted = h.revision;
+    return LanHostService::countInstead(studentId, from, apart, counted);
+}
+
+// Restarts the host on the store as a restart of the program finds it.
+QString restarted(LanFixture &lan)
+{
+    QCoro::waitFor(LanHostService::stop());
+    LanHostService::submissions().setValue({});
+    lan.store.reopen();
+    const auto outcome = runTask(LanHostService::start(samplePackage()));
+    return outcome.failed() ? outcome.error : QString();
+}
 
 QByteArray handIn(qint64 studentId, const QByteArray &choice, const QByteArray &attempt, const QByteArray &essay = "Because")
 {
@@ -479,13 +501,21 @@ private slots:
             QCOMPARE(refused.body, QByteArray(R"({"error":"not_stored"})"));
             // The student hands in again while the disk still fails: told the same.
             QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(7, "B"), "application/json", machine(3)).status, 503);
-            QCOMPARE(LanHostService::submissions().notices().notStored, 2);
+            QCOMPARE(LanHostService::submissions().waitingNames(), QStringList{"Ama"});
+            QCOMPARE(LanHostService::submissions().value().size(), 1);   // not submitted until stored
             QCOMPARE(storedIds(), QStringList{"8/1"});
             // The teacher stops and starts again meanwhile: what the store has not taken stays held.
             QCOMPARE(started(), QString());
             QCOMPARE(heldIds(), (QStringList{"8/1", "7/3"}));
-            QCOMPARE(LanHostService::submissions().notices().notStored, 2);
+            QCOMPARE(LanHostService::submissions().waitingNames(), QStringList{"Ama"});
+            // Another exam would drop it: refused until it is stored.
+            LanPackage other = samplePackage();
+            other.exam.id = 43;
+            QVERIFY(started(other).contains(QStringLiteral("not saved yet (Ama)")));
+            QCOMPARE(LanHostService::currentPackage()->exam.id, 42);
+            QCOMPARE(heldIds(), (QStringList{"8/1", "7/3"}));
         }
+        QCOMPARE(started(), QString());
         // The disk is back: another student's retry writes what was left, and the next try is answered ok.
         QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(8, "A"), "application/json", machine(2)).status, 200);
         QCOMPARE(storedIds(), (QStringList{"8/1", "7/3"}));
@@ -496,7 +526,54 @@ private slots:
         lan.store.reopen();
         QCOMPARE(started(), QString());
         QCOMPARE(heldIds(), (QStringList{"8/1", "7/3"}));
-        QCOMPARE(LanHostService::submissions().notices().notStored, 0);
+        QVERIFY(LanHostService::submissions().waitingNames().isEmpty());
+    }
+
+    // The disk fills up while a hand-in's write sets off a compaction: the hand-in is stored and answered
+    // "ok", the compaction's part goes, and the store keeps taking hand-ins.
+    void aCompactionOutOfRoomLeavesTheHandInStoredAndAnswered()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        store::StoreEngine *box = Store::box();
+        for (int i = 0; i < 100; ++i) QVERIFY(Store::put(QStringLiteral("filler_%1").arg(i), Value(QString(200, u'x'))).ok);
+        const QString submit = withCode(QStringLiteral("/submit"));
+        QCOMPARE(lan.post(submit, handIn(7, "A", "a1")).status, 200);
+        for (int i = 0; i < 60; ++i) QVERIFY(Store::put(QStringLiteral("filler_%1").arg(i), Value(i)).ok);
+        QCOMPARE(box->deadFrames(), 60);
+        box->setCompactionWriteLimitForTesting(4096);
+
+        QCOMPARE(lan.post(submit, handIn(7, "B", "a1")).status, 200);   // its write sets the compaction off
+        QCOMPARE(box->deadFrames(), 61);                                  // which did not finish
+        QVERIFY(!QFileInfo::exists(box->compactionFilePath()));
+        QCOMPARE(lan.post(submit, handIn(8, "B", "a2")).status, 200);
+        QCOMPARE(restarted(lan), QString());
+        QCOMPARE(heldIds(), (QStringList{"7/2", "8/2"}));
+    }
+
+    // A hand-in is answered once its write is on the disk: when the sync fails it is "not stored", and the
+    // hand-ins that waited on the same sync are written again with the next.
+    void aHandInWaitsForTheSync()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        store::StoreEngine *box = Store::box();
+        int syncs = 0;
+        bool fails = true;
+        box->setSyncHookForTesting([&] { ++syncs; return !fails; });
+        const QString submit = withCode(QStringLiteral("/submit"));
+        QCOMPARE(lan.post(submit, handIn(7, "B", "a1")).status, 503);
+        QCOMPARE(syncs, 1);
+        QCOMPARE(LanHostService::submissions().waitingNames(), QStringList{"Ama"});
+        fails = false;
+        QCOMPARE(lan.post(submit, handIn(8, "A", "a2")).status, 200);
+        QCOMPARE(syncs, 2);
+        QVERIFY(LanHostService::submissions().waitingNames().isEmpty());
+        QCOMPARE(lan.post(submit, handIn(8, "A", "a2")).status, 200);   // nothing new to write: no sync
+        QCOMPARE(syncs, 2);
+        box->setSyncHookForTesting({});
+        QCOMPARE(restarted(lan), QString());
+        QCOMPARE(heldIds(), (QStringList{"7/2", "8/0"}));
     }
 
     // The classmate handed in first as Ama; the teacher counts Ama's own instead, and it stays so.
@@ -511,7 +588,7 @@ private slots:
         QCOMPARE(send(3, "B", "mine"), 409);
         QCOMPARE(LanHostService::submissions().countedFrom(), QStringList{"127.0.0.2"});
 
-        QVERIFY(LanHostService::countInstead(7, QStringLiteral("127.0.0.3")));
+        QCOMPARE(countInstead(7, QStringLiteral("127.0.0.3")), LanHostService::Swap::Swapped);
         QCOMPARE(heldIds(), (QStringList{"7/2", "7@127.0.0.2/0"}));
         QCOMPARE(storedIds(), heldIds());
         QCOMPARE(LanHostService::submissions().countedFrom(), QStringList{"127.0.0.3"});
@@ -520,12 +597,13 @@ private slots:
         QCOMPARE(send(3, "B", "mine"), 200);
         QCOMPARE(send(2, "A", "theirs"), 409);
 
-        QVERIFY(!LanHostService::countInstead(7, QStringLiteral("127.0.0.9")));
-        QVERIFY(!LanHostService::countInstead(8, QStringLiteral("127.0.0.2")));
+        QCOMPARE(countInstead(7, QStringLiteral("127.0.0.9")), LanHostService::Swap::Changed);
+        QCOMPARE(countInstead(8, QStringLiteral("127.0.0.2")), LanHostService::Swap::Changed);
         {
             FailingWrites full;
-            QVERIFY(!LanHostService::countInstead(7, QStringLiteral("127.0.0.2")));
+            QCOMPARE(countInstead(7, QStringLiteral("127.0.0.2")), LanHostService::Swap::NotStored);
             QCOMPARE(heldIds(), (QStringList{"7/2", "7@127.0.0.2/0"}));
+            QVERIFY(LanHostService::submissions().waitingNames().isEmpty());   // the store still holds them as shown
         }
         QCoro::waitFor(LanHostService::stop());
         lan.store.reopen();
@@ -534,30 +612,41 @@ private slots:
         QCOMPARE(LanHostService::submissions().countedFrom(), QStringList{"127.0.0.3"});
     }
 
-    // Refused hand-ins count against their address as wrong codes do: ids cannot be guessed at speed.
-    void refusedHandInsLockTheirAddressOut_data()
+    // Refused hand-ins do not lock their address out: a classmate who handed in first under a name, or a
+    // teacher's swap, must not leave the real student's retries locked out of the host.
+    void refusedHandInsDoNotLockTheirAddressOut_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
-        QTest::newRow("guessed attempt ids") << handIn(7, "A", "guess") << 409;
-        QTest::newRow("students not on the roster") << handIn(99, "A", "guess") << 422;
+        QTest::newRow("another computer's attempt") << handIn(7, "A", "mine") << 409;
+        QTest::newRow("a student not on the roster") << handIn(99, "A", "mine") << 422;
     }
-    void refusedHandInsLockTheirAddressOut()
+    void refusedHandInsDoNotLockTheirAddressOut()
     {
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         LanFixture lan;
+        QCOMPARE(started(), QString());
+        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), handIn(7, "B", "theirs"), "application/json", machine(2)).status, 200);
+        for (int i = 0; i < 20; ++i) QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), body, "application/json", machine(5)).status, status);
+        QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(5)).status, 200);
+        QCOMPARE(lan.get(withCode(QStringLiteral("/exam")), machine(5)).status, 200);
+        QCOMPARE(LanHostService::submissions().value().first().clientSubmissionId, QStringLiteral("theirs"));
+    }
+
+    // A locked-out address is told how long it waits, in the answer and in its header.
+    void aLockOutSaysHowLongItLasts()
+    {
+        LanFixture lan;
         FakeClock clock;
         QCOMPARE(started(), QString());
-        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), handIn(7, "B", "real"), "application/json", machine(2)).status, 200);
         for (int i = 0; i < LanHostService::kBadCodeLimit; ++i)
-            QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), body, "application/json", machine(5)).status, status);
-        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), body, "application/json", machine(5)).status, 429);
-        QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(5)).status, 429);
-        QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(6)).status, 200);
-        QCOMPARE(LanHostService::submissions().value().first().clientSubmissionId, QStringLiteral("real"));
-        clock.advance(LanHostService::kBadCodeLockoutMs + 1);
-        QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(5)).status, 200);
+            QCOMPARE(lan.get(withCode(QStringLiteral("/session"), QStringLiteral("ZZZZZ")), machine(5)).status, 401);
+        clock.advance(30000);
+        const RawHttpAnswer locked = lan.get(withCode(QStringLiteral("/session")), machine(5));
+        QCOMPARE(locked.status, 429);
+        QCOMPARE(locked.body, QByteArray(R"({"error":"too_many_attempts","retryAfterSeconds":90})"));
+        QCOMPARE(locked.header("Retry-After"), QByteArray("90"));
     }
 
     void aHandInCostsAWriteOfItsOwnSize()

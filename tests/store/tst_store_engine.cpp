@@ -696,24 +696,66 @@ private slots:
         QCOMPARE(s->get("k9"), Value(260));
     }
 
-    void failedCompactionKeepsTheStoreAndStopsTrying()
+    // A compaction that cannot finish (the file reads short, the disk fills up) leaves the write that set it
+    // off standing and reported as done, leaves no part of its file behind, and is not tried again.
+    void failedCompactionKeepsTheWriteAndLeavesNoFile_data()
     {
+        QTest::addColumn<qint64>("readLimit");
+        QTest::addColumn<qint64>("writeLimit");
+        QTest::newRow("the file ends inside a frame") << qint64(5) << qint64(-1);
+        QTest::newRow("the disk fills up") << qint64(-1) << qint64(100);
+    }
+    void failedCompactionKeepsTheWriteAndLeavesNoFile()
+    {
+        QFETCH(qint64, readLimit);
+        QFETCH(qint64, writeLimit);
         QTemporaryDir dir;
         auto s = openIn(dir);
-        for (int i = 0; i < 10; ++i) QVERIFY(s->put(QStringLiteral("k%1").arg(i), Value(i)).ok);
-        s->setCompactionReadLimitForTesting(5);   // the store file "ends" inside the first frame
+        for (int i = 0; i < 10; ++i) QVERIFY(s->put(QStringLiteral("k%1").arg(i), Value(QString(40, QChar(u'a' + i)))).ok);
+        s->setCompactionReadLimitForTesting(readLimit);
+        s->setCompactionWriteLimitForTesting(writeLimit);
         for (int i = 0; i < 60; ++i) QVERIFY(s->put("k0", Value(100 + i)).ok);
-        const auto result = s->put("k0", Value(999));
-        QVERIFY(!result.ok);                       // the compaction failed...
-        QCOMPARE(s->get("k0"), Value(999));        // ...the write itself is complete
-        QVERIFY(QFileInfo::exists(s->compactionFilePath()));
+        QVERIFY(s->put("k0", Value(999)).ok);      // the compaction it set off failed
+        QCOMPARE(s->get("k0"), Value(999));
+        QVERIFY(!QFileInfo::exists(s->compactionFilePath()));
         QVERIFY(s->put("k1", Value(7)).ok);        // and no further compaction is tried
         QCOMPARE(s->deadFrames(), 62);
         s.reset();
         s = openIn(dir);
         QCOMPARE(s->get("k0"), Value(999));
         QCOMPARE(s->get("k1"), Value(7));
-        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("lesson_progress.kvsc"))));
+    }
+
+    // A write that must be on the disk is undone when the sync fails, like a failed write; a buffered one
+    // stays, and a later sync reports whether it reached the disk.
+    void aSyncedWriteIsUndoneWhenTheSyncFails()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        QVERIFY(s->put("kept", Value(1)).ok);
+        QVERIFY(s->hasUnsyncedWrites());
+        QVERIFY(s->sync().ok);
+        QVERIFY(!s->hasUnsyncedWrites());
+        int syncs = 0;
+        bool syncFails = true;
+        s->setSyncHookForTesting([&] { ++syncs; return !syncFails; });
+        QVERIFY(s->sync().ok);                     // nothing written since: no sync at all
+        QCOMPARE(syncs, 0);
+        const qint64 before = s->writeOffset();
+        QVERIFY(!s->putAll({{"kept", Value(2)}, {"new", Value(3)}}, store::Durability::Synced).ok);
+        QCOMPARE(s->writeOffset(), before);
+        QCOMPARE(s->get("kept"), Value(1));
+        QVERIFY(!s->contains("new"));
+        QVERIFY(s->put("buffered", Value(4)).ok);
+        QVERIFY(!s->sync().ok);
+        QVERIFY(s->hasUnsyncedWrites());
+        syncFails = false;
+        QVERIFY(s->putAll({{"new", Value(3)}}, store::Durability::Synced).ok);
+        QVERIFY(!s->hasUnsyncedWrites());          // the sync took the buffered write along
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->get("new"), Value(3));
+        QCOMPARE(s->get("buffered"), Value(4));
     }
 
     void keysAreInIndexOrder()

@@ -54,6 +54,7 @@ bool FakeBackend::serve(const QHttpServerRequest &request, httpcompat::HttpExcha
     auto it = m_replies.find(routeKey(recorded.method, recorded.path));
     if (it == m_replies.end() || it->isEmpty()) return false;
     const Reply reply = it->size() > 1 ? it->takeFirst() : it->first();
+    if (reply.before) reply.before();
     if (reply.never) {
         exchange.hold(m_held);
         return true;

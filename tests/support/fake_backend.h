@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -23,6 +25,7 @@ public:
         int status = 200;
         QByteArray body;
         bool never = false;  // keep the connection open and never answer
+        std::function<void()> before;   // runs once the request is in, before it is answered
     };
 
     FakeBackend();

@@ -63,9 +63,9 @@ class HttpExchange {
 public:
     // Qt 6.8 hands the responder in and finishes the request when its own copy goes; 6.4 makes one here.
 #if KORVANI_HTTP_RESPONDER_API
-    explicit HttpExchange(QHttpServerResponder &responder) : m_responder(responder) {}
+    explicit HttpExchange(QHttpServerResponder &responder) : m_responder(&responder) {}
 #else
-    explicit HttpExchange(QHttpServerResponder &&responder) : m_responder(std::move(responder)) {}
+    explicit HttpExchange(QHttpServerResponder &&responder) : HttpExchange(std::make_unique<QHttpServerResponder>(std::move(responder))) {}
 #endif
 
     // The answer: these headers, a Content-Length, and the body (none for 204).
@@ -75,27 +75,33 @@ public:
 #if KORVANI_HTTP_RESPONDER_API
         QHttpHeaders out;
         for (const auto &[name, value] : headers) out.append(name, value);
-        m_responder.write(body, out, code);
+        m_responder->write(body, out, code);
 #else
-        m_responder.writeStatusLine(code);
-        for (const auto &[name, value] : headers) m_responder.writeHeader(name, value);
-        if (status != 204) m_responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-        m_responder.writeBody(body);
+        m_responder->writeStatusLine(code);
+        for (const auto &[name, value] : headers) m_responder->writeHeader(name, value);
+        if (status != 204) m_responder->writeHeader("Content-Length", QByteArray::number(body.size()));
+        m_responder->writeBody(body);
 #endif
     }
 
     // Leaves the request unanswered, its connection open, for as long as the holder keeps it.
     void hold(std::vector<std::unique_ptr<QHttpServerResponder>> &holder)
     {
-        holder.push_back(std::make_unique<QHttpServerResponder>(std::move(m_responder)));
+        holder.push_back(std::make_unique<QHttpServerResponder>(std::move(*m_responder)));
+    }
+
+    // The same way back, to answer later; this one is spent. Qt's responder points at the connection
+    // without watching it: the holder answers or drops it before the connection's socket is deleted.
+    std::unique_ptr<HttpExchange> later()
+    {
+        return std::unique_ptr<HttpExchange>(new HttpExchange(std::make_unique<QHttpServerResponder>(std::move(*m_responder))));
     }
 
 private:
-#if KORVANI_HTTP_RESPONDER_API
-    QHttpServerResponder &m_responder;
-#else
-    QHttpServerResponder m_responder;
-#endif
+    explicit HttpExchange(std::unique_ptr<QHttpServerResponder> owned) : m_owned(std::move(owned)), m_responder(m_owned.get()) {}
+
+    std::unique_ptr<QHttpServerResponder> m_owned;
+    QHttpServerResponder *m_responder = nullptr;
 };
 
 // A server that answers each request through serve(); a request it declines (false) is answered 404.
