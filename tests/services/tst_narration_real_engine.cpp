@@ -1,23 +1,12 @@
 // Speaks through the real flite engine into the test script's PulseAudio null sink.
 #include "platform/media/speech_engine_qt.h"
 #include "services/narration_service.h"
+#include "support/real_speech.h"
 #include "support/temp_store.h"
 
-#include <QLocalSocket>
 #include <QTextToSpeech>
 #include <QTest>
 
-namespace {
-bool audioServerReachable()
-{
-    QString path = qEnvironmentVariable("PULSE_SERVER");
-    if (path.startsWith("unix:")) path = path.mid(5);
-    if (path.isEmpty()) path = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/native";
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    return socket.waitForConnected(1000);
-}
-} // namespace
 
 class TestNarrationRealEngine : public QObject {
     Q_OBJECT
