@@ -100,7 +100,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 30000);
         QCOMPARE(*result, NarrationEndReason::Completed);
         QVERIFY(engine);
-        QCOMPARE(engine->said.last(), last);
+        QCOMPARE(engine->asked.last(), last);
         QCOMPARE(engine->finished.last(), last);
         QVERIFY2(NarrationService::lastError().isNull(), qPrintable(NarrationService::lastError()));
 

@@ -15,11 +15,11 @@ bool audioServerReachable()
 RecordingSpeechEngine::RecordingSpeechEngine()
     : QtSpeechEngine(QStringLiteral("flite"))
 {
-    connect(this, &SpeechEngine::completed, this, [this] { finished.append(said.value(said.size() - 1)); });
+    connect(this, &SpeechEngine::completed, this, [this] { finished.append(asked.value(asked.size() - 1)); });
 }
 
 QCoro::Task<SpeechStatus> RecordingSpeechEngine::speak(const QString &text)
 {
-    said.append(text);
+    asked.append(text);
     return QtSpeechEngine::speak(text);
 }

@@ -8,12 +8,12 @@
 // Whether a PulseAudio server answers where this process would look for one.
 bool audioServerReachable();
 
-// The real flite engine, noting each text it is given and each that it finished.
+// The real flite engine, noting each text it is asked to say and each that it finished.
 class RecordingSpeechEngine : public QtSpeechEngine {
 public:
     RecordingSpeechEngine();
     QCoro::Task<SpeechStatus> speak(const QString &text) override;
 
-    QStringList said;
+    QStringList asked;
     QStringList finished;
 };

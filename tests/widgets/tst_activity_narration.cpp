@@ -67,9 +67,9 @@ private Q_SLOTS:
         const QStringList last{u"Well done! "_s, u"You know the main parts."_s};
         QTRY_VERIFY_WITH_TIMEOUT(engine && engine->finished.size() >= 2 && engine->finished.mid(engine->finished.size() - 2) == last,
                                  30000);
-        QCOMPARE(engine->said.mid(engine->said.size() - 2), last);
+        QCOMPARE(engine->asked.mid(engine->asked.size() - 2), last);
         QTRY_VERIFY(!NarrationService::isSpeaking(u"simulation"_s));
-        qInfo("%lld texts given to the engine, %lld read to their end", qint64(engine->said.size()),
+        qInfo("%lld texts given to the engine, %lld read to their end", qint64(engine->asked.size()),
               qint64(engine->finished.size()));
         NarrationService::resetForTesting();
     }
