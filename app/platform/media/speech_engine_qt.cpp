@@ -129,24 +129,20 @@ void QtSpeechEngine::send(Request request, const QString &text)
     QPointer<QTextToSpeech> tts(m_tts);
     if (request == Request::Say) {
         m_sentText = text;
-        const double rate = m_rate;
-        double nudged = rate;
-        if (m_retries > 0) {
-            const double nudge = kRetryRateNudges[m_retries - 1];
-            nudged = std::abs(rate + nudge) <= 1.0 ? rate + nudge : rate - nudge;
-        }
-        m_gate->pass([tts, text, rate, nudged] {
+        const double nudge = m_retries > 0 ? kRetryRateNudges[m_retries - 1] : 0.0;
+        m_gate->pass([tts, text, nudge] {
             if (!tts) return;
-            // The plugin takes the rate as the say is made.
-            if (nudged != rate) tts->setRate(nudged);
+            // The plugin reads the rate as the say is made: the speed chosen last, nudged for this say only.
+            const double rate = tts->rate();
+            if (nudge != 0.0) tts->setRate(std::abs(rate + nudge) <= 1.0 ? rate + nudge : rate - nudge);
             tts->say(text);
-            if (nudged != rate) tts->setRate(rate);
+            if (nudge != 0.0) tts->setRate(rate);
         });
-    }
-    else
+    } else {
         m_gate->pass([tts] {
             if (tts) tts->stop();
         });
+    }
 }
 
 double QtSpeechEngine::qtRate(double rate)
@@ -185,8 +181,7 @@ SpeechStatus QtSpeechEngine::setLanguage(const QString &bcp47)
 SpeechStatus QtSpeechEngine::setRate(double rate)
 {
     if (auto status = usable(); !status.ok) return status;
-    m_rate = qtRate(rate);
-    m_tts->setRate(m_rate);
+    m_tts->setRate(qtRate(rate));
     return {};
 }
 

@@ -78,5 +78,4 @@ private:
     bool m_activeStarted = false;          // the plugin reported Speaking for the current utterance
     QString m_sentText;                    // the text the plugin was last given
     int m_retries = 0;                     // times the current text was said again after a sound error
-    double m_rate = 0;                     // on Qt's scale
 };

@@ -10,9 +10,10 @@
 // plugin handle it there at once; a gate reached inside the teardown of an earlier request waits for it to
 // end. Qt 6.5 and later spin no event loop there, and the gate passes every request straight through.
 //
-// Finding the plugin's thread takes Qt's private object data (there is no public way to it); the gate
-// exists for that one fault, measured in tests/services/tst_narration_stress (every run fell within 300
-// quick cycles without it, none of 20 with it).
+// Finding the plugin's thread takes Qt's private object data (there is no public way to it). Measured with
+// tests/services/tst_narration_stress on Qt 6.4.2: with requests handed over one at a time but no gate, 6
+// runs of 6 fell within 300 quick cycles (the plugin's own teardown inside a say met the next request);
+// with the gate, 20 of 20 passed.
 
 #include <QObject>
 #include <QPointer>
