@@ -180,6 +180,11 @@ void ensureConfigured()
     QObject::connect(s.engine, &SpeechEngine::cancelled, s.engine, &onEngineCancelled);
     QObject::connect(s.engine, &SpeechEngine::errorOccurred, s.engine, &onEngineError);
     QObject::connect(s.engine, &SpeechEngine::wordReached, s.engine, &onEngineWord);
+    // The engine goes while the event loop can still carry its last answers: it waits for them as it goes.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, s.engine, [] {
+        resetState();
+        delete st().engine.data();
+    });
     s.configured = true;
 }
 

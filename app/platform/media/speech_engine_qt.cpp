@@ -1,31 +1,149 @@
 #include "platform/media/speech_engine_qt.h"
 
+#include "platform/media/speech_plugin_gate.h"
+
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
 #include <QLocale>
+#include <QPointer>
 #include <QTextToSpeech>
+#include <QTimer>
 #include <QVoice>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 QtSpeechEngine::QtSpeechEngine(const QString &engineName, QObject *parent)
     : SpeechEngine(parent)
     , m_tts(engineName.isEmpty() ? new QTextToSpeech(this) : new QTextToSpeech(engineName, this))
+    , m_gate(new SpeechPluginGate(m_tts, this))
+    , m_answerTimer(new QTimer(this))
 {
-    connect(m_tts, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
-        if (state == QTextToSpeech::Speaking) m_activeStarted = true;
-        // Ready after Speaking is the end of the utterance; a stop was already answered in stop().
-        if (state == QTextToSpeech::Ready && m_activeStarted) endUtterance(UtteranceEnd::Completed);
-    });
+    m_gate->onFree = [this] { pump(); };
+    m_answerTimer->setSingleShot(true);
+    m_answerTimer->setInterval(kAnswerWaitMs);
+    connect(m_answerTimer, &QTimer::timeout, this, &QtSpeechEngine::answered);
+    connect(m_tts, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) { onStateChanged(state); });
     connect(m_tts, &QTextToSpeech::errorOccurred, this,
-            [this](QTextToSpeech::ErrorReason, const QString &message) { failUtterance(message); });
+            [this](QTextToSpeech::ErrorReason reason, const QString &message) {
+                onError(reason == QTextToSpeech::ErrorReason::Playback, message);
+            });
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     connect(m_tts, &QTextToSpeech::sayingWord, this,
             [this](const QString &, qsizetype, qsizetype start, qsizetype length) {
-                emit wordReached(int(start), int(start + length));
+                if (m_sentFor == m_current) emit wordReached(int(start), int(start + length));
             });
 #endif
 }
 
-QtSpeechEngine::~QtSpeechEngine() = default;
+QtSpeechEngine::~QtSpeechEngine()
+{
+    endUtterance(UtteranceEnd::Cancelled);
+    m_wantedText.reset();
+    if (pluginSounds() || m_inFlight == Request::Say) m_wantedStop = true;
+    pump();
+    // Without an event dispatcher (the application object is going) no answer can arrive any more.
+    if (quiet() || !QAbstractEventDispatcher::instance()) {
+        delete std::exchange(m_gate, nullptr);
+        return;
+    }
+    QEventLoop closing;
+    m_closing = &closing;
+    QTimer::singleShot(kCloseWaitMs, &closing, &QEventLoop::quit);
+    closing.exec(QEventLoop::ExcludeUserInputEvents);
+    m_closing = nullptr;
+    // Before the plugin goes: a request still parked at the gate is let go.
+    delete std::exchange(m_gate, nullptr);
+}
+
+void QtSpeechEngine::onStateChanged(int state)
+{
+    if (state == QTextToSpeech::Speaking) {
+        if (m_inFlight == Request::Say) answered();
+        if (utteranceActive() && m_sentFor == m_current) m_activeStarted = true;
+    } else if (state == QTextToSpeech::Ready) {
+        if (m_inFlight == Request::Stop) answered();
+        // Ready after Speaking is the end of the utterance; a stop was already answered in stop().
+        if (utteranceActive() && m_activeStarted) endUtterance(UtteranceEnd::Completed);
+    } else if (state == QTextToSpeech::Error && m_inFlight != Request::None) {
+        answered();
+    }
+    pump();
+}
+
+void QtSpeechEngine::onError(bool playback, const QString &message)
+{
+    if (m_inFlight != Request::None) answered();
+    if (playback && utteranceActive() && m_sentFor == m_current && m_retries < int(std::size(kRetryRateNudges))) {
+        // Said again, a shade faster or slower: flite then ends on another sample count.
+        ++m_retries;
+        m_activeStarted = false;
+        m_wantedText = m_sentText;
+        m_wantedFor = m_current;
+        pump();
+        return;
+    }
+    // An error of a text that a newer one replaced is no error of the newer one.
+    if (!utteranceActive() || m_sentFor == m_current) failUtterance(message);
+    pump();
+}
+
+void QtSpeechEngine::answered()
+{
+    m_inFlight = Request::None;
+    m_answerTimer->stop();
+}
+
+bool QtSpeechEngine::pluginSounds() const
+{
+    return m_tts->state() == QTextToSpeech::Speaking || m_tts->state() == QTextToSpeech::Paused;
+}
+
+bool QtSpeechEngine::quiet() const
+{
+    return m_inFlight == Request::None && !m_gate->busy() && !m_wantedStop && !m_wantedText && !pluginSounds();
+}
+
+void QtSpeechEngine::pump()
+{
+    if (m_inFlight != Request::None || m_gate->busy()) return;
+    if (std::exchange(m_wantedStop, false) && pluginSounds()) {
+        send(Request::Stop);
+    } else if (m_wantedText && !m_closing) {
+        // Whatever still sounds is stopped first: the text goes once the plugin has taken the stop.
+        if (pluginSounds()) {
+            send(Request::Stop);
+        } else {
+            m_sentFor = m_wantedFor;
+            send(Request::Say, *std::exchange(m_wantedText, std::nullopt));
+        }
+    }
+    if (m_closing && quiet()) m_closing->quit();
+}
+
+void QtSpeechEngine::send(Request request, const QString &text)
+{
+    m_inFlight = request;
+    m_answerTimer->start();
+    QPointer<QTextToSpeech> tts(m_tts);
+    if (request == Request::Say) {
+        m_sentText = text;
+        const double nudge = m_retries > 0 ? kRetryRateNudges[m_retries - 1] : 0.0;
+        m_gate->pass([tts, text, nudge] {
+            if (!tts) return;
+            // The plugin reads the rate as the say is made: the speed chosen last, nudged for this say only.
+            const double rate = tts->rate();
+            if (nudge != 0.0) tts->setRate(std::abs(rate + nudge) <= 1.0 ? rate + nudge : rate - nudge);
+            tts->say(text);
+            if (nudge != 0.0) tts->setRate(rate);
+        });
+    } else {
+        m_gate->pass([tts] {
+            if (tts) tts->stop();
+        });
+    }
+}
 
 double QtSpeechEngine::qtRate(double rate)
 {
@@ -95,24 +213,32 @@ SpeechStatus QtSpeechEngine::selectVoice(const SpeechVoice &wanted)
 QCoro::Task<SpeechStatus> QtSpeechEngine::speak(const QString &text)
 {
     if (auto status = usable(); !status.ok) co_return status;
+    if (m_closing) co_return SpeechStatus::failure(QStringLiteral("speech engine closed"));
     const quint64 id = beginUtterance();
+    m_current = id;
     m_activeStarted = false;
-    m_tts->say(text);
+    m_retries = 0;
+    m_wantedText = text;
+    m_wantedFor = id;
+    pump();
     if (!m_awaitCompletion) co_return SpeechStatus{};
     co_return co_await requestDone(id);
 }
 
 SpeechStatus QtSpeechEngine::stop()
 {
-    // Answer the request first: Qt may report Ready from inside stop(), which is no completion.
+    // Answered at once: what the plugin reports about the stopped utterance is no completion.
     endUtterance(UtteranceEnd::Cancelled);
-    m_tts->stop();
+    m_wantedText.reset();
+    if (pluginSounds() || m_inFlight == Request::Say) m_wantedStop = true;
+    pump();
     return {};
 }
 
 bool QtSpeechEngine::isSpeaking()
 {
-    return m_tts->state() == QTextToSpeech::Speaking;
+    const bool waiting = utteranceActive() && (m_wantedText || (m_inFlight == Request::Say && m_sentFor == m_current));
+    return waiting || m_tts->state() == QTextToSpeech::Speaking;
 }
 
 namespace {

@@ -1,16 +1,30 @@
 #pragma once
 // The speech engine on QtTextToSpeech. Qt 6.4 reports only state changes, so the adapter tells a
 // finished utterance from a stopped one by its own stop requests, and has no word events before 6.6.
+//
+// The speech plugin runs each say and stop on a thread of its own, in order. On Qt 6.4 a stop (and a say
+// whose voice needs another sound format) tears the sound output down, and that teardown runs the plugin
+// thread's queued events inside itself: a second request already waiting there then runs in the middle of
+// it, and the output is destroyed twice. So the adapter hands the plugin one request at a time and the next
+// only once the plugin has answered the last (speaking, ready or an error); requests that come faster wait
+// here, where the newest text replaces an older one and a stop drops them.
 
 #include "platform/speech_engine.h"
 
+#include <optional>
+
+class QEventLoop;
+class SpeechPluginGate;
 class QTextToSpeech;
+class QTimer;
 
 class QtSpeechEngine : public SpeechEngine {
     Q_OBJECT
 public:
     // An empty name takes Qt's default engine.
     explicit QtSpeechEngine(const QString &engineName = {}, QObject *parent = nullptr);
+    // Silences the plugin and waits (a little while at most) until it has answered every request: its own
+    // stop, sent as it goes, must never meet one of ours in its queue.
     ~QtSpeechEngine() override;
 
     SpeechStatus setAwaitCompletion(bool on) override;
@@ -27,10 +41,41 @@ public:
     static double qtRate(double rate);
     static double qtPitch(double pitch);
 
+    // A request the plugin never answers counts as taken after this long.
+    static constexpr int kAnswerWaitMs = 5000;
+    // How long going away waits for the plugin to answer.
+    static constexpr int kCloseWaitMs = 2000;
+    // Qt 6.4's flite plugin takes an empty last piece of sound for "Audio streaming error." and stops: about
+    // one sentence and speed in four ends on one, always the same ones (at the normal speed, "You know the
+    // main parts."). A text that fails so is said again at a rate this much apart (on Qt's -1..1 scale, a
+    // change nobody hears), which ends on another sample count, before the error is reported.
+    static constexpr double kRetryRateNudges[] = {0.01, -0.01, 0.02};
+
 private:
+    enum class Request { None, Say, Stop };
+
     SpeechStatus usable() const;
+    void onStateChanged(int state);
+    void onError(bool playback, const QString &message);
+    // Hands the plugin what is wanted now, once it has answered the last request.
+    void pump();
+    void send(Request request, const QString &text = {});
+    void answered();
+    bool pluginSounds() const;
+    bool quiet() const;
 
     QTextToSpeech *m_tts = nullptr;
+    SpeechPluginGate *m_gate = nullptr;
+    QTimer *m_answerTimer = nullptr;
+    QEventLoop *m_closing = nullptr;
     bool m_awaitCompletion = false;
-    bool m_activeStarted = false;   // the utterance in flight has reached Speaking
+    Request m_inFlight = Request::None;
+    std::optional<QString> m_wantedText;   // the newest text not yet handed to the plugin
+    bool m_wantedStop = false;
+    quint64 m_current = 0;                 // the utterance in flight
+    quint64 m_wantedFor = 0;               // whose text m_wantedText is
+    quint64 m_sentFor = 0;                 // whose text the plugin was last given
+    bool m_activeStarted = false;          // the plugin reported Speaking for the current utterance
+    QString m_sentText;                    // the text the plugin was last given
+    int m_retries = 0;                     // times the current text was said again after a sound error
 };

@@ -1,0 +1,19 @@
+#pragma once
+// For tests that speak through the real flite engine into the test script's PulseAudio null sink.
+
+#include "platform/media/speech_engine_qt.h"
+
+#include <QStringList>
+
+// Whether a PulseAudio server answers where this process would look for one.
+bool audioServerReachable();
+
+// The real flite engine, noting each text it is asked to say and each that it finished.
+class RecordingSpeechEngine : public QtSpeechEngine {
+public:
+    RecordingSpeechEngine();
+    QCoro::Task<SpeechStatus> speak(const QString &text) override;
+
+    QStringList asked;
+    QStringList finished;
+};

@@ -1,0 +1,79 @@
+// The basic-school "Parts of a computer" activity played as a quick student plays it: each tap of the right
+// part has the page ask the app, through the page bridge, to read the next clue, on the real flite engine
+// into the test script's null sink. What it measures is that the program survives and that the last text
+// the page asked for is the one read to its end. KORVANI_STRESS_SEED repeats a run.
+#include "platform/web_view.h"
+#include "services/narration_service.h"
+#include "support/real_speech.h"
+#include "support/temp_store.h"
+#include "support/web_fixture.h"
+#include "widgets/simulation_view_parts.h"
+
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QTextToSpeech>
+
+using namespace Qt::StringLiterals;
+
+class TestActivityNarration : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void quickTapsThroughThePageBridge()
+    {
+        if (!audioServerReachable()) QSKIP("no PulseAudio server is reachable: start a null sink as scripts/test does");
+        QVERIFY2(QTextToSpeech::availableEngines().contains("flite"), "the flite speech plugin is not installed");
+        const quint32 seed = qEnvironmentVariableIsSet("KORVANI_STRESS_SEED")
+                                 ? quint32(qEnvironmentVariableIntValue("KORVANI_STRESS_SEED"))
+                                 : QRandomGenerator::system()->generate();
+        qInfo("seed %u", seed);
+        QRandomGenerator random(seed);
+
+        TempStore store;
+        NarrationService::resetForTesting();
+        QPointer<RecordingSpeechEngine> engine;
+        NarrationService::setEngineFactory([&engine] {
+            auto made = std::make_unique<RecordingSpeechEngine>();
+            engine = made.get();
+            return made;
+        });
+
+        SimulationPaneOptions options;
+        options.file = u"assets/simulations/basic_computer_parts.html"_s;
+        options.webKey = options.file;
+        SimulationPane pane(options);
+        pane.resize(800, 600);
+        pane.show();
+        QVERIFY(QTest::qWaitFor([&] { return pane.injections() >= 1; }, 90000));
+        WebView *view = pane.webView();
+
+        // A round finds the four parts, each tap 0.2 to 1 s after the last, and starts again.
+        constexpr int kRounds = 50;
+        // The clues ask for the parts in this order; the page marks each part found.
+        const QString tapCurrentPart = u"(function () { var found = document.querySelectorAll('.part.found').length;"
+                                       "document.querySelector('[data-part=' + ['monitor', 'keyboard', 'mouse', 'unit'][found] + ']').click();"
+                                       "return document.querySelectorAll('.part.found').length; })()"_s;
+        for (int round = 0; round < kRounds; ++round) {
+            for (int part = 1; part <= 4; ++part) {
+                QTest::qWait(200 + random.bounded(801));
+                QCOMPARE(pageValue(view, tapCurrentPart).toInt(), part);
+            }
+            if (round + 1 == kRounds) break;
+            QTest::qWait(200 + random.bounded(801));
+            QCOMPARE(pageValue(view, u"document.getElementById('again').click(); document.querySelectorAll('.part.found').length"_s).toInt(), 0);
+        }
+
+        // The last text the page asked for is read, to its end.
+        const QStringList last{u"Well done! "_s, u"You know the main parts."_s};
+        QTRY_VERIFY_WITH_TIMEOUT(engine && engine->finished.size() >= 2 && engine->finished.mid(engine->finished.size() - 2) == last,
+                                 30000);
+        QCOMPARE(engine->asked.mid(engine->asked.size() - 2), last);
+        QTRY_VERIFY(!NarrationService::isSpeaking(u"simulation"_s));
+        qInfo("%lld texts given to the engine, %lld read to their end", qint64(engine->asked.size()),
+              qint64(engine->finished.size()));
+        NarrationService::resetForTesting();
+    }
+};
+
+QTEST_MAIN(TestActivityNarration)
+#include "tst_activity_narration.moc"
