@@ -64,16 +64,19 @@ std::map<std::string, std::shared_future<bool>> &loads()
 bool DeferredLibrary::load(const char *name)
 {
     std::shared_future<bool> done;
+    std::promise<bool> loaded;
+    bool ours = false;
     {
         std::lock_guard lock(loadsMutex());
         auto found = loads().find(name);
         if (found == loads().end()) {
-            std::promise<bool> loaded;
             found = loads().emplace(name, loaded.get_future().share()).first;
-            loaded.set_value(loadNow(name));
+            ours = true;
         }
         done = found->second;
     }
+    // The lock only guards the table: a library's own start-up, or another library's load, never waits on it.
+    if (ours) loaded.set_value(loadNow(name));
     return done.get();
 }
 

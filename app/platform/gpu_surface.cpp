@@ -2,10 +2,12 @@
 
 #include <QBackingStore>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QList>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QTimer>
+#include <QVersionNumber>
 #include <QWidget>
 #include <QWindow>
 
@@ -17,14 +19,16 @@
 //   already says so: the public surface type is all it takes.
 // - Qt 6.4 and 6.5 set a backing store up for the GPU only as its window is made, and no public call does it
 //   later: it is done through Qt's private backing-store interface, which 6.6 changed.
-// - 6.6 and 6.7 were not tried: there the window gets its GPU child before it first shows.
+// - 6.6, 6.7 and 6.9 on were not tried: there the window gets its GPU child before it first shows. So does
+//   a build that finds itself running on another Qt than the one it was built for (Qt runs programs built
+//   for an older minor version, and the private interface differs between them).
 // Measured: preparing the GPU child before the first frame instead holds it up 108 ms on Qt 6.4, 234 ms on
 // 6.8.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
 #include <qpa/qplatformbackingstore.h>
 #define KORVANI_GPU_SURFACE_IN_PLACE 1
 #define KORVANI_GPU_SURFACE_PRIVATE_STORE 1
-#elif QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#elif QT_VERSION >= QT_VERSION_CHECK(6, 8, 0) && QT_VERSION < QT_VERSION_CHECK(6, 9, 0)
 #define KORVANI_GPU_SURFACE_IN_PLACE 1
 #endif
 
@@ -64,7 +68,9 @@ QOpenGLContext *sharedContext()
 bool canSwitchInPlace()
 {
 #ifdef KORVANI_GPU_SURFACE_IN_PLACE
-    return QGuiApplication::platformName() == QLatin1String("xcb");
+    const QVersionNumber running = QLibraryInfo::version();
+    const bool builtFor = running.majorVersion() == QT_VERSION_MAJOR && running.minorVersion() == QT_VERSION_MINOR;
+    return builtFor && QGuiApplication::platformName() == QLatin1String("xcb");
 #else
     return false;
 #endif

@@ -8,12 +8,16 @@
 #include "support/web_fixture.h"
 
 #include <QCoroTask>
+#include <QLibrary>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 // The libraries loaded after the first frame are not linked here: the application library must find them
 // beside itself, and what they provide must replace the stand-ins that only an incomplete installation sees.
@@ -68,6 +72,21 @@ private Q_SLOTS:
     void missingLibraryIsReportedNotThrown()
     {
         QVERIFY(!DeferredLibrary::load("app_not_installed"));
+    }
+
+    // A library whose own start-up loads another: the loader's lock is not held while a library loads, or
+    // this waits for ever. Run on a thread of its own so that a hang fails the test instead of ending it.
+    void aLibraryMayLoadAnotherAsItLoads()
+    {
+        auto loaded = std::make_shared<std::promise<bool>>();
+        std::future<bool> done = loaded->get_future();
+        std::thread([loaded] { loaded->set_value(DeferredLibrary::load("app_test_loads_on_start")); }).detach();
+        QVERIFY2(done.wait_for(std::chrono::seconds(20)) == std::future_status::ready, "the load never ended");
+        QVERIFY(done.get());
+        QLibrary library(qEnvironmentVariable("KORVANI_BUILD_DIR") + QStringLiteral("/app_test_loads_on_start"));
+        const auto ran = reinterpret_cast<bool (*)()>(library.resolve("korvaniLoadsOnStartRan"));
+        QVERIFY(ran);
+        QVERIFY(ran());
     }
 
     // The checks themselves are helper_incomplete_install's, run in a process of its own: a library once
