@@ -10,6 +10,7 @@
 #include "theme/style_text.h"
 #include "ui/navigator.h"
 #include "ui/haptics.h"
+#include "ui/snack_bar.h"
 #include "widgets/auth_kit.h"
 #include "widgets/auth_split_card.h"
 #include "widgets/circular_logo.h"
@@ -174,17 +175,23 @@ RoleChoiceScreen::RoleChoiceScreen(QWidget *parent)
 void RoleChoiceScreen::chooseStudent()
 {
     Haptics::selectionClick();
-    // The write is synchronous: the role is stored before the next page decides anything.
-    AppRole::setStudent();
+    // The next start goes by the stored role: unstored, the choice would be asked again, so the page stays.
+    if (!AppRole::setStudent()) return sayNotStored();
     replaceWith(new SplashScreen);
 }
 
 void RoleChoiceScreen::chooseTeacher()
 {
     Haptics::selectionClick();
-    AppRole::setTeacher();
+    if (!AppRole::setTeacher()) return sayNotStored();
     // Straight to the landing page; the teacher's tour comes at the next start.
     replaceWith(new TeacherLandingScreen);
+}
+
+void RoleChoiceScreen::sayNotStored()
+{
+    if (SnackBarHost *snacks = SnackBarHost::of(this))
+        snacks->show(QStringLiteral("Could not save your choice on this device. Please try again."), 4000);
 }
 
 void RoleChoiceScreen::replaceWith(QWidget *page)

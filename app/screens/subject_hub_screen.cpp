@@ -291,9 +291,10 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     m_scroll->setWidget(page);
 
     m_titleBar = new TitleBar(m_student, keys.profileButton, m_greeting, this);
-    m_continueButton = new FilledButton(tr("Continue learning"), this);
+    auto *continueButton = new FilledButton(tr("Continue learning"), this);
+    continueButton->setIconFromLook(QStringLiteral("play"), 20);
+    m_continueButton = continueButton;
     m_continueButton->setObjectName(QStringLiteral("continueLearningButton"));
-    m_continueButton->setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/play.svg")), 20, Qt::white, devicePixelRatioF())));
     m_continueButton->setCursor(Qt::PointingHandCursor);
     m_continueButton->hide();
     // Its size follows the text size, which changes with no resize of the page.

@@ -22,6 +22,7 @@
 #include "widgets/exam_dialogs.h"
 #include "widgets/exam_kit.h"
 #include "widgets/growing_text_edit.h"
+#include "widgets/lesson_sections.h"
 #include "widgets/card_kit.h"
 #include "ui/labels.h"
 
@@ -263,8 +264,8 @@ QWidget *TeacherExamScreen::questionCard(int index)
     if (question.isMcq()) {
         QList<QRadioButton *> rows;
         for (const QString &option : question.options) {
-            auto *row = new QRadioButton(literalButtonText(option));
-            row->setAccessibleName(option);
+            // Its ring and mark drawn in the look's colours: the platform's would hide the chosen answer on a dark card.
+            auto *row = new lessonkit::WrappingRadioButton(option);
             row->setProperty("option", option);
             // The stored answer marks every row with its text, so the group is not left to decide.
             row->setAutoExclusive(false);

@@ -139,7 +139,7 @@ TeacherLandingScreen::TeacherLandingScreen(QWidget *parent)
     column->addSpacing(12);
 
     auto *open = new WrappingButton<FilledButton>(QStringLiteral("Open teacher dashboard"), body);
-    open->setIcon(authkit::icon(QStringLiteral("open_in_new"), Qt::white));
+    open->setIconFromLook(QStringLiteral("open_in_new"), 24);
     connect(open, &QPushButton::clicked, this, [this] { openDashboard(); });
     column->addWidget(open);
     auto *host = new WrappingButton<OutlinedButton>(QStringLiteral("Host an exam (offline / no internet)"), body);

@@ -105,6 +105,16 @@ FilledButton::FilledButton(const QString &text, QWidget *parent)
 {
 }
 
+void FilledButton::setIconFromLook(const QString &name, int size)
+{
+    followLook(this, [this, name, size] {
+        const QIcon source(QStringLiteral(":/icons/%1.svg").arg(name));
+        QIcon icon;
+        for (const qreal ratio : {1.0, 2.0}) icon.addPixmap(tintedIcon(source, size, viewScheme().onPrimary, ratio));
+        setIcon(icon);
+    });
+}
+
 OutlinedButton::OutlinedButton(const QString &text, QWidget *parent)
     : KitButton(text, parent)
 {

@@ -35,6 +35,9 @@ class FilledButton : public KitButton {
     Q_OBJECT
 public:
     explicit FilledButton(const QString &text, QWidget *parent = nullptr);
+    // An icon of the app's set (":/icons/<name>.svg") in the button's own ink on the look's primary fill,
+    // tinted again on every change of look: a fixed white one all but vanishes on the dark look's light fill.
+    void setIconFromLook(const QString &name, int size);
 };
 
 class OutlinedButton : public KitButton {

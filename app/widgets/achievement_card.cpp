@@ -22,6 +22,7 @@
 #include <QRadialGradient>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -215,21 +216,39 @@ AchievementShareDialog::AchievementShareDialog(const QString &studentName, const
     titleRow->addWidget(close);
     layout->addLayout(titleRow);
 
-    m_card = new AchievementCard(AchievementCard::displayNameFor(m_student, false), m_details, this);
-    layout->addWidget(m_card, 1);
+    // Below the title everything scrolls once the window is too low for it: the picture shrinks only so far,
+    // and nothing is laid over it.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("shareScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_body = new QWidget;
+    auto *body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(12);
+    scroll->setWidget(m_body);
+    layout->addWidget(scroll, 1);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    m_card = new AchievementCard(AchievementCard::displayNameFor(m_student, false), m_details, m_body);
+    body->addWidget(m_card, 1);
 
     // A switch drawn in the look's own colours: the platform's check box is a black square on the dark dialog.
-    m_switch = new SwitchTile(QStringLiteral("Show my first name"), QString(), this);
+    m_switch = new SwitchTile(QStringLiteral("Show my first name"), QString(), m_body);
     m_switch->setObjectName(QStringLiteral("showFirstName"));
     Typography::setStyle(m_switch, TextStyle::BodyLarge);
     connect(m_switch, &QAbstractButton::toggled, this, [this](bool on) { m_card->setDisplayName(AchievementCard::displayNameFor(m_student, on)); });
-    layout->addWidget(m_switch);
-    auto *hint = new QLabel(QStringLiteral("Off by default. Turn it on only if you want it on the card."), this);
+    body->addWidget(m_switch);
+    auto *hint = new QLabel(QStringLiteral("Off by default. Turn it on only if you want it on the card."), m_body);
     hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
     Typography::setStyle(hint, TextStyle::BodySmall);
     inkFromLook(hint, &ColorScheme::onSurfaceVariant);
-    layout->addWidget(hint);
+    body->addWidget(hint);
 
     ExportActions::Picture picture;
     picture.capture = [this] { return PictureExport::encodePng(m_card->render(AchievementCard::kExportRatio)); };
@@ -239,8 +258,17 @@ AchievementShareDialog::AchievementShareDialog(const QString &studentName, const
     picture.replaceShared = true;
     m_actions = new ExportActions({QStringLiteral("Achievement downloaded to "), QStringLiteral("Could not download achievement: "),
                                    QStringLiteral("Could not prepare the achievement: ")},
-                                  std::move(picture), this);
-    layout->addWidget(m_actions);
+                                  std::move(picture), m_body);
+    body->addWidget(m_actions);
+}
+
+int AchievementShareDialog::heightForWidth(int width) const
+{
+    // What the scrolled part wants at that width, as if it did not scroll.
+    const QMargins margins = layout()->contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    return margins.top() + margins.bottom() + layout()->itemAt(0)->sizeHint().height() + layout()->spacing()
+           + m_body->heightForWidth(inner);
 }
 
 QString AchievementShareDialog::downloadFileName() const

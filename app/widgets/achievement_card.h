@@ -73,9 +73,13 @@ public:
     QString shareFileName() const;
     QString shareText() const;
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
 private:
     QString m_student;
     AchievementDetails m_details;
+    QWidget *m_body = nullptr;
     AchievementCard *m_card = nullptr;
     QAbstractButton *m_switch = nullptr;
     ExportActions *m_actions = nullptr;

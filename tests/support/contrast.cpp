@@ -1,6 +1,7 @@
 #include "support/contrast.h"
 
 #include "support/widget_finders.h"
+#include "ui/labels.h"
 #include "widgets/narrated_text.h"
 
 #include <QAbstractButton>
@@ -140,6 +141,16 @@ ShownText textShownBy(const QWidget *widget)
     return {};
 }
 
+// The widget shows the very colour the design gives its ink (white on a bright green): kept whatever it reads
+// at, and pinned by a test of its own.
+bool showsGivenInk(const QWidget *widget, const std::optional<QColor> &ink)
+{
+    const QVariant given = widget->property(kGivenInk);
+    if (!ink || !given.isValid()) return false;
+    const QColor colour = given.value<QColor>();
+    return colour.rgb() == ink->rgb() && std::abs(colour.alpha() - ink->alpha()) <= 2;
+}
+
 QList<ContrastFinding> faintRuns(const ReadAlongTextView *view, const QColor &behind)
 {
     QList<ContrastFinding> found;
@@ -202,7 +213,7 @@ QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot)
             continue;
         }
         const ShownText text = textShownBy(widget);
-        if (text.text.trimmed().isEmpty()) continue;
+        if (text.text.trimmed().isEmpty() || showsGivenInk(widget, text.ink)) continue;
         // A symbol standing for an icon (a flag, an arrow, an emoji) is a graphic: 3:1, as painted.
         const bool symbol = std::none_of(text.text.cbegin(), text.text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
         // A colour emoji alone paints its own picture whatever the ink: there is no ink of the app to measure.
