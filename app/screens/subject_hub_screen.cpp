@@ -263,7 +263,8 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     attachKey(keys.guidedLearningBanner, guidedTap);
     m_column->addWidget(entrance(guidedTap, 6));
 
-    auto *examCentre = new GradientBanner(QColor(palette::kGrey700), QColor(palette::kGrey500), QStringLiteral(":/icons/clipboard.svg"),
+    // Greys dark enough for its white text all along the gradient.
+    auto *examCentre = new GradientBanner(QColor(palette::kGrey800), QColor(palette::kGrey), QStringLiteral(":/icons/clipboard.svg"),
                                           tr("Exam Center"), tr("COMING SOON"), tr("Mock WASSCE papers, marked with feedback."),
                                           false, column);
     examCentre->setObjectName(QStringLiteral("examCentreBanner"));

@@ -105,14 +105,13 @@ FilledButton::FilledButton(const QString &text, QWidget *parent)
 {
 }
 
-void FilledButton::setIconFromLook(const QString &name, int size)
+void KitButton::setIconFromLook(const QString &name, int size, LookColour colour)
 {
-    followLook(this, [this, name, size] {
-        const QIcon source(QStringLiteral(":/icons/%1.svg").arg(name));
-        QIcon icon;
-        for (const qreal ratio : {1.0, 2.0}) icon.addPixmap(tintedIcon(source, size, viewScheme().onPrimary, ratio));
-        setIcon(icon);
-    });
+    if (!colour) {
+        const bool filled = qobject_cast<FilledButton *>(this);
+        colour = [filled] { return filled ? viewScheme().onPrimary : viewScheme().primary; };
+    }
+    iconFromLook(this, QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), size, std::move(colour));
 }
 
 OutlinedButton::OutlinedButton(const QString &text, QWidget *parent)
@@ -132,7 +131,8 @@ IconButton::IconButton(const QString &resource, const QString &name, int iconSiz
     setAutoRaise(true);
     setIconSize({iconSize, iconSize});
     setName(name);
-    setIconResource(resource);
+    m_resource = resource;
+    followLook(this, [this] { paintIcon(); });
 }
 
 void IconButton::setIconResource(const QString &resource)

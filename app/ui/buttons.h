@@ -1,6 +1,8 @@
 #pragma once
 // The three button kinds of the theme; the style sheet gives each its shape and colours.
 
+#include "theme/current_look.h"
+
 #include <QPushButton>
 #include <QToolButton>
 
@@ -21,6 +23,10 @@ public:
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     QSize minimumSizeHint() const override;
+    // An icon of the app's set (":/icons/<name>.svg") in a colour of the look (none: the button's own ink,
+    // the look's colour on its primary fill for a filled button, the primary colour for the others), tinted
+    // again on every change of look: a colour fixed when the page was built all but vanishes in the other look.
+    void setIconFromLook(const QString &name, int size, LookColour colour = {});
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -35,9 +41,6 @@ class FilledButton : public KitButton {
     Q_OBJECT
 public:
     explicit FilledButton(const QString &text, QWidget *parent = nullptr);
-    // An icon of the app's set (":/icons/<name>.svg") in the button's own ink on the look's primary fill,
-    // tinted again on every change of look: a fixed white one all but vanishes on the dark look's light fill.
-    void setIconFromLook(const QString &name, int size);
 };
 
 class OutlinedButton : public KitButton {

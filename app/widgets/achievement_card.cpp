@@ -188,6 +188,35 @@ void AchievementCard::paintCard(QPainter &p, double ratio) const
     p.restore();
 }
 
+namespace {
+// What scrolls under the share dialog's title: the picture, which shrinks to what is left down to its least
+// size, and the rows under it. Asked for its height at a width, it gives the least it can take, so that it
+// scrolls only once the picture is at its least.
+class ShareBody : public QWidget {
+public:
+    QWidget *picture = nullptr;
+    // With the picture as large as the width allows.
+    int wantedHeight(int width) const { return rowsHeight(width) + picture->heightForWidth(width); }
+    int heightForWidth(int width) const override { return rowsHeight(width) + picture->minimumHeight(); }
+
+private:
+    int rowsHeight(int width) const { return layout()->totalHeightForWidth(width) - picture->sizeHint().height(); }
+};
+
+// Asks for what its content wants at a width, as if it did not scroll.
+class FittingScroll : public QScrollArea {
+public:
+    explicit FittingScroll(QWidget *parent) : QScrollArea(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return static_cast<const ShareBody *>(widget())->wantedHeight(width); }
+};
+} // namespace
+
 AchievementShareDialog::AchievementShareDialog(const QString &studentName, const AchievementDetails &details, QWidget *parent)
     : QWidget(parent)
     , m_student(studentName)
@@ -218,32 +247,32 @@ AchievementShareDialog::AchievementShareDialog(const QString &studentName, const
 
     // Below the title everything scrolls once the window is too low for it: the picture shrinks only so far,
     // and nothing is laid over it.
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new FittingScroll(this);
     scroll->setObjectName(QStringLiteral("shareScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    m_body = new QWidget;
-    auto *body = new QVBoxLayout(m_body);
+    auto *content = new ShareBody;
+    auto *body = new QVBoxLayout(content);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(12);
-    scroll->setWidget(m_body);
+    scroll->setWidget(content);
     layout->addWidget(scroll, 1);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
 
-    m_card = new AchievementCard(AchievementCard::displayNameFor(m_student, false), m_details, m_body);
+    m_card = new AchievementCard(AchievementCard::displayNameFor(m_student, false), m_details, content);
+    // Here the picture takes what is left rather than asking a height for its width.
+    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    content->picture = m_card;
     body->addWidget(m_card, 1);
 
     // A switch drawn in the look's own colours: the platform's check box is a black square on the dark dialog.
-    m_switch = new SwitchTile(QStringLiteral("Show my first name"), QString(), m_body);
+    m_switch = new SwitchTile(QStringLiteral("Show my first name"), QString(), content);
     m_switch->setObjectName(QStringLiteral("showFirstName"));
     Typography::setStyle(m_switch, TextStyle::BodyLarge);
     connect(m_switch, &QAbstractButton::toggled, this, [this](bool on) { m_card->setDisplayName(AchievementCard::displayNameFor(m_student, on)); });
     body->addWidget(m_switch);
-    auto *hint = new QLabel(QStringLiteral("Off by default. Turn it on only if you want it on the card."), m_body);
+    auto *hint = new QLabel(QStringLiteral("Off by default. Turn it on only if you want it on the card."), content);
     hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
     Typography::setStyle(hint, TextStyle::BodySmall);
@@ -258,17 +287,8 @@ AchievementShareDialog::AchievementShareDialog(const QString &studentName, const
     picture.replaceShared = true;
     m_actions = new ExportActions({QStringLiteral("Achievement downloaded to "), QStringLiteral("Could not download achievement: "),
                                    QStringLiteral("Could not prepare the achievement: ")},
-                                  std::move(picture), m_body);
+                                  std::move(picture), content);
     body->addWidget(m_actions);
-}
-
-int AchievementShareDialog::heightForWidth(int width) const
-{
-    // What the scrolled part wants at that width, as if it did not scroll.
-    const QMargins margins = layout()->contentsMargins();
-    const int inner = width - margins.left() - margins.right();
-    return margins.top() + margins.bottom() + layout()->itemAt(0)->sizeHint().height() + layout()->spacing()
-           + m_body->heightForWidth(inner);
 }
 
 QString AchievementShareDialog::downloadFileName() const

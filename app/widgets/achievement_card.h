@@ -7,6 +7,7 @@
 #include <QRgb>
 #include <QWidget>
 
+
 class ExportActions;
 class QAbstractButton;
 class QImage;
@@ -73,13 +74,12 @@ public:
     QString shareFileName() const;
     QString shareText() const;
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
+    // As wide as it may be: the scrolled part would otherwise ask only for a scroll area's small size.
+    QSize sizeHint() const override { return {kMaxWidth, kMaxHeight}; }
 
 private:
     QString m_student;
     AchievementDetails m_details;
-    QWidget *m_body = nullptr;
     AchievementCard *m_card = nullptr;
     QAbstractButton *m_switch = nullptr;
     ExportActions *m_actions = nullptr;

@@ -489,9 +489,12 @@ private slots:
         QCOMPARE(bar->value(), 0);
         screen->goToStep(1);
         QTRY_VERIFY(bar->value() > 0);
+        // Its end at the view's foot, unless the body is taller than the view: then its top at the view's top.
         const QWidget *body = screen->stepBody();
-        const int bottom = body->mapTo(screen->scrollArea()->viewport(), QPoint(0, body->height())).y();
-        QCOMPARE(bottom, screen->scrollArea()->viewport()->height());
+        const int top = body->mapTo(screen->scrollArea()->viewport(), QPoint(0, 0)).y();
+        const int viewHeight = screen->scrollArea()->viewport()->height();
+        if (body->height() <= viewHeight) QTRY_COMPARE(top + body->height(), viewHeight);
+        else QTRY_COMPARE(top, 0);
     }
 
     // In a small window, after Next or a tap on the step bar, every step opens at its top: the page the step

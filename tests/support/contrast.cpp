@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QRadioButton>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -231,6 +232,54 @@ QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot)
         const QColor ink = over(*text.ink, behind);
         const double ratio = contrast(ink, behind);
         if (ratio < 4.5) found.append({describe(widget), text.text, ink, behind, ratio, 4.5});
+    }
+    return found;
+}
+
+namespace {
+
+// The colour of an icon's most opaque pixel: its own colour, free of smoothed edges. None for an icon of
+// several colours (a picture, a logo), which has no one colour to measure.
+std::optional<QColor> iconColour(const QAbstractButton *button)
+{
+    const QIcon::Mode mode = button->isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    const QImage image = button->icon().pixmap(button->iconSize(), mode, button->isChecked() ? QIcon::On : QIcon::Off)
+                             .toImage().convertToFormat(QImage::Format_ARGB32);
+    std::optional<QColor> best;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 250) continue;
+            if (best && contrast(*best, pixel) > 1.5) return std::nullopt;
+            if (!best) best = pixel;
+        }
+    return best;
+}
+
+} // namespace
+
+QList<ContrastFinding> faintMarks(QWidget *window, const QImage &shot)
+{
+    QList<ContrastFinding> found;
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || !button->isEnabled()) continue;
+        const QRect area = shownRect(button);
+        if (area.width() < 2 || area.height() < 2 || isCovered(button, area)) continue;
+        if (!button->icon().isNull()) {
+            const std::optional<QColor> ink = iconColour(button);
+            const QColor behind = dominantColour(shot, area, ink);
+            const double ratio = ink ? contrast(*ink, behind) : 3.0;
+            if (ratio < 3.0) found.append({describe(button), QStringLiteral("icon"), *ink, behind, ratio, 3.0});
+        }
+        auto *radio = qobject_cast<QRadioButton *>(button);
+        if (radio && radio->isChecked()) {
+            // The indicator stands at the row's left, beside its first line.
+            const int side = radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio);
+            const QRect indicator(area.topLeft(), QSize(side + 2, std::min(area.height(), radio->fontMetrics().height() + 8)));
+            const QColor behind = dominantColour(shot, area);
+            const double ratio = strongestContrast(shot, indicator, behind);
+            if (ratio < 3.0) found.append({describe(radio), QStringLiteral("chosen answer's mark"), {}, behind, ratio, 3.0});
+        }
     }
     return found;
 }
