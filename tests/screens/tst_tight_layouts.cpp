@@ -110,8 +110,11 @@ void placedBy(const QLayout *layout, QList<const QWidget *> &out)
 QStringList overlapping(const QWidget *root)
 {
     QStringList cut;
-    for (const QWidget *holder : root->findChildren<QWidget *>()) {
-        if (!holder->layout() || !holder->isVisibleTo(root)) continue;
+    // The root's own layout too: a dialog places its rows in it.
+    QList<QWidget *> holders = root->findChildren<QWidget *>();
+    holders.prepend(const_cast<QWidget *>(root));
+    for (const QWidget *holder : std::as_const(holders)) {
+        if (!holder->layout() || (holder != root && !holder->isVisibleTo(root))) continue;
         QList<const QWidget *> placed;
         placedBy(holder->layout(), placed);
         placed.removeIf([](const QWidget *w) { return w->testAttribute(Qt::WA_TransparentForMouseEvents); });

@@ -271,14 +271,14 @@ QList<ContrastFinding> faintMarks(QWidget *window, const QImage &shot)
             const double ratio = ink ? contrast(*ink, behind) : 3.0;
             if (ratio < 3.0) found.append({describe(button), QStringLiteral("icon"), *ink, behind, ratio, 3.0});
         }
-        auto *radio = qobject_cast<QRadioButton *>(button);
-        if (radio && radio->isChecked()) {
+        // An answer's ring, chosen or not: where the rings cannot be seen, neither can which one is chosen.
+        if (auto *radio = qobject_cast<QRadioButton *>(button)) {
             // The indicator stands at the row's left, beside its first line.
             const int side = radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio);
             const QRect indicator(area.topLeft(), QSize(side + 2, std::min(area.height(), radio->fontMetrics().height() + 8)));
             const QColor behind = dominantColour(shot, area);
             const double ratio = strongestContrast(shot, indicator, behind);
-            if (ratio < 3.0) found.append({describe(radio), QStringLiteral("chosen answer's mark"), {}, behind, ratio, 3.0});
+            if (ratio < 3.0) found.append({describe(radio), QStringLiteral("answer's ring"), {}, behind, ratio, 3.0});
         }
     }
     return found;

@@ -38,7 +38,7 @@ struct ContrastFinding {
 QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot);
 
 // The marks that show in `window` and all but vanish on what is painted behind them (3:1): a button's icon
-// in its own colour, and the ring and dot of a chosen answer. `shot` is `window->grab()`.
+// in its own colour, and the ring of an answer to choose. `shot` is `window->grab()`.
 QList<ContrastFinding> faintMarks(QWidget *window, const QImage &shot);
 
 // The texts that show in `window` and do not fit: a wrapped label too low for its lines, a single line
