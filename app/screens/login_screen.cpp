@@ -395,6 +395,7 @@ void LoginScreen::addRevealToggle(AuthFormField *field)
         action->setToolTip(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
     };
     connect(action, &QAction::triggered, this, [edit, show] { show(edit->echoMode() != QLineEdit::Password); });
+    show(true);
     followLook(action, [edit, show] { show(edit->echoMode() == QLineEdit::Password); });
 }
 

@@ -34,11 +34,6 @@ QColor towardsBlack(const QColor &colour, double amount)
                   colour.alpha());
 }
 
-QColor inkAcross(const QColor &from, const QColor &to, const QColor &preferred)
-{
-    return inkOn(to, inkOn(from, preferred));
-}
-
 QPixmap icon(const QString &name, int size, const QColor &colour)
 {
     return tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), size, colour);
