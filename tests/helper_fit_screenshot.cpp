@@ -5,6 +5,7 @@
 
 #include "helpers/student_identity.h"
 #include "screens/assessment_screen.h"
+#include "screens/class_selection_screen.h"
 #include "screens/basic_computing_lesson_screen.h"
 #include "screens/home_shell_screen.h"
 #include "screens/splash_screen.h"
@@ -14,6 +15,7 @@
 #include "screens/lesson_screen.h"
 #include "screens/lock_screen.h"
 #include "screens/subject_hub_screen.h"
+#include "screens/teacher_exam_screen.h"
 #include "screens/teacher_landing_screen.h"
 #include "screens/teacher_welcome_tour_screen.h"
 #include "screens/whiteboard_screen.h"
@@ -23,16 +25,20 @@
 #include "services/tour_service.h"
 #include "services/xp_service.h"
 #include "ui/clock.h"
+#include "store/json_codec.h"
 #include "store/store.h"
 #include "support/screenshot_files.h"
 #include "support/quiz_records.h"
 #include "support/screenshot_session.h"
 #include "theme/theme_preferences.h"
 #include "ui/navigator.h"
+#include "widgets/achievement_card.h"
 #include "widgets/guided_learning_views.h"
 #include "widgets/quiz_step.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -268,6 +274,57 @@ bool shootBasicLesson(KorvaniApp &app, const QDir &out, const QString &suffix)
     return ok;
 }
 
+// Mathematics' year picker: its banner, discs and arrows in the subject's own colour.
+bool shootYearPicker(KorvaniApp &app, const QDir &out, const QString &suffix)
+{
+    auto *years = new ClassSelectionScreen(QStringLiteral("Mathematics"), QStringLiteral("Ama"));
+    return shootPage(app, years, out, QStringLiteral("fit_year_picker_") + suffix, [years] { return !years->isLoading(); });
+}
+
+// A perfect quiz's result sheet over its lesson.
+bool shootQuizResult(KorvaniApp &app, const QDir &out, const QString &suffix)
+{
+    SheetOptions options;
+    options.isScrollControlled = true;
+    app.navigator()->showBottomSheet(quizResultSheet({5, 5, 5, 4, 5, true, QStringLiteral("Input, Output and Storage Devices")}, 3), options);
+    app.navigator()->finishTransitions();
+    const bool ok = shootBoth(app, out, QStringLiteral("fit_quiz_result_") + suffix);
+    closeTop(app);
+    return ok;
+}
+
+// An exam being sat, its first answer chosen.
+bool shootExamSitting(KorvaniApp &app, const QDir &out, const QString &suffix)
+{
+    const QByteArray json = R"({"id":41,"subject":"Science","title":"Term test","questions":[
+        {"id":1,"prompt":"Which part keeps data when the power is off?","points":2,"options":["RAM","Hard disk","CPU"]},
+        {"id":2,"type":"short","prompt":"Name one input device.","points":1}]})";
+    auto *screen = new TeacherExamScreen(ExamDetail::fromJson(store::parseJson(json)->toMap()));
+    app.navigator()->push(screen);
+    app.navigator()->finishTransitions();
+    for (QPushButton *button : screen->findChildren<QPushButton *>())
+        if (button->text() == u"Start exam") button->click();
+    for (int i = 0; i < 100 && !screen->isStarted(); ++i) settleFor(50);
+    const auto rows = screen->findChildren<QRadioButton *>();
+    if (rows.size() > 1) rows[1]->click();
+    const bool ok = shootBoth(app, out, QStringLiteral("fit_exam_sitting_") + suffix);
+    closeTop(app);
+    return ok;
+}
+
+// The share dialog of an achievement.
+bool shootShareDialog(KorvaniApp &app, const QDir &out, const QString &suffix)
+{
+    app.navigator()->showDialog(new AchievementShareDialog(QStringLiteral("Ama Mensah"),
+                                                           {QStringLiteral("ICT"), QStringLiteral("Seven-day streak"),
+                                                            QStringLiteral("built a 7-day learning streak"), QString(),
+                                                            QStringLiteral("flame"), 0xFFEF6C00, QDate(2026, 3, 5)}));
+    app.navigator()->finishTransitions();
+    const bool ok = shootBoth(app, out, QStringLiteral("fit_share_dialog_") + suffix);
+    closeTop(app);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -305,6 +362,10 @@ int main(int argc, char **argv)
         ok &= shootPage(app, new TeacherLandingScreen, out, QStringLiteral("fit_teacher_landing_") + suffix);
         ok &= shootPage(app, new TeacherWelcomeTourScreen, out, QStringLiteral("fit_teacher_tour_") + suffix);
         ok &= shootPage(app, new WhiteboardScreen, out, QStringLiteral("fit_whiteboard_") + suffix);
+        ok &= shootYearPicker(app, out, suffix);
+        ok &= shootQuizResult(app, out, suffix);
+        ok &= shootExamSitting(app, out, suffix);
+        ok &= shootShareDialog(app, out, suffix);
         ok &= shootLock(app, out, suffix);
         if (look.fontScale == 1.0) ok &= shootHomeTextSizes(app, out, suffix);
     }

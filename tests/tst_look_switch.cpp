@@ -35,6 +35,7 @@
 #include "screens/strand_selection_screen.h"
 #include "screens/student_dashboard_screen.h"
 #include "screens/subject_hub_screen.h"
+#include "screens/teacher_exam_screen.h"
 #include "screens/teacher_landing_screen.h"
 #include "screens/teacher_welcome_tour_screen.h"
 #include "screens/whiteboard_screen.h"
@@ -46,6 +47,7 @@
 #include "services/streak_service.h"
 #include "services/tour_service.h"
 #include "services/xp_service.h"
+#include "store/json_codec.h"
 #include "store/store.h"
 #include "support/contrast.h"
 #include "support/fake_secure_storage.h"
@@ -68,6 +70,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -286,6 +289,34 @@ QWidget *tutor(KorvaniApp &app, bool signedIn)
                                               {QStringLiteral("Say what hardware is.")}));
 }
 
+// An exam being sat, its first answer chosen.
+QWidget *examSitting(KorvaniApp &app)
+{
+    const QByteArray json = R"({"id":41,"subject":"Science","title":"Term test","questions":[
+        {"id":1,"prompt":"Which part stores data when the power is off?","points":2,"options":["RAM","Hard disk","CPU"]},
+        {"id":2,"type":"short","prompt":"Name one input device.","points":1}]})";
+    auto *screen = new TeacherExamScreen(ExamDetail::fromJson(store::parseJson(json)->toMap()));
+    push(app, screen);
+    if (!clickButton(screen, QStringLiteral("Start exam"))) return nullptr;
+    if (!QTest::qWaitFor([screen] { return screen->isStarted(); }, 5000)) return nullptr;
+    const auto rows = screen->findChildren<QRadioButton *>();
+    if (rows.size() < 2) return nullptr;
+    rows[1]->click();
+    settle();
+    return screen;
+}
+
+// The hub scrolled down: its floating "Continue learning" shows.
+QWidget *hubScrolled(KorvaniApp &app)
+{
+    auto *page = qobject_cast<SubjectSelectionScreen *>(hub(app));
+    if (!page) return nullptr;
+    QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    return QTest::qWaitFor([page] { return page->continueButton()->isVisible(); }, 3000) ? page : nullptr;
+}
+
 struct PageCase {
     const char *name;
     Open open;
@@ -300,6 +331,7 @@ const QList<PageCase> &pages()
         {"teacher tour", [](KorvaniApp &app) { return push(app, new TeacherWelcomeTourScreen); }},
         {"teacher landing", [](KorvaniApp &app) { return push(app, new TeacherLandingScreen); }},
         {"subject hub", hub},
+        {"subject hub, scrolled", hubScrolled},
         {"profile menu",
          [](KorvaniApp &app) -> QWidget * {
              QWidget *page = hub(app);
@@ -368,6 +400,7 @@ const QList<PageCase> &pages()
              return QTest::qWaitFor([screen] { return screen->isLoaded(); }, 10000) ? screen : nullptr;
          }},
         {"exam setup", [](KorvaniApp &app) { return push(app, new ExamSetupScreen); }},
+        {"exam sitting", examSitting},
         {"host exam", [](KorvaniApp &app) { return push(app, new HostExamScreen); }},
         {"join local exam", [](KorvaniApp &app) { return push(app, new JoinLocalExamScreen); }},
         {"basic school", [](KorvaniApp &app) { return push(app, new BasicComputingHomeScreen); }},
@@ -456,7 +489,7 @@ class TestLookSwitch : public QObject {
         const QImage shot = session.startup.window->grab().toImage();
         if (qEnvironmentVariableIsSet("LOOK_SWITCH_SHOTS"))
             shot.save(QStringLiteral("%1/%2_%3.png").arg(qEnvironmentVariable("LOOK_SWITCH_SHOTS"), QString::fromLatin1(QTest::currentDataTag()), viewIsDark() ? u"dark"_qs : u"light"_qs));
-        return describe(faintTexts(session.root, shot)) + lightPatches(session.root, shot);
+        return describe(faintTexts(session.root, shot)) + describe(faintMarks(session.root, shot)) + lightPatches(session.root, shot);
     }
 
 private slots:

@@ -114,8 +114,8 @@ SubjectHero::SubjectHero(const SubjectInfo &info)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QColor end = towardsBlack(info.color, 0.25);
-    texts->addWidget(styledText(info.name, 19, 800, inkAcross(info.color, end, Qt::white), this));
-    auto *tagline = styledText(info.tagline, 12.5, 400, inkAcross(info.color, end, withAlpha(Qt::white, 0.7)), this);
+    texts->addWidget(givenText(info.name, 19, 800, Qt::white, this));
+    auto *tagline = givenText(info.tagline, 12.5, 400, withAlpha(Qt::white, 0.7), this);
     tagline->setWordWrap(true);
     texts->addWidget(tagline);
     row->addLayout(texts, 1);
@@ -158,7 +158,7 @@ YearCard::YearCard(int year, const SubjectInfo &info, const std::optional<Subjec
     // The disc and the track are the subject's pale colour in the light look and a dim tint in the dark one.
     const QColor colour = info.color, pale = info.lightColor;
     const LookColour soft = [colour, pale] { return softFill(pale, colour); };
-    auto *number = disc(54, soft, styledText(QString::number(year), 23, 900, LookColour([colour, soft] { return inkOn(soft(), colour); })), this);
+    auto *number = disc(54, soft, givenText(QString::number(year), 23, 900, colour, nullptr, soft), this);
     number->setObjectName(QStringLiteral("yearDisc"));
     row->addWidget(number);
     row->addSpacing(14);
@@ -174,14 +174,14 @@ YearCard::YearCard(int year, const SubjectInfo &info, const std::optional<Subjec
         const bool started = progress->completed > 0;
         column->addWidget(new ProgressLine(double(progress->completed) / double(progress->available), info.color, soft, 6, 3, this));
         column->addSpacing(4);
-        column->addWidget(started ? styledText(status, 12, 700, LookColour([colour] { return readableOn(colour, viewScheme().surface); }), this)
+        column->addWidget(started ? givenText(status, 12, 700, colour, this, LookColour([] { return viewScheme().surface; }))
                                   : styledText(status, 12, 700, &ColorScheme::onSurfaceVariant, this));
     }
     row->addLayout(column, 1);
     row->addSpacing(10);
     if (ClassSelectionScreen::allMastered(progress)) row->addWidget(new Medal(this), 0, Qt::AlignVCenter);
     else
-        row->addWidget(disc(34, withAlpha(colour, 0.12), iconLabel(QStringLiteral("arrow"), 15, LookColour([colour] { return readableOn(colour, viewScheme().surface, 3.0); })), this),
+        row->addWidget(disc(34, withAlpha(colour, 0.12), iconLabel(QStringLiteral("arrow"), 15, LookColour([colour] { return givenInk(colour, viewScheme().surface, 3.0); })), this),
                        0, Qt::AlignVCenter);
 }
 

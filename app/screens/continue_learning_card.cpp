@@ -144,7 +144,7 @@ void ContinueLearningCard::rebuild()
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
     // The subject's colour, lightened where the dark look's card would swallow it.
-    column->addWidget(styledText(QStringLiteral("Continue learning"), 13, 800, readableOn(info.color, theme.cardColour()), box));
+    column->addWidget(givenText(QStringLiteral("Continue learning"), 13, 800, info.color, box, LookColour([] { return viewTheme().cardColour(); })));
     column->addSpacing(2);
     auto *line = new TwoLineLabel(m_resume->subject + QStringLiteral(" · ") + m_resume->year + QStringLiteral(" · ") + m_resume->title, box);
     line->setObjectName(QStringLiteral("resumeLine"));

@@ -6,6 +6,8 @@
 #include "services/dashboard_figures.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "theme/style_text.h"
+#include "theme/typography.h"
 #include "ui/buttons.h"
 #include "ui/clock.h"
 #include "ui/flow_layout.h"
@@ -13,6 +15,8 @@
 #include "widgets/auth_kit.h"
 #include "ui/labels.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -29,13 +33,41 @@ namespace {
 
 QColor c(QRgb rgb) { return QColor::fromRgba(rgb); }
 
-// One line that may be cut by a narrow window rather than widen the page.
-QLabel *singleLine(QLabel *label)
-{
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setMinimumHeight(label->sizeHint().height());
-    return label;
-}
+// A line whose head gives way, cut with "…", so that its tail (a score) always shows in full.
+class TailKeptLine : public QLabel {
+public:
+    TailKeptLine(QString head, QString tail) : m_head(std::move(head)), m_tail(std::move(tail))
+    {
+        setTextFormat(Qt::PlainText);
+        setAccessibleName(m_head + m_tail);
+        setText(m_head + m_tail);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) refit();
+    }
+
+private:
+    void refit()
+    {
+        const QFontMetrics metrics(font());
+        const int room = std::max(0, contentsRect().width() - metrics.horizontalAdvance(m_tail));
+        const QString shown = metrics.elidedText(m_head, Qt::ElideRight, room) + m_tail;
+        if (shown != text()) setText(shown);
+        setMinimumHeight(metrics.height());
+    }
+
+    QString m_head, m_tail;
+};
 
 // Figures in an accent colour on the theme's cards, made as much darker or lighter as they need to read (on the
 // dark look's cards indigo the most).
@@ -417,10 +449,15 @@ QWidget *assessmentProgressCard(const QList<OutlineAssessment> &assessments, con
         latestBox->setRadius(10);
         auto *inner = new QVBoxLayout(latestBox);
         inner->setContentsMargins(12, 8, 12, 8);
-        inner->addWidget(named(singleLine(styledText(QStringLiteral("Latest: ") + text("title") + QStringLiteral(" - ") + text("score") + QStringLiteral(" / ")
-                                                     + text("autoMarkedTotal"),
-                                                 13, 500, inkFor(kIndigo, fill))),
-                               QStringLiteral("latestLine")));
+        auto *line = new TailKeptLine(QStringLiteral("Latest: ") + text("title"),
+                                      QStringLiteral(" - ") + text("score") + QStringLiteral(" / ") + text("autoMarkedTotal"));
+        line->setObjectName(QStringLiteral("latestLine"));
+        const QColor ink = inkFor(kIndigo, fill);
+        followLook(line, [line, ink] {
+            line->setFont(Typography::font(13, 500));
+            line->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssRgba(ink)));
+        });
+        inner->addWidget(line);
         col->addWidget(latestBox);
     }
     return card;

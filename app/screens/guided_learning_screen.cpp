@@ -118,7 +118,7 @@ QWidget *GuidedLearningScreen::buildSignInView()
     col->addLayout(lineRow);
     auto *button = new FilledButton(tr("Sign in"), centre);
     button->setObjectName(QStringLiteral("tutorSignInButton"));
-    button->setIcon(tutorIcon(QStringLiteral("login"), Qt::white, 20));
+    button->setIconFromLook(tutorIconName(QStringLiteral("login")), 20);
     connect(button, &QPushButton::clicked, this, [this] { runWithoutWaiting(signIn()); });
     col->addWidget(button, 0, Qt::AlignHCenter);
     col->addStretch(2);

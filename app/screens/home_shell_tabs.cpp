@@ -217,7 +217,7 @@ void ReviewTab::showData(const ReviewData &data)
     if (!caughtUp) {
         auto *start = new FilledButton(tr("Start review"), content);
         start->setObjectName(QStringLiteral("startReview"));
-        start->setIcon(QIcon(QPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/play.svg")), 20, Qt::white))));
+        start->setIconFromLook(QStringLiteral("play"), 20);
         connect(start, &QPushButton::clicked, this, [this, data] { m_start(data); });
         m_list->addWidget(start, 0, Qt::AlignHCenter);
     }
@@ -384,9 +384,9 @@ QWidget *ProgressTab::subjectTile(const SubjectInfo &subject, const std::optiona
     if (progress) {
         QLabel *percent = named(plainLabel(QString::number(percentOf(completed, available)) + u'%', tile, TextStyle::TitleSmall),
                                 QStringLiteral("subjectPercent"));
-        // The subject's colour, as far lighter or darker as the tile of the current look needs to read.
-        styleFromLook(percent, [colour = subject.color] {
-            return QStringLiteral("color: %1; font-weight: 800;").arg(readableOn(colour, viewTheme().cardColour()).name());
+        // The subject's colour, made lighter only as far as the dark look's tile needs to read.
+        styleFromLook(percent, [percent, colour = subject.color] {
+            return QStringLiteral("color: %1; font-weight: 800;").arg(markGivenInk(percent, colour, givenInk(colour, viewTheme().cardColour())).name());
         });
         titleRow->addWidget(percent);
     }

@@ -460,7 +460,7 @@ void LessonScreen::goToStep(int index)
     if (!NarrationService::continueOffscreen()) NarrationService::stop();
     m_stepIndex = index;
     showStep(true);
-    if (index == TryIt) QTimer::singleShot(0, this, [this] { scrollStepIntoView(); });
+    QTimer::singleShot(0, this, [this, index] { scrollStepIntoView(index == TryIt); });
 }
 
 void LessonScreen::moveStep(int delta)
@@ -475,15 +475,19 @@ void LessonScreen::setTeacherNotesShown(bool shown)
     if (m_lesson && m_stepIndex == Learn) showStep(false);
 }
 
-void LessonScreen::scrollStepIntoView()
+void LessonScreen::scrollStepIntoView(bool toItsEnd)
 {
     if (!m_layout) return;
     QScrollBar *bar = m_layout->verticalScrollBar();
     QWidget *body = m_layout->stepBody();
-    const int bottom = body->mapTo(m_layout->widget(), QPoint(0, body->height())).y();
-    const int target = std::clamp(bottom - m_layout->viewport()->height(), bar->minimum(), bar->maximum());
+    // A step always opens at its top: Try it brings its end into view only as far as its top stays in
+    // view, and any other step moves the page up only when the step before left it further down.
+    const int top = body->mapTo(m_layout->widget(), QPoint(0, 0)).y();
+    const int wanted = toItsEnd ? top + body->height() - m_layout->viewport()->height() : bar->value();
+    const int target = std::clamp(std::min(wanted, top), bar->minimum(), bar->maximum());
     if (m_scrollAnimation) m_scrollAnimation->stop();
-    if (ReducedMotion::animationsDisabled()) {
+    if (target == bar->value()) return;
+    if (!toItsEnd || ReducedMotion::animationsDisabled()) {
         bar->setValue(target);
         return;
     }

@@ -93,7 +93,7 @@ private:
     void layoutBody();
     void setNavVisible(bool visible);
     void onUserScroll(int action);
-    void scrollStepIntoView();
+    void scrollStepIntoView(bool toItsEnd);
     void cancelPress(const QMouseEvent *move);
 
     QString m_assetPath;

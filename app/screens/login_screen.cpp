@@ -385,17 +385,18 @@ QWidget *LoginScreen::buildForm(const QString &message)
 void LoginScreen::addRevealToggle(AuthFormField *field)
 {
     QLineEdit *edit = field->edit();
-    const QColor colour = palette().color(QPalette::PlaceholderText);
     auto *action = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
     action->setObjectName(QStringLiteral("revealToggle"));
-    // The field's echo mode is the one record of whether the password shows.
-    auto show = [edit, action, colour](bool hidden) {
+    // The field's echo mode is the one record of whether the password shows; the eye takes the look's hint
+    // colour as it is now.
+    auto show = [edit, action](bool hidden) {
         edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
-        action->setIcon(authkit::icon(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), colour));
+        action->setIcon(authkit::icon(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"), viewScheme().onSurfaceVariant));
         action->setToolTip(hidden ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
     };
     connect(action, &QAction::triggered, this, [edit, show] { show(edit->echoMode() != QLineEdit::Password); });
     show(true);
+    followLook(action, [edit, show] { show(edit->echoMode() == QLineEdit::Password); });
 }
 
 void LoginScreen::applyMode()

@@ -10,18 +10,56 @@
 #include "theme/style_text.h"
 #include "ui/navigator.h"
 #include "ui/haptics.h"
+#include "ui/snack_bar.h"
 #include "widgets/auth_kit.h"
 #include "widgets/auth_split_card.h"
 #include "widgets/circular_logo.h"
 #include "ui/labels.h"
 
 #include <QAbstractButton>
+#include <algorithm>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
+
+// The brand's name in large type, made smaller only as far as the narrowest wide card needs to keep each of
+// its words whole (at 680 wide "Korvani" lost its last letters).
+class BrandName : public QLabel {
+public:
+    BrandName(const QString &text, QWidget *parent) : QLabel(text, parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
+        followLook(this, [this] { refit(); });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+
+private:
+    void refit()
+    {
+        const double full = Typography::spec(TextStyle::HeadlineLarge).size;
+        QFont font = Typography::font(full, 800);
+        const int room = contentsRect().width();
+        for (double size = full; size > 12; size -= 1) {
+            font = Typography::font(size, 800);
+            const QFontMetrics metrics(font);
+            const QStringList words = text().split(u' ', Qt::SkipEmptyParts);
+            if (room <= 0 || std::all_of(words.cbegin(), words.cend(), [&](const QString &w) { return metrics.horizontalAdvance(w) <= room; })) break;
+        }
+        if (font != this->font()) setFont(font);
+    }
+};
 
 AuthBrandPanel *makeBrand(bool compact, double waveInset)
 {
@@ -42,10 +80,7 @@ AuthBrandPanel *makeBrand(bool compact, double waveInset)
     content->addStretch(1);
     content->addWidget(new CircularLogo(72, panel));
     content->addSpacing(20);
-    auto *name = plainLabel(QStringLiteral("Korvani Learn"), panel);
-    Typography::setStyle(name, TextStyle::HeadlineLarge);
-    name->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
-    content->addWidget(name);
+    content->addWidget(new BrandName(QStringLiteral("Korvani Learn"), panel));
     content->addSpacing(12);
     auto *pitch = plainLabel(QStringLiteral("One app for the whole classroom — lessons, hands-on labs, and assessments "
                                                      "for students, with exams and progress for teachers."),
@@ -174,17 +209,23 @@ RoleChoiceScreen::RoleChoiceScreen(QWidget *parent)
 void RoleChoiceScreen::chooseStudent()
 {
     Haptics::selectionClick();
-    // The write is synchronous: the role is stored before the next page decides anything.
-    AppRole::setStudent();
+    // The next start goes by the stored role: unstored, the choice would be asked again, so the page stays.
+    if (!AppRole::setStudent()) return sayNotStored();
     replaceWith(new SplashScreen);
 }
 
 void RoleChoiceScreen::chooseTeacher()
 {
     Haptics::selectionClick();
-    AppRole::setTeacher();
+    if (!AppRole::setTeacher()) return sayNotStored();
     // Straight to the landing page; the teacher's tour comes at the next start.
     replaceWith(new TeacherLandingScreen);
+}
+
+void RoleChoiceScreen::sayNotStored()
+{
+    if (SnackBarHost *snacks = SnackBarHost::of(this))
+        snacks->show(QStringLiteral("Could not save your choice on this device. Please try again."), 4000);
 }
 
 void RoleChoiceScreen::replaceWith(QWidget *page)

@@ -17,6 +17,7 @@ public:
 private:
     void chooseStudent();
     void chooseTeacher();
+    void sayNotStored();
     void replaceWith(QWidget *page);
     AuthSplitCard *m_card = nullptr;
 };

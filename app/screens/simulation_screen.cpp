@@ -8,7 +8,6 @@
 #include "widgets/simulation_view.h"
 #include "widgets/simulation_view_parts.h"
 
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,15 +33,12 @@ SimulationScreen::SimulationScreen(QString file, QString title, QString student,
     column->setSpacing(0);
 
     m_appBar = new AppBar(m_title, this);
-    auto *close = new QToolButton(m_appBar);
+    // White on the bar as its other actions: the platform's grey close mark all but vanished on the indigo.
+    QToolButton *close = m_appBar->addIconAction(u"close"_s, u"Close activity"_s);
     close->setObjectName(u"closeActivity"_s);
-    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    close->setToolTip(u"Close activity"_s);
-    close->setAccessibleName(u"Close activity"_s);
     connect(close, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this)) navigator->maybePop();
     });
-    m_appBar->addAction(close);
     column->addWidget(m_appBar);
 
     // Game points belong to the student the caller named, else to whoever is signed in now.

@@ -164,7 +164,7 @@ QWidget *SplashScreen::buildChoosing()
     connect(signIn, &QPushButton::clicked, this, [this] { runWithoutWaiting(this->signIn()); });
     layout->addWidget(signIn);
     auto *guest = new OutlinedButton(QStringLiteral("Continue without an account"), w);
-    guest->setIcon(authkit::icon(QStringLiteral("play_arrow"), palette().color(QPalette::Highlight)));
+    guest->setIconFromLook(QStringLiteral("play_arrow"), 24);
     connect(guest, &QPushButton::clicked, this, [this] {
         Haptics::selectionClick();
         setMode(Mode::EnteringName);
@@ -214,8 +214,9 @@ QWidget *SplashScreen::buildReturning()
     authkit::setFill(go, authkit::kBrandBlue);
     connect(go, &QPushButton::clicked, this, [this] { enterApp(m_returningName); });
     layout->addWidget(go);
-    m_saveProgress = new OutlinedButton(QStringLiteral("Sign in to save my progress"), w);
-    m_saveProgress->setIcon(authkit::icon(QStringLiteral("cloud_upload"), palette().color(QPalette::Highlight)));
+    auto *saveProgress = new OutlinedButton(QStringLiteral("Sign in to save my progress"), w);
+    saveProgress->setIconFromLook(QStringLiteral("cloud_upload"), 24);
+    m_saveProgress = saveProgress;
     connect(m_saveProgress, &QPushButton::clicked, this, [this] { runWithoutWaiting(signIn()); });
     layout->addWidget(m_saveProgress);
     auto *switchStudent = new TextButton(QStringLiteral("Not you? Switch student"), w);

@@ -62,7 +62,7 @@ QWidget *badgeUnlockedContent(const Badge &badge, std::function<void()> share)
     actions->setSpacing(12);
     actions->addStretch(1);
     auto *shareButton = new TextButton(QStringLiteral("Share"), content);
-    shareButton->setIcon(authkit::icon(QStringLiteral("share"), viewScheme().primary, 18));
+    shareButton->setIconFromLook(QStringLiteral("share"), 18);
     QObject::connect(shareButton, &QPushButton::clicked, content, [share] { share(); });
     actions->addWidget(shareButton);
     auto *nice = new FilledButton(QStringLiteral("Nice!"), content);

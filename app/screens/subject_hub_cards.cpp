@@ -200,7 +200,8 @@ void ModernSubjectCard::setProgress(const std::optional<SubjectProgress> &progre
 void ModernSubjectCard::restyleLine()
 {
     if (!m_progress) return;
-    const QColor ink = m_progress->completed == 0 ? viewScheme().onSurfaceVariant : readableOn(m_subject.color, viewTheme().cardColour());
+    const QColor ink = m_progress->completed == 0 ? viewScheme().onSurfaceVariant
+                                                   : markGivenInk(m_line, m_subject.color, givenInk(m_subject.color, viewTheme().cardColour()));
     m_line->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
 }
 

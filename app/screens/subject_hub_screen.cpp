@@ -263,7 +263,8 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     attachKey(keys.guidedLearningBanner, guidedTap);
     m_column->addWidget(entrance(guidedTap, 6));
 
-    auto *examCentre = new GradientBanner(QColor(palette::kGrey700), QColor(palette::kGrey500), QStringLiteral(":/icons/clipboard.svg"),
+    // Greys dark enough for its white text all along the gradient.
+    auto *examCentre = new GradientBanner(QColor(palette::kGrey800), QColor(palette::kGrey), QStringLiteral(":/icons/clipboard.svg"),
                                           tr("Exam Center"), tr("COMING SOON"), tr("Mock WASSCE papers, marked with feedback."),
                                           false, column);
     examCentre->setObjectName(QStringLiteral("examCentreBanner"));
@@ -291,9 +292,10 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     m_scroll->setWidget(page);
 
     m_titleBar = new TitleBar(m_student, keys.profileButton, m_greeting, this);
-    m_continueButton = new FilledButton(tr("Continue learning"), this);
+    auto *continueButton = new FilledButton(tr("Continue learning"), this);
+    continueButton->setIconFromLook(QStringLiteral("play"), 20);
+    m_continueButton = continueButton;
     m_continueButton->setObjectName(QStringLiteral("continueLearningButton"));
-    m_continueButton->setIcon(QIcon(tintedIcon(QIcon(QStringLiteral(":/icons/play.svg")), 20, Qt::white, devicePixelRatioF())));
     m_continueButton->setCursor(Qt::PointingHandCursor);
     m_continueButton->hide();
     // Its size follows the text size, which changes with no resize of the page.

@@ -22,6 +22,7 @@
 #include "widgets/exam_dialogs.h"
 #include "widgets/exam_kit.h"
 #include "widgets/growing_text_edit.h"
+#include "widgets/lesson_sections.h"
 #include "widgets/card_kit.h"
 #include "ui/labels.h"
 
@@ -43,8 +44,12 @@
 using namespace Qt::StringLiterals;
 using cardkit::withAlpha;
 using examkit::iconButton;
-using examkit::ink;
-using examkit::mutedInk;
+
+// A held-back result reads in the muted ink, a score in the plain one.
+static QColor scoreInk(const QLabel *line)
+{
+    return line->property("muted").toBool() ? viewScheme().onSurfaceVariant : viewScheme().onSurface;
+}
 
 namespace {
 
@@ -158,11 +163,11 @@ QWidget *TeacherExamScreen::buildGate()
     auto *column = new QVBoxLayout(inner);
     column->setSpacing(14);
     column->addWidget(iconLabel(u"lock_clock"_s, 64, viewScheme().primary), 0, Qt::AlignHCenter);
-    QLabel *title = wrapped(styledText(examTitle(m_exam), 22, QFont::Bold, ink()));
+    QLabel *title = wrapped(styledText(examTitle(m_exam), 22, QFont::Bold, &ColorScheme::onSurface));
     title->setObjectName(u"gateTitle"_s);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
-    QLabel *summary = wrapped(styledText(gateSummary(m_exam), 14, QFont::Normal, mutedInk()));
+    QLabel *summary = wrapped(styledText(gateSummary(m_exam), 14, QFont::Normal, &ColorScheme::onSurfaceVariant));
     summary->setObjectName(u"gateSummary"_s);
     summary->setAlignment(Qt::AlignHCenter);
     column->addWidget(summary);
@@ -201,7 +206,7 @@ QWidget *TeacherExamScreen::buildQuestions()
     bannerRow->setContentsMargins(14, 10, 14, 10);
     bannerRow->setSpacing(10);
     m_bannerIcon = new QLabel;
-    m_bannerText = wrapped(styledText(QString(), 14, QFont::DemiBold, ink()));
+    m_bannerText = wrapped(styledText(QString(), 14, QFont::DemiBold, &ColorScheme::onSurface));
     m_bannerText->setObjectName(u"examBannerText"_s);
     bannerRow->addWidget(m_bannerIcon, 0, Qt::AlignTop);
     bannerRow->addWidget(m_bannerText, 1);
@@ -212,7 +217,7 @@ QWidget *TeacherExamScreen::buildQuestions()
     m_timeUpNote->setObjectName(u"timeUpNote"_s);
     column->addWidget(m_timeUpNote);
 
-    m_pageLine = styledText(QString(), 12, QFont::Normal, mutedInk());
+    m_pageLine = styledText(QString(), 12, QFont::Normal, &ColorScheme::onSurfaceVariant);
     m_pageLine->setObjectName(u"pageLine"_s);
     column->addWidget(m_pageLine);
 
@@ -256,15 +261,15 @@ QWidget *TeacherExamScreen::questionCard(int index)
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
     const QString points = u"%1 pt%2"_s.arg(question.points).arg(question.points == 1 ? QString() : u"s"_s);
-    QLabel *top = styledText(u"Q%1  ·  %2"_s.arg(index + 1).arg(points), 12, QFont::Bold, mutedInk());
+    QLabel *top = styledText(u"Q%1  ·  %2"_s.arg(index + 1).arg(points), 12, QFont::Bold, &ColorScheme::onSurfaceVariant);
     top->setObjectName(u"questionTop"_s);
     column->addWidget(top);
-    column->addWidget(wrapped(styledText(question.prompt, 15, QFont::Bold, ink())));
+    column->addWidget(wrapped(styledText(question.prompt, 15, QFont::Bold, &ColorScheme::onSurface)));
     if (question.isMcq()) {
         QList<QRadioButton *> rows;
         for (const QString &option : question.options) {
-            auto *row = new QRadioButton(literalButtonText(option));
-            row->setAccessibleName(option);
+            // Its ring and mark drawn in the look's colours: the platform's would hide the chosen answer on a dark card.
+            auto *row = new lessonkit::WrappingRadioButton(option);
             row->setProperty("option", option);
             // The stored answer marks every row with its text, so the group is not left to decide.
             row->setAutoExclusive(false);
@@ -290,13 +295,14 @@ QWidget *TeacherExamScreen::buildResult()
     m_resultIcon = new QLabel;
     m_resultIcon->setObjectName(u"resultIcon"_s);
     column->addWidget(m_resultIcon, 0, Qt::AlignHCenter);
-    QLabel *done = styledText(u"Submitted!"_s, 26, QFont::Bold, ink());
+    QLabel *done = styledText(u"Submitted!"_s, 26, QFont::Bold, &ColorScheme::onSurface);
     column->addWidget(done, 0, Qt::AlignHCenter);
-    m_scoreLine = wrapped(styledText(QString(), 16, QFont::Normal, ink()));
+    m_scoreLine = wrapped(styledText(QString(), 16, QFont::Normal, QColor()));
+    styleFromLook(m_scoreLine, [line = m_scoreLine] { return u"color: %1;"_s.arg(scoreInk(line).name(QColor::HexArgb)); });
     m_scoreLine->setObjectName(u"scoreLine"_s);
     m_scoreLine->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_scoreLine);
-    m_releaseLine = wrapped(styledText(QString(), 14, QFont::Normal, mutedInk()));
+    m_releaseLine = wrapped(styledText(QString(), 14, QFont::Normal, &ColorScheme::onSurfaceVariant));
     m_releaseLine->setObjectName(u"releaseLine"_s);
     m_releaseLine->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_releaseLine);
@@ -379,15 +385,17 @@ void TeacherExamScreen::refreshResult()
     if (!m_submitted) return;
     m_resultIcon->setPixmap(m_released ? cardkit::icon(u"check_circle"_s, 88, QColor(palette::kGreen)) : cardkit::icon(u"lock"_s, 88, QColor(palette::kOrange)));
     QString line;
-    QColor lineColour = ink();
+    bool muted = false;
     if (m_score && m_autoMarkedTotal) {
         line = u"Auto-marked score: %1 / %2"_s.arg(*m_score).arg(*m_autoMarkedTotal);
     } else if (m_resultsVisibleAt) {
         line = u"Your teacher has held back results — check back after %1."_s.arg(formatResultsTime(*m_resultsVisibleAt));
-        lineColour = mutedInk();
+        muted = true;
     }
     m_scoreLine->setText(line);
-    m_scoreLine->setStyleSheet(u"color: %1;"_s.arg(lineColour.name(QColor::HexArgb)));
+    // Its colour is read from the look again on every change of look (see where it is made).
+    m_scoreLine->setProperty("muted", muted);
+    m_scoreLine->setStyleSheet(u"color: %1;"_s.arg(scoreInk(m_scoreLine).name(QColor::HexArgb)));
     m_scoreLine->setVisible(!line.isEmpty());
     m_releaseLine->setText(m_released ? u"Your teacher will mark any written answers."_s
                                       : u"Your answers are saved. Please wait — your teacher will enter the exit code to release you."_s);

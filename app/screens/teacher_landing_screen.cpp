@@ -139,11 +139,11 @@ TeacherLandingScreen::TeacherLandingScreen(QWidget *parent)
     column->addSpacing(12);
 
     auto *open = new WrappingButton<FilledButton>(QStringLiteral("Open teacher dashboard"), body);
-    open->setIcon(authkit::icon(QStringLiteral("open_in_new"), Qt::white));
+    open->setIconFromLook(QStringLiteral("open_in_new"), 24);
     connect(open, &QPushButton::clicked, this, [this] { openDashboard(); });
     column->addWidget(open);
     auto *host = new WrappingButton<OutlinedButton>(QStringLiteral("Host an exam (offline / no internet)"), body);
-    host->setIcon(authkit::icon(QStringLiteral("lan"), accent));
+    host->setIconFromLook(QStringLiteral("lan"), 24);
     connect(host, &QPushButton::clicked, this, [this] {
         Navigator *navigator = Navigator::of(this);
         if (!navigator) return;
@@ -151,15 +151,15 @@ TeacherLandingScreen::TeacherLandingScreen(QWidget *parent)
     });
     column->addWidget(host);
     auto *whiteboard = new WrappingButton<OutlinedButton>(QStringLiteral("Whiteboard (for Zoom / Meet)"), body);
-    whiteboard->setIcon(authkit::icon(QStringLiteral("draw"), accent));
+    whiteboard->setIconFromLook(QStringLiteral("draw"), 24);
     connect(whiteboard, &QPushButton::clicked, this, [this] { openWhiteboard(this); });
     column->addWidget(whiteboard);
     auto *student = new WrappingButton<OutlinedButton>(QStringLiteral("I'm a student instead"), body);
-    student->setIcon(authkit::icon(QStringLiteral("school"), accent));
+    student->setIconFromLook(QStringLiteral("school"), 24);
     connect(student, &QPushButton::clicked, this, [this] { switchToStudent(); });
     column->addWidget(student);
     auto *replay = new WrappingButton<TextButton>(QStringLiteral("Replay welcome tour"), body);
-    replay->setIcon(authkit::icon(QStringLiteral("replay"), accent));
+    replay->setIconFromLook(QStringLiteral("replay"), 24);
     connect(replay, &QPushButton::clicked, this, [this] { replayTour(); });
     column->addWidget(replay);
     column->addStretch(1);

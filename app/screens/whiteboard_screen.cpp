@@ -11,6 +11,7 @@
 #include "ui/flow_layout.h"
 #include "ui/navigator.h"
 #include "ui/progress_spinner.h"
+#include "ui/tinted_icon.h"
 #include "widgets/auth_kit.h"
 
 #include <QAbstractButton>
@@ -241,7 +242,7 @@ private:
 QToolButton *toolButton(const QString &icon, const QString &tooltip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(authkit::icon(icon, viewScheme().onSurfaceVariant, kToolIcon));
+    iconFromLook(button, QIcon(QStringLiteral(":/icons/%1.svg").arg(icon)), kToolIcon, [] { return viewScheme().onSurfaceVariant; });
     button->setIconSize(QSize(kToolIcon, kToolIcon));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
@@ -293,7 +294,8 @@ WhiteboardScreen::WhiteboardScreen(QWidget *parent)
                         this);
     layout->addWidget(m_board, 1);
     layout->addWidget(toolbar());
-    refresh();
+    // The tools' marks take the look's colours again after a change of look.
+    followLook(this, [this] { refresh(); });
 }
 
 QWidget *WhiteboardScreen::toolbar()

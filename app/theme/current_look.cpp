@@ -142,6 +142,11 @@ QColor inkOn(const QColor &fill, const QColor &preferred, double ratio)
     return readableOn(landed, fill, ratio);
 }
 
+QColor givenInk(const QColor &ink, const QColor &background, double ratio)
+{
+    return viewIsDark() ? readableOn(ink, background, ratio) : ink;
+}
+
 QColor softFill(const QColor &pale, const QColor &hue)
 {
     if (!viewIsDark()) return pale;

@@ -41,6 +41,11 @@ QColor readableOn(const QColor &ink, const QColor &background, double ratio = 4.
 // is translucent, else readableOn it (an ink on the wrong side of the fill, white on a bright green: the text
 // colour of whichever look reads there); with no preferred ink, that text colour.
 QColor inkOn(const QColor &fill, const QColor &preferred = {}, double ratio = 4.5);
+// A colour the design gives a text or icon (a subject's colour, a reward's amber) on a background that follows
+// the look (the page, a card, a sheet): exactly that colour in the light look; in the dark look, where the
+// light look's colour would not read, readableOn that background. On a fill that stays the same in both looks
+// the given colour is used as it is.
+QColor givenInk(const QColor &ink, const QColor &background, double ratio = 4.5);
 // A soft fill of a hue for a chip, disc, track or tinted card, following the look: `pale` (the light look's
 // pale colour of that hue) in the light look, and in the dark look a dim tint of `hue` over the dark card, so
 // it never stands as a light patch on the dark page.

@@ -105,6 +105,15 @@ FilledButton::FilledButton(const QString &text, QWidget *parent)
 {
 }
 
+void KitButton::setIconFromLook(const QString &name, int size, LookColour colour)
+{
+    if (!colour) {
+        const bool filled = qobject_cast<FilledButton *>(this);
+        colour = [filled] { return filled ? viewScheme().onPrimary : viewScheme().primary; };
+    }
+    iconFromLook(this, QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), size, std::move(colour));
+}
+
 OutlinedButton::OutlinedButton(const QString &text, QWidget *parent)
     : KitButton(text, parent)
 {
@@ -122,7 +131,8 @@ IconButton::IconButton(const QString &resource, const QString &name, int iconSiz
     setAutoRaise(true);
     setIconSize({iconSize, iconSize});
     setName(name);
-    setIconResource(resource);
+    m_resource = resource;
+    followLook(this, [this] { paintIcon(); });
 }
 
 void IconButton::setIconResource(const QString &resource)

@@ -1,6 +1,8 @@
 #pragma once
 // The three button kinds of the theme; the style sheet gives each its shape and colours.
 
+#include "theme/current_look.h"
+
 #include <QPushButton>
 #include <QToolButton>
 
@@ -21,6 +23,10 @@ public:
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     QSize minimumSizeHint() const override;
+    // An icon of the app's set (":/icons/<name>.svg") in a colour of the look (none: the button's own ink,
+    // the look's colour on its primary fill for a filled button, the primary colour for the others), tinted
+    // again on every change of look: a colour fixed when the page was built all but vanishes in the other look.
+    void setIconFromLook(const QString &name, int size, LookColour colour = {});
 
 protected:
     void paintEvent(QPaintEvent *event) override;

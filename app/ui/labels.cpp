@@ -52,6 +52,21 @@ QLabel *styledText(const QString &text, double size, int weight, QColor ColorSch
     return styledText(text, size, weight, LookColour([ink] { return viewScheme().*ink; }), parent);
 }
 
+QColor markGivenInk(QWidget *widget, const QColor &given, const QColor &shown)
+{
+    widget->setProperty(kGivenInk, shown == given ? QVariant(given) : QVariant());
+    return shown;
+}
+
+QLabel *givenText(const QString &text, double size, int weight, const QColor &colour, QWidget *parent, LookColour under, double ratio)
+{
+    QLabel *label = styledText(text, size, weight, QColor(), parent);
+    styleFromLook(label, [label, colour, under = std::move(under), ratio] {
+        return inkRule(markGivenInk(label, colour, under ? givenInk(colour, under(), ratio) : colour));
+    });
+    return label;
+}
+
 QLabel *wrapped(QLabel *label)
 {
     label->setWordWrap(true);

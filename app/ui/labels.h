@@ -24,6 +24,18 @@ QLabel *styledText(const QString &text, double size, int weight, const QColor &c
 QLabel *styledText(const QString &text, double size, int weight, LookColour colour, QWidget *parent = nullptr);
 // The same in a colour of the current look's scheme.
 QLabel *styledText(const QString &text, double size, int weight, QColor ColorScheme::*ink, QWidget *parent = nullptr);
+// A widget's property holding the colour the design gives its ink, set while that very colour shows: such an
+// ink is kept even where it reads below 4.5:1 (white on a bright green), and checks of readability take it as
+// given.
+inline constexpr char kGivenInk[] = "givenInk";
+// Marks `widget`'s ink as the given colour (or clears the mark when `shown` differs from it) and hands back
+// what shows.
+QColor markGivenInk(QWidget *widget, const QColor &given, const QColor &shown);
+// Text in a colour the design gives: exactly that colour on a fill that stays the same in both looks (no
+// `under`), or on a background of the look (`under`) exactly in the light look and readable in the dark one
+// (givenInk).
+QLabel *givenText(const QString &text, double size, int weight, const QColor &colour, QWidget *parent = nullptr,
+                  LookColour under = {}, double ratio = 4.5);
 // The label, wrapping its text.
 QLabel *wrapped(QLabel *label);
 // The label, under an object name.

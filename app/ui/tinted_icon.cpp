@@ -2,6 +2,7 @@
 
 #include "theme/current_look.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 
 #include <QPainter>
@@ -29,6 +30,15 @@ QPixmap iconOnDisc(const QIcon &icon, int diameter, int iconSize, const QColor &
     const double offset = (diameter - iconSize) / 2.0;
     p.drawPixmap(QPointF(offset, offset), tintedIcon(icon, iconSize, colour, devicePixelRatio));
     return canvas;
+}
+
+void iconFromLook(QAbstractButton *button, const QIcon &icon, int size, std::function<QColor()> colour)
+{
+    followLook(button, [button, icon, size, colour = std::move(colour)] {
+        QIcon tinted;
+        for (const qreal ratio : {1.0, 2.0}) tinted.addPixmap(tintedIcon(icon, size, colour(), ratio));
+        button->setIcon(tinted);
+    });
 }
 
 void iconFromLook(QLabel *label, const QIcon &icon, int size, std::function<QColor()> colour)

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
 class QWidget;
 
@@ -17,3 +18,5 @@ QPixmap iconOnDisc(const QIcon &icon, int diameter, int iconSize, const QColor &
 
 // The label shows the icon tinted with a colour taken from the current look, again after each change of look.
 void iconFromLook(QLabel *label, const QIcon &icon, int size, std::function<QColor()> colour);
+// The button's icon the same way.
+void iconFromLook(QAbstractButton *button, const QIcon &icon, int size, std::function<QColor()> colour);

@@ -22,6 +22,7 @@
 #include <QRadialGradient>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -187,6 +188,35 @@ void AchievementCard::paintCard(QPainter &p, double ratio) const
     p.restore();
 }
 
+namespace {
+// What scrolls under the share dialog's title: the picture, which shrinks to what is left down to its least
+// size, and the rows under it. Asked for its height at a width, it gives the least it can take, so that it
+// scrolls only once the picture is at its least.
+class ShareBody : public QWidget {
+public:
+    QWidget *picture = nullptr;
+    // With the picture as large as the width allows.
+    int wantedHeight(int width) const { return rowsHeight(width) + picture->heightForWidth(width); }
+    int heightForWidth(int width) const override { return rowsHeight(width) + picture->minimumHeight(); }
+
+private:
+    int rowsHeight(int width) const { return layout()->totalHeightForWidth(width) - picture->sizeHint().height(); }
+};
+
+// Asks for what its content wants at a width, as if it did not scroll.
+class FittingScroll : public QScrollArea {
+public:
+    explicit FittingScroll(QWidget *parent) : QScrollArea(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return static_cast<const ShareBody *>(widget())->wantedHeight(width); }
+};
+} // namespace
+
 AchievementShareDialog::AchievementShareDialog(const QString &studentName, const AchievementDetails &details, QWidget *parent)
     : QWidget(parent)
     , m_student(studentName)
@@ -215,21 +245,39 @@ AchievementShareDialog::AchievementShareDialog(const QString &studentName, const
     titleRow->addWidget(close);
     layout->addLayout(titleRow);
 
-    m_card = new AchievementCard(AchievementCard::displayNameFor(m_student, false), m_details, this);
-    layout->addWidget(m_card, 1);
+    // Below the title everything scrolls once the window is too low for it: the picture shrinks only so far,
+    // and nothing is laid over it.
+    auto *scroll = new FittingScroll(this);
+    scroll->setObjectName(QStringLiteral("shareScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *content = new ShareBody;
+    auto *body = new QVBoxLayout(content);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(12);
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+
+    m_card = new AchievementCard(AchievementCard::displayNameFor(m_student, false), m_details, content);
+    // Here the picture takes what is left rather than asking a height for its width.
+    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    content->picture = m_card;
+    body->addWidget(m_card, 1);
 
     // A switch drawn in the look's own colours: the platform's check box is a black square on the dark dialog.
-    m_switch = new SwitchTile(QStringLiteral("Show my first name"), QString(), this);
+    m_switch = new SwitchTile(QStringLiteral("Show my first name"), QString(), content);
     m_switch->setObjectName(QStringLiteral("showFirstName"));
     Typography::setStyle(m_switch, TextStyle::BodyLarge);
     connect(m_switch, &QAbstractButton::toggled, this, [this](bool on) { m_card->setDisplayName(AchievementCard::displayNameFor(m_student, on)); });
-    layout->addWidget(m_switch);
-    auto *hint = new QLabel(QStringLiteral("Off by default. Turn it on only if you want it on the card."), this);
+    body->addWidget(m_switch);
+    auto *hint = new QLabel(QStringLiteral("Off by default. Turn it on only if you want it on the card."), content);
     hint->setTextFormat(Qt::PlainText);
     hint->setWordWrap(true);
     Typography::setStyle(hint, TextStyle::BodySmall);
     inkFromLook(hint, &ColorScheme::onSurfaceVariant);
-    layout->addWidget(hint);
+    body->addWidget(hint);
 
     ExportActions::Picture picture;
     picture.capture = [this] { return PictureExport::encodePng(m_card->render(AchievementCard::kExportRatio)); };
@@ -239,8 +287,8 @@ AchievementShareDialog::AchievementShareDialog(const QString &studentName, const
     picture.replaceShared = true;
     m_actions = new ExportActions({QStringLiteral("Achievement downloaded to "), QStringLiteral("Could not download achievement: "),
                                    QStringLiteral("Could not prepare the achievement: ")},
-                                  std::move(picture), this);
-    layout->addWidget(m_actions);
+                                  std::move(picture), content);
+    body->addWidget(m_actions);
 }
 
 QString AchievementShareDialog::downloadFileName() const

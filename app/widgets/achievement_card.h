@@ -7,6 +7,7 @@
 #include <QRgb>
 #include <QWidget>
 
+
 class ExportActions;
 class QAbstractButton;
 class QImage;
@@ -72,6 +73,9 @@ public:
     // With the current time in milliseconds, so every share is a new file.
     QString shareFileName() const;
     QString shareText() const;
+
+    // As wide as it may be: the scrolled part would otherwise ask only for a scroll area's small size.
+    QSize sizeHint() const override { return {kMaxWidth, kMaxHeight}; }
 
 private:
     QString m_student;

@@ -34,11 +34,6 @@ QColor towardsBlack(const QColor &colour, double amount)
                   colour.alpha());
 }
 
-QColor inkAcross(const QColor &from, const QColor &to, const QColor &preferred)
-{
-    return inkOn(to, inkOn(from, preferred));
-}
-
 QPixmap icon(const QString &name, int size, const QColor &colour)
 {
     return tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), size, colour);
@@ -46,11 +41,7 @@ QPixmap icon(const QString &name, int size, const QColor &colour)
 
 QLabel *textOnPage(const QString &text, double size, int weight, const QColor &colour, QWidget *parent)
 {
-    QLabel *label = styledText(text, size, weight, QColor(), parent);
-    styleFromLook(label, [colour] {
-        return QStringLiteral("color: %1; background: transparent;").arg(cssRgba(readableOn(colour, viewTheme().pageBackground())));
-    });
-    return label;
+    return givenText(text, size, weight, colour, parent, LookColour([] { return viewTheme().pageBackground(); }));
 }
 
 QLabel *pillLabel(const QString &text, double size, int weight, const QColor &colour, const QColor &background, const QColor &border,

@@ -36,11 +36,10 @@ inline constexpr QRgb kPaleAmber = palette::kPaleAmber;
 QColor withAlpha(QColor colour, double alpha);
 // The colour moved this far (0..1) towards black.
 QColor towardsBlack(const QColor &colour, double amount);
-// An ink that reads across a fixed gradient, from its first colour to its last (see inkOn).
-QColor inkAcross(const QColor &from, const QColor &to, const QColor &preferred);
 // One of the path's icons, filled with a colour.
 QPixmap icon(const QString &name, int size, const QColor &colour);
-// A fixed colour on the page's background, made as much lighter or darker as the current look needs to read.
+// A colour the design gives, on the page's background: exact in the light look, made as much lighter as the
+// dark look needs to read (givenText).
 QLabel *textOnPage(const QString &text, double size, int weight, const QColor &colour, QWidget *parent = nullptr);
 // A rounded pill of text.
 QLabel *pillLabel(const QString &text, double size, int weight, const QColor &colour, const QColor &background,

@@ -31,7 +31,7 @@ Button *iconButton(const QString &text, const QString &icon, const QString &name
 {
     auto *b = new Button(text);
     b->setObjectName(name);
-    b->setIcon(buttonIcon(icon, std::is_base_of_v<FilledButton, Button>));
+    b->setIconFromLook(icon, 20);
     return b;
 }
 

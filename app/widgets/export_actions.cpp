@@ -65,15 +65,16 @@ ExportActions::ExportActions(Texts texts, Picture picture, QWidget *parent)
     m_share->setObjectName(QStringLiteral("shareButton"));
     authkit::setFill(m_share, kShareIndigo);
     m_downloadSlot = {m_download, exportBusyRow(m_download, QStringLiteral("Saving…")), QStringLiteral("Download"), QStringLiteral("download"),
-                      viewScheme().primary};
-    m_shareSlot = {m_share, exportBusyRow(m_share, QStringLiteral("Preparing…")), QStringLiteral("Share"), QStringLiteral("share"), Qt::white};
+                      [] { return viewScheme().primary; }};
+    m_shareSlot = {m_share, exportBusyRow(m_share, QStringLiteral("Preparing…")), QStringLiteral("Share"), QStringLiteral("share"),
+                   [] { return QColor(Qt::white); }};
     for (QPushButton *button : {m_download, m_share}) {
         button->setMinimumHeight(44);
         layout->addWidget(button, 1);
     }
     connect(m_download, &QPushButton::clicked, this, [this] { runWithoutWaiting(download()); });
     connect(m_share, &QPushButton::clicked, this, [this] { runWithoutWaiting(share()); });
-    setBusy(Busy::None);
+    followLook(this, [this] { setBusy(m_busy); });
 }
 
 void ExportActions::setBusy(Busy busy)
@@ -87,7 +88,7 @@ void ExportActions::show(const Slot &slot, bool busy, bool enabled)
 {
     slot.button->setEnabled(enabled);
     slot.button->setText(busy ? QString() : slot.label);
-    slot.button->setIcon(busy ? QIcon() : authkit::icon(slot.icon, slot.iconColour, 18));
+    slot.button->setIcon(busy ? QIcon() : authkit::icon(slot.icon, slot.iconColour(), 18));
     slot.busyRow->setVisible(busy);
 }
 

@@ -4,6 +4,8 @@
 // folder and handed with a text to the system's share. While either runs, that one shows a small turning
 // ring with "Saving…" or "Preparing…" and both are disabled; failures are told in a snack bar.
 
+#include "theme/current_look.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
@@ -46,7 +48,7 @@ private:
         QWidget *busyRow;
         QString label;
         QString icon;
-        QColor iconColour;
+        LookColour iconColour;   // read each time it is drawn: the look may have changed
     };
     static void show(const Slot &slot, bool busy, bool enabled);
     Texts m_texts;

@@ -8,6 +8,7 @@
 #include "theme/typography.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
+#include "ui/tinted_icon.h"
 #include "ui/flow_layout.h"
 #include "ui/navigator.h"
 #include "widgets/auth_kit.h"
@@ -125,7 +126,8 @@ QWidget *LearnStep::explanationPanel()
     panel->setObjectName(QStringLiteral("lessonFocus"));
     auto *tutor = new QToolButton(panel);
     tutor->setObjectName(QStringLiteral("askTutorAboutThis"));
-    tutor->setIcon(guided::tutorIcon(QStringLiteral("sparkle"), viewScheme().primary, 22));
+    iconFromLook(tutor, QIcon(QStringLiteral(":/icons/%1.svg").arg(guided::tutorIconName(QStringLiteral("sparkle")))), 22,
+                 [] { return viewScheme().primary; });
     tutor->setToolTip(QStringLiteral("Ask a tutor about this"));
     tutor->setAccessibleName(QStringLiteral("Ask a tutor about this"));
     tutor->setAutoRaise(true);
@@ -209,7 +211,7 @@ QList<QWidget *> LearnStep::sideSections()
         }
         auto *whiteboard = new OutlinedButton(QStringLiteral("Open whiteboard"));
         whiteboard->setObjectName(QStringLiteral("whiteboardShortcut"));
-        whiteboard->setIcon(authkit::icon(QStringLiteral("draw"), c.primary, 20));
+        whiteboard->setIconFromLook(QStringLiteral("draw"), 20);
         whiteboard->setStyleSheet(QStringLiteral("text-align: left; padding: 12px 16px;"));
         whiteboard->setCursor(Qt::PointingHandCursor);
         connect(whiteboard, &QPushButton::clicked, this, [this] {

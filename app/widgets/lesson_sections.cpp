@@ -52,6 +52,11 @@ QLabel *lookGlyph(const QString &symbol, int size, LookColour ink, QWidget *pare
     return asGlyph(wrapped(styledText(symbol, size, 400, std::move(ink), parent)), size);
 }
 
+QLabel *givenGlyph(const QString &symbol, int size, const QColor &colour, QWidget *parent, LookColour under)
+{
+    return asGlyph(wrapped(givenText(symbol, size, 400, colour, parent, std::move(under), 3.0)), size);
+}
+
 ChipButton::ChipButton(const QString &text, QWidget *parent) : QPushButton(literalButtonText(text), parent), m_label(text)
 {
     setAccessibleName(text);

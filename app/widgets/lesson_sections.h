@@ -72,6 +72,8 @@ inline const QString pen = QStringLiteral("✎");
 QLabel *glyphIcon(const QString &symbol, int size, const QColor &colour, QWidget *parent = nullptr);
 QLabel *themedGlyph(const QString &symbol, int size, QColor ColorScheme::*ink, QWidget *parent);
 QLabel *lookGlyph(const QString &symbol, int size, LookColour ink, QWidget *parent);
+// The same in a colour the design gives (see givenText): an icon, so it reads at 3:1 where it must.
+QLabel *givenGlyph(const QString &symbol, int size, const QColor &colour, QWidget *parent, LookColour under = {});
 
 // A full-width outlined surface box: icon, title and an optional trailing action, then its body.
 class LessonPanel : public QFrame {

@@ -307,20 +307,25 @@ QColor sheetFill()
     return viewScheme().surfaceContainerLow;
 }
 
-// A colour of the result on the sheet: as given where it reads, else made to read (icons and stars at 3:1).
-LookColour onSheet(QRgb colour, double ratio = 4.5)
+// A colour of the result on the sheet, given exactly in the light look and made to read in the dark one.
+QLabel *onSheet(const QString &text, double size, int weight, QRgb colour, QWidget *sheet)
 {
-    return [colour, ratio] { return readableOn(QColor::fromRgba(colour), sheetFill(), ratio); };
+    return givenText(text, size, weight, QColor::fromRgba(colour), sheet, LookColour(sheetFill));
 }
 
-// Text and icons on a box whose fill stays the same in both looks take inks that read on that fill (the thin
-// symbols of the icons as text).
+QLabel *glyphOnSheet(const QString &symbol, int size, QRgb colour, QWidget *sheet)
+{
+    return givenGlyph(symbol, size, QColor::fromRgba(colour), sheet, LookColour(sheetFill));
+}
+
+// The stats' box keeps its fill in both looks: its icons keep their given colours, and its text takes an ink
+// that reads on the fill.
 QWidget *summaryStat(const QString &icon, QRgb colour, const QString &text, QWidget *parent)
 {
     auto *stat = new QWidget(parent);
     auto *row = new QHBoxLayout(stat);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(glyphIcon(icon, 18, inkOn(QColor::fromRgba(kStatsFill), QColor::fromRgba(colour)), stat));
+    row->addWidget(givenGlyph(icon, 18, QColor::fromRgba(colour), stat));
     QLabel *label = wrapped(styledText(text, 12.5, 700, inkOn(QColor::fromRgba(kStatsFill)), stat));
     label->setObjectName(QStringLiteral("summaryStat"));
     row->addWidget(label, 1);
@@ -354,7 +359,7 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     QVBoxLayout *layout = sheetColumn(sheet, QStringLiteral("quizResultSheet"), 20, 8);
 
     auto *heading = new QHBoxLayout;
-    heading->addWidget(lookGlyph(perfect ? glyph::trophy : glyph::checkCircle, 26, onSheet(perfect ? kHintAmber : palette::kBrightGreen, 3.0), sheet));
+    heading->addWidget(glyphOnSheet(perfect ? glyph::trophy : glyph::checkCircle, 26, perfect ? kHintAmber : palette::kBrightGreen, sheet));
     QLabel *title = wrapped(styledText(perfect ? QStringLiteral("Excellent!") : QStringLiteral("Quiz complete"),
                                Typography::spec(TextStyle::TitleLarge).size, 800, QColor(), sheet));
     title->setObjectName(QStringLiteral("resultTitle"));
@@ -362,8 +367,8 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     layout->addLayout(heading);
     layout->addWidget(wrapped(styledText(result.lessonTitle, 13, 400, &ColorScheme::onSurfaceVariant, sheet)));
 
-    QLabel *score = wrapped(styledText(QStringLiteral("%1 / %2").arg(result.correct).arg(result.total), 40, 800,
-                             onSheet(perfect ? kHintAmber : palette::kIndigo), sheet));
+    QLabel *score = wrapped(onSheet(QStringLiteral("%1 / %2").arg(result.correct).arg(result.total), 40, 800,
+                                    perfect ? kHintAmber : palette::kIndigo, sheet));
     score->setObjectName(QStringLiteral("resultScore"));
     score->setAlignment(Qt::AlignCenter);
     layout->addWidget(score);
@@ -374,8 +379,8 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     auto *firstTry = new QHBoxLayout;
     firstTry->addStretch(1);
     firstTry->addWidget(plainLabel(QStringLiteral("First try: %1/%2 · ").arg(result.firstTryCorrect).arg(result.total), sheet, false));
-    QLabel *mastery = wrapped(styledText(result.mastered ? QStringLiteral("Mastery achieved") : QStringLiteral("Keep practising"),
-                               Typography::spec(TextStyle::BodyMedium).size, 700, onSheet(result.mastered ? kCorrectText : kBrown), sheet));
+    QLabel *mastery = wrapped(onSheet(result.mastered ? QStringLiteral("Mastery achieved") : QStringLiteral("Keep practising"),
+                                      Typography::spec(TextStyle::BodyMedium).size, 700, result.mastered ? kCorrectText : kBrown, sheet));
     mastery->setObjectName(QStringLiteral("resultMastery"));
     firstTry->addWidget(mastery);
     firstTry->addStretch(1);
@@ -384,7 +389,7 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     const int filled = LessonProgress::stars(result.correct, result.total);
     QString stars;
     for (int i = 0; i < 3; ++i) stars += i < filled ? glyph::star : glyph::starOutline;
-    QLabel *starRow = wrapped(styledText(stars, 30, 400, onSheet(kHintAmber, 3.0), sheet));
+    QLabel *starRow = wrapped(givenText(stars, 30, 400, QColor::fromRgba(kHintAmber), sheet, LookColour(sheetFill), 3.0));
     starRow->setObjectName(QStringLiteral("resultStars"));
     starRow->setProperty("filled", filled);
     starRow->setAlignment(Qt::AlignCenter);

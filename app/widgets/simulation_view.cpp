@@ -163,10 +163,11 @@ void SimulationView::buildInline()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
 
-    m_fullScreen = new TextButton(u"Full screen"_s, m_inline);
-    m_fullScreen->setObjectName(u"fullScreenButton"_s);
+    auto *fullScreen = new TextButton(u"Full screen"_s, m_inline);
     // In the button's own colour: the platform's window icon is dark on the dark look's page.
-    m_fullScreen->setIcon(QIcon(tintedIcon(QIcon(u":/icons/open_in_new.svg"_s), 18, viewScheme().primary, devicePixelRatioF())));
+    fullScreen->setIconFromLook(u"open_in_new"_s, 18);
+    m_fullScreen = fullScreen;
+    m_fullScreen->setObjectName(u"fullScreenButton"_s);
     connect(m_fullScreen, &QPushButton::clicked, this, &SimulationView::expand);
     column->addWidget(m_fullScreen, 0, Qt::AlignRight);
 

@@ -144,7 +144,7 @@ SubLabel::SubLabel(const QString &title, QWidget *parent)
 
 // --- ExperimentBadge
 
-ExperimentBadge::ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWidget *parent, const QColor &card)
+ExperimentBadge::ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("experimentBadge"));
@@ -160,17 +160,17 @@ ExperimentBadge::ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWi
         text = QStringLiteral("Discovery Lab");
         tip = QStringLiteral("Includes an interactive Discovery Lab");
     }
+    // Its fill stays the same in both looks, and so do its given colours.
     const QColor background = onNextCard ? withAlpha(Qt::white, 0.18) : QColor(palette::kPaleGreen);
-    const QColor under = onNextCard ? landedOn(background, card) : background;
-    const QColor ink = inkOn(under, onNextCard ? QColor(Qt::white) : QColor(palette::kDarkGreen));
-    const QColor flag = inkOn(under, onNextCard ? QColor(Qt::white) : QColor::fromRgba(kGreen), 3.0);
+    const QColor ink = onNextCard ? QColor(Qt::white) : QColor(palette::kDarkGreen);
+    const QColor flag = onNextCard ? QColor(Qt::white) : QColor::fromRgba(kGreen);
     setStyleSheet(QStringLiteral("QFrame#experimentBadge { background: %1; border-radius: 9px; }").arg(cssRgba(background)));
     setToolTip(tip);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(6, 2, 8, 2);
     row->setSpacing(3);
     row->addWidget(iconLabel(QStringLiteral("flag"), 11, flag, this));
-    m_label = styledText(text, 9.5, 800, ink, this);
+    m_label = givenText(text, 9.5, 800, ink, this);
     row->addWidget(m_label);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
@@ -185,10 +185,9 @@ QString ExperimentBadge::text() const
 LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     : QWidget(parent)
 {
-    // The card's fill stays the same in both looks; every text on it takes an ink that reads on that fill.
+    // The card's fill stays the same in both looks, and so do the colours given to what is on it.
     const QColor fill = v.next ? v.colour : v.available ? QColor(Qt::white) : QColor::fromRgba(grey::k100);
     const QColor fillEnd = v.next ? towardsBlack(v.colour, 0.22) : fill;
-    const auto ink = [&](const QColor &preferred) { return inkAcross(fill, fillEnd, preferred); };
     m_surface = new Surface;
     m_surface->setObjectName(QStringLiteral("lessonCardSurface"));
     if (v.next) {
@@ -204,7 +203,7 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(2);
     if (v.next) {
-        auto *label = styledText(QStringLiteral("CONTINUE"), 10, 800, ink(withAlpha(Qt::white, 0.85)), m_surface);
+        auto *label = givenText(QStringLiteral("CONTINUE"), 10, 800, withAlpha(Qt::white, 0.85), m_surface);
         QFont f = label->font();
         f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
         label->setFont(f);
@@ -213,7 +212,9 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     if (v.lastVisited) {
         const QColor gold = QColor::fromRgba(kDarkGold);
         const QColor pill = landedOn(withAlpha(gold, 0.14), fill);
-        column->addWidget(pillLabel(QStringLiteral("👋 You were just here"), 10, 800, inkOn(pill, gold), pill, Qt::transparent, m_surface));
+        QLabel *here = pillLabel(QStringLiteral("👋 You were just here"), 10, 800, gold, pill, Qt::transparent, m_surface);
+        markGivenInk(here, gold, gold);
+        column->addWidget(here);
         column->addSpacing(4);
     }
 
@@ -223,12 +224,12 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     texts->setSpacing(2);
     auto *idRow = new QHBoxLayout;
     idRow->setSpacing(6);
-    idRow->addWidget(styledText(v.indicator.id, 11, 700, ink(v.next ? withAlpha(Qt::white, 0.7) : QColor::fromRgba(grey::k500)), m_surface));
-    if (v.indicator.experiment) idRow->addWidget(new ExperimentBadge(v.next, v.kinds, m_surface, fill));
+    idRow->addWidget(givenText(v.indicator.id, 11, 700, v.next ? withAlpha(Qt::white, 0.7) : QColor::fromRgba(grey::k500), m_surface));
+    if (v.indicator.experiment) idRow->addWidget(new ExperimentBadge(v.next, v.kinds, m_surface));
     idRow->addStretch(1);
     texts->addLayout(idRow);
     const QColor titleColour = v.next ? QColor(Qt::white) : v.available ? nearBlack() : QColor::fromRgba(grey::k500);
-    auto *title = styledText(v.indicator.title, 13.5, 600, ink(titleColour), m_surface);
+    auto *title = givenText(v.indicator.title, 13.5, 600, titleColour, m_surface);
     title->setWordWrap(true);
     texts->addWidget(title);
     main->addLayout(texts, 1);
@@ -236,7 +237,7 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     QWidget *trailing = nullptr;
     if (!v.available) {
         m_trailing = QStringLiteral("Coming soon");
-        trailing = styledText(m_trailing, 11, 400, ink(QColor::fromRgba(grey::k500)), m_surface);
+        trailing = givenText(m_trailing, 11, 400, QColor::fromRgba(grey::k500), m_surface);
     } else if (v.next) {
         m_trailing = QStringLiteral("Start");
         auto *start = new Surface(m_surface);
@@ -247,21 +248,21 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
         auto *row = new QHBoxLayout(start);
         row->setContentsMargins(10, 6, 8, 6);
         row->setSpacing(4);
-        row->addWidget(styledText(m_trailing, 12, 800, inkOn(green, Qt::white), start));
-        row->addWidget(iconLabel(QStringLiteral("arrow"), 14, inkOn(green, Qt::white), start));
+        row->addWidget(givenText(m_trailing, 12, 800, Qt::white, start));
+        row->addWidget(iconLabel(QStringLiteral("arrow"), 14, Qt::white, start));
         trailing = start;
     } else if (v.hasScore) {
         if (v.completed) {
             m_trailing = QStringLiteral("Done");
             const QColor pale(palette::kPaleGreen);
-            trailing = pillLabel(m_trailing, 11, 700, inkOn(pale, QColor(palette::kGreen)), pale, Qt::transparent, m_surface);
+            trailing = pillLabel(m_trailing, 11, 700, QColor(palette::kGreen), pale, Qt::transparent, m_surface);
         } else {
             m_trailing = QStringLiteral("%1/%2").arg(v.bestScore.value_or(0)).arg(v.total.value_or(0));
             const QColor pale = QColor::fromRgba(kPaleAmber);
-            trailing = pillLabel(m_trailing, 11, 700, inkOn(pale, QColor::fromRgba(kBrown)), pale, Qt::transparent, m_surface);
+            trailing = pillLabel(m_trailing, 11, 700, QColor::fromRgba(kBrown), pale, Qt::transparent, m_surface);
         }
     } else {
-        trailing = iconLabel(QStringLiteral("chevron"), 20, inkOn(fill, QColor::fromRgba(grey::k500), 3.0), m_surface);
+        trailing = iconLabel(QStringLiteral("chevron"), 20, QColor::fromRgba(grey::k500), m_surface);
     }
     main->addWidget(trailing, 0, Qt::AlignVCenter);
     column->addLayout(main);
@@ -295,15 +296,17 @@ void styleEventCard(Surface *card, const EventCardLook &look, bool locked)
 // The card's right end: a white pill to start, or the lock.
 QWidget *eventCardEnd(const QString &action, QRgb ink, bool locked, QWidget *parent)
 {
-    if (locked) return iconLabel(QStringLiteral("lock"), 22, inkOn(QColor::fromRgba(grey::k100), QColor::fromRgba(grey::k500), 3.0), parent);
-    return pillLabel(action, 13, 900, inkOn(Qt::white, QColor::fromRgba(ink)), Qt::white, Qt::transparent, parent);
+    if (locked) return iconLabel(QStringLiteral("lock"), 22, QColor::fromRgba(grey::k500), parent);
+    QLabel *pill = pillLabel(action, 13, 900, QColor::fromRgba(ink), Qt::white, Qt::transparent, parent);
+    markGivenInk(pill, QColor::fromRgba(ink), QColor::fromRgba(ink));
+    return pill;
 }
 
-// A text's ink on an event card: the locked card's dark grey, or white where white reads across the gradient.
-QColor eventInk(const EventCardLook &look, bool locked, double alpha = 1.0)
+// A text on an event card: dark grey on the locked card, else white (at some strength) on the gradient, in
+// both looks, as the card's fill stays.
+QLabel *eventText(const QString &text, double size, int weight, bool locked, double alpha, QWidget *parent)
 {
-    if (locked) return QColor::fromRgba(grey::k800);
-    return inkAcross(QColor::fromRgba(look.from), QColor::fromRgba(look.to), withAlpha(Qt::white, alpha));
+    return givenText(text, size, weight, locked ? QColor::fromRgba(grey::k800) : withAlpha(Qt::white, alpha), parent);
 }
 
 } // namespace
@@ -319,19 +322,17 @@ AssessmentCard::AssessmentCard(const OutlineAssessment &assessment, std::functio
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(0);
     if (!locked) {
-        row->addWidget(styledText(QStringLiteral("🏆"), 22, 400, Qt::white, this));
+        row->addWidget(givenText(QStringLiteral("🏆"), 22, 400, Qt::white, this));
         row->addSpacing(10);
     }
-    const EventCardLook look{kFrom, kTo, kFrom};
-    const QColor ink = eventInk(look, locked);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = styledText(assessment.title, 14, 900, ink, this);
+    auto *title = eventText(assessment.title, 14, 900, locked, 1.0, this);
     title->setWordWrap(true);
     texts->addWidget(title);
     QLabel *second = nullptr;
-    if (locked) second = styledText(lockedLine(remaining), 11.5, 400, ink, this);
-    else if (!assessment.subtitle.isEmpty()) second = styledText(assessment.subtitle, 11.5, 400, eventInk(look, false, 0.9), this);
+    if (locked) second = eventText(lockedLine(remaining), 11.5, 400, true, 1.0, this);
+    else if (!assessment.subtitle.isEmpty()) second = eventText(assessment.subtitle, 11.5, 400, false, 0.9, this);
     if (second) {
         second->setWordWrap(true);
         texts->addWidget(second);
@@ -351,21 +352,19 @@ GameCard::GameCard(const SubStrandGame &game, std::function<void()> onTap, bool 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(0);
-    row->addWidget(styledText(game.emoji, 24, 400, Qt::white, this));
+    // An emoji drawn as a plain symbol takes the card's ink: white would vanish on the locked card's grey.
+    row->addWidget(eventText(game.emoji, 24, 400, locked, 1.0, this));
     row->addSpacing(10);
-    const EventCardLook look{kFrom, kTo, kFrom};
-    const QColor ink = eventInk(look, locked);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *title = styledText(game.title, 14, 900, ink, this);
+    auto *title = eventText(game.title, 14, 900, locked, 1.0, this);
     title->setWordWrap(true);
     texts->addWidget(title);
-    auto *second = styledText(locked ? lockedLine(remaining) : game.subtitle, 11.5, 400, eventInk(look, locked, 0.9), this);
+    auto *second = eventText(locked ? lockedLine(remaining) : game.subtitle, 11.5, 400, locked, locked ? 1.0 : 0.9, this);
     second->setWordWrap(true);
     texts->addWidget(second);
     if (!locked) {
-        QLabel *rule = styledText(QStringLiteral("Correct decisions earn points · mistakes deduct points"), 10, 700,
-                                 eventInk(look, false, 0.85), this);
+        QLabel *rule = eventText(QStringLiteral("Correct decisions earn points · mistakes deduct points"), 10, 700, false, 0.85, this);
         rule->setWordWrap(true);
         texts->addWidget(rule);
     }

@@ -71,7 +71,7 @@ class ExperimentBadge : public QFrame {
     Q_OBJECT
 public:
     // On the next card it lies over the card's gradient, which starts in `card`.
-    ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWidget *parent = nullptr, const QColor &card = Qt::white);
+    ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWidget *parent = nullptr);
     QString text() const;
 
 private:

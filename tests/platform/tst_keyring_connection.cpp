@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -34,12 +35,16 @@ private slots:
         // Set before anything in this process has joined a session bus.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path);
 
+        // Only a machine without the library is spared: where it loads, the preparation must reach the bus.
+        void *library = dlopen("libsecret-1.so.0", RTLD_LAZY);
+        if (!library) QSKIP("the keyring library is not installed");
+        dlclose(library);
         QElapsedTimer ending;
         int peer = -1;
         {
             KeyringConnection connection;
             pollfd waiting{bus, POLLIN, 0};
-            if (::poll(&waiting, 1, 10000) != 1) QSKIP("the keyring library is not installed");
+            QVERIFY2(::poll(&waiting, 1, 10000) == 1, "the preparation never reached the session bus");
             peer = ::accept(bus, nullptr, nullptr);
             QVERIFY(peer >= 0);
             // Well into its wait for the bus's answer.

@@ -363,6 +363,39 @@ private slots:
         QCOMPARE(int(RoleGate::decide()), int(RoleGate::Destination::Welcome));   // and at the next start
     }
 
+    // The role could not be stored: the choice stays on screen and says so, rather than moving on to be asked
+    // again at the next start.
+    void aRoleChoiceWhoseWriteFailsStaysAndSaysSo_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("student") << QStringLiteral("I'm a student");
+        QTest::newRow("teacher") << QStringLiteral("I'm a teacher");
+    }
+    void aRoleChoiceWhoseWriteFailsStaysAndSaysSo()
+    {
+        QFETCH(QString, button);
+        TempStore store;
+        PageHost host;
+        host.navigator()->push(new RoleGate);
+        QWidget *choice = host.current<RoleGate>()->page();
+        QVERIFY(qobject_cast<RoleChoiceScreen *>(choice));
+        {
+            FailingWrites full;
+            click(choice, button);
+            host.settle();
+        }
+        QCOMPARE(host.navigator()->snackBars()->currentText(), QStringLiteral("Could not save your choice on this device. Please try again."));
+        QCOMPARE(host.navigator()->routes().size(), 1);
+        QVERIFY(host.current<RoleGate>());
+        QCOMPARE(host.current<RoleGate>()->page(), choice);
+        QVERIFY(AppRole::value().isNull());
+        // Once the store takes it, the same tap goes on.
+        click(choice, button);
+        host.settle();
+        QVERIFY(!AppRole::value().isNull());
+        QVERIFY(!host.current<RoleGate>());
+    }
+
     // What the page was to store could not be: it stays on the landing page and says so, and the next start
     // goes where it went before.
     void aLandingStepWhoseWriteFailsStaysAndSaysSo_data()

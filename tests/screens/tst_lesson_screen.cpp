@@ -489,9 +489,31 @@ private slots:
         QCOMPARE(bar->value(), 0);
         screen->goToStep(1);
         QTRY_VERIFY(bar->value() > 0);
+        // Its end at the view's foot, unless the body is taller than the view: then its top at the view's top.
         const QWidget *body = screen->stepBody();
-        const int bottom = body->mapTo(screen->scrollArea()->viewport(), QPoint(0, body->height())).y();
-        QCOMPARE(bottom, screen->scrollArea()->viewport()->height());
+        const int top = body->mapTo(screen->scrollArea()->viewport(), QPoint(0, 0)).y();
+        const int viewHeight = screen->scrollArea()->viewport()->height();
+        if (body->height() <= viewHeight) QTRY_COMPARE(top + body->height(), viewHeight);
+        else QTRY_COMPARE(top, 0);
+    }
+
+    // In a small window, after Next or a tap on the step bar, every step opens at its top: the page the step
+    // before left scrolled down comes up, and Try it shows its end only as far as its top stays in view.
+    void aStepAlwaysOpensAtItsTop()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", questions(6)}}), 460, 480);
+        QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
+        const auto topShown = [screen] { return screen->stepBody()->mapTo(screen->scrollArea()->viewport(), QPoint(0, 0)).y(); };
+        for (const int step : {int(LessonScreen::TryIt), int(LessonScreen::Practice), int(LessonScreen::Quiz), int(LessonScreen::TryIt)}) {
+            bar->setValue(bar->maximum());
+            QVERIFY(bar->maximum() > 0);
+            screen->moveStep(step - screen->stepIndex());
+            QCOMPARE(screen->stepIndex(), step);
+            QTRY_VERIFY2(topShown() >= 0, qPrintable(QStringLiteral("step %1 opens %2 px down").arg(step).arg(-topShown())));
+            QTest::qWait(LessonScreen::kTryItScrollMs + 50);
+            QVERIFY2(topShown() >= 0, qPrintable(QStringLiteral("step %1 ends %2 px down").arg(step).arg(-topShown())));
+            screen->goToStep(LessonScreen::Learn);
+        }
     }
 
     void listeningToTheEndGivesOneXpPerOpening()
@@ -879,15 +901,15 @@ private slots:
     {
         LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", questions(1)}}));
         quizOf(screen);
-        QSignalSpy sheet(screen, &LessonScreen::resultSheetShown);
         QPointer<LessonScreen> guard(screen);
         screen->answer(0, screen->quizSession().questions()[0].correctAnswer);
         m_nav->pop();
         m_nav->finishTransitions();
-        // The pending result goes with the page.
         QTRY_VERIFY(!guard);
+        // Well past the result's delay, nothing has come up over the page left behind.
+        QTest::qWait(LessonScreen::kResultDelayMs * 2);
         QCOMPARE(m_nav->routes().size(), 1);
-        QCOMPARE(sheet.size(), 0);
+        QVERIFY(!m_nav->currentRoute()->isPopup());
     }
 };
 

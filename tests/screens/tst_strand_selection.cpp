@@ -425,11 +425,10 @@ private slots:
         QCOMPARE(qobject_cast<AssessmentScreen *>(f.navigator.currentPage())->asset(), QStringLiteral("assets/assessments/a1.json"));
     }
 
-    void pagesTheAppLacksHaveNoWayIn()
+    void gamesKeepTheirRowsAndTheBarNamesThePath()
     {
         Fixture f;
         StrandSelectionScreen *screen = f.open();
-        QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("myProgressButton")));
         // Games have their page, so their rows stay and the rail runs on below the last lesson.
         QVERIFY(screen->rowFor("ict_y1_device_dash"));
         QVERIFY(screen->rowFor("L3")->rail()->hasBelow());

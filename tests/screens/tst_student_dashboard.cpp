@@ -133,6 +133,29 @@ private slots:
         Clock::resetForTesting();
     }
 
+    // In a narrow window the latest result's title gives way, cut with "…"; its score always shows.
+    void theLatestResultKeepsItsScoreWhenNarrow()
+    {
+        Open open;
+        Store::put("assessment_results", ValueList{ValueMap{{"learnerName", "ama"}, {"assessmentId", "a1"},
+                                                            {"title", "Input, Output and Storage Devices: the whole sub-strand check"},
+                                                            {"score", 7}, {"autoMarkedTotal", 10}, {"submittedAt", "2026-03-01T10:00:00"}}});
+        StudentDashboardScreen *page = open.show();
+        open.closeUnlockDialogs();
+        open.host.window()->resize(360, 700);
+        open.host.settle();
+        auto *line = page->findChild<QLabel *>(QStringLiteral("latestLine"));
+        QVERIFY(line);
+        QTRY_VERIFY2(line->text().endsWith(QStringLiteral("… - 7 / 10")), qPrintable(line->text()));
+        QVERIFY(line->text().startsWith(QStringLiteral("Latest: Input")));
+        QVERIFY2(line->fontMetrics().horizontalAdvance(line->text()) <= line->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 in %2").arg(line->fontMetrics().horizontalAdvance(line->text())).arg(line->width())));
+        // Wide again, the whole title is back.
+        open.host.window()->resize(1000, 700);
+        open.host.settle();
+        QTRY_COMPARE(line->text(), QStringLiteral("Latest: Input, Output and Storage Devices: the whole sub-strand check - 7 / 10"));
+    }
+
     void sectionsComeInOrderWithTheirFigures()
     {
         Open open;

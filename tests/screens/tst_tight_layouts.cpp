@@ -11,6 +11,9 @@
 #include "screens/guided_learning_screen.h"
 #include "screens/host_exam_screen.h"
 #include "screens/lesson_screen.h"
+#include "screens/role_choice_screen.h"
+#include "widgets/achievement_card.h"
+#include "widgets/export_actions.h"
 #include "screens/lock_screen.h"
 #include "screens/subject_hub_screen.h"
 #include "screens/teacher_landing_screen.h"
@@ -107,8 +110,11 @@ void placedBy(const QLayout *layout, QList<const QWidget *> &out)
 QStringList overlapping(const QWidget *root)
 {
     QStringList cut;
-    for (const QWidget *holder : root->findChildren<QWidget *>()) {
-        if (!holder->layout() || !holder->isVisibleTo(root)) continue;
+    // The root's own layout too: a dialog places its rows in it.
+    QList<QWidget *> holders = root->findChildren<QWidget *>();
+    holders.prepend(const_cast<QWidget *>(root));
+    for (const QWidget *holder : std::as_const(holders)) {
+        if (!holder->layout() || (holder != root && !holder->isVisibleTo(root))) continue;
         QList<const QWidget *> placed;
         placedBy(holder->layout(), placed);
         placed.removeIf([](const QWidget *w) { return w->testAttribute(Qt::WA_TransparentForMouseEvents); });
@@ -418,6 +424,66 @@ private slots:
         VERIFY_WHOLE(returning);
         for (QAbstractButton *button : returning->findChildren<QAbstractButton *>())
             if (button->isVisibleTo(returning)) QVERIFY2(reachable(button), qPrintable(button->text()));
+    }
+
+    // The role choice's brand keeps every word of its name whole, down to the narrowest wide card.
+    void roleChoiceShowsWhole_data()
+    {
+        addSizes();
+        QTest::newRow("680 wide") << QSize(680, 800) << 1.0;
+        QTest::newRow("680 wide, extra large") << QSize(680, 800) << kExtraLarge;
+    }
+    void roleChoiceShowsWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        openWindow(size, scale);
+        auto *choice = show(new RoleChoiceScreen);
+        VERIFY_WHOLE(choice);
+    }
+
+    // The share dialog: nothing lies over its picture, which keeps at least half its size, and the switch and
+    // the buttons can be reached.
+    void shareDialogShowsWhole_data() { addSizes(); }
+    void shareDialogShowsWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        openWindow(size, scale);
+        auto *dialog = new AchievementShareDialog(QStringLiteral("Ama Mensah"),
+                                                  {QStringLiteral("ICT"), QStringLiteral("Seven-day streak"), QStringLiteral("built a 7-day learning streak"),
+                                                   QString(), QStringLiteral("flame"), 0xFFEF6C00, QDate(2026, 3, 5)});
+        runWithoutWaiting(m_host->navigator()->showDialog(dialog));
+        m_host->navigator()->finishTransitions();
+        m_host->settle();
+        VERIFY_WHOLE(dialog);
+        const QList<QWidget *> parts{dialog->firstNameSwitch(), dialog->actions()};
+        for (QWidget *part : parts)
+            QVERIFY2(reachable(part), part->metaObject()->className());
+        QVERIFY(dialog->card()->height() >= AchievementCard::kHeight / 2 - 1);
+    }
+
+    // After "Next", each step opens at its top, even when the step before was scrolled to its end.
+    void aLessonStepOpensAtItsTop_data() { addSizes(); }
+    void aLessonStepOpensAtItsTop()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        openWindow(size, scale);
+        LessonScreen *lesson = openLesson();
+        QVERIFY(lesson);
+        QScrollBar *bar = lesson->scrollArea()->verticalScrollBar();
+        auto *next = lesson->findChild<QPushButton *>(QStringLiteral("nextStep"));
+        QVERIFY(next);
+        for (int step = 1; step < LessonScreen::kStepCount; ++step) {
+            bar->setValue(bar->maximum());
+            next->click();
+            QCOMPARE(lesson->stepIndex(), step);
+            QTest::qWait(LessonScreen::kTryItScrollMs + 50);
+            m_host->settle();
+            const int top = lesson->stepBody()->mapTo(lesson->scrollArea()->viewport(), QPoint(0, 0)).y();
+            QVERIFY2(top >= 0, qPrintable(QStringLiteral("step %1 opens %2 px down its body").arg(step).arg(-top)));
+        }
     }
 
     void topicPathShowsWhole_data() { addSizes(); }

@@ -1,10 +1,12 @@
 #include "support/contrast.h"
 
 #include "support/widget_finders.h"
+#include "ui/labels.h"
 #include "widgets/narrated_text.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QRadioButton>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -140,6 +142,16 @@ ShownText textShownBy(const QWidget *widget)
     return {};
 }
 
+// The widget shows the very colour the design gives its ink (white on a bright green): kept whatever it reads
+// at, and pinned by a test of its own.
+bool showsGivenInk(const QWidget *widget, const std::optional<QColor> &ink)
+{
+    const QVariant given = widget->property(kGivenInk);
+    if (!ink || !given.isValid()) return false;
+    const QColor colour = given.value<QColor>();
+    return colour.rgb() == ink->rgb() && std::abs(colour.alpha() - ink->alpha()) <= 2;
+}
+
 QList<ContrastFinding> faintRuns(const ReadAlongTextView *view, const QColor &behind)
 {
     QList<ContrastFinding> found;
@@ -202,7 +214,7 @@ QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot)
             continue;
         }
         const ShownText text = textShownBy(widget);
-        if (text.text.trimmed().isEmpty()) continue;
+        if (text.text.trimmed().isEmpty() || showsGivenInk(widget, text.ink)) continue;
         // A symbol standing for an icon (a flag, an arrow, an emoji) is a graphic: 3:1, as painted.
         const bool symbol = std::none_of(text.text.cbegin(), text.text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
         // A colour emoji alone paints its own picture whatever the ink: there is no ink of the app to measure.
@@ -220,6 +232,54 @@ QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot)
         const QColor ink = over(*text.ink, behind);
         const double ratio = contrast(ink, behind);
         if (ratio < 4.5) found.append({describe(widget), text.text, ink, behind, ratio, 4.5});
+    }
+    return found;
+}
+
+namespace {
+
+// The colour of an icon's most opaque pixel: its own colour, free of smoothed edges. None for an icon of
+// several colours (a picture, a logo), which has no one colour to measure.
+std::optional<QColor> iconColour(const QAbstractButton *button)
+{
+    const QIcon::Mode mode = button->isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    const QImage image = button->icon().pixmap(button->iconSize(), mode, button->isChecked() ? QIcon::On : QIcon::Off)
+                             .toImage().convertToFormat(QImage::Format_ARGB32);
+    std::optional<QColor> best;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 250) continue;
+            if (best && contrast(*best, pixel) > 1.5) return std::nullopt;
+            if (!best) best = pixel;
+        }
+    return best;
+}
+
+} // namespace
+
+QList<ContrastFinding> faintMarks(QWidget *window, const QImage &shot)
+{
+    QList<ContrastFinding> found;
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (!button->isVisible() || !button->isEnabled()) continue;
+        const QRect area = shownRect(button);
+        if (area.width() < 2 || area.height() < 2 || isCovered(button, area)) continue;
+        if (!button->icon().isNull()) {
+            const std::optional<QColor> ink = iconColour(button);
+            const QColor behind = dominantColour(shot, area, ink);
+            const double ratio = ink ? contrast(*ink, behind) : 3.0;
+            if (ratio < 3.0) found.append({describe(button), QStringLiteral("icon"), *ink, behind, ratio, 3.0});
+        }
+        // An answer's ring, chosen or not: where the rings cannot be seen, neither can which one is chosen.
+        if (auto *radio = qobject_cast<QRadioButton *>(button)) {
+            // The indicator stands at the row's left, beside its first line.
+            const int side = radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio);
+            const QRect indicator(area.topLeft(), QSize(side + 2, std::min(area.height(), radio->fontMetrics().height() + 8)));
+            const QColor behind = dominantColour(shot, area);
+            const double ratio = strongestContrast(shot, indicator, behind);
+            if (ratio < 3.0) found.append({describe(radio), QStringLiteral("answer's ring"), {}, behind, ratio, 3.0});
+        }
     }
     return found;
 }

@@ -37,6 +37,10 @@ struct ContrastFinding {
 // (4.5:1), and every slider against the colour around it (3:1). `shot` is `window->grab()`.
 QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot);
 
+// The marks that show in `window` and all but vanish on what is painted behind them (3:1): a button's icon
+// in its own colour, and the ring of an answer to choose. `shot` is `window->grab()`.
+QList<ContrastFinding> faintMarks(QWidget *window, const QImage &shot);
+
 // The texts that show in `window` and do not fit: a wrapped label too low for its lines, a single line
 // narrower or lower than its text, a button narrower than its label.
 QStringList clippedTexts(QWidget *window);

@@ -12,7 +12,7 @@ QString shownText(const QAbstractButton *button)
     const QString text = button->text();
     const bool styleDrawn = (qobject_cast<const QPushButton *>(button) || qobject_cast<const QToolButton *>(button)
                              || qobject_cast<const QCheckBox *>(button) || qobject_cast<const QRadioButton *>(button))
-                            && !button->inherits("WrappingRadioButton");
+                            && !button->inherits("lessonkit::WrappingRadioButton");
     if (!styleDrawn) return text;
     QString shown;
     for (qsizetype i = 0; i < text.size(); ++i) {

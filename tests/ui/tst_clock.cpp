@@ -2,30 +2,30 @@
 #include "support/fake_clock.h"
 #include "ui/clock.h"
 
+#include <QFile>
 #include <QTest>
-
-#ifdef Q_OS_LINUX
-#include <time.h>
-#endif
 
 class TestClock : public QObject {
     Q_OBJECT
 private slots:
-    // Before any test holds it: the boot clock is the system's, which counts the time asleep.
+    // Before any test holds it: the boot clock counts from the machine's start, as the kernel's own uptime
+    // (which runs on through sleep) does, not from the program's start nor from some other origin.
     void theBootClockIsTheSystemsOwn()
     {
 #ifdef Q_OS_LINUX
-        const auto boot = [] {
-            timespec ts{};
-            clock_gettime(CLOCK_BOOTTIME, &ts);
-            return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+        const auto uptimeMs = [] {
+            QFile file(QStringLiteral("/proc/uptime"));
+            if (!file.open(QIODevice::ReadOnly)) return qint64(-1);
+            return qint64(file.readAll().split(' ').value(0).toDouble() * 1000);
         };
-        const qint64 before = boot();
+        const qint64 before = uptimeMs();
         const qint64 ours = Clock::sinceBootMs();
-        const qint64 after = boot();
-        QVERIFY2(before <= ours && ours <= after, qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(ours).arg(after)));
+        const qint64 after = uptimeMs();
+        QVERIFY(before >= 0);
+        // The kernel's figure is in hundredths of a second.
+        QVERIFY2(before <= ours && ours <= after + 10, qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(ours).arg(after)));
 #else
-        QSKIP("the boot clock is compared with the system's on Linux only");
+        QSKIP("the boot clock is compared with the kernel's uptime on Linux only");
 #endif
     }
 

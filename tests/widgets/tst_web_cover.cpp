@@ -8,6 +8,7 @@
 #include "theme/theme_preferences.h"
 #include "widgets/simulation_view_parts.h"
 
+#include <QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,11 +17,13 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// A page that loads at once and draws its frames only when the test says so.
+// A page that loads at once and draws its frames only when the test says so. Its scripts answer at once, or,
+// as the engine does from its own process, a while later.
 class ScriptedView : public WebView {
 public:
     static inline bool framesDrawn = false;
     static inline QStringList scripts;
+    static inline int answerAfterMs = 0;
 
     ScriptedView(const QString &assetPath, QWidget *parent) : WebView(assetPath, parent), m_bridge(new WebBridge(this)) {}
     static WebView *make(const QString &assetPath, const QList<PageScript> &, QWidget *parent)
@@ -38,6 +41,8 @@ public:
     QCoro::Task<QVariant> runJavaScript(const QString &script) override
     {
         scripts << script;
+        // Nothing of the view is touched after the wait: it may be gone by then.
+        if (answerAfterMs > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(answerAfterMs));
         if (script == PageScripts::framesCountedScript()) co_return framesDrawn;
         co_return QVariant();
     }
@@ -76,10 +81,22 @@ private Q_SLOTS:
     {
         ScriptedView::framesDrawn = false;
         ScriptedView::scripts.clear();
+        ScriptedView::answerAfterMs = 0;
     }
 
+    void answersAtOnceOrLate_data()
+    {
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::newRow("answers at once") << 0;
+        // Later than the wait's own pause between polls.
+        QTest::newRow("answers late") << 3 * SimulationPane::kFrameWaitPollMs;
+    }
+
+    void theCoverWaitsForTheFramesAfterTheScripts_data() { answersAtOnceOrLate_data(); }
     void theCoverWaitsForTheFramesAfterTheScripts()
     {
+        QFETCH(int, answerAfterMs);
+        ScriptedView::answerAfterMs = answerAfterMs;
         std::unique_ptr<SimulationPane> pane(openDark());
         QSignalSpy injected(pane.get(), &SimulationPane::scriptsInjected);
         static_cast<ScriptedView *>(pane->findChild<WebView *>())->finishLoading();
@@ -110,15 +127,19 @@ private Q_SLOTS:
         QCOMPARE(framesAsked(), 0);
     }
 
+    void aPaneClosedWhileWaitingEndsQuietly_data() { answersAtOnceOrLate_data(); }
     void aPaneClosedWhileWaitingEndsQuietly()
     {
+        QFETCH(int, answerAfterMs);
+        ScriptedView::answerAfterMs = answerAfterMs;
         std::unique_ptr<SimulationPane> pane(openDark());
         static_cast<ScriptedView *>(pane->findChild<WebView *>())->finishLoading();
-        QTRY_VERIFY(ScriptedView::scripts.contains(PageScripts::countFramesScript()));
+        // Closed while the page's answer to "drawn yet?" is still on its way (when it answers late).
+        QTRY_VERIFY(framesAsked() >= 1);
         pane.reset();
-        // The wait's next turn finds the pane gone and asks its page nothing more.
+        // The wait's next turn, or the late answer, finds the pane gone and asks its page nothing more.
         const qsizetype asked = ScriptedView::scripts.size();
-        QTest::qWait(150);
+        QTest::qWait(150 + 2 * answerAfterMs);
         QCOMPARE(ScriptedView::scripts.size(), asked);
     }
 };
