@@ -2,10 +2,13 @@
 // frame on. A window rebuilt for the web view's surface (which shows black meanwhile on many systems), any
 // frame that turns the window black, or a page that does not show, fails. With "dark" the app runs in the dark
 // look and opens the activity twice; a frame in which the activity's area shows white or light (the web view
-// before its page, or the page in its light colours before its dark ones) fails too. Run it under Xvfb.
+// before its page, or the page in its light colours before its dark ones) fails too. With "lesson" the app runs
+// dark, opens a lesson at its reading step and moves on to Try it, whose activity opens inside the page; a frame
+// in which the activity's area still shows rows of the reading step fails. Run it under Xvfb.
 #include "main.h"
 #include "platform/gpu_surface.h"
 #include "platform/web_view.h"
+#include "screens/lesson_screen.h"
 #include "screens/simulation_screen.h"
 #include "support/fake_secure_storage.h"
 #include "support/motion.h"
@@ -13,12 +16,16 @@
 #include "theme/theme_preferences.h"
 #include "ui/navigator.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
+#include <QPair>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSet>
 #include <QTest>
 
 #include <cstdio>
@@ -98,11 +105,82 @@ Watch watch(KorvaniApp &window, int ms, bool dark)
     return seen;
 }
 
+QImage grabArea(const QWidget &window, const QRect &area)
+{
+    const QRect onScreen = area.translated(window.geometry().topLeft());
+    return window.screen()->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height()).toImage();
+}
+
+// A row's pixels between x0 and x1 as one key, or 0 for a row too plain to tell one screen from another (a
+// fill, a fill with a border).
+size_t rowKey(const QImage &image, int y, int x0, int x1)
+{
+    QHash<QRgb, int> counts;
+    for (int x = x0; x < x1; ++x) ++counts[image.pixel(x, y)];
+    int commonest = 0;
+    for (const int count : std::as_const(counts)) commonest = std::max(commonest, count);
+    if (counts.size() < 3 || x1 - x0 - commonest < (x1 - x0) / 50) return 0;
+    return qHashBits(image.constScanLine(y) + x0 * 4, size_t(x1 - x0) * 4);
+}
+
+// Opens the lesson's Try it from its reading step and counts, frame by frame, the rows of the activity's area
+// that show a row of the reading step as it was just before (at any height: the page scrolls meanwhile).
+bool lessonStepOpening(KorvaniApp &window)
+{
+    auto *lesson = new LessonScreen(QStringLiteral("assets/content/ict_y1_s1_ss1_li_1.json"));
+    window.navigator()->push(lesson);
+    window.navigator()->finishTransitions();
+    for (int i = 0; i < 100 && !lesson->isLoaded(); ++i) QTest::qWait(50);
+    if (!lesson->isLoaded()) return false;
+    lesson->dismissGoalPreview();
+    QTest::qWait(300);
+    // Read to its end, as a student moving on has: the next step opens at its top, where the reading was.
+    QScrollBar *bar = lesson->findChild<QAbstractScrollArea *>(QStringLiteral("lessonScroll"))->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTest::qWait(800);
+    const QImage reading = grabArea(window, window.rect()).convertToFormat(QImage::Format_RGB32);
+    const QString key = QStringLiteral("assets/simulations/build_a_computer.html");
+
+    lesson->goToStep(LessonScreen::TryIt);
+    QElapsedTimer clock;
+    clock.start();
+    int worst = 0, frames = 0;
+    QStringList stale;
+    QHash<QPair<int, int>, QSet<size_t>> readingRows;   // by the area's x range
+    while (clock.elapsed() < 3000) {
+        QTest::qWait(30);
+        const qint64 at = clock.elapsed();
+        auto *web = window.findChild<QWidget *>(key);
+        if (!web || !web->isVisible()) continue;
+        const QRect area = QRect(web->mapTo(&window, QPoint()), web->size()).intersected(window.rect());
+        if (area.width() < 50 || area.height() < 10) continue;
+        ++frames;
+        QSet<size_t> &rows = readingRows[{area.left(), area.right()}];
+        if (rows.isEmpty())
+            for (int y = 0; y < reading.height(); ++y)
+                if (const size_t k = rowKey(reading, y, area.left(), area.right() + 1)) rows.insert(k);
+        const QImage shot = grabArea(window, area).convertToFormat(QImage::Format_RGB32);
+        int shown = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            const size_t k = rowKey(shot, y, 0, shot.width());
+            shown += k != 0 && rows.contains(k);
+        }
+        worst = std::max(worst, shown);
+        if (shown >= 2) stale << QStringLiteral("+%1 ms (%2 rows)").arg(at).arg(shown);
+    }
+    std::printf("lesson step to its activity at %dx%d: %d frames with the activity shown, most rows of the reading step in its area %d%s%s\n",
+                window.width(), window.height(), frames, worst, stale.isEmpty() ? "" : ", at ", qPrintable(stale.join(QStringLiteral(", "))));
+    window.navigator()->pop();
+    window.navigator()->finishTransitions();
+    return frames > 0 && worst < 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const bool dark = argc > 1 && QByteArray(argv[1]) == "dark";
+    const bool fromLesson = argc > 1 && QByteArray(argv[1]) == "lesson";
+    const bool dark = fromLesson || (argc > 1 && QByteArray(argv[1]) == "dark");
     // As the program starts: the GL set-up comes after the first frame.
     GpuSurface::deferSharedContext();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -111,7 +189,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "helper_activity_opening needs an X display (run it under xvfb-run)\n");
         return 77;
     }
-    MotionSetting still(true);
+    // The lesson's steps move as a student sees them; elsewhere the pages' own moves are left out.
+    MotionSetting still(!fromLesson);
     FakeSecureStorage credentials;
     TempStore store;
     resetThemePreferencesForTesting();
@@ -126,6 +205,16 @@ int main(int argc, char **argv)
     const WId firstId = window.winId();
     // Right after its first frame the window gains its GPU surface: that must not show either.
     const Watch settling = watch(window, 800, false);
+
+    if (fromLesson) {
+        bool ok = true;
+        for (const QSize size : {QSize(1280, 760), QSize(1100, 700)}) {
+            window.resize(size);
+            QTest::qWait(300);
+            ok &= lessonStepOpening(window);
+        }
+        return ok ? 0 : 1;
+    }
 
     const double before = shareOf(window, window.rect(), isBlack);
     bool failed = settling.worstBlack > 0.25;

@@ -1,5 +1,6 @@
 #include "widgets/lesson_sections.h"
 
+#include "platform/web_view.h"
 #include "theme/current_look.h"
 #include "theme/app_theme.h"
 #include "theme/typography.h"
@@ -307,6 +308,10 @@ void ResponsiveGrid::arrange(bool wide)
 void slideFadeIn(QWidget *incoming, int durationMs, double shift)
 {
     if (ReducedMotion::animationsDisabled()) return;
+    // A web view draws on the GPU, outside the picture an effect paints: under the effect its area keeps what
+    // the window showed there before, the previous step, until the effect goes. A step with an activity
+    // comes in at once.
+    if (incoming->findChild<WebView *>()) return;
     auto *effect = new TransformEffect(incoming);
     effect->setOpacity(0);
     incoming->setGraphicsEffect(effect);

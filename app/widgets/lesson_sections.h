@@ -166,7 +166,8 @@ private:
     void paintIndicator(QPainter &painter, const QRectF &box) const;
 };
 
-// The steps' switch: the new content fades in while sliding from a share (8 %) of its width to the right.
+// The steps' switch: the new content fades in while sliding from a share (8 %) of its width to the right;
+// content holding a web view shows at once.
 void slideFadeIn(QWidget *incoming, int durationMs = 260, double shift = 0.08);
 
 } // namespace lessonkit
