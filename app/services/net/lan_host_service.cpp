@@ -1,9 +1,9 @@
-#include "services/lan_host_service.h"
+#include "services/net/lan_host_service.h"
 
 #include "models/content_error.h"
 #include "models/json_fields.h"
 #include "platform/net/http_server_compat.h"
-#include "services/lan_peer_limits.h"
+#include "services/net/lan_peer_limits.h"
 #include "services/secret_hash.h"
 #include "store/json_codec.h"
 #include "store/store.h"
