@@ -7,7 +7,7 @@
 // --filler-keys puts that many other 1 KiB entries in the store first, as a store in long use holds.
 // Exits non-zero when a hand-in fails or a figure passes its limit.
 
-#include "services/lan_host_service.h"
+#include "services/net/lan_host_service.h"
 #include "store/store.h"
 #include "support/lan_fixture.h"
 #include "support/temp_store.h"

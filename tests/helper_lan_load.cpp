@@ -5,7 +5,7 @@
 //
 // helper_lan_load [--students 60] [--rounds 20] [--seconds 3] [--compare-port N --compare-dir DIR]
 
-#include "services/lan_host_service.h"
+#include "services/net/lan_host_service.h"
 #include "store/json_codec.h"
 #include "support/lan_fixture.h"
 #include "support/temp_store.h"

@@ -2,10 +2,10 @@
 // review: helper_lan_screenshot <output folder>. Light and dark, default text and Extra large, at 460 x 480
 // and 1366 x 800. The host listens on 127.0.0.1 only and the backend is a loopback fake.
 
-#include "screens/host_exam_screen.h"
+#include "screens/net/host_exam_screen.h"
 #include "screens/teacher_landing_screen.h"
 #include "services/api_config.h"
-#include "services/lan_host_service.h"
+#include "services/net/lan_host_service.h"
 #include "support/fake_backend.h"
 #include "support/lan_fixture.h"
 #include "support/screenshot_files.h"

@@ -1,6 +1,6 @@
 #include "helpers/student_identity.h"
 #include "screens/account_screen.h"
-#include "screens/join_local_exam_screen.h"
+#include "screens/net/join_local_exam_screen.h"
 #include "services/app_role.h"
 #include "services/auth_service.h"
 #include "services/progress_sync_service.h"

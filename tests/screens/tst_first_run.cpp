@@ -1,7 +1,7 @@
 #include "helpers/student_identity.h"
 #include "platform/external_url.h"
 #include "platform/hosted_auth_client.h"
-#include "screens/host_exam_screen.h"
+#include "screens/net/host_exam_screen.h"
 #include "screens/login_screen.h"
 #include "screens/role_choice_screen.h"
 #include "screens/role_gate.h"

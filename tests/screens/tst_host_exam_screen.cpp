@@ -1,8 +1,8 @@
 // The teacher's hosting page: the download by host code, the running session with its live list, the stop
 // question, the upload, and leaving; the exam host listens on 127.0.0.1 only.
-#include "screens/host_exam_screen.h"
+#include "screens/net/host_exam_screen.h"
 #include "screens/teacher_landing_screen.h"
-#include "services/lan_host_service.h"
+#include "services/net/lan_host_service.h"
 #include "store/json_codec.h"
 #include "store/store.h"
 #include "support/backend_fixture.h"

@@ -1,10 +1,10 @@
 // A student joins an exam that a teacher's machine hosts, both in this process on 127.0.0.1: finding the
 // host, connecting with the session code, picking a roster name, sitting the exam and handing it in.
 #include "screens/account_screen.h"
-#include "screens/host_exam_screen.h"
-#include "screens/join_local_exam_screen.h"
+#include "screens/net/host_exam_screen.h"
+#include "screens/net/join_local_exam_screen.h"
 #include "screens/teacher_exam_screen.h"
-#include "services/lan_host_service.h"
+#include "services/net/lan_host_service.h"
 #include "support/backend_fixture.h"
 #include "support/fake_backend.h"
 #include "support/fake_lifecycle.h"

@@ -4,7 +4,7 @@
 // against the wall clock (label "timing", tests/CMakeLists.txt).
 #include "platform/backend_http.h"
 #include "services/api_config.h"
-#include "services/lan_client.h"
+#include "services/net/lan_client.h"
 #include "support/flood_server.h"
 #include "support/outside_calls.h"
 #include "support/window_watch.h"

@@ -1,7 +1,7 @@
 // The student's side of an offline exam: finding hosts on 127.0.0.1 and talking to one.
-#include "services/lan_client.h"
-#include "services/lan_discovery.h"
-#include "services/lan_host_service.h"
+#include "services/net/lan_client.h"
+#include "services/net/lan_discovery.h"
+#include "services/net/lan_host_service.h"
 #include "support/fake_backend.h"
 #include "support/lan_fixture.h"
 #include "support/task_outcome.h"

@@ -2,7 +2,7 @@
 // holding connections open, a crowd opening its connections again the moment the host closes them, and a
 // stream of discovery datagrams. A student on another address still gets through in time, and the window's
 // thread keeps its pace.
-#include "services/lan_host_service.h"
+#include "services/net/lan_host_service.h"
 #include "support/lan_fixture.h"
 #include "support/lan_floods.h"
 #include "support/task_outcome.h"

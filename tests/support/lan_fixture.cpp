@@ -1,7 +1,7 @@
 #include "support/lan_fixture.h"
 
-#include "services/lan_discovery.h"
-#include "services/lan_host_service.h"
+#include "services/net/lan_discovery.h"
+#include "services/net/lan_host_service.h"
 #include "platform/backend_http.h"
 #include "store/json_codec.h"
 

@@ -4,7 +4,7 @@
 // HTTP helper that shows exactly what the host wrote. Undone on destruction.
 
 #include "models/lan_models.h"
-#include "services/lan_host_service.h"
+#include "services/net/lan_host_service.h"
 #include "support/temp_store.h"
 
 #include <QByteArray>

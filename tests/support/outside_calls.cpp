@@ -8,7 +8,7 @@
 #include "services/exam_api.h"
 #include "services/guided_learning_api.h"
 #include "services/host_api.h"
-#include "services/lan_client.h"
+#include "services/net/lan_client.h"
 #include "store/json_codec.h"
 #include "support/flood_server.h"
 

@@ -1,8 +1,8 @@
-#include "screens/host_exam_screen.h"
+#include "screens/net/host_exam_screen.h"
 
 #include "helpers/student_identity.h"
 #include "services/host_api.h"
-#include "services/lan_host_service.h"
+#include "services/net/lan_host_service.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "theme/palette.h"

@@ -1,4 +1,4 @@
-#include "services/lan_peer_limits.h"
+#include "services/net/lan_peer_limits.h"
 
 #include "ui/clock.h"
 

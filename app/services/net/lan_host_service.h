@@ -7,6 +7,7 @@
 #include "models/lan_models.h"
 #include "services/lan_hand_ins.h"
 #include "services/lan_protocol.h"
+#include "services/lan_scoring.h"
 
 #include <QCoroTask>
 #include <QHostAddress>
@@ -101,9 +102,6 @@ public:
     static constexpr int kBadCodeLockoutMs = 120000;
     // Discovery answers per sender and second.
     static constexpr int kProbeAnswersPerSecond = 4;
-    // Datagrams read from the discovery socket in one turn of the event loop, so a flood of them waits its
-    // turn behind the students' requests.
-    static constexpr int kDatagramsPerTurn = 32;
 
     // Stops a running host, makes the package current, restores its stored submissions, makes a new session
     // code and opens the exam server and the discovery responder. Answers this machine's addresses; fails
@@ -136,8 +134,11 @@ public:
     // the machine's address after it for one kept apart); an earlier build kept them all in one list here.
     static QString storageKey(qint64 examId);
 
-    // Scores a "/submit" body against the package; throws ContentError for a value of the wrong kind.
-    static LanSubmission score(const LanPackage &package, const ValueMap &body, const QDateTime &receivedAt);
+    // Scores a "/submit" body against the package (services/lan_scoring).
+    static LanSubmission score(const LanPackage &package, const ValueMap &body, const QDateTime &receivedAt)
+    {
+        return lanscoring::score(package, body, receivedAt);
+    }
 
     static void setNetworkForTesting(const LanHostNetwork &network);
     static void setTimeoutsForTesting(const LanHostTimeouts &timeouts);

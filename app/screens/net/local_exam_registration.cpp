@@ -1,6 +1,6 @@
 // Part of the network library: makes the offline exam's screens for the application library.
-#include "screens/host_exam_screen.h"
-#include "screens/join_local_exam_screen.h"
+#include "screens/net/host_exam_screen.h"
+#include "screens/net/join_local_exam_screen.h"
 #include "screens/local_exam_screens.h"
 
 namespace {

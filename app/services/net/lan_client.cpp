@@ -1,4 +1,4 @@
-#include "services/lan_client.h"
+#include "services/net/lan_client.h"
 
 #include "platform/backend_http.h"
 #include "platform/backend_http_decode.h"

@@ -4,7 +4,7 @@
 // whose answers go back to that host.
 
 #include "models/lan_models.h"
-#include "services/lan_discovery.h"
+#include "services/net/lan_discovery.h"
 
 #include <QCoroTask>
 #include <QWidget>

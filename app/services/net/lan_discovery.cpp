@@ -1,4 +1,4 @@
-#include "services/lan_discovery.h"
+#include "services/net/lan_discovery.h"
 
 #include "models/lan_models.h"
 #include "services/lan_protocol.h"

@@ -1,10 +1,10 @@
-#include "screens/join_local_exam_screen.h"
+#include "screens/net/join_local_exam_screen.h"
 
 #include "helpers/student_identity.h"
 #include "models/class_exam_models.h"
 #include "models/content_error.h"
 #include "screens/teacher_exam_screen.h"
-#include "services/lan_client.h"
+#include "services/net/lan_client.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "ui/app_bar.h"
