@@ -1,5 +1,6 @@
 #include "screens/continue_learning_card.h"
 
+#include "theme/palette.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/text_elide.h"
 
@@ -155,7 +156,7 @@ void ContinueLearningCard::rebuild()
         column->addSpacing(6);
         const QString text = QStringLiteral("🔁 %1 review%2 due").arg(m_dueCount).arg(m_dueCount == 1 ? QString() : QStringLiteral("s"));
         const QString style = QStringLiteral("color: %1; background: %2; border: none; border-radius: 10px; padding: 3px 10px;")
-                                  .arg(cssRgba(QColor::fromRgba(cardkit::kBrown)), cssRgba(QColor::fromRgba(cardkit::kPaleAmber)));
+                                  .arg(palette::css(cardkit::kBrown), palette::css(cardkit::kPaleAmber));
         if (TopicPathPages::dailyReview()) {
             auto *pill = new QPushButton(text, box);
             pill->setCursor(Qt::PointingHandCursor);
