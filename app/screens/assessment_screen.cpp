@@ -43,7 +43,6 @@
 #include <random>
 
 using namespace Qt::StringLiterals;
-using cardkit::withAlpha;
 using examkit::iconButton;
 using examkit::ink;
 using examkit::mutedInk;

@@ -28,7 +28,6 @@
 #include <QVBoxLayout>
 
 using cardkit::Surface;
-using cardkit::withAlpha;
 
 namespace {
 

@@ -129,7 +129,7 @@ void ContinueLearningCard::rebuild()
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("continueLearningBox"));
     box->setStyleSheet(QStringLiteral("QFrame#continueLearningBox { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                           .arg(cssRgba(theme.cardColour()), cssRgba(cardkit::withAlpha(info.color, 0.25))));
+                           .arg(cssRgba(theme.cardColour()), cssRgba(withAlpha(info.color, 0.25))));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(0);

@@ -49,7 +49,7 @@ QWidget *badgeUnlockedContent(const Badge &badge, std::function<void()> share)
     col->setContentsMargins(24, 24, 24, 18);
     col->setSpacing(10);
     const QColor colour = palette::colour(badge.colour);
-    col->addWidget(new SpringIcon(QStringLiteral(":/icons/%1.svg").arg(badge.icon), 84, 46, cardkit::withAlpha(colour, 0.35),
+    col->addWidget(new SpringIcon(QStringLiteral(":/icons/%1.svg").arg(badge.icon), 84, 46, withAlpha(colour, 0.35),
                                   cardkit::towardsBlack(colour, 0.45), content),
                    0, Qt::AlignHCenter);
     QLabel *title = styledText(QStringLiteral("Badge unlocked!"), 22, 900, &ColorScheme::onSurface, content);

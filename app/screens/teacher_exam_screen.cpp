@@ -42,7 +42,6 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
-using cardkit::withAlpha;
 using examkit::iconButton;
 
 // A held-back result reads in the muted ink, a score in the plain one.

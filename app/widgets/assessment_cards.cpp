@@ -24,7 +24,6 @@
 namespace assessment {
 
 using namespace Qt::StringLiterals;
-using cardkit::withAlpha;
 using examkit::mutedInk;
 
 namespace {

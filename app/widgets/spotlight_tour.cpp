@@ -257,7 +257,7 @@ void SpotlightTour::paintEvent(QPaintEvent *)
         cut.addRoundedRect(*area, kHoleRadius, kHoleRadius);
         dim = dim.subtracted(cut);
     }
-    painter.fillPath(dim, cardkit::withAlpha(palette::colour(palette::kBlack), kDimOpacity));
+    painter.fillPath(dim, withAlpha(palette::colour(palette::kBlack), kDimOpacity));
     if (area) {
         painter.setPen(QPen(Qt::white, 3));
         painter.setBrush(Qt::NoBrush);
