@@ -47,7 +47,7 @@ constexpr QRgb kVerifiedGreen = palette::kGreen;
 QString redButtonSheet()
 {
     return QStringLiteral("FilledButton { background: %1; color: %2; } FilledButton:hover { background: %3; }")
-        .arg(cssArgb(QColor::fromRgba(kDangerRed)), cssArgb(QColor::fromRgba(palette::kWhite)), cssArgb(QColor::fromRgba(kDarkRed)));
+        .arg(palette::css(kDangerRed), palette::css(palette::kWhite), palette::css(kDarkRed));
 }
 
 
@@ -65,7 +65,7 @@ QLabel *sectionTitle(const QString &text, QWidget *parent)
 {
     QLabel *label = plainLabel(text, parent, TextStyle::TitleMedium);
     styleFromLook(label, [] {
-        const QColor indigo = viewIsDark() ? viewScheme().primary : QColor::fromRgba(palette::kIndigo);
+        const QColor indigo = viewIsDark() ? viewScheme().primary : palette::colour(palette::kIndigo);
         return QStringLiteral("color: %1; font-weight: 800;").arg(indigo.name());
     });
     return label;
@@ -208,7 +208,7 @@ QWidget *AccountScreen::dangerZone()
     auto *box = new QFrame(m_content);
     box->setObjectName(QStringLiteral("dangerZone"));
     box->setStyleSheet(QStringLiteral("QFrame#dangerZone { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                           .arg(cssArgb(QColor::fromRgba(palette::translucent(kDangerRed, 15))), cssArgb(QColor::fromRgba(kDangerRed))));
+                           .arg(palette::css(palette::translucent(kDangerRed, 15)), palette::css(kDangerRed)));
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(8);
@@ -216,13 +216,13 @@ QWidget *AccountScreen::dangerZone()
     heading->setSpacing(8);
     heading->addWidget(iconLabel(QStringLiteral("warning"), 20, kDangerRed, box));
     QLabel *title = plainLabel(tr("Danger zone"), box, TextStyle::TitleSmall);
-    title->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(QColor::fromRgba(kDarkRed).name()));
+    title->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(palette::css(kDarkRed)));
     heading->addWidget(title, 1);
     layout->addLayout(heading);
     layout->addWidget(note(tr("Deleting your account permanently removes your progress. This cannot be undone."), box));
     auto *remove = new OutlinedButton(tr("Delete my account"), box);
     remove->setObjectName(QStringLiteral("deleteAccountButton"));
-    remove->setStyleSheet(QStringLiteral("OutlinedButton { color: %1; border-color: %1; }").arg(cssArgb(QColor::fromRgba(kDangerRed))));
+    remove->setStyleSheet(QStringLiteral("OutlinedButton { color: %1; border-color: %1; }").arg(palette::css(kDangerRed)));
     connect(remove, &QPushButton::clicked, this, [this] { runWithoutWaiting(deleteAccount()); });
     layout->addWidget(remove);
     return box;

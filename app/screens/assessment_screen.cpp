@@ -43,7 +43,6 @@
 #include <random>
 
 using namespace Qt::StringLiterals;
-using cardkit::withAlpha;
 using examkit::iconButton;
 using examkit::ink;
 using examkit::mutedInk;
@@ -176,7 +175,7 @@ void AssessmentScreen::buildBody()
     m_column->setContentsMargins(16, 16, 16, 28);
     m_column->setSpacing(12);
 
-    m_banner = tintedBox(QColor(palette::kOrange));
+    m_banner = tintedBox(palette::colour(palette::kOrange));
     m_banner->setObjectName(u"examBanner"_s);
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 10, 12, 10);
@@ -221,10 +220,10 @@ void AssessmentScreen::buildBody()
         m_column->addWidget(card);
     }
 
-    m_resultCard = tintedBox(QColor(palette::kGreen), 0.10);
+    m_resultCard = tintedBox(palette::colour(palette::kGreen), 0.10);
     m_resultCard->setObjectName(u"resultCard"_s);
     auto *result = cardColumn(m_resultCard, 6);
-    result->addWidget(styledText(u"Submitted"_s, 18, QFont::Bold, QColor(palette::kGreen)));
+    result->addWidget(styledText(u"Submitted"_s, 18, QFont::Bold, palette::colour(palette::kGreen)));
     m_resultScore = wrapped(styledText({}, 14, QFont::Normal, &ColorScheme::onSurface));
     result->addWidget(m_resultScore);
     result->addWidget(wrapped(styledText(u"Theory responses submitted: %1 for teacher review"_s.arg(m_content->theoryQuestions.size()), 14, QFont::Normal, &ColorScheme::onSurface)));
@@ -233,10 +232,10 @@ void AssessmentScreen::buildBody()
     result->addWidget(wrapped(styledText(u"LAN Teacher Mode will use this same result format for class collection."_s, 14, QFont::Bold, &ColorScheme::onSurface)));
     m_column->addWidget(m_resultCard);
 
-    m_saveFailedCard = tintedBox(QColor(palette::kRed), 0.10);
+    m_saveFailedCard = tintedBox(palette::colour(palette::kRed), 0.10);
     m_saveFailedCard->setObjectName(u"saveFailedCard"_s);
     auto *failed = cardColumn(m_saveFailedCard, 8);
-    failed->addWidget(styledText(u"Not saved"_s, 18, QFont::Bold, QColor(palette::kRed)));
+    failed->addWidget(styledText(u"Not saved"_s, 18, QFont::Bold, palette::colour(palette::kRed)));
     failed->addWidget(wrapped(styledText(u"Your answers could not be saved on this device. Try again, or tell your teacher."_s, 14, QFont::Normal, &ColorScheme::onSurface)));
     auto *retry = iconButton<FilledButton>(u"Try again"_s, u"replay"_s, u"retrySave"_s);
     connect(retry, &QPushButton::clicked, this, [this] { runWithoutWaiting(saveRecord()); });
@@ -589,7 +588,7 @@ void AssessmentScreen::refresh()
 
     const bool running = isRunning();
     m_banner->setVisible(m_leftDuringExam || running);
-    const QColor bannerColour(m_leftDuringExam ? palette::kRed : palette::kOrange);
+    const QColor bannerColour = palette::colour(m_leftDuringExam ? palette::kRed : palette::kOrange);
     static_cast<cardkit::Surface *>(m_banner)->setFill(withAlpha(bannerColour, 0.10));
     static_cast<cardkit::Surface *>(m_banner)->setBorder(withAlpha(bannerColour, 0.5), 1);
     m_bannerIcon->setPixmap(cardkit::icon(m_leftDuringExam ? u"warning"_s : u"lock"_s, 20, bannerColour));

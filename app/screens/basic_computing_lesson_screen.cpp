@@ -3,6 +3,7 @@
 #include "helpers/student_identity.h"
 #include "services/narration_service.h"
 #include "store/store.h"
+#include "theme/palette.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "widgets/basic_lesson_steps.h"
@@ -68,8 +69,8 @@ QCoro::Task<> BasicComputingLessonScreen::load()
 void BasicComputingLessonScreen::buildPage()
 {
     LessonLayoutOptions options;
-    options.card = QColor::fromRgba(basictrack::kPaleBlue);
-    options.ink = QColor::fromRgba(basictrack::kIndigo);
+    options.card = palette::colour(basictrack::kPaleBlue);
+    options.ink = palette::colour(basictrack::kIndigo);
     options.roleIcon = glyph::school;
     options.roleText = QStringLiteral("Teacher reference");
     options.indicator = m_lesson->syllabusIndicator;

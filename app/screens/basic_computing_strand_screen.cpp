@@ -5,6 +5,7 @@
 #include "screens/basic_computing_lesson_screen.h"
 #include "store/store.h"
 #include "theme/current_look.h"
+#include "theme/palette.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/navigator.h"
@@ -61,7 +62,7 @@ public:
         column->addWidget(hint);
         if (total <= 0) return;
         column->addSpacing(10);
-        auto *bar = new ProgressLine(double(opened) / double(total), QColor::fromRgba(kGreen), pathTrack(), 6, 4, this);
+        auto *bar = new ProgressLine(double(opened) / double(total), palette::colour(kGreen), pathTrack(), 6, 4, this);
         bar->setObjectName(QStringLiteral("openedBar"));
         column->addWidget(bar);
     }
@@ -254,8 +255,8 @@ QWidget *BasicComputingStrandScreen::lessonNode(const OutlineLearningIndicator &
     v.onTap = [this, indicator] { tapLesson(indicator); };
 
     StateCircle::Look look;
-    if (!available) look = {QColor::fromRgba(grey::k400), QColor::fromRgba(grey::k200), QStringLiteral("lock"), 15, QColor::fromRgba(grey::k500), {}};
-    else if (opened) look = {QColor::fromRgba(kGreen), QColor::fromRgba(kGreen), QStringLiteral("tick"), 18, Qt::white, {}};
+    if (!available) look = {palette::colour(grey::k400), palette::colour(grey::k200), QStringLiteral("lock"), 15, palette::colour(grey::k500), {}};
+    else if (opened) look = {palette::colour(kGreen), palette::colour(kGreen), QStringLiteral("tick"), 18, Qt::white, {}};
     else if (next) look = {accent, accent, QStringLiteral("play"), 18, Qt::white, withAlpha(accent, 0.14)};
     else look = {withAlpha(accent, 0.4), Qt::white, QString(), 0, withAlpha(accent, 0.4), {}};
     auto *circle = new StateCircle(look);

@@ -5,6 +5,7 @@
 #include "models/json_fields.h"
 #include "screens/basic_computing_strand_screen.h"
 #include "theme/current_look.h"
+#include "theme/palette.h"
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/navigator.h"
@@ -28,7 +29,7 @@ QWidget *yearCardView(const QString &yearName, int strands, std::function<void()
     card->setObjectName(QStringLiteral("year_") + yearName);
     card->setRadius(14);
     card->setFill(&ColorScheme::surfaceContainerLow);
-    card->setBorder(strands > 0 ? withAlpha(QColor::fromRgba(basictrack::kIndigo), 0.25) : QColor::fromRgba(grey::k300), 1);
+    card->setBorder(strands > 0 ? withAlpha(palette::colour(basictrack::kIndigo), 0.25) : palette::colour(grey::k300), 1);
     card->setTapAction(std::move(onTap));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 16, 16, 16);

@@ -47,7 +47,7 @@ CertificateViewScreen::CertificateViewScreen(const QString &studentName, const Q
     m_capture = new QWidget(column);
     m_capture->setObjectName(QStringLiteral("certificateCapture"));
     m_capture->setAttribute(Qt::WA_StyledBackground);
-    m_capture->setStyleSheet(QStringLiteral("#certificateCapture { background: %1; }").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
+    m_capture->setStyleSheet(QStringLiteral("#certificateCapture { background: %1; }").arg(palette::css(palette::kWhite)));
     m_captureLayout = new QVBoxLayout(m_capture);
     m_captureLayout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     columnLayout->addWidget(m_capture);

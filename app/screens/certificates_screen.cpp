@@ -28,7 +28,6 @@
 #include <QVBoxLayout>
 
 using cardkit::Surface;
-using cardkit::withAlpha;
 
 namespace {
 
@@ -150,7 +149,7 @@ void CertificatesScreen::rebuild()
 QWidget *CertificatesScreen::styleTileFor(const CertificateCosmetic &style, bool equipped, bool owned)
 {
     const ColorScheme &scheme = viewScheme();
-    const QColor colour = QColor::fromRgba(style.colour);
+    const QColor colour = palette::colour(style.colour);
     auto *tile = new Surface;
     tile->setObjectName(QStringLiteral("styleTile_") + style.id);
     tile->setFill(&ColorScheme::surfaceContainerLow);
@@ -174,7 +173,7 @@ QWidget *CertificatesScreen::styleTileFor(const CertificateCosmetic &style, bool
                                TextStyle::BodySmall, scheme.onSurfaceVariant, tile));
     row->addLayout(texts, 1);
     if (equipped) {
-        row->addWidget(cardkit::pillLabel(QStringLiteral("Equipped"), 12, 700, QColor(palette::kGreen), QColor(palette::kPaleGreen), Qt::transparent, tile));
+        row->addWidget(cardkit::pillLabel(QStringLiteral("Equipped"), 12, 700, palette::colour(palette::kGreen), palette::colour(palette::kPaleGreen), Qt::transparent, tile));
     } else if (owned) {
         auto *equipButton = new OutlinedButton(QStringLiteral("Equip"), tile);
         connect(equipButton, &QPushButton::clicked, this, [this, id = style.id] { runWithoutWaiting(equip(id)); });

@@ -5,6 +5,7 @@
 #include "helpers/subject_catalog.h"
 #include "theme/current_look.h"
 #include "models/content_error.h"
+#include "theme/palette.h"
 #include "widgets/card_kit.h"
 #include "screens/glossary_screen.h"
 #include "screens/strand_selection_screen.h"
@@ -58,7 +59,7 @@ public:
     static constexpr int kSize = 34;
     static constexpr int kMs = 500;
 
-    explicit Medal(QWidget *parent = nullptr) : QWidget(parent), m_pixmap(icon(QStringLiteral("medal"), kSize, QColor::fromRgba(kBrown)))
+    explicit Medal(QWidget *parent = nullptr) : QWidget(parent), m_pixmap(icon(QStringLiteral("medal"), kSize, palette::colour(kBrown)))
     {
         setObjectName(QStringLiteral("yearMedal"));
         setFixedSize(kSize, kSize);

@@ -1,5 +1,6 @@
 #include "screens/continue_learning_card.h"
 
+#include "theme/palette.h"
 #include "ui/plain_tool_tip.h"
 #include "ui/text_elide.h"
 
@@ -128,7 +129,7 @@ void ContinueLearningCard::rebuild()
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("continueLearningBox"));
     box->setStyleSheet(QStringLiteral("QFrame#continueLearningBox { background: %1; border: 1px solid %2; border-radius: 16px; }")
-                           .arg(cssRgba(theme.cardColour()), cssRgba(cardkit::withAlpha(info.color, 0.25))));
+                           .arg(cssRgba(theme.cardColour()), cssRgba(withAlpha(info.color, 0.25))));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(0);
@@ -155,7 +156,7 @@ void ContinueLearningCard::rebuild()
         column->addSpacing(6);
         const QString text = QStringLiteral("🔁 %1 review%2 due").arg(m_dueCount).arg(m_dueCount == 1 ? QString() : QStringLiteral("s"));
         const QString style = QStringLiteral("color: %1; background: %2; border: none; border-radius: 10px; padding: 3px 10px;")
-                                  .arg(cssRgba(QColor::fromRgba(cardkit::kBrown)), cssRgba(QColor::fromRgba(cardkit::kPaleAmber)));
+                                  .arg(palette::css(cardkit::kBrown), palette::css(cardkit::kPaleAmber));
         if (TopicPathPages::dailyReview()) {
             auto *pill = new QPushButton(text, box);
             pill->setCursor(Qt::PointingHandCursor);

@@ -94,8 +94,8 @@ public:
         QColor border = colours.outlineVariant;
         QColor fill = colours.surfaceContainerLow;
         if (right) {
-            border = QColor::fromRgba(palette::kGreen);
-            fill = QColor::fromRgba(palette::translucent(palette::kGreen, 40));
+            border = palette::colour(palette::kGreen);
+            fill = palette::colour(palette::translucent(palette::kGreen, 40));
         } else if (wrong) {
             border = colours.error;
             fill = colours.errorContainer;
@@ -130,7 +130,7 @@ QWidget *stateView(const QString &icon, QRgb colour, const QString &heading, con
     auto *outer = new QVBoxLayout(view);
     outer->setContentsMargins(24, 24, 24, 24);
     outer->addStretch(1);
-    auto *illustration = new LearningStateIllustration(QIcon(icon), QColor::fromRgba(colour), view);
+    auto *illustration = new LearningStateIllustration(QIcon(icon), palette::colour(colour), view);
     outer->addWidget(illustration, 0, Qt::AlignHCenter);
     outer->addSpacing(16);
     // The texts fill a column of their own, centred by the layout: a wrapping label placed with an
@@ -429,8 +429,8 @@ QWidget *DailyReviewScreen::feedbackBox(const ReviewQuestionEntry &entry, bool r
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("reviewFeedback"));
     box->setAttribute(Qt::WA_StyledBackground);
-    const QColor edge = right ? QColor::fromRgba(palette::kGreen) : colours.error;
-    const QColor fill = right ? QColor::fromRgba(palette::translucent(palette::kGreen, 30)) : colours.errorContainer;
+    const QColor edge = right ? palette::colour(palette::kGreen) : colours.error;
+    const QColor fill = right ? palette::colour(palette::translucent(palette::kGreen, 30)) : colours.errorContainer;
     box->setStyleSheet(QStringLiteral("#reviewFeedback { background: %1; border: 1px solid %2; border-radius: 12px; }")
                            .arg(fill.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
     auto *layout = new QVBoxLayout(box);

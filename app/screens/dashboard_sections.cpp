@@ -31,8 +31,6 @@ namespace dashboard {
 
 namespace {
 
-QColor c(QRgb rgb) { return QColor::fromRgba(rgb); }
-
 // A line whose head gives way, cut with "…", so that its tail (a score) always shows in full.
 class TailKeptLine : public QLabel {
 public:
@@ -73,8 +71,8 @@ private:
 // dark look's cards indigo the most).
 QColor onCard(QRgb accent)
 {
-    if (viewIsDark() && accent == kIndigo) return QColor(palette::kSoftIndigo);
-    return readableOn(QColor::fromRgba(accent), viewScheme().surfaceContainerLow);
+    if (viewIsDark() && accent == kIndigo) return palette::colour(palette::kSoftIndigo);
+    return readableOn(palette::colour(accent), viewScheme().surfaceContainerLow);
 }
 
 // A section's pale fill of a colour (light blue for indigo, light amber for amber...), following the look: as
@@ -83,14 +81,14 @@ QColor onCard(QRgb accent)
 QColor paleFill(QRgb pale, QRgb hue)
 {
     if (viewIsDark() && hue == kIndigo) return viewScheme().primaryContainer;
-    return softFill(c(pale), c(hue));
+    return softFill(palette::colour(pale), palette::colour(hue));
 }
 
 // A colour's ink on such a fill (at 3:1 for an icon).
 QColor inkFor(QRgb hue, const QColor &fill, double ratio = 4.5)
 {
     if (viewIsDark() && hue == kIndigo) return viewScheme().onPrimaryContainer;
-    return inkOn(fill, c(hue), ratio);
+    return inkOn(fill, palette::colour(hue), ratio);
 }
 
 // A section's box: the theme's card colours unless a fill is given.
@@ -177,7 +175,7 @@ QWidget *headerCard(const QString &studentName, int attempted)
     QLabel *letter = styledText(initial, 22, 800, Qt::white);
     letter->setObjectName(QStringLiteral("avatarLetter"));
     letter->setAlignment(Qt::AlignCenter);
-    auto *avatar = new cardkit::FilledShape(c(kIndigo), -1, letter);
+    auto *avatar = new cardkit::FilledShape(palette::colour(kIndigo), -1, letter);
     avatar->setFixedSize(52, 52);
     row->addWidget(avatar);
     QVBoxLayout *texts = column();
@@ -214,7 +212,7 @@ QWidget *streakCard(const StreakInfo &streak)
     row->addWidget(iconLabel(QStringLiteral("flame"), 30, flame));
     QVBoxLayout *texts = column();
     const QColor ink = inkFor(accent, fill);
-    const QColor grey = inkOn(fill, c(kDarkGrey));
+    const QColor grey = inkOn(fill, palette::colour(kDarkGrey));
     texts->addWidget(named(styledText(title, 17, 800, ink), QStringLiteral("streakTitle")));
     texts->addWidget(named(wrapped(styledText(message, 13, 400, grey)), QStringLiteral("streakMessage")));
     row->addLayout(texts, 1);
@@ -282,7 +280,7 @@ QWidget *dailyReviewCard(const ReviewState &state)
     row->addWidget(iconLabel(due < 1 ? QStringLiteral("replay") : QStringLiteral("thinking_head"), 30, inkFor(kIndigo, fill, 3.0)));
     QVBoxLayout *texts = column();
     texts->addWidget(named(styledText(title, 16, 800, inkFor(titleColour, fill)), QStringLiteral("reviewTitle")));
-    texts->addWidget(named(wrapped(styledText(message, 13, 400, inkOn(fill, c(kDarkGrey)))), QStringLiteral("reviewMessage")));
+    texts->addWidget(named(wrapped(styledText(message, 13, 400, inkOn(fill, palette::colour(kDarkGrey)))), QStringLiteral("reviewMessage")));
     if (points > 0)
         texts->addWidget(named(styledText(QString::number(points) + QStringLiteral(" review points earned"), 13, 600, inkFor(kIndigo, fill)),
                                QStringLiteral("reviewPoints")));
@@ -317,7 +315,7 @@ QWidget *banner(QRgb background, const QString &icon, QRgb accent, const QString
     row->addWidget(iconLabel(icon, 30, inkFor(accent, fill, 3.0)), 0, Qt::AlignTop);
     QVBoxLayout *texts = column();
     texts->addWidget(named(styledText(title, 16, 700, inkFor(accent, fill)), QStringLiteral("bannerTitle")));
-    texts->addWidget(named(wrapped(styledText(message, 13, 400, inkOn(fill, c(kDarkGrey)))), QStringLiteral("bannerMessage")));
+    texts->addWidget(named(wrapped(styledText(message, 13, 400, inkOn(fill, palette::colour(kDarkGrey)))), QStringLiteral("bannerMessage")));
     row->addLayout(texts, 1);
     return card;
 }
@@ -330,14 +328,14 @@ QWidget *continueCard(const std::optional<OutlineLearningIndicator> &next, bool 
     if (!hasLessons || !next)
         return banner(kLightBlue, QStringLiteral("open_book"), kIndigo, QStringLiteral("Keep learning"),
                       QStringLiteral("Open a topic to begin the next lesson."));
-    Surface *card = box(QStringLiteral("continueCard"), c(kIndigo));
+    Surface *card = box(QStringLiteral("continueCard"), palette::colour(kIndigo));
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(18, 16, 18, 16);
     col->setSpacing(10);
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(iconLabel(QStringLiteral("play"), 20, QColor::fromRgba(palette::translucent(palette::kWhite, 217))));
-    head->addWidget(styledText(QStringLiteral("Continue learning"), 13, 600, QColor::fromRgba(palette::translucent(palette::kWhite, 217))), 1);
+    head->addWidget(iconLabel(QStringLiteral("play"), 20, palette::colour(palette::translucent(palette::kWhite, 217))));
+    head->addWidget(styledText(QStringLiteral("Continue learning"), 13, 600, palette::colour(palette::translucent(palette::kWhite, 217))), 1);
     col->addLayout(head);
     col->addWidget(named(wrapped(styledText(next->id + QStringLiteral(": ") + next->title, 17, 800, Qt::white)), QStringLiteral("nextLessonLine")));
     auto *button = new FilledButton(QStringLiteral("Start lesson"));
@@ -377,12 +375,12 @@ QWidget *masteryCard(int completed, int total)
     const double fraction = total < 1 ? 0.0 : double(completed) / double(total);
     Surface *card = box(QStringLiteral("masteryCard"));
     QVBoxLayout *col = columnIn(card);
-    col->addLayout(progressHead(iconLabel(QStringLiteral("medal"), 24, c(kGreen)),
+    col->addLayout(progressHead(iconLabel(QStringLiteral("medal"), 24, palette::colour(kGreen)),
                                 styledText(QStringLiteral("Course mastery"), 16, 800, &ColorScheme::onSurface),
                                 named(styledText(QString::number(DashboardFigures::roundedPercent(fraction * 100)) + QLatin1Char('%'), 16,
                                                 800, onCard(kGreen)),
                                       QStringLiteral("masteryPercent"))));
-    auto *bar = new ProgressLine(fraction, c(kGreen), s.surfaceContainerHighest, 10, 5);
+    auto *bar = new ProgressLine(fraction, palette::colour(kGreen), s.surfaceContainerHighest, 10, 5);
     bar->setObjectName(QStringLiteral("masteryBar"));
     col->addWidget(bar);
     col->addWidget(named(styledText(QStringLiteral("%1 of %2 lessons completed").arg(completed).arg(total), 13, 400, &ColorScheme::onSurfaceVariant),
@@ -399,7 +397,7 @@ QWidget *certificatesProgressCard(int count, Action onTap)
     card->setTapAction(onTap);
     card->setAccessibleName(QStringLiteral("Certificates"));
     QHBoxLayout *row = rowIn(card);
-    row->addWidget(iconLabel(QStringLiteral("award"), 28, c(kAmber)));
+    row->addWidget(iconLabel(QStringLiteral("award"), 28, palette::colour(kAmber)));
     QVBoxLayout *texts = column();
     texts->addWidget(styledText(QStringLiteral("Certificates"), 16, 800, &ColorScheme::onSurface));
     texts->addWidget(named(wrapped(styledText(count != 0 ? QString::number(count) + QStringLiteral(" earned · View, download or share")
@@ -424,16 +422,16 @@ QWidget *assessmentProgressCard(const QList<OutlineAssessment> &assessments, con
                                 named(styledText(QStringLiteral("%1/%2").arg(submitted).arg(total), 16, 800, &ColorScheme::onSurface),
                                       QStringLiteral("assessmentCount"))));
     const QRgb barColour = fraction >= 1 ? kGreen : kOrange;
-    auto *bar = new ProgressLine(fraction, c(barColour), s.surfaceContainerHighest, 10, 5);
+    auto *bar = new ProgressLine(fraction, palette::colour(barColour), s.surfaceContainerHighest, 10, 5);
     bar->setObjectName(QStringLiteral("assessmentBar"));
-    bar->setProperty("barColour", c(barColour));
+    bar->setProperty("barColour", palette::colour(barColour));
     col->addWidget(bar);
     QLabel *status;
     if (total >= 1 && submitted < total) {
         const qsizetype left = total - submitted;
         status = styledText(QString::number(left) + QStringLiteral(" assessment") + (left == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" still pending."), 13, 400, &ColorScheme::onSurfaceVariant);
     } else if (total >= 1) {
-        status = styledText(QStringLiteral("All sub-strand assessments submitted for this year."), 13, 600, c(kGreen));
+        status = styledText(QStringLiteral("All sub-strand assessments submitted for this year."), 13, 600, palette::colour(kGreen));
     } else {
         status = styledText(QStringLiteral("No assessments are registered for this year yet."), 13, 400, &ColorScheme::onSurfaceVariant);
     }
@@ -473,10 +471,10 @@ QWidget *badgeChip(const Badge &badge, Action onTap)
     chip->setProperty("unlocked", badge.unlocked);
     chip->setRadius(18);
     // Light amber or light grey in the light look, a dim tint of the same in the dark one.
-    const QColor fill = badge.unlocked ? softFill(c(palette::kPaleAmber), c(palette::kLightOrange)) : softFill(c(palette::kGrey100), c(palette::kGrey));
+    const QColor fill = badge.unlocked ? softFill(palette::colour(palette::kPaleAmber), palette::colour(palette::kLightOrange)) : softFill(palette::colour(palette::kGrey100), palette::colour(palette::kGrey));
     chip->setFill(fill);
-    chip->setBorder(badge.unlocked ? c(palette::kLightOrange) : viewIsDark() ? viewScheme().outline : c(palette::kGrey400), 1);
-    const QColor ink = inkOn(fill, c(badge.unlocked ? palette::kBrown : palette::kGrey));
+    chip->setBorder(badge.unlocked ? palette::colour(palette::kLightOrange) : viewIsDark() ? viewScheme().outline : palette::colour(palette::kGrey400), 1);
+    const QColor ink = inkOn(fill, palette::colour(badge.unlocked ? palette::kBrown : palette::kGrey));
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(12, 7, 12, 7);
     row->setSpacing(6);

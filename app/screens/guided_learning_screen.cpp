@@ -176,7 +176,7 @@ QWidget *GuidedLearningScreen::buildChatView()
     foot->addWidget(m_quizBanner);
     m_topicBanner = new TopicCompleteBanner(footer);
     foot->addWidget(m_topicBanner);
-    m_errorLabel = wrapped(styledText(QString(), 12.5, 400, viewIsDark() ? viewScheme().error : QColor::fromRgba(kRed700), footer));
+    m_errorLabel = wrapped(styledText(QString(), 12.5, 400, viewIsDark() ? viewScheme().error : palette::colour(kRed700), footer));
     m_errorLabel->setObjectName(QStringLiteral("tutorError"));
     foot->addWidget(m_errorLabel);
     layout->addWidget(footer);
@@ -214,7 +214,7 @@ QWidget *GuidedLearningScreen::buildChatView()
     m_sendButton->setCursor(Qt::PointingHandCursor);
     styleFromLook(m_sendButton, [] { return QStringLiteral("QToolButton#tutorSend { background: %1; border: none; border-radius: %2px; }"
                                                " QToolButton#tutorSend:disabled { background: %3; }")
-                                    .arg(cssRgba(QColor::fromRgba(kIndigo)))
+                                    .arg(palette::css(kIndigo))
                                     .arg(kSendSide / 2)
                                     .arg(cssRgba(viewScheme().outline)); });
     connect(m_sendButton, &QToolButton::clicked, this, [this] { runWithoutWaiting(send()); });
@@ -411,7 +411,7 @@ QCoro::Task<> GuidedLearningScreen::confirmClearConversation()
     dialog->setObjectName(QStringLiteral("clearConversationDialog"));
     dialog->addAction(tr("Cancel"), DialogContent::ButtonKind::Text, false);
     QPushButton *clear = dialog->addAction(tr("Clear"), DialogContent::ButtonKind::Text, true);
-    styleFromLook(clear, [] { return QStringLiteral("color: %1;").arg(cssRgba(viewIsDark() ? viewScheme().error : QColor::fromRgba(kRed700))); });
+    styleFromLook(clear, [] { return QStringLiteral("color: %1;").arg(cssRgba(viewIsDark() ? viewScheme().error : palette::colour(kRed700))); });
     const QVariant answer = co_await navigator->showDialog(dialog);
     if (!self || answer != QVariant(true)) co_return;
     m_messages.clear();

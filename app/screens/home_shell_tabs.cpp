@@ -155,8 +155,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        gradient.setColorAt(0, QColor::fromRgba(palette::kIndigo));
-        gradient.setColorAt(1, QColor::fromRgba(palette::kIndigoLight));
+        gradient.setColorAt(0, palette::colour(palette::kIndigo));
+        gradient.setColorAt(1, palette::colour(palette::kIndigoLight));
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 18, 18);
         p.fillPath(path, gradient);
@@ -194,8 +194,8 @@ void ReviewTab::showData(const ReviewData &data)
     const qsizetype due = data.queue.due.size();
     const bool caughtUp = due == 0;
     auto *illustration = caughtUp
-        ? new LearningStateIllustration(QIcon(QStringLiteral(":/icons/task_done.svg")), QColor::fromRgba(palette::kBrightGreen), content)
-        : new LearningStateIllustration(QIcon(QStringLiteral(":/icons/review.svg")), QColor::fromRgba(palette::kIndigo), content);
+        ? new LearningStateIllustration(QIcon(QStringLiteral(":/icons/task_done.svg")), palette::colour(palette::kBrightGreen), content)
+        : new LearningStateIllustration(QIcon(QStringLiteral(":/icons/review.svg")), palette::colour(palette::kIndigo), content);
     m_list->addWidget(illustration, 0, Qt::AlignHCenter);
     QLabel *heading = named(plainLabel(caughtUp ? tr("You are caught up!") : QString::number(due) + tr(" concepts due today"), content,
                                        TextStyle::HeadlineSmall),
@@ -333,29 +333,29 @@ QWidget *ProgressTab::levelCard()
     layout->setSpacing(10);
     auto *top = new QHBoxLayout;
     top->setSpacing(14);
-    top->addWidget(iconLabel(QStringLiteral("medal"), 40, QColor::fromRgba(palette::kAmber), card));
+    top->addWidget(iconLabel(QStringLiteral("medal"), 40, palette::colour(palette::kAmber), card));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     QLabel *level = named(plainLabel(tr("Level ") + QString::number(info.level) + QStringLiteral(" · ") + info.rank, card, TextStyle::TitleLarge),
                           QStringLiteral("levelLine"));
-    level->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
+    level->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(palette::css(palette::kWhite)));
     QLabel *points = named(plainLabel(QString::number(total) + tr(" XP"), card, TextStyle::BodyMedium), QStringLiteral("xpTotal"));
-    points->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 220)))));
+    points->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::translucent(palette::kWhite, 220))));
     texts->addWidget(level);
     texts->addWidget(points);
     top->addLayout(texts, 1);
     layout->addLayout(top);
-    auto *bar = new ThinBar(info.progress(), QColor::fromRgba(palette::kAmber), QColor::fromRgba(palette::translucent(palette::kWhite, 51)), card);
+    auto *bar = new ThinBar(info.progress(), palette::colour(palette::kAmber), palette::colour(palette::translucent(palette::kWhite, 51)), card);
     bar->setObjectName(QStringLiteral("levelBar"));
     layout->addWidget(bar);
     auto *streakRow = new QHBoxLayout;
     streakRow->setSpacing(6);
     const bool onStreak = streak.current >= 1;
-    streakRow->addWidget(iconLabel(QStringLiteral("flame"), 18, onStreak ? QColor::fromRgba(palette::kAmber) : QColor::fromRgba(palette::translucent(palette::kWhite, 110)), card));
+    streakRow->addWidget(iconLabel(QStringLiteral("flame"), 18, onStreak ? palette::colour(palette::kAmber) : palette::colour(palette::translucent(palette::kWhite, 110)), card));
     QString line = onStreak ? QString::number(streak.current) + tr("-day streak") : tr("No streak yet — open a lesson today");
     if (onStreak && !streak.activeToday) line += tr(" · learn today to keep it");
     QLabel *streakText = named(plainLabel(line, card, TextStyle::BodyMedium), QStringLiteral("streakLine"));
-    streakText->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
+    streakText->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::kWhite)));
     streakRow->addWidget(streakText, 1);
     layout->addLayout(streakRow);
     return card;

@@ -102,7 +102,7 @@ public:
         setObjectName(QStringLiteral("lessonBottomNav"));
         styleFromLook(this, [] { return QStringLiteral("#lessonBottomNav { background: %1; }").arg(viewScheme().surface.name()); });
         auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor::fromRgba(palette::translucent(palette::kBlack, 31)));
+        shadow->setColor(palette::colour(palette::translucent(palette::kBlack, 31)));
         shadow->setOffset(0, -2);
         shadow->setBlurRadius(6);
         setGraphicsEffect(shadow);
@@ -564,7 +564,7 @@ void LessonScreen::onExplanationFullyListened()
     if (m_explanationXpAwarded) return;
     m_explanationXpAwarded = true;
     XpService::add(m_subjectLabel, 1);
-    m_burst->fire(QStringLiteral("+1 XP"), RewardIcon::headphones, QColor::fromRgba(kListenTeal));
+    m_burst->fire(QStringLiteral("+1 XP"), RewardIcon::headphones, palette::colour(kListenTeal));
 }
 
 void LessonScreen::answer(int position, const QString &option)
@@ -584,10 +584,10 @@ void LessonScreen::answer(int position, const QString &option)
     if (outcome.xp && outcome.xp->leveledUp) {
         Haptics::mediumImpact();
         m_burst->fire(QStringLiteral("Level %1! %2").arg(outcome.xp->level).arg(outcome.xp->rank), RewardIcon::medal,
-                      QColor::fromRgba(palette::kDarkAmber), AppSound::levelUp);
+                      palette::colour(palette::kDarkAmber), AppSound::levelUp);
     } else if (outcome.milestone) {
         Haptics::mediumImpact();
-        m_burst->fire(QStringLiteral("🔥 %1 in a row!").arg(*outcome.milestone), RewardIcon::fire, QColor::fromRgba(palette::kFlameOrange),
+        m_burst->fire(QStringLiteral("🔥 %1 in a row!").arg(*outcome.milestone), RewardIcon::fire, palette::colour(palette::kFlameOrange),
                       AppSound::reward);
     } else {
         m_burst->fire(QStringLiteral("+5 XP"));

@@ -97,7 +97,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(palette::translucent(palette::kWhite, 26)));
+        painter.setBrush(palette::colour(palette::translucent(palette::kWhite, 26)));
         const QPointF centre = QRectF(rect()).center();
         const double diameters[2] = {m_compact ? 130.0 : 220.0, m_compact ? 90.0 : 150.0};
         for (const double d : diameters) painter.drawEllipse(centre, d / 2, d / 2);
@@ -122,7 +122,7 @@ public:
         contentLayout()->addWidget(stage, 1);
         const double big = compact ? 64 : 96;
         const double small = compact ? 44 : 56;
-        stage->addBadge(QStringLiteral("school"), big, QColor::fromRgba(authkit::kBrandBlue), false, 3600, 0.0, 5, 0, 0);
+        stage->addBadge(QStringLiteral("school"), big, palette::colour(authkit::kBrandBlue), false, 3600, 0.0, 5, 0, 0);
         struct Small {
             const char *icon;
             double x, y;
@@ -134,7 +134,7 @@ public:
                                        {"award", -0.58, 0.62, 2900, 0.7},
                                        {"insights", 0.6, 0.6, 3400, 0.25}};
         for (const Small &s : smalls)
-            stage->addBadge(QString::fromLatin1(s.icon), small, QColor::fromRgba(authkit::kAmber), true, s.swingMs, s.phase, 6,
+            stage->addBadge(QString::fromLatin1(s.icon), small, palette::colour(authkit::kAmber), true, s.swingMs, s.phase, 6,
                             s.x, s.y);
     }
 };
@@ -214,11 +214,11 @@ private:
         note->setObjectName(QStringLiteral("spamNote"));
         note->setStyleSheet(QStringLiteral("QFrame#spamNote { background: %1; border: 1px solid %2; border-radius: 12px; }"
                                            "QLabel { color: %3; }")
-                                .arg(cssArgb(QColor::fromRgba(palette::kPaleAmber)), cssArgb(QColor::fromRgba(palette::kPaleGold)), cssArgb(QColor::fromRgba(palette::kCocoa))));
+                                .arg(palette::css(palette::kPaleAmber), palette::css(palette::kPaleGold), palette::css(palette::kCocoa)));
         auto *noteRow = new QHBoxLayout(note);
         noteRow->setContentsMargins(12, 10, 12, 10);
         auto *info = new QLabel(note);
-        info->setPixmap(authkit::icon(QStringLiteral("info"), QColor(palette::kBrown), 20).pixmap(20, 20));
+        info->setPixmap(authkit::icon(QStringLiteral("info"), palette::colour(palette::kBrown), 20).pixmap(20, 20));
         noteRow->addWidget(info, 0, Qt::AlignTop);
         auto *noteText = plainLabel(QStringLiteral("Don't see it? Check your Spam or Junk folder — the sender is ")
                                                  + LoginScreen::resetSenderAddress() + QStringLiteral("."),

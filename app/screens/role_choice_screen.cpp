@@ -34,7 +34,7 @@ public:
     {
         setTextFormat(Qt::PlainText);
         setWordWrap(true);
-        setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
+        setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::kWhite)));
         followLook(this, [this] { refit(); });
     }
 
@@ -71,7 +71,7 @@ AuthBrandPanel *makeBrand(bool compact, double waveInset)
         content->addWidget(authkit::compactBrandRow(panel));
         content->addSpacing(10);
         auto *line = plainLabel(QStringLiteral("Lessons, hands-on labs and exams for every classroom."), panel);
-        line->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 225)))));
+        line->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::translucent(palette::kWhite, 225))));
         content->addWidget(line);
         content->addStretch(1);
         return panel;
@@ -86,7 +86,7 @@ AuthBrandPanel *makeBrand(bool compact, double waveInset)
                                                      "for students, with exams and progress for teachers."),
                                       panel);
     Typography::setStyle(pitch, TextStyle::BodyLarge);
-    pitch->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 225)))));
+    pitch->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::translucent(palette::kWhite, 225))));
     content->addWidget(pitch);
     content->addStretch(1);
     return panel;
@@ -116,8 +116,8 @@ public:
         auto *badge = new QLabel(this);
         badge->setFixedSize(48, 48);
         badge->setAlignment(Qt::AlignCenter);
-        badge->setPixmap(authkit::icon(spec.iconName, QColor::fromRgba(spec.iconColour), 26).pixmap(26, 26));
-        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 24px;").arg(QColor::fromRgba(spec.tint).name()));
+        badge->setPixmap(authkit::icon(spec.iconName, palette::colour(spec.iconColour), 26).pixmap(26, 26));
+        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 24px;").arg(palette::css(spec.tint)));
         row->addWidget(badge, 0, Qt::AlignVCenter);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

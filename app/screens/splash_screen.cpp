@@ -31,7 +31,7 @@ QLabel *amberTagline(QWidget *parent)
 {
     auto *tagline = plainLabel(QStringLiteral("Learn. Apply. Build."), parent);
     Typography::setStyle(tagline, TextStyle::TitleSmall);
-    tagline->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(QColor::fromRgba(authkit::kAmber).name()));
+    tagline->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(palette::css(authkit::kAmber)));
     return tagline;
 }
 
@@ -62,7 +62,7 @@ private:
         const int room = contentsRect().width();
         int px = font.pixelSize();
         if (room > 0 && full > room) px = std::max(1, px * room / full);
-        const QString sheet = QStringLiteral("color: %1; font-weight: 800; font-size: %2px;").arg(cssArgb(QColor::fromRgba(palette::kWhite))).arg(px);
+        const QString sheet = QStringLiteral("color: %1; font-weight: 800; font-size: %2px;").arg(palette::css(palette::kWhite)).arg(px);
         if (styleSheet() != sheet) setStyleSheet(sheet);
     }
 };
@@ -88,7 +88,7 @@ AuthBrandPanel *makeBrandMark(bool compact, double waveInset)
         auto *learn = plainLabel(QStringLiteral("LEARN"), panel);
         learn->setAlignment(Qt::AlignHCenter);
         Typography::setStyle(learn, TextStyle::LabelMedium);
-        learn->setStyleSheet(QStringLiteral("color: %1; letter-spacing: 6px;").arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 210)))));
+        learn->setStyleSheet(QStringLiteral("color: %1; letter-spacing: 6px;").arg(palette::css(palette::translucent(palette::kWhite, 210))));
         content->addWidget(learn);
         content->addSpacing(16);
         auto *tagline = amberTagline(panel);

@@ -346,11 +346,11 @@ QWidget *StrandSelectionScreen::lessonNode(const PathItem &item, bool above, boo
 
     StateCircle::Look look;
     if (!v.available) {
-        look = {QColor::fromRgba(grey::k400), QColor::fromRgba(grey::k200), QStringLiteral("lock"), 15, QColor::fromRgba(grey::k500), {}};
+        look = {palette::colour(grey::k400), palette::colour(grey::k200), QStringLiteral("lock"), 15, palette::colour(grey::k500), {}};
     } else if (mastered) {
-        look = {QColor::fromRgba(kAmber), QColor::fromRgba(kAmber), QStringLiteral("star"), 19, Qt::white, {}};
+        look = {palette::colour(kAmber), palette::colour(kAmber), QStringLiteral("star"), 19, Qt::white, {}};
     } else if (v.completed) {
-        look = {QColor::fromRgba(kGreen), QColor::fromRgba(kGreen), QStringLiteral("tick"), 18, Qt::white, {}};
+        look = {palette::colour(kGreen), palette::colour(kGreen), QStringLiteral("tick"), 18, Qt::white, {}};
     } else if (v.next) {
         look = {colour, colour, QStringLiteral("play"), 18, Qt::white, withAlpha(colour, 0.14)};
     } else if (read) {
@@ -375,7 +375,7 @@ QWidget *StrandSelectionScreen::assessmentNode(const PathItem &item, bool above,
     const OutlineAssessment &assessment = *item.assessment;
     const int remaining = remainingToOpen(item.lessonIds);
     const bool locked = remaining > 0;
-    const QColor fill = locked ? QColor::fromRgba(grey::k400) : QColor::fromRgba(kStartedOrange);
+    const QColor fill = locked ? palette::colour(grey::k400) : palette::colour(kStartedOrange);
     auto *circle = new StateCircle({fill, fill, locked ? QStringLiteral("lock") : QStringLiteral("clipboard"), 17, Qt::white, {}});
     auto *card = new AssessmentCard(assessment, [this, item, locked, remaining] { openAssessment(item, locked, remaining); }, locked, remaining);
     return railRow(assessment.assessmentKey, card, circle, above, below, assessment.assessmentKey + QLatin1Char('|') + flag(locked));
@@ -386,7 +386,7 @@ QWidget *StrandSelectionScreen::gameNode(const PathItem &item, bool above, bool 
     const SubStrandGame *game = item.game;
     const int remaining = remainingToOpen(item.lessonIds);
     const bool locked = remaining > 0;
-    const QColor fill = locked ? QColor::fromRgba(grey::k400) : QColor::fromRgba(kPurple);
+    const QColor fill = locked ? palette::colour(grey::k400) : palette::colour(kPurple);
     auto *circle = new StateCircle({fill, fill, locked ? QStringLiteral("lock") : QStringLiteral("gamepad"), 17, Qt::white, {}});
     auto *card = new GameCard(*game, [this, game, locked, remaining] { runWithoutWaiting(openGame(game, locked, remaining)); }, locked, remaining);
     return railRow(game->id, card, circle, above, below, game->id + QLatin1Char('|') + flag(locked));

@@ -6,6 +6,7 @@
 #include "screens/daily_review_screen.h"
 #include "screens/dashboard_sections.h"
 #include "screens/lesson_screen.h"
+#include "theme/palette.h"
 #include "widgets/card_kit.h"
 #include "services/certificate_service.h"
 #include "services/game_progress_service.h"
@@ -47,8 +48,8 @@ QWidget *badgeUnlockedContent(const Badge &badge, std::function<void()> share)
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(24, 24, 24, 18);
     col->setSpacing(10);
-    const QColor colour = QColor::fromRgba(badge.colour);
-    col->addWidget(new SpringIcon(QStringLiteral(":/icons/%1.svg").arg(badge.icon), 84, 46, cardkit::withAlpha(colour, 0.35),
+    const QColor colour = palette::colour(badge.colour);
+    col->addWidget(new SpringIcon(QStringLiteral(":/icons/%1.svg").arg(badge.icon), 84, 46, withAlpha(colour, 0.35),
                                   cardkit::towardsBlack(colour, 0.45), content),
                    0, Qt::AlignHCenter);
     QLabel *title = styledText(QStringLiteral("Badge unlocked!"), 22, 900, &ColorScheme::onSurface, content);

@@ -83,7 +83,7 @@ public:
         row->setContentsMargins(20, 0, 12, 0);
         auto *title = plainLabel(QStringLiteral("Korvani Learn"), this, TextStyle::TitleLarge, false);
         title->setObjectName(QStringLiteral("hubTitle"));
-        title->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::kWhite)));
         row->addWidget(title);
         row->addStretch(1);
         auto *profile = new StudentProfileButton(student, SubjectSelectionScreen::profileMenuRoutes(student), this);
@@ -104,7 +104,7 @@ protected:
             const QPoint at = m_greeting->mapTo(window(), QPoint()) - mapTo(window(), QPoint());
             GreetingCard::paintBackground(p, QRectF(at, m_greeting->size()));
         }
-        QColor fill = QColor::fromRgba(palette::kIndigo);
+        QColor fill = palette::colour(palette::kIndigo);
         fill.setAlphaF(m_greeting ? m_solidity : 1.0);
         p.fillRect(rect(), fill);
     }
@@ -122,7 +122,7 @@ QWidget *luckyDipSheet(const LuckyDipReward &reward)
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(24, 0, 24, 24);
     layout->setSpacing(12);
-    auto *gift = new SpringIcon(QStringLiteral(":/icons/gift.svg"), 88, 48, QColor::fromRgba(palette::translucent(palette::kAmber, 50)), QColor(palette::kDeepOrange), sheet);
+    auto *gift = new SpringIcon(QStringLiteral(":/icons/gift.svg"), 88, 48, palette::colour(palette::translucent(palette::kAmber, 50)), palette::colour(palette::kDeepOrange), sheet);
     gift->setObjectName(QStringLiteral("giftIcon"));
     layout->addWidget(gift, 0, Qt::AlignHCenter);
     auto *title = plainLabel(QObject::tr("Today's lucky dip!"), sheet, TextStyle::TitleLarge);
@@ -255,7 +255,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
         if (subject.featured) m_featuredGrid->addTile(subjectTile(subject.name, step++));
     m_column->addWidget(m_featuredGrid);
 
-    auto *guidedBanner = new GradientBanner(QColor(palette::kDeepPurple), QColor(palette::kPurple), QStringLiteral(":/icons/sparkle.svg"),
+    auto *guidedBanner = new GradientBanner(palette::colour(palette::kDeepPurple), palette::colour(palette::kPurple), QStringLiteral(":/icons/sparkle.svg"),
                                             tr("Guided Learning"), tr("AI"),
                                             tr("A patient tutor for any topic — teaches, quizzes, and re-explains."), true, nullptr);
     auto *guidedTap = new BouncyTap(guidedBanner, [this] { runWithoutWaiting(openGuidedLearning()); }, kCardRadius);
@@ -264,7 +264,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     m_column->addWidget(entrance(guidedTap, 6));
 
     // Greys dark enough for its white text all along the gradient.
-    auto *examCentre = new GradientBanner(QColor(palette::kGrey800), QColor(palette::kGrey), QStringLiteral(":/icons/clipboard.svg"),
+    auto *examCentre = new GradientBanner(palette::colour(palette::kGrey800), palette::colour(palette::kGrey), QStringLiteral(":/icons/clipboard.svg"),
                                           tr("Exam Center"), tr("COMING SOON"), tr("Mock WASSCE papers, marked with feedback."),
                                           false, column);
     examCentre->setObjectName(QStringLiteral("examCentreBanner"));

@@ -42,7 +42,6 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
-using cardkit::withAlpha;
 using examkit::iconButton;
 
 // A held-back result reads in the muted ink, a score in the plain one.
@@ -213,7 +212,7 @@ QWidget *TeacherExamScreen::buildQuestions()
     m_banner = banner;
     column->addWidget(banner);
 
-    m_timeUpNote = wrapped(styledText(u"Time is up. Your answers can no longer change: submit them again."_s, 13, QFont::Normal, QColor(palette::kRed)));
+    m_timeUpNote = wrapped(styledText(u"Time is up. Your answers can no longer change: submit them again."_s, 13, QFont::Normal, palette::colour(palette::kRed)));
     m_timeUpNote->setObjectName(u"timeUpNote"_s);
     column->addWidget(m_timeUpNote);
 
@@ -243,7 +242,7 @@ QWidget *TeacherExamScreen::buildQuestions()
     m_submitButton = new FilledButton(u"Submit exam"_s);
     m_submitButton->setObjectName(u"submitExam"_s);
     m_submitButton->setStyleSheet(u"FilledButton { background: %1; color: %3; } FilledButton:disabled { background: %2; color: %3; }"_s
-                                      .arg(QColor(palette::kGreen).name(), cssRgba(withAlpha(QColor(palette::kGreen), 0.6)), cssArgb(QColor::fromRgba(palette::kWhite))));
+                                      .arg(palette::css(palette::kGreen), cssRgba(withAlpha(palette::colour(palette::kGreen), 0.6)), palette::css(palette::kWhite)));
     m_submitSpinner = examkit::addButtonSpinner(m_submitButton);
     connect(m_submitButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(submit()); });
     column->addWidget(m_submitButton);
@@ -336,11 +335,11 @@ void TeacherExamScreen::refreshClock()
 void TeacherExamScreen::refreshBanner()
 {
     auto *banner = static_cast<cardkit::Surface *>(m_banner);
-    QColor colour(palette::kOrange);
+    QColor colour = palette::colour(palette::kOrange);
     QString icon = u"lock"_s;
     QString text = u"Exam mode: stay in the app until you submit."_s;
     if (m_leftDuringExam) {
-        colour = QColor(palette::kRed);
+        colour = palette::colour(palette::kRed);
         icon = u"warning"_s;
         text = u"You left the app during the exam. This has been flagged."_s;
     } else if (m_deviceLocked) {
@@ -383,7 +382,7 @@ void TeacherExamScreen::refreshPage()
 void TeacherExamScreen::refreshResult()
 {
     if (!m_submitted) return;
-    m_resultIcon->setPixmap(m_released ? cardkit::icon(u"check_circle"_s, 88, QColor(palette::kGreen)) : cardkit::icon(u"lock"_s, 88, QColor(palette::kOrange)));
+    m_resultIcon->setPixmap(m_released ? cardkit::icon(u"check_circle"_s, 88, palette::colour(palette::kGreen)) : cardkit::icon(u"lock"_s, 88, palette::colour(palette::kOrange)));
     QString line;
     bool muted = false;
     if (m_score && m_autoMarkedTotal) {

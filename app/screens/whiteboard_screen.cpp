@@ -74,7 +74,7 @@ void paintBackground(QPainter &p, QSizeF size, Background background)
     if (background == Background::Blank) return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(QColor::fromRgba(kGridGrey), 1.0));
+    p.setPen(QPen(palette::colour(kGridGrey), 1.0));
     for (double y = WhiteboardScreen::kLineSpacing; y < size.height(); y += WhiteboardScreen::kLineSpacing)
         p.drawLine(QPointF(0, y), QPointF(size.width(), y));
     if (background == Background::Grid)
@@ -88,7 +88,7 @@ void paintStroke(QPainter &p, const Stroke &stroke)
     if (stroke.points.size() < 2) return;
     const bool eraser = stroke.tool == Tool::Eraser;
     p.setCompositionMode(eraser ? QPainter::CompositionMode_Clear : QPainter::CompositionMode_SourceOver);
-    p.setPen(QPen(QColor::fromRgba(stroke.colour), stroke.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(palette::colour(stroke.colour), stroke.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     const QPointF first = stroke.points.first();
     const QPointF last = stroke.points.last();
@@ -229,8 +229,8 @@ protected:
         const bool marked = property("marked").toBool();
         const double ring = marked ? 3 : 1;
         const QRectF disc = QRectF(4, 4, 30, 30).adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2);
-        p.setBrush(QColor::fromRgba(m_colour));
-        p.setPen(QPen(marked ? QColor(palette::kNearBlack) : QColor(palette::kGrey400), ring));
+        p.setBrush(palette::colour(m_colour));
+        p.setPen(QPen(marked ? palette::colour(palette::kNearBlack) : palette::colour(palette::kGrey400), ring));
         if (marked && viewIsDark()) p.setPen(QPen(viewScheme().onSurface, ring));
         p.drawEllipse(disc);
     }

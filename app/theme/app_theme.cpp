@@ -1,5 +1,6 @@
 #include "theme/app_theme.h"
 
+#include "theme/current_look.h"
 #include "theme/style_text.h"
 #include "theme/typography.h"
 
@@ -9,11 +10,6 @@
 #include <QWidget>
 
 namespace {
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(alpha);
-    return c;
-}
 
 // A state layer: the content colour laid over the container at a small opacity.
 QColor overlay(const QColor &base, const QColor &layer, double amount)

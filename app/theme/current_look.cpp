@@ -61,6 +61,12 @@ QColor tintOnWhite(const QColor &translucent)
     return landedOn(translucent, Qt::white);
 }
 
+QColor withAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
 QColor landedOn(const QColor &colour, const QColor &below)
 {
     const double a = colour.alphaF();

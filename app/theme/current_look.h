@@ -31,6 +31,8 @@ QColor pageOnLight();
 QColor tintOnWhite(const QColor &translucent);
 // A translucent colour as it lands on an opaque one.
 QColor landedOn(const QColor &colour, const QColor &below);
+// The colour seen through, at an alpha of 0..1.
+QColor withAlpha(QColor colour, double alpha);
 
 // `ink` as it must show on `background` to be read (4.5:1 for text, 3:1 for a control): the same hue made
 // lighter on a dark background or darker on a light one, only as far as needed. A fixed brand or subject

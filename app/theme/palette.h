@@ -2,7 +2,11 @@
 // The fixed colours that pages share: the brand's indigo and the signal colours of marks, states and
 // badges. They keep their hue in both looks; pass one through readableOn where it must be read.
 
+#include "theme/style_text.h"
+
+#include <QColor>
 #include <QRgb>
+#include <QString>
 
 namespace palette {
 
@@ -114,6 +118,18 @@ inline constexpr QRgb kRaspberry = 0xFFAD1457;
 constexpr QRgb translucent(QRgb colour, int alpha)
 {
     return (colour & 0x00FFFFFFu) | (QRgb(alpha & 0xFF) << 24);
+}
+
+// A palette colour (alpha included) as a QColor.
+inline QColor colour(QRgb rgba)
+{
+    return QColor::fromRgba(rgba);
+}
+
+// A palette colour (alpha included) as a style-sheet value, "#aarrggbb".
+inline QString css(QRgb rgba)
+{
+    return cssArgb(colour(rgba));
 }
 
 } // namespace palette

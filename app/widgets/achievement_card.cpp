@@ -35,7 +35,7 @@ const QString kAnonymousLearner = QStringLiteral("A Korvani learner");
 
 QColor badgeTint(QRgb rgb, double a)
 {
-    QColor c = QColor::fromRgba(rgb);
+    QColor c = palette::colour(rgb);
     c.setAlphaF(a);
     return c;
 }
@@ -131,9 +131,9 @@ void AchievementCard::paintCard(QPainter &p, double ratio) const
     p.save();
     p.setClipRect(card);
     QLinearGradient background(card.topLeft(), card.bottomRight());
-    background.setColorAt(0, QColor::fromRgba(palette::kNightBlue));
-    background.setColorAt(0.5, QColor::fromRgba(palette::kIndigo));
-    background.setColorAt(1, QColor::fromRgba(palette::kRoyalBlue));
+    background.setColorAt(0, palette::colour(palette::kNightBlue));
+    background.setColorAt(0.5, palette::colour(palette::kIndigo));
+    background.setColorAt(1, palette::colour(palette::kRoyalBlue));
     p.fillRect(card, background);
     p.setPen(Qt::NoPen);
     p.setBrush(badgeTint(m_details.colour, 0.10));
@@ -161,30 +161,30 @@ void AchievementCard::paintCard(QPainter &p, double ratio) const
     p.setBrush(glow);
     p.drawEllipse(centre, kMedal * 0.8, kMedal * 0.8);
     p.setBrush(badgeTint(m_details.colour, 0.18));
-    p.setPen(QPen(QColor::fromRgba(m_details.colour), 3));
+    p.setPen(QPen(palette::colour(m_details.colour), 3));
     p.drawEllipse(centre, kMedal / 2 - 1.5, kMedal / 2 - 1.5);
     p.drawPixmap(centre - QPointF(38, 38),
-                 tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(m_details.icon)), 76, QColor::fromRgba(m_details.colour), ratio));
+                 tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(m_details.icon)), 76, palette::colour(m_details.colour), ratio));
 
     const QStringList texts = lines();
     double y = centre.y() + kMedal / 2 + 26;
-    y += drawCentredText(p, texts[1], pictureFont(15, 900, 1.8), QColor::fromRgba(m_details.colour), y, false, true) + 14;
+    y += drawCentredText(p, texts[1], pictureFont(15, 900, 1.8), palette::colour(m_details.colour), y, false, true) + 14;
     y += drawCentredText(p, texts[2], pictureFont(27, 900), Qt::white, y, false, true) + 6;
     y += drawCentredText(p, texts[3], pictureFont(24, 800), Qt::white, y, true, false) + 12;
-    drawCentredText(p, texts[4], pictureFont(15, 400), QColor::fromRgba(kAchievementPaleBlue), y, true, false);
+    drawCentredText(p, texts[4], pictureFont(15, 400), palette::colour(kAchievementPaleBlue), y, true, false);
 
     // Bottom: the subject and date pill over the motto.
     const QFont small = pictureFont(13, 400);
     const QFontMetricsF smallMetrics(small);
     const double pillWidth = std::min(kWidth - 2 * kAchievementSide, smallMetrics.horizontalAdvance(texts[5]) + 32);
     const QRectF pill((kWidth - pillWidth) / 2, kHeight - 104, pillWidth, 34);
-    p.setPen(QPen(QColor::fromRgba(palette::translucent(palette::kWhite, 60)), 1));
-    p.setBrush(QColor::fromRgba(palette::translucent(palette::kWhite, 36)));
+    p.setPen(QPen(palette::colour(palette::translucent(palette::kWhite, 60)), 1));
+    p.setBrush(palette::colour(palette::translucent(palette::kWhite, 36)));
     p.drawRoundedRect(pill, 17, 17);
     p.setFont(small);
     p.setPen(Qt::white);
     p.drawText(pill, Qt::AlignCenter | Qt::TextSingleLine, smallMetrics.elidedText(texts[5], Qt::ElideRight, pillWidth - 24));
-    drawCentredText(p, texts[6], pictureFont(11, 400, 2), QColor::fromRgba(palette::translucent(palette::kWhite, 178)), kHeight - 48, false, false);
+    drawCentredText(p, texts[6], pictureFont(11, 400, 2), palette::colour(palette::translucent(palette::kWhite, 178)), kHeight - 48, false, false);
     p.restore();
 }
 

@@ -24,7 +24,6 @@
 namespace assessment {
 
 using namespace Qt::StringLiterals;
-using cardkit::withAlpha;
 using examkit::mutedInk;
 
 namespace {
@@ -76,8 +75,8 @@ void OptionChoice::show(bool selected, bool correct, bool wrong, bool revealed)
     m_shown = {selected, correct, wrong, revealed};
     QColor colour;
     QString icon;
-    if (correct) std::tie(m_look, colour, icon) = std::tuple(u"correct"_s, QColor(palette::kGreen), u"tick"_s);
-    else if (wrong) std::tie(m_look, colour, icon) = std::tuple(u"wrong"_s, QColor(palette::kRed), u"warning"_s);
+    if (correct) std::tie(m_look, colour, icon) = std::tuple(u"correct"_s, palette::colour(palette::kGreen), u"tick"_s);
+    else if (wrong) std::tie(m_look, colour, icon) = std::tuple(u"wrong"_s, palette::colour(palette::kRed), u"warning"_s);
     else if (selected) std::tie(m_look, colour, icon) = std::tuple(u"selected"_s, QColor(kMarkIndigo), u"verified"_s);
     else std::tie(m_look, colour, icon) = std::tuple(u"plain"_s, mutedInk(), QString());
     setProperty("look", m_look);

@@ -30,13 +30,13 @@ QIcon icon(const QString &name, const QColor &colour, int size)
 
 void setFill(QPushButton *button, QRgb colour)
 {
-    const QColor fill = QColor::fromRgba(colour);
+    const QColor fill = palette::colour(colour);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %5; }"
                                          "QPushButton:hover { background: %2; }"
                                          "QPushButton:pressed { background: %3; }"
                                          "QPushButton:disabled { background: %4; color: %5; }")
                               .arg(fill.name(), fill.lighter(112).name(), fill.darker(110).name(),
-                                   fill.lighter(135).name(), cssArgb(QColor::fromRgba(palette::kWhite))));
+                                   fill.lighter(135).name(), palette::css(palette::kWhite)));
 }
 
 QLabel *heading(const QString &text, QWidget *parent)
@@ -58,7 +58,7 @@ QWidget *compactBrandRow(QWidget *parent)
     auto *name = plainLabel(QStringLiteral("Korvani Learn"), row);
     name->setWordWrap(false);
     Typography::setStyle(name, TextStyle::TitleLarge);
-    name->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
+    name->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(palette::css(palette::kWhite)));
     layout->addWidget(name, 1);
     return row;
 }

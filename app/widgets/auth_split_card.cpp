@@ -46,7 +46,7 @@ constexpr int kShadowDrop = AuthSplitCard::kShadowDrop;
 void paintShadowRings(QPainter &painter, const QRectF &shadow)
 {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(palette::translucent(palette::kBlack, 7)));
+    painter.setBrush(palette::colour(palette::translucent(palette::kBlack, 7)));
     for (int i = kShadowRings; i > 0; --i) {
         const double grow = i;
         painter.drawRoundedRect(shadow.adjusted(-grow, -grow, grow, grow), AuthSplitCard::kCornerRadius + grow,
@@ -197,8 +197,8 @@ void AuthBrandPanel::paintEvent(QPaintEvent *)
     corners.addRoundedRect(m_compact ? QRectF(0, 0, s.width(), s.height() + r) : QRectF(0, 0, s.width() + r, s.height()), r, r);
     shape = shape.intersected(corners);
     QLinearGradient gradient(QPointF(0, 0), QPointF(s.width(), s.height()));
-    gradient.setColorAt(0, QColor::fromRgba(kGradientStart));
-    gradient.setColorAt(1, QColor::fromRgba(kGradientEnd));
+    gradient.setColorAt(0, palette::colour(kGradientStart));
+    gradient.setColorAt(1, palette::colour(kGradientEnd));
     painter.fillPath(shape, gradient);
 }
 
@@ -285,7 +285,7 @@ protected:
         for (const QRect &part : inside) painter.fillRect(part, surface);
         painter.setClipRegion(QRegion(rect()) - inside);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor::fromRgba(palette::translucent(palette::kWhite, 36)), 1));
+        painter.setPen(QPen(palette::colour(palette::translucent(palette::kWhite, 36)), 1));
         painter.setBrush(surface);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
     }
@@ -358,7 +358,7 @@ AuthSplitCard::AuthSplitCard(Options options, QWidget *parent)
         m_back->setFixedSize(48, 48);
         m_back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 24px; background: transparent; }"
                                              "QToolButton:hover { background: %1; }")
-                                  .arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 30)))));
+                                  .arg(palette::css(palette::translucent(palette::kWhite, 30))));
         m_back->move(4, 8);
         connect(m_back, &QToolButton::clicked, this, [this] { m_options.onBack(); });
     }
@@ -411,9 +411,9 @@ void AuthSplitCard::paintEvent(QPaintEvent *)
         painter.setClipRegion(QRegion(rect()) - plainInside(card, 1));
     }
     QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
-    gradient.setColorAt(0, QColor::fromRgba(kPageGradient[0]));
-    gradient.setColorAt(0.5, QColor::fromRgba(kPageGradient[1]));
-    gradient.setColorAt(1, QColor::fromRgba(kPageGradient[2]));
+    gradient.setColorAt(0, palette::colour(kPageGradient[0]));
+    gradient.setColorAt(0.5, palette::colour(kPageGradient[1]));
+    gradient.setColorAt(1, palette::colour(kPageGradient[2]));
     painter.fillRect(rect(), gradient);
 }
 

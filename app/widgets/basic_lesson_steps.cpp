@@ -40,7 +40,7 @@ constexpr QRgb kDarkGrey = palette::kGrey800;
 
 QColor alpha(QRgb rgb, double a)
 {
-    QColor c = QColor::fromRgba(rgb);
+    QColor c = palette::colour(rgb);
     c.setAlphaF(float(a));
     return c;
 }
@@ -195,8 +195,8 @@ TryItStep::TryItStep(const LessonContent &lesson, QWidget *parent) : QWidget(par
     column(this)->addWidget(m_panel);
     if (none) {
         QLabel *soon = wrapped(styledText(QStringLiteral("Interactive practice for this lesson is coming soon."), Typography::spec(TextStyle::BodyMedium).size,
-                                  700, QColor::fromRgba(kDarkGrey), m_panel));
-        QLabel *meanwhile = wrapped(styledText(QStringLiteral("For now, use the class activity in the Practice tab."), 13, 400, QColor::fromRgba(kGrey), m_panel));
+                                  700, palette::colour(kDarkGrey), m_panel));
+        QLabel *meanwhile = wrapped(styledText(QStringLiteral("For now, use the class activity in the Practice tab."), 13, 400, palette::colour(kGrey), m_panel));
         m_panel->body()->addWidget(centredLines({soon, meanwhile}, 6, m_panel));
         return;
     }
@@ -312,7 +312,7 @@ QuizTile::QuizTile(int number, const QuizQuestion &question, QWidget *parent)
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
     // Indigo, which cannot be read on a dark surface: the dark look takes its own primary.
-    QColor ink = viewIsDark() ? c.primary : QColor::fromRgba(kIndigo);
+    QColor ink = viewIsDark() ? c.primary : palette::colour(kIndigo);
     QLabel *badge = wrapped(styledText(QString::number(number), 12, 900, ink, this));
     badge->setObjectName(QStringLiteral("questionNumber"));
     badge->setAlignment(Qt::AlignCenter);
@@ -358,7 +358,7 @@ void QuizTile::build()
 QWidget *QuizTile::buildOption(const QString &text, const QString &letter, bool pill)
 {
     const bool marked = m_revealed && text == m_question.correctAnswer;
-    const QColor green = QColor::fromRgba(kGreen);
+    const QColor green = palette::colour(kGreen);
     auto *box = new QFrame(m_options);
     box->setObjectName(QStringLiteral("quizOption"));
     box->setProperty("optionText", text);
@@ -373,11 +373,11 @@ QWidget *QuizTile::buildOption(const QString &text, const QString &letter, bool 
     row->setSpacing(0);
     if (pill) row->addStretch(1);
     if (!letter.isEmpty()) {
-        QLabel *badge = wrapped(styledText(letter, 11, 900, marked ? QColor(Qt::white) : QColor::fromRgba(kDarkGrey), box));
+        QLabel *badge = wrapped(styledText(letter, 11, 900, marked ? QColor(Qt::white) : palette::colour(kDarkGrey), box));
         badge->setAlignment(Qt::AlignCenter);
         badge->setFixedSize(22, 22);
         badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" background: %1; border-radius: 11px; border: none;")
-                                                       .arg(cssArgb(marked ? green : QColor::fromRgba(kLightGrey))));
+                                                       .arg(cssArgb(marked ? green : palette::colour(kLightGrey))));
         row->addWidget(badge, 0, Qt::AlignTop);
         row->addSpacing(10);
     }
@@ -426,11 +426,11 @@ TheoryTile::TheoryTile(int number, const TheoryQuestion &question, QWidget *pare
 {
     setObjectName(QStringLiteral("theoryTile"));
     setStyleSheet(QStringLiteral("QFrame#theoryTile { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                      .arg(cssArgb(QColor::fromRgba(kVeryLightGrey)), cssArgb(QColor::fromRgba(kLightGrey))));
+                      .arg(palette::css(kVeryLightGrey), palette::css(kLightGrey)));
     QVBoxLayout *layout = column(this);
     layout->setContentsMargins(14, 14, 14, 14);
     QLabel *text = wrapped(styledText(QString::number(number) + QStringLiteral(". ") + question.question, Typography::spec(TextStyle::BodyMedium).size,
-                              700, QColor(palette::kNearBlack), this));
+                              700, palette::colour(palette::kNearBlack), this));
     text->setObjectName(QStringLiteral("theoryQuestion"));
     layout->addWidget(text);
 
@@ -439,14 +439,14 @@ TheoryTile::TheoryTile(int number, const TheoryQuestion &question, QWidget *pare
     m_answer->setStyleSheet(QStringLiteral("QFrame#sampleAnswer { background: %1; border-radius: 8px; }").arg(cssArgb(alpha(kGreen, 0.08))));
     QVBoxLayout *answer = column(m_answer, 6);
     answer->setContentsMargins(10, 10, 10, 10);
-    answer->addWidget(wrapped(styledText(question.sampleAnswer, Typography::spec(TextStyle::BodyMedium).size, 400, QColor(palette::kNearBlack), m_answer)));
+    answer->addWidget(wrapped(styledText(question.sampleAnswer, Typography::spec(TextStyle::BodyMedium).size, 400, palette::colour(palette::kNearBlack), m_answer)));
     for (const QString &point : question.keyPoints) {
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
-        QLabel *tick = glyphIcon(QStringLiteral("☑"), 16, QColor::fromRgba(kGreen), m_answer);
+        QLabel *tick = glyphIcon(QStringLiteral("☑"), 16, palette::colour(kGreen), m_answer);
         tick->setObjectName(QStringLiteral("keyPointTick"));
         row->addWidget(tick, 0, Qt::AlignTop);
-        row->addWidget(wrapped(styledText(point, Typography::spec(TextStyle::BodyMedium).size, 400, QColor(palette::kNearBlack), m_answer)), 1);
+        row->addWidget(wrapped(styledText(point, Typography::spec(TextStyle::BodyMedium).size, 400, palette::colour(palette::kNearBlack), m_answer)), 1);
         answer->addLayout(row);
     }
     layout->addSpacing(8);
@@ -454,7 +454,7 @@ TheoryTile::TheoryTile(int number, const TheoryQuestion &question, QWidget *pare
     auto *toggle = new TextButton(QString(), this);
     toggle->setObjectName(QStringLiteral("sampleAnswerToggle"));
     // The card is light in both looks.
-    toggle->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(kIndigo))));
+    toggle->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(kIndigo)));
     connect(toggle, &QPushButton::clicked, this, [this] {
         m_revealed = !m_revealed;
         refresh();

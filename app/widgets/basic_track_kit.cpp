@@ -2,6 +2,7 @@
 
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "theme/palette.h"
 #include "theme/typography.h"
 #include "ui/buttons.h"
 #include "ui/navigator.h"
@@ -16,17 +17,17 @@ namespace basictrack {
 
 QColor accentFor(const QString &levelLabel)
 {
-    return QColor::fromRgba(levelLabel == QStringLiteral("JHS") ? kIndigo : kGreen);
+    return palette::colour(levelLabel == QStringLiteral("JHS") ? kIndigo : kGreen);
 }
 
 QColor paleBlueFill()
 {
-    return viewIsDark() ? viewScheme().primaryContainer : QColor::fromRgba(kPaleBlue);
+    return viewIsDark() ? viewScheme().primaryContainer : palette::colour(kPaleBlue);
 }
 
 QColor indigoInk()
 {
-    return viewIsDark() ? viewScheme().onPrimaryContainer : QColor::fromRgba(kIndigo);
+    return viewIsDark() ? viewScheme().onPrimaryContainer : palette::colour(kIndigo);
 }
 
 QScrollArea *scrollingList(const QMargins &margins, QVBoxLayout **list)

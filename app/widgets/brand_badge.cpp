@@ -18,7 +18,7 @@ BrandBadge::BrandBadge(const QIcon &icon, double size, const QColor &colour, boo
     setFixedSize(side, side);
     if (shadow) {
         auto *effect = new QGraphicsDropShadowEffect(this);
-        effect->setColor(QColor::fromRgba(palette::translucent(palette::kBlack, int(std::lround(0.18 * 255)))));
+        effect->setColor(palette::colour(palette::translucent(palette::kBlack, int(std::lround(0.18 * 255)))));
         effect->setOffset(0, 3);
         effect->setBlurRadius(8);
         setGraphicsEffect(effect);

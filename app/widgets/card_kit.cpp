@@ -21,12 +21,6 @@
 
 namespace cardkit {
 
-QColor withAlpha(QColor colour, double alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
-
 QColor towardsBlack(const QColor &colour, double amount)
 {
     const double k = 1.0 - amount;

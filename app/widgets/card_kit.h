@@ -33,7 +33,6 @@ inline constexpr QRgb kDarkGold = palette::kOchre;
 inline constexpr QRgb kBrown = palette::kBrown;
 inline constexpr QRgb kPaleAmber = palette::kPaleAmber;
 
-QColor withAlpha(QColor colour, double alpha);
 // The colour moved this far (0..1) towards black.
 QColor towardsBlack(const QColor &colour, double amount);
 // One of the path's icons, filled with a colour.

@@ -136,7 +136,7 @@ void CertificateCard::paintEvent(QPaintEvent *)
     p.translate((width() - kCertificateDesignWidth * scale) / 2, (height() - kCertificateDesignHeight * scale) / 2);
     p.scale(scale, scale);
     const double ratio = p.device()->devicePixelRatioF() * scale;
-    const QColor colour = QColor::fromRgba(m_style.colour);
+    const QColor colour = palette::colour(m_style.colour);
 
     const QRectF card(0, 0, kCertificateDesignWidth, kCertificateDesignHeight);
     if (m_locked) {
@@ -149,7 +149,7 @@ void CertificateCard::paintEvent(QPaintEvent *)
     }
     QPainterPath paper;
     paper.addRoundedRect(card.adjusted(2, 2, -2, -2), 16, 16);
-    p.fillPath(paper, QColor::fromRgba(kPaper));
+    p.fillPath(paper, palette::colour(kPaper));
     p.setPen(QPen(colour, 4));
     p.drawPath(paper);
     QColor inner = colour;
@@ -158,11 +158,11 @@ void CertificateCard::paintEvent(QPaintEvent *)
     p.drawRoundedRect(card.adjusted(12, 12, -12, -12), 10, 10);
 
     const QStringList texts = lines();
-    const QColor grey = QColor::fromRgba(kCertificateGrey);
+    const QColor grey = palette::colour(kCertificateGrey);
     QList<CertificateLine> rows{
         {texts[0], pictureFont(12, 800, 1.5), colour, 8, false},
         {texts[1], pictureFont(11, 400), grey, 10, false},
-        {texts[2], pictureFont(22, 900), QColor::fromRgba(kNameColour), 2, true},
+        {texts[2], pictureFont(22, 900), palette::colour(kNameColour), 2, true},
         {texts[3], pictureFont(11, 400), grey, 2, false},
         {texts[4], pictureFont(15, 800), colour, 4, true},
         {texts[5], pictureFont(10, 400), grey, 12, false},
@@ -197,7 +197,7 @@ void CertificateCard::paintEvent(QPaintEvent *)
     const QSizeF pill(16 + kLock + 8 + textAdvance + 16, 40);
     const QRectF pillRect(QPointF((kCertificateDesignWidth - pill.width()) / 2, (kCertificateDesignHeight - pill.height()) / 2), pill);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(palette::translucent(palette::kNearBlack, 0xE6)));
+    p.setBrush(palette::colour(palette::translucent(palette::kNearBlack, 0xE6)));
     p.drawRoundedRect(pillRect, pill.height() / 2, pill.height() / 2);
     p.drawPixmap(QPointF(pillRect.left() + 16, pillRect.center().y() - kLock / 2),
                  tintedIcon(QIcon(QStringLiteral(":/icons/lock.svg")), int(kLock), Qt::white, ratio));

@@ -1,6 +1,7 @@
 #include "widgets/circular_logo.h"
 
 #include "helpers/asset_bundle.h"
+#include "theme/palette.h"
 #include "ui/tinted_icon.h"
 
 #include <QFileInfo>
@@ -52,7 +53,7 @@ void CircularLogo::paintEvent(QPaintEvent *)
     painter.drawPath(circle);
     const double symbol = 0.7 * m_diameter;
     const QPixmap icon = tintedIcon(QIcon(QStringLiteral(":/icons/computer.svg")), int(std::lround(symbol)),
-                                    QColor::fromRgba(kFallbackSymbol), devicePixelRatioF());
+                                    palette::colour(kFallbackSymbol), devicePixelRatioF());
     const double corner = (m_diameter - symbol) / 2.0;
     painter.drawPixmap(QRectF(corner, corner, symbol, symbol), icon, QRectF(icon.rect()));
 }

@@ -1,6 +1,7 @@
 #include "widgets/confetti_burst.h"
 
 #include "services/sound_service.h"
+#include "theme/palette.h"
 #include "ui/async.h"
 #include "ui/haptics.h"
 
@@ -54,7 +55,7 @@ void ConfettiBurst::paintEvent(QPaintEvent *)
         p.translate(piece->centre);
         p.rotate(qRadiansToDegrees(piece->angle));
         p.setOpacity(piece->opacity);
-        p.setBrush(QColor::fromRgba(particle.colour));
+        p.setBrush(palette::colour(particle.colour));
         if (particle.rectangle) p.drawRect(QRectF(-particle.size / 2, -particle.size * 0.55 / 2, particle.size, particle.size * 0.55));
         else p.drawEllipse(QPointF(0, 0), particle.size / 2, particle.size / 2);
         p.restore();

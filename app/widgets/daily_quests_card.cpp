@@ -56,7 +56,7 @@ protected:
         const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
         if (m_done) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(kQuestGreen));
+            p.setBrush(palette::colour(kQuestGreen));
             p.drawEllipse(r);
             p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             const QPointF c = r.center();
@@ -163,7 +163,7 @@ void DailyQuestsCard::rebuild()
     const ColorScheme colours = viewScheme();
     const QColor background = allDone ? colours.tertiaryContainer : colours.secondaryContainer;
     const QColor foreground = allDone ? colours.onTertiaryContainer : colours.onSecondaryContainer;
-    const QColor bar = allDone ? QColor::fromRgba(kQuestGreen) : colours.primary;
+    const QColor bar = allDone ? palette::colour(kQuestGreen) : colours.primary;
     // A faint track: lightening a near-black text colour stays dark and made an empty bar look full.
     QColor track = foreground;
     track.setAlphaF(0.15);

@@ -50,7 +50,7 @@ QCoro::Task<bool> confirmLeaveUnsubmitted(QWidget *page)
     dialog->setObjectName(u"leaveExamDialog"_s);
     dialog->addAction(u"Stay"_s, DialogContent::ButtonKind::Text, false);
     QPushButton *leaveButton = dialog->addAction(u"Leave"_s, DialogContent::ButtonKind::Filled, true);
-    leaveButton->setStyleSheet(u"QPushButton { background: %1; color: %2; }"_s.arg(cssArgb(QColor::fromRgba(palette::kRed)), cssArgb(QColor::fromRgba(palette::kWhite))));
+    leaveButton->setStyleSheet(u"QPushButton { background: %1; color: %2; }"_s.arg(palette::css(palette::kRed), palette::css(palette::kWhite)));
     const QVariant answer = co_await navigator->showDialog(dialog, {true, u"leaveExam"_s});
     co_return answer.typeId() == QMetaType::Bool && answer.toBool();
 }

@@ -24,7 +24,6 @@
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using cardkit::withAlpha;
 
 namespace {
 

@@ -62,15 +62,15 @@ Look look()
         l.paleBlue.setAlphaF(0.35);
         l.blueBorder = c.primary;
         l.blueBorder.setAlphaF(0.35);
-        l.green = QColor(palette::kSoftGreen);
-        l.paleGreen = QColor::fromRgba(palette::translucent(palette::kGreen, 60));
+        l.green = palette::colour(palette::kSoftGreen);
+        l.paleGreen = palette::colour(palette::translucent(palette::kGreen, 60));
     } else {
-        l.paleBlue = QColor(palette::kPaleIndigo);
-        l.blueBorder = QColor(palette::kIndigoBorder);
-        l.green = QColor::fromRgba(kGreen);
-        l.paleGreen = QColor(palette::kPaleGreen);
+        l.paleBlue = palette::colour(palette::kPaleIndigo);
+        l.blueBorder = palette::colour(palette::kIndigoBorder);
+        l.green = palette::colour(kGreen);
+        l.paleGreen = palette::colour(palette::kPaleGreen);
     }
-    l.greenBorder = QColor::fromRgba(kGreen);
+    l.greenBorder = palette::colour(kGreen);
     l.greenBorder.setAlphaF(0.25);
     l.muted = c.onSurfaceVariant;
     return l;
@@ -306,7 +306,7 @@ int scorePercent(double score, qint64 total)
 
 QColor accent()
 {
-    return viewIsDark() ? viewScheme().primary : QColor::fromRgba(kIndigo);
+    return viewIsDark() ? viewScheme().primary : palette::colour(kIndigo);
 }
 
 QString tutorIconName(const QString &name)
@@ -372,7 +372,7 @@ void ChatBubble::paintEvent(QPaintEvent *)
     const QRect bubble = bubbleRect();
     const ColorScheme &c = viewScheme();
     p.setPen(Qt::NoPen);
-    p.setBrush(isUser() ? QColor::fromRgba(kIndigo) : c.surfaceContainerHighest);
+    p.setBrush(isUser() ? palette::colour(kIndigo) : c.surfaceContainerHighest);
     p.drawRoundedRect(bubble, kRadius, kRadius);
     QTextLayout layout(layoutText(m_message.content), bubbleFont());
     layOut(layout, bubble.width() - 2 * kPadH);
@@ -486,7 +486,7 @@ ObjectivesCard::ObjectivesCard(const QStringList &objectives, QWidget *parent) :
         number->setAlignment(Qt::AlignCenter);
         number->setFixedSize(22, 22);
         number->setFont(Typography::font(11.5, 700));
-        number->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 11px;").arg(cssArgb(QColor::fromRgba(palette::kWhite)), cssRgba(QColor::fromRgba(kIndigo))));
+        number->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 11px;").arg(palette::css(palette::kWhite), palette::css(kIndigo)));
         row->addWidget(number, 0, Qt::AlignTop);
         QLabel *text = wrapped(styledText(objectives[i], 13.5, 400, &ColorScheme::onSurface, this));
         text->setObjectName(QStringLiteral("objectiveText"));

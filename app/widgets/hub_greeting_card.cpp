@@ -24,7 +24,7 @@ namespace {
 QLabel *roundIcon(const QString &resource, const QColor &colour, int side, int iconSize, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(iconOnDisc(QIcon(resource), side, iconSize, QColor::fromRgba(palette::translucent(palette::kWhite, 46)), colour, 2));
+    label->setPixmap(iconOnDisc(QIcon(resource), side, iconSize, palette::colour(palette::translucent(palette::kWhite, 46)), colour, 2));
     label->setFixedSize(side, side);
     return label;
 }
@@ -39,7 +39,7 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
                                  "#levelPanel { background: %2; border-radius: 14px; }"
                                  "QProgressBar { background: %3; border: none; border-radius: 3px; }"
                                  "QProgressBar::chunk { background: %4; border-radius: 3px; }")
-                      .arg(cssArgb(QColor::fromRgba(palette::kWhite)), cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 30))), cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 50))), cssArgb(QColor::fromRgba(palette::kAmber))));
+                      .arg(palette::css(palette::kWhite), palette::css(palette::translucent(palette::kWhite, 30)), palette::css(palette::translucent(palette::kWhite, 50)), palette::css(palette::kAmber)));
     auto *centre = new QHBoxLayout(this);
     centre->setContentsMargins(20, kTopInset, 20, 16);
     auto *column = new QWidget(this);
@@ -51,7 +51,7 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
 
     auto *first = new QHBoxLayout;
     first->setSpacing(12);
-    first->addWidget(roundIcon(QStringLiteral(":/icons/waving_hand.svg"), QColor::fromRgba(palette::kAmber), 48, 26, column));
+    first->addWidget(roundIcon(QStringLiteral(":/icons/waving_hand.svg"), palette::colour(palette::kAmber), 48, 26, column));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_name = plainLabel(m_greeting, column, TextStyle::TitleLarge, false);
@@ -75,7 +75,7 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
     second->setContentsMargins(14, 12, 14, 12);
     second->setSpacing(10);
     auto *medal = new QLabel(panel);
-    medal->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/medal.svg")), 22, QColor::fromRgba(palette::kAmber), devicePixelRatioF()));
+    medal->setPixmap(tintedIcon(QIcon(QStringLiteral(":/icons/medal.svg")), 22, palette::colour(palette::kAmber), devicePixelRatioF()));
     second->addWidget(medal);
     auto *levelColumn = new QVBoxLayout;
     levelColumn->setSpacing(6);
@@ -123,8 +123,8 @@ void GreetingCard::elideName()
 void GreetingCard::paintBackground(QPainter &painter, const QRectF &card)
 {
     QLinearGradient gradient(card.topLeft(), card.bottomRight());
-    gradient.setColorAt(0, QColor::fromRgba(palette::kIndigo));
-    gradient.setColorAt(1, QColor::fromRgba(palette::kIndigoLight));
+    gradient.setColorAt(0, palette::colour(palette::kIndigo));
+    gradient.setColorAt(1, palette::colour(palette::kIndigoLight));
     painter.fillRect(card, gradient);
 }
 

@@ -22,9 +22,9 @@ struct StatusLook {
 
 StatusLook lookOf(const QString &status)
 {
-    if (status == u"approved") return {u"Approved"_s, QColor(palette::kGreen), u"check_circle"_s};
-    if (status == u"rejected") return {u"Not accepted"_s, QColor(palette::kRed), u"cancel"_s};
-    return {u"Pending approval"_s, QColor(palette::kOrange), u"hourglass"_s};
+    if (status == u"approved") return {u"Approved"_s, palette::colour(palette::kGreen), u"check_circle"_s};
+    if (status == u"rejected") return {u"Not accepted"_s, palette::colour(palette::kRed), u"cancel"_s};
+    return {u"Pending approval"_s, palette::colour(palette::kOrange), u"hourglass"_s};
 }
 } // namespace
 

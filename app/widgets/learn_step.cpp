@@ -78,7 +78,7 @@ QWidget *teachingMaterials(const QList<ToolGroup> &groups)
     for (const ToolGroup &group : groups) {
         panel->body()->addWidget(subheading(group.title, panel));
         panel->body()->addSpacing(6);
-        panel->body()->addWidget(iconList(glyph::emptyBox, QColor::fromRgba(kTeacherBrown), group.items, panel));
+        panel->body()->addWidget(iconList(glyph::emptyBox, palette::colour(kTeacherBrown), group.items, panel));
         panel->body()->addSpacing(12);
     }
     return panel;
@@ -206,7 +206,7 @@ QList<QWidget *> LearnStep::sideSections()
         if (!m_in.lesson.teachingMaterials.isEmpty()) side.append(teachingMaterials(m_in.lesson.teachingMaterials));
         if (!m_in.lesson.teacherTips.isEmpty()) {
             auto *tips = new LessonPanel(glyph::speakingPerson, QStringLiteral("Teacher prompts"));
-            tips->body()->addWidget(iconList(glyph::speechBubble, QColor::fromRgba(kTeacherBrown), m_in.lesson.teacherTips, tips));
+            tips->body()->addWidget(iconList(glyph::speechBubble, palette::colour(kTeacherBrown), m_in.lesson.teacherTips, tips));
             side.append(tips);
         }
         auto *whiteboard = new OutlinedButton(QStringLiteral("Open whiteboard"));

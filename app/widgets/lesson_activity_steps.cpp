@@ -128,22 +128,22 @@ QWidget *realWorldBridgeSection(const QList<RealWorldTip> &tips)
     auto *panel = new LessonPanel(glyph::twoWayArrows, QStringLiteral("In the real tool"));
     panel->setObjectName(QStringLiteral("realWorldBridge"));
     panel->body()->addWidget(wrapped(styledText(QStringLiteral("What you just practised works the same way here — here's where to find it."),
-                                        14, 400, QColor(palette::kDimGrey), panel)));
+                                        14, 400, palette::colour(palette::kDimGrey), panel)));
     panel->body()->addSpacing(12);
     for (const RealWorldTip &tip : tips) {
         auto *box = new QFrame(panel);
         box->setObjectName(QStringLiteral("realWorldTip"));
         box->setStyleSheet(QStringLiteral("#realWorldTip { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                               .arg(cssArgb(QColor::fromRgba(palette::kFrostBlue)), cssArgb(QColor::fromRgba(palette::kPowderBlue))));
+                               .arg(palette::css(palette::kFrostBlue), palette::css(palette::kPowderBlue)));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(0);
-        row->addWidget(glyphIcon(glyph::laptop, 18, QColor::fromRgba(palette::kCobalt), box), 0, Qt::AlignTop);
+        row->addWidget(glyphIcon(glyph::laptop, 18, palette::colour(palette::kCobalt), box), 0, Qt::AlignTop);
         row->addSpacing(10);
-        QLabel *tool = wrapped(styledText(tip.tool + QStringLiteral(": "), 14, 800, QColor::fromRgba(palette::kNavy), box));
+        QLabel *tool = wrapped(styledText(tip.tool + QStringLiteral(": "), 14, 800, palette::colour(palette::kNavy), box));
         tool->setWordWrap(false);
         row->addWidget(tool, 0, Qt::AlignTop);
-        row->addWidget(wrapped(styledText(tip.note, 14, 400, QColor::fromRgba(palette::kNavy), box)), 1);
+        row->addWidget(wrapped(styledText(tip.note, 14, 400, palette::colour(palette::kNavy), box)), 1);
         panel->body()->addWidget(box);
         panel->body()->addSpacing(10);
     }
@@ -155,7 +155,7 @@ QWidget *lessonOutcomesSection(const QStringList &outcomes)
     if (outcomes.isEmpty()) return nullptr;
     auto *panel = new LessonPanel(glyph::checklist, QStringLiteral("By the end of this lesson you should be able to"));
     panel->setObjectName(QStringLiteral("lessonOutcomes"));
-    panel->body()->addWidget(iconList(glyph::taskDone, QColor::fromRgba(kDoneGreen), outcomes, panel));
+    panel->body()->addWidget(iconList(glyph::taskDone, palette::colour(kDoneGreen), outcomes, panel));
     return panel;
 }
 
@@ -180,7 +180,7 @@ QWidget *practiceTaskSection(const PracticeTask &task)
     panel->body()->addSpacing(14);
     panel->body()->addWidget(subheading(QStringLiteral("Success check"), panel));
     panel->body()->addSpacing(8);
-    panel->body()->addWidget(iconList(glyph::taskDone, QColor::fromRgba(kDoneGreen), task.successCriteria, panel));
+    panel->body()->addWidget(iconList(glyph::taskDone, palette::colour(kDoneGreen), task.successCriteria, panel));
     return panel;
 }
 

@@ -137,7 +137,7 @@ QWidget *statusPill(const QString &icon, const QString &text, const QColor &colo
     QColor border = colour;
     border.setAlphaF(0.25);
     pill->setStyleSheet(QStringLiteral("#statusPill { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                            .arg(cssArgb(QColor::fromRgba(palette::kWhite)), border.name(QColor::HexArgb)));
+                            .arg(palette::css(palette::kWhite), border.name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(pill);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);
@@ -196,7 +196,7 @@ QWidget *LessonHeader::details(const LessonContent &lesson, const LessonLayoutOp
     auto *pills = new QWidget(box);
     auto *flow = new FlowLayout(8, 8, pills);
     flow->addWidget(statusPill(glyph::flag, lesson.id, primaryOnLight(), pills));
-    flow->addWidget(statusPill(options.roleIcon, options.roleText, QColor::fromRgba(palette::kBrown), pills));
+    flow->addWidget(statusPill(options.roleIcon, options.roleText, palette::colour(palette::kBrown), pills));
     details->addWidget(pills);
     details->addSpacing(12);
     QLabel *indicator = text(options.indicator, Typography::spec(TextStyle::BodyLarge).size, 400, box);
@@ -421,7 +421,7 @@ void LessonGoalSheet::showGoals(const QStringList &goals)
 void LessonGoalSheet::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(palette::translucent(palette::kBlack, int(0.32 * 255))));
+    p.fillRect(rect(), palette::colour(palette::translucent(palette::kBlack, int(0.32 * 255))));
 }
 
 void LessonGoalSheet::mousePressEvent(QMouseEvent *event)

@@ -4,6 +4,7 @@
 
 #include "theme/color_scheme.h"
 
+#include "theme/palette.h"
 #include "theme/typography.h"
 
 #include "widgets/lesson_sections.h"
@@ -395,7 +396,7 @@ void NarratedText::refresh()
     cursor.setBlockFormat(block);
     // Inks by what lies behind them: the look's own on the page, and on a fixed fill (the warm box, a marked
     // paragraph, the spoken word) one that reads on that fill in either look.
-    const std::optional<QColor> box = m_view->warmBackground() ? std::optional(QColor::fromRgba(ReadAlongTextView::kWarmFill)) : std::nullopt;
+    const std::optional<QColor> box = m_view->warmBackground() ? std::optional(palette::colour(ReadAlongTextView::kWarmFill)) : std::nullopt;
     const auto textInk = [this](const std::optional<QColor> &fill) { return fill ? inkOn(*fill) : palette().color(QPalette::Text); };
     const auto termInk = [this](const std::optional<QColor> &fill) { return fill ? inkOn(*fill, primaryOnLight()) : primaryOf(this); };
     QTextCharFormat base;
@@ -409,7 +410,7 @@ void NarratedText::refresh()
         cursor.mergeCharFormat(format);
     };
     QList<std::pair<int, int>> studied;
-    const QColor studyFill = QColor::fromRgba(kStudyBackground);
+    const QColor studyFill = palette::colour(kStudyBackground);
     QTextCharFormat study;
     study.setBackground(studyFill);
     study.setForeground(textInk(studyFill));
@@ -430,7 +431,7 @@ void NarratedText::refresh()
     }
     const auto spoken = spokenRange();
     if (spoken) {
-        const QColor spokenFill = QColor::fromRgba(kSpokenBackground);
+        const QColor spokenFill = palette::colour(kSpokenBackground);
         QTextCharFormat format;
         format.setBackground(spokenFill);
         format.setFontWeight(QFont::ExtraBold);

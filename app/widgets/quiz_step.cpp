@@ -105,8 +105,8 @@ QuizQuestionCard::QuizQuestionCard(int number, const QuizQuestion &question, con
     m_feedback = wrapped(styledText(quizFeedbackText(question, *selected), 14 * textScale, 700, QColor(), this));
     m_feedback->setObjectName(QStringLiteral("quizFeedback"));
     styleFromLook(m_feedback, [right] {
-        const QColor background = right ? QColor::fromRgba(kCorrectBackground) : viewScheme().errorContainer;
-        const QColor foreground = right ? QColor::fromRgba(kCorrectText) : viewScheme().onErrorContainer;
+        const QColor background = right ? palette::colour(kCorrectBackground) : viewScheme().errorContainer;
+        const QColor foreground = right ? palette::colour(kCorrectText) : viewScheme().onErrorContainer;
         return QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 8px 10px;")
             .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb));
     });
@@ -163,12 +163,12 @@ void QuizStep::build()
     m_sampled->setObjectName(QStringLiteral("quizSampled"));
     counterColumn->addWidget(m_sampled);
     counterRow->addLayout(counterColumn, 1);
-    m_combo = wrapped(styledText(QString(), 12, 900, QColor::fromRgba(kBrown), m_panel));
+    m_combo = wrapped(styledText(QString(), 12, 900, palette::colour(kBrown), m_panel));
     m_combo->setObjectName(QStringLiteral("comboChip"));
-    QColor border = QColor::fromRgba(palette::kYellowAmber);
+    QColor border = palette::colour(palette::kYellowAmber);
     border.setAlphaF(0.5);
     m_combo->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 12px; padding: 4px 10px;")
-                               .arg(cssArgb(QColor::fromRgba(kBrown)), cssArgb(QColor::fromRgba(palette::kPaleAmber)), border.name(QColor::HexArgb)));
+                               .arg(palette::css(kBrown), palette::css(palette::kPaleAmber), border.name(QColor::HexArgb)));
     m_combo->setWordWrap(false);
     counterRow->addWidget(m_combo, 0, Qt::AlignTop);
     body->addLayout(counterRow);
@@ -310,12 +310,12 @@ QColor sheetFill()
 // A colour of the result on the sheet, given exactly in the light look and made to read in the dark one.
 QLabel *onSheet(const QString &text, double size, int weight, QRgb colour, QWidget *sheet)
 {
-    return givenText(text, size, weight, QColor::fromRgba(colour), sheet, LookColour(sheetFill));
+    return givenText(text, size, weight, palette::colour(colour), sheet, LookColour(sheetFill));
 }
 
 QLabel *glyphOnSheet(const QString &symbol, int size, QRgb colour, QWidget *sheet)
 {
-    return givenGlyph(symbol, size, QColor::fromRgba(colour), sheet, LookColour(sheetFill));
+    return givenGlyph(symbol, size, palette::colour(colour), sheet, LookColour(sheetFill));
 }
 
 // The stats' box keeps its fill in both looks: its icons keep their given colours, and its text takes an ink
@@ -325,8 +325,8 @@ QWidget *summaryStat(const QString &icon, QRgb colour, const QString &text, QWid
     auto *stat = new QWidget(parent);
     auto *row = new QHBoxLayout(stat);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(givenGlyph(icon, 18, QColor::fromRgba(colour), stat));
-    QLabel *label = wrapped(styledText(text, 12.5, 700, inkOn(QColor::fromRgba(kStatsFill)), stat));
+    row->addWidget(givenGlyph(icon, 18, palette::colour(colour), stat));
+    QLabel *label = wrapped(styledText(text, 12.5, 700, inkOn(palette::colour(kStatsFill)), stat));
     label->setObjectName(QStringLiteral("summaryStat"));
     row->addWidget(label, 1);
     return stat;
@@ -334,13 +334,13 @@ QWidget *summaryStat(const QString &icon, QRgb colour, const QString &text, QWid
 
 QWidget *note(const QString &icon, QRgb background, const QString &text, const QString &name, QWidget *parent)
 {
-    const QColor fill = QColor::fromRgba(background);
+    const QColor fill = palette::colour(background);
     auto *box = new QFrame(parent);
     box->setObjectName(name);
     box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }").arg(name, cssArgb(fill)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
-    row->addWidget(glyphIcon(icon, 18, inkOn(fill, QColor::fromRgba(kBrown)), box));
+    row->addWidget(glyphIcon(icon, 18, inkOn(fill, palette::colour(kBrown)), box));
     QLabel *label = plainLabel(text, box);
     label->setObjectName(name + QStringLiteral("Text"));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(inkOn(fill))));
@@ -389,7 +389,7 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     const int filled = LessonProgress::stars(result.correct, result.total);
     QString stars;
     for (int i = 0; i < 3; ++i) stars += i < filled ? glyph::star : glyph::starOutline;
-    QLabel *starRow = wrapped(givenText(stars, 30, 400, QColor::fromRgba(kHintAmber), sheet, LookColour(sheetFill), 3.0));
+    QLabel *starRow = wrapped(givenText(stars, 30, 400, palette::colour(kHintAmber), sheet, LookColour(sheetFill), 3.0));
     starRow->setObjectName(QStringLiteral("resultStars"));
     starRow->setProperty("filled", filled);
     starRow->setAlignment(Qt::AlignCenter);
@@ -397,7 +397,7 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
 
     auto *stats = new QFrame(sheet);
     stats->setObjectName(QStringLiteral("resultStats"));
-    stats->setStyleSheet(QStringLiteral("#resultStats { background: %1; border-radius: 10px; }").arg(cssArgb(QColor::fromRgba(kStatsFill))));
+    stats->setStyleSheet(QStringLiteral("#resultStats { background: %1; border-radius: 10px; }").arg(palette::css(kStatsFill)));
     auto *statsRow = new QHBoxLayout(stats);
     statsRow->setContentsMargins(12, 10, 12, 10);
     statsRow->addWidget(summaryStat(glyph::bolt, palette::kDarkAmber, QStringLiteral("+%1 XP").arg(QuizSession::kXpPerCorrect * result.correct), stats));

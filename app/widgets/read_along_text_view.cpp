@@ -1,5 +1,7 @@
 #include "widgets/read_along_text_view.h"
 
+#include "theme/palette.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
@@ -157,8 +159,8 @@ void ReadAlongTextView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_warm) {
-        painter.setPen(QPen(QColor::fromRgba(kWarmBorder), 1));
-        painter.setBrush(QColor::fromRgba(kWarmFill));
+        painter.setPen(QPen(palette::colour(kWarmBorder), 1));
+        painter.setBrush(palette::colour(kWarmFill));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
     painter.save();

@@ -53,7 +53,7 @@ QFont textFont(const QFont &base)
 } // namespace
 
 RewardBurst::RewardBurst(QWidget *parent)
-    : QWidget(parent), m_animation(new QVariantAnimation(this)), m_color(QColor::fromRgba(celebration::kRewardGreen))
+    : QWidget(parent), m_animation(new QVariantAnimation(this)), m_color(palette::colour(celebration::kRewardGreen))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -72,7 +72,7 @@ void RewardBurst::fire(const std::optional<QString> &text, RewardIcon icon, cons
 {
     m_text = text;
     m_icon = icon;
-    m_color = color.value_or(QColor::fromRgba(celebration::kRewardGreen));
+    m_color = color.value_or(palette::colour(celebration::kRewardGreen));
     m_fired = true;
     Haptics::mediumImpact();
     runWithoutWaiting(SoundService::play(sound));
@@ -113,7 +113,7 @@ void RewardBurst::paintEvent(QPaintEvent *)
     // Soft shadow, then the white card.
     p.setPen(Qt::NoPen);
     for (int i = 4; i >= 1; --i) {
-        p.setBrush(QColor::fromRgba(palette::translucent(palette::kBlack, 10)));
+        p.setBrush(palette::colour(palette::translucent(palette::kBlack, 10)));
         p.drawRoundedRect(card.adjusted(-i, -i + 4, i, i + 4), kRadius + i, kRadius + i);
     }
     p.setBrush(Qt::white);

@@ -30,13 +30,13 @@ NarratorCaptionBar::NarratorCaptionBar(QWidget *parent) : QFrame(parent)
     setObjectName(u"narratorCaptionBar"_s);
     setStyleSheet(u"#narratorCaptionBar { background: %1; border: none; border-left: 5px solid %2;"
                   " border-bottom: 1px solid %3; } #narratorCaptionBar QLabel { color: %4; }"_s
-                      .arg(cssArgb(QColor::fromRgba(palette::kBabyBlue)), cssArgb(QColor::fromRgba(palette::kBlue)), cssArgb(QColor::fromRgba(palette::kCornflower)), cssArgb(QColor::fromRgba(palette::kInkBlue))));
+                      .arg(palette::css(palette::kBabyBlue), palette::css(palette::kBlue), palette::css(palette::kCornflower), palette::css(palette::kInkBlue)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 6, 6);
     row->setSpacing(10);
 
     m_icon = new QLabel(u"CC"_s, this);
-    m_icon->setStyleSheet(u"font-weight: 800; border: 2px solid %1; border-radius: 4px; padding: 0 3px; color: %1;"_s.arg(cssArgb(QColor::fromRgba(palette::kBlue))));
+    m_icon->setStyleSheet(u"font-weight: 800; border: 2px solid %1; border-radius: 4px; padding: 0 3px; color: %1;"_s.arg(palette::css(palette::kBlue)));
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
 
     auto *content = new QVBoxLayout;
@@ -44,7 +44,7 @@ NarratorCaptionBar::NarratorCaptionBar(QWidget *parent) : QFrame(parent)
     m_title = new QLabel(u"Narrator captions"_s, this);
     m_title->setStyleSheet(u"font-weight: 700;"_s);
     m_heading = new QLabel(u"NARRATOR · WINDOWS CAPTION"_s, this);
-    m_heading->setStyleSheet(u"font-size: 11px; font-weight: 700; letter-spacing: 1px; color: %1;"_s.arg(cssArgb(QColor::fromRgba(palette::kBlue))));
+    m_heading->setStyleSheet(u"font-size: 11px; font-weight: 700; letter-spacing: 1px; color: %1;"_s.arg(palette::css(palette::kBlue)));
     m_text = new QLabel(this);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);

@@ -52,13 +52,13 @@ SpotlightTour::SpotlightTour(QList<SpotlightStep> steps, std::function<void()> o
         "QLabel#spotlightProgress { color: %3; }"
         "TextButton { color: %4; } TextButton:hover { background: %5; }"
         "FilledButton { background: %4; color: %1; }")
-        .arg(cssArgb(QColor::fromRgba(palette::kWhite)), cssArgb(QColor::fromRgba(palette::kCharcoal)), cssArgb(QColor::fromRgba(palette::kSlate)), cssArgb(QColor::fromRgba(palette::kIndigo)), cssArgb(QColor::fromRgba(palette::translucent(palette::kIndigo, 20)))));
+        .arg(palette::css(palette::kWhite), palette::css(palette::kCharcoal), palette::css(palette::kSlate), palette::css(palette::kIndigo), palette::css(palette::translucent(palette::kIndigo, 20))));
     // Taps on the callout stay there: only the dimmed screen advances the tour.
     m_callout->setAttribute(Qt::WA_NoMousePropagation);
     auto *shadow = new QGraphicsDropShadowEffect(m_callout);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);
-    shadow->setColor(QColor::fromRgba(palette::translucent(palette::kBlack, 90)));
+    shadow->setColor(palette::colour(palette::translucent(palette::kBlack, 90)));
     m_callout->setGraphicsEffect(shadow);
 
     auto *layout = new QVBoxLayout(m_callout);
@@ -257,7 +257,7 @@ void SpotlightTour::paintEvent(QPaintEvent *)
         cut.addRoundedRect(*area, kHoleRadius, kHoleRadius);
         dim = dim.subtracted(cut);
     }
-    painter.fillPath(dim, cardkit::withAlpha(QColor::fromRgba(palette::kBlack), kDimOpacity));
+    painter.fillPath(dim, withAlpha(palette::colour(palette::kBlack), kDimOpacity));
     if (area) {
         painter.setPen(QPen(Qt::white, 3));
         painter.setBrush(Qt::NoBrush);

@@ -25,7 +25,7 @@ StreakChip::StreakChip(const QString &studentName, QWidget *parent)
     setObjectName(QStringLiteral("streakChip"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#streakChip { background: %1; border-radius: 16px; } #streakChip QLabel { color: %2; }")
-                      .arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 46))), cssArgb(QColor::fromRgba(palette::kWhite))));
+                      .arg(palette::css(palette::translucent(palette::kWhite, 46)), palette::css(palette::kWhite)));
     setFixedHeight(32);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 12, 0);
@@ -53,7 +53,7 @@ void StreakChip::refresh()
     setVisible(info.current >= 1);
     if (info.current < 1) return;
     const bool active = info.activeToday;
-    const QColor colour = active ? QColor::fromRgba(palette::kAmber) : QColor::fromRgba(palette::translucent(palette::kWhite, 170));
+    const QColor colour = active ? palette::colour(palette::kAmber) : palette::colour(palette::translucent(palette::kWhite, 170));
     m_icon->setPixmap(tintedIcon(QIcon(active ? QStringLiteral(":/icons/flame.svg") : QStringLiteral(":/icons/snowflake.svg")), 18,
                                  colour, devicePixelRatioF()));
     m_count->setText(QString::number(info.current));

@@ -108,19 +108,19 @@ void StudentInitialsAvatar::paintEvent(QPaintEvent *)
 
     // A soft amber glow just inside the edge, under the ring.
     QRadialGradient glow(centre, r);
-    glow.setColorAt(0.75, QColor::fromRgba(palette::translucent(palette::kAmber, 0)));
-    glow.setColorAt(0.92, QColor::fromRgba(palette::translucent(palette::kAmber, 61)));
-    glow.setColorAt(1.0, QColor::fromRgba(palette::translucent(palette::kAmber, 0)));
+    glow.setColorAt(0.75, palette::colour(palette::translucent(palette::kAmber, 0)));
+    glow.setColorAt(0.92, palette::colour(palette::translucent(palette::kAmber, 61)));
+    glow.setColorAt(1.0, palette::colour(palette::translucent(palette::kAmber, 0)));
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawEllipse(centre, r, r);
 
     // The ring turns; the letters do not.
     QConicalGradient sweep(centre, -360.0 * m_turn);
-    sweep.setColorAt(0.0, QColor(palette::kAmber));
-    sweep.setColorAt(0.33, QColor(palette::kPaleGold));
-    sweep.setColorAt(0.66, QColor(palette::kDarkAmber));
-    sweep.setColorAt(1.0, QColor(palette::kAmber));
+    sweep.setColorAt(0.0, palette::colour(palette::kAmber));
+    sweep.setColorAt(0.33, palette::colour(palette::kPaleGold));
+    sweep.setColorAt(0.66, palette::colour(palette::kDarkAmber));
+    sweep.setColorAt(1.0, palette::colour(palette::kAmber));
     const double ringRadius = r - 1.0 - kRingWidth / 2.0;
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QBrush(sweep), kRingWidth));

@@ -75,7 +75,7 @@ QWidget *menuSheet(const QString &studentName)
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
     if (AuthService::currentUser()) {
-        QToolButton *out = menuHeaderAction(QStringLiteral(":/icons/logout.svg"), QObject::tr("Sign out"), [] { return QColor(palette::kRed); }, header);
+        QToolButton *out = menuHeaderAction(QStringLiteral(":/icons/logout.svg"), QObject::tr("Sign out"), [] { return palette::colour(palette::kRed); }, header);
         QObject::connect(out, &QToolButton::clicked, sheet, [choose] { choose(MenuChoice::SignOut); });
         row->addWidget(out);
     } else {
@@ -172,7 +172,7 @@ StudentProfileButton::StudentProfileButton(const QString &studentName, ProfileMe
     setAttribute(Qt::WA_Hover);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 4);
-    m_badge = new UpdateBadge(new StudentInitialsAvatar(studentName, 17, QColor::fromRgba(palette::translucent(palette::kWhite, 46)), QColor(Qt::white)));
+    m_badge = new UpdateBadge(new StudentInitialsAvatar(studentName, 17, palette::colour(palette::translucent(palette::kWhite, 46)), QColor(Qt::white)));
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(m_badge);
     connect(this, &QAbstractButton::clicked, this, [this] { runWithoutWaiting(showStudentProfileMenu(this, m_student, m_routes)); });
@@ -186,6 +186,6 @@ void StudentProfileButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(palette::translucent(palette::kWhite, isDown() ? 56 : 30)));
+    p.setBrush(palette::colour(palette::translucent(palette::kWhite, isDown() ? 56 : 30)));
     p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
 }

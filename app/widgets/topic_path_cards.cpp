@@ -28,7 +28,7 @@ namespace {
 
 QColor nearBlack()
 {
-    return QColor(palette::kNearBlack);
+    return palette::colour(palette::kNearBlack);
 }
 
 QWidget *vSpace(int height, QWidget *parent)
@@ -58,7 +58,7 @@ SubjectKinds SubjectKinds::of(const QString &subject)
 
 LookColour pathTrack()
 {
-    return [] { return softFill(Qt::white, QColor::fromRgba(kGreen)); };
+    return [] { return softFill(Qt::white, palette::colour(kGreen)); };
 }
 
 CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, QWidget *parent)
@@ -92,13 +92,13 @@ CurriculumPathCard::CurriculumPathCard(int completed, int mastered, int total, Q
     if (total <= 0) return;
 
     column->addSpacing(10);
-    m_bar = new ProgressLine(double(completed) / double(total), QColor::fromRgba(kGreen), pathTrack(), 6, 4, this);
+    m_bar = new ProgressLine(double(completed) / double(total), palette::colour(kGreen), pathTrack(), 6, 4, this);
     column->addWidget(m_bar);
     if (mastered <= 0) return;
     column->addSpacing(8);
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
-    row->addWidget(iconLabel(QStringLiteral("star"), 16, QColor::fromRgba(kAmber), this));
+    row->addWidget(iconLabel(QStringLiteral("star"), 16, palette::colour(kAmber), this));
     QLabel *masteredLine = styledText(QStringLiteral("%1 mastered (80%+ on first try)").arg(mastered), 12, 700, &ColorScheme::onPrimaryContainer, this);
     masteredLine->setWordWrap(true);
     row->addWidget(masteredLine, 1);
@@ -137,7 +137,7 @@ SubLabel::SubLabel(const QString &title, QWidget *parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 2, 0, 8);
-    auto *label = textOnPage(title, 12, 700, QColor::fromRgba(grey::k600), this);
+    auto *label = textOnPage(title, 12, 700, palette::colour(grey::k600), this);
     label->setWordWrap(true);
     row->addWidget(label);
 }
@@ -161,9 +161,9 @@ ExperimentBadge::ExperimentBadge(bool onNextCard, const SubjectKinds &kinds, QWi
         tip = QStringLiteral("Includes an interactive Discovery Lab");
     }
     // Its fill stays the same in both looks, and so do its given colours.
-    const QColor background = onNextCard ? withAlpha(Qt::white, 0.18) : QColor(palette::kPaleGreen);
-    const QColor ink = onNextCard ? QColor(Qt::white) : QColor(palette::kDarkGreen);
-    const QColor flag = onNextCard ? QColor(Qt::white) : QColor::fromRgba(kGreen);
+    const QColor background = onNextCard ? withAlpha(Qt::white, 0.18) : palette::colour(palette::kPaleGreen);
+    const QColor ink = onNextCard ? QColor(Qt::white) : palette::colour(palette::kDarkGreen);
+    const QColor flag = onNextCard ? QColor(Qt::white) : palette::colour(kGreen);
     setStyleSheet(QStringLiteral("QFrame#experimentBadge { background: %1; border-radius: 9px; }").arg(cssRgba(background)));
     setToolTip(tip);
     auto *row = new QHBoxLayout(this);
@@ -186,7 +186,7 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     : QWidget(parent)
 {
     // The card's fill stays the same in both looks, and so do the colours given to what is on it.
-    const QColor fill = v.next ? v.colour : v.available ? QColor(Qt::white) : QColor::fromRgba(grey::k100);
+    const QColor fill = v.next ? v.colour : v.available ? QColor(Qt::white) : palette::colour(grey::k100);
     const QColor fillEnd = v.next ? towardsBlack(v.colour, 0.22) : fill;
     m_surface = new Surface;
     m_surface->setObjectName(QStringLiteral("lessonCardSurface"));
@@ -194,9 +194,9 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
         m_surface->setGradient(fill, fillEnd);
     } else {
         m_surface->setFill(fill);
-        if (v.lastVisited) m_surface->setBorder(QColor::fromRgba(kDarkGold), 2);
-        else if (v.completed) m_surface->setBorder(withAlpha(QColor::fromRgba(kGreen), 0.5), 1);
-        else m_surface->setBorder(QColor::fromRgba(grey::k300), 1);
+        if (v.lastVisited) m_surface->setBorder(palette::colour(kDarkGold), 2);
+        else if (v.completed) m_surface->setBorder(withAlpha(palette::colour(kGreen), 0.5), 1);
+        else m_surface->setBorder(palette::colour(grey::k300), 1);
     }
 
     auto *column = new QVBoxLayout(m_surface);
@@ -210,7 +210,7 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
         column->addWidget(label);
     }
     if (v.lastVisited) {
-        const QColor gold = QColor::fromRgba(kDarkGold);
+        const QColor gold = palette::colour(kDarkGold);
         const QColor pill = landedOn(withAlpha(gold, 0.14), fill);
         QLabel *here = pillLabel(QStringLiteral("👋 You were just here"), 10, 800, gold, pill, Qt::transparent, m_surface);
         markGivenInk(here, gold, gold);
@@ -224,11 +224,11 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     texts->setSpacing(2);
     auto *idRow = new QHBoxLayout;
     idRow->setSpacing(6);
-    idRow->addWidget(givenText(v.indicator.id, 11, 700, v.next ? withAlpha(Qt::white, 0.7) : QColor::fromRgba(grey::k500), m_surface));
+    idRow->addWidget(givenText(v.indicator.id, 11, 700, v.next ? withAlpha(Qt::white, 0.7) : palette::colour(grey::k500), m_surface));
     if (v.indicator.experiment) idRow->addWidget(new ExperimentBadge(v.next, v.kinds, m_surface));
     idRow->addStretch(1);
     texts->addLayout(idRow);
-    const QColor titleColour = v.next ? QColor(Qt::white) : v.available ? nearBlack() : QColor::fromRgba(grey::k500);
+    const QColor titleColour = v.next ? QColor(Qt::white) : v.available ? nearBlack() : palette::colour(grey::k500);
     auto *title = givenText(v.indicator.title, 13.5, 600, titleColour, m_surface);
     title->setWordWrap(true);
     texts->addWidget(title);
@@ -237,12 +237,12 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     QWidget *trailing = nullptr;
     if (!v.available) {
         m_trailing = QStringLiteral("Coming soon");
-        trailing = givenText(m_trailing, 11, 400, QColor::fromRgba(grey::k500), m_surface);
+        trailing = givenText(m_trailing, 11, 400, palette::colour(grey::k500), m_surface);
     } else if (v.next) {
         m_trailing = QStringLiteral("Start");
         auto *start = new Surface(m_surface);
         start->setObjectName(QStringLiteral("startChip"));
-        const QColor green = QColor::fromRgba(kGreen);
+        const QColor green = palette::colour(kGreen);
         start->setFill(green);
         start->setRadius(8);
         auto *row = new QHBoxLayout(start);
@@ -254,15 +254,15 @@ LessonCard::LessonCard(const LessonCardValues &v, QWidget *parent)
     } else if (v.hasScore) {
         if (v.completed) {
             m_trailing = QStringLiteral("Done");
-            const QColor pale(palette::kPaleGreen);
-            trailing = pillLabel(m_trailing, 11, 700, QColor(palette::kGreen), pale, Qt::transparent, m_surface);
+            const QColor pale = palette::colour(palette::kPaleGreen);
+            trailing = pillLabel(m_trailing, 11, 700, palette::colour(palette::kGreen), pale, Qt::transparent, m_surface);
         } else {
             m_trailing = QStringLiteral("%1/%2").arg(v.bestScore.value_or(0)).arg(v.total.value_or(0));
-            const QColor pale = QColor::fromRgba(kPaleAmber);
-            trailing = pillLabel(m_trailing, 11, 700, QColor::fromRgba(kBrown), pale, Qt::transparent, m_surface);
+            const QColor pale = palette::colour(kPaleAmber);
+            trailing = pillLabel(m_trailing, 11, 700, palette::colour(kBrown), pale, Qt::transparent, m_surface);
         }
     } else {
-        trailing = iconLabel(QStringLiteral("chevron"), 20, QColor::fromRgba(grey::k500), m_surface);
+        trailing = iconLabel(QStringLiteral("chevron"), 20, palette::colour(grey::k500), m_surface);
     }
     main->addWidget(trailing, 0, Qt::AlignVCenter);
     column->addLayout(main);
@@ -284,21 +284,21 @@ void styleEventCard(Surface *card, const EventCardLook &look, bool locked)
 {
     card->setRadius(12);
     if (locked) {
-        card->setFill(QColor::fromRgba(grey::k100));
-        card->setBorder(QColor::fromRgba(grey::k300), 1);
+        card->setFill(palette::colour(grey::k100));
+        card->setBorder(palette::colour(grey::k300), 1);
         return;
     }
-    card->setGradient(QColor::fromRgba(look.from), QColor::fromRgba(look.to));
-    card->setBorder(QColor::fromRgba(look.to), 1);
-    card->setShadow(withAlpha(QColor::fromRgba(look.shadow), 0.4));
+    card->setGradient(palette::colour(look.from), palette::colour(look.to));
+    card->setBorder(palette::colour(look.to), 1);
+    card->setShadow(withAlpha(palette::colour(look.shadow), 0.4));
 }
 
 // The card's right end: a white pill to start, or the lock.
 QWidget *eventCardEnd(const QString &action, QRgb ink, bool locked, QWidget *parent)
 {
-    if (locked) return iconLabel(QStringLiteral("lock"), 22, QColor::fromRgba(grey::k500), parent);
-    QLabel *pill = pillLabel(action, 13, 900, QColor::fromRgba(ink), Qt::white, Qt::transparent, parent);
-    markGivenInk(pill, QColor::fromRgba(ink), QColor::fromRgba(ink));
+    if (locked) return iconLabel(QStringLiteral("lock"), 22, palette::colour(grey::k500), parent);
+    QLabel *pill = pillLabel(action, 13, 900, palette::colour(ink), Qt::white, Qt::transparent, parent);
+    markGivenInk(pill, palette::colour(ink), palette::colour(ink));
     return pill;
 }
 
@@ -306,7 +306,7 @@ QWidget *eventCardEnd(const QString &action, QRgb ink, bool locked, QWidget *par
 // both looks, as the card's fill stays.
 QLabel *eventText(const QString &text, double size, int weight, bool locked, double alpha, QWidget *parent)
 {
-    return givenText(text, size, weight, locked ? QColor::fromRgba(grey::k800) : withAlpha(Qt::white, alpha), parent);
+    return givenText(text, size, weight, locked ? palette::colour(grey::k800) : withAlpha(Qt::white, alpha), parent);
 }
 
 } // namespace
@@ -381,8 +381,8 @@ ComingSoonCard::ComingSoonCard(const QString &message, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 40, 0, 40);
     column->setSpacing(12);
-    column->addWidget(iconLabel(QStringLiteral("hourglass"), 48, QColor::fromRgba(grey::k500), this), 0, Qt::AlignHCenter);
-    auto *text = textOnPage(message, 15, 400, QColor::fromRgba(grey::k600), this);
+    column->addWidget(iconLabel(QStringLiteral("hourglass"), 48, palette::colour(grey::k500), this), 0, Qt::AlignHCenter);
+    auto *text = textOnPage(message, 15, 400, palette::colour(grey::k600), this);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);

@@ -65,7 +65,7 @@ protected:
         for (int i = 0; i < m_to.size(); ++i) total += dotWidth(i);
         double x = (QWidget::width() - total) / 2.0;
         for (int i = 0; i < m_to.size(); ++i) {
-            p.setBrush(QColor::fromRgba(palette::translucent(palette::kWhite, i == m_current ? 255 : 100)));
+            p.setBrush(palette::colour(palette::translucent(palette::kWhite, i == m_current ? 255 : 100)));
             p.drawRoundedRect(QRectF(x, 0, dotWidth(i), kHeight), kHeight / 2, kHeight / 2);
             x += dotWidth(i) + kGap;
         }
@@ -91,7 +91,7 @@ QWidget *makePage(const TourPage &page, QWidget *parent)
                                          " border-radius: 4px; min-height: 24px; }"
                                          "#tourPage QScrollBar::add-line, #tourPage QScrollBar::sub-line { height: 0; }"
                                          "#tourPage QScrollBar::add-page, #tourPage QScrollBar::sub-page { background: none; }")
-                             .arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 110)))));
+                             .arg(palette::css(palette::translucent(palette::kWhite, 110))));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -117,7 +117,7 @@ QWidget *makePage(const TourPage &page, QWidget *parent)
     layout->setSpacing(20);
     auto *icon = new QLabel(column);
     icon->setObjectName(QStringLiteral("tourPageIcon"));
-    icon->setPixmap(iconOnDisc(page.icon, 140, 68, QColor::fromRgba(palette::translucent(palette::kWhite, 38)), Qt::white));
+    icon->setPixmap(iconOnDisc(page.icon, 140, 68, palette::colour(palette::translucent(palette::kWhite, 38)), Qt::white));
     icon->setAlignment(Qt::AlignCenter);
     auto *title = new QLabel(page.title, column);
     title->setTextFormat(Qt::PlainText);
@@ -125,14 +125,14 @@ QWidget *makePage(const TourPage &page, QWidget *parent)
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     Typography::setStyle(title, TextStyle::HeadlineMedium);
-    title->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(cssArgb(QColor::fromRgba(palette::kWhite))));
+    title->setStyleSheet(QStringLiteral("color: %1; font-weight: 800;").arg(palette::css(palette::kWhite)));
     auto *body = new QLabel(page.body, column);
     body->setTextFormat(Qt::PlainText);
     body->setObjectName(QStringLiteral("tourPageBody"));
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
     Typography::setStyle(body, TextStyle::BodyLarge);
-    body->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 220)))));
+    body->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::translucent(palette::kWhite, 220))));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addWidget(title);
     layout->addWidget(body);
@@ -156,7 +156,7 @@ TourCarousel::TourCarousel(QList<TourPage> pages, std::function<void()> onDone, 
     auto *top = new QHBoxLayout;
     top->addStretch(1);
     m_skip = new TextButton(tr("Skip"), this);
-    m_skip->setStyleSheet(QStringLiteral("TextButton { color: %1; } TextButton:hover { background: %2; }").arg(cssArgb(QColor::fromRgba(palette::kWhite)), cssArgb(QColor::fromRgba(palette::translucent(palette::kWhite, 30)))));
+    m_skip->setStyleSheet(QStringLiteral("TextButton { color: %1; } TextButton:hover { background: %2; }").arg(palette::css(palette::kWhite), palette::css(palette::translucent(palette::kWhite, 30))));
     m_skipOpacity = new QGraphicsOpacityEffect(m_skip);
     m_skipOpacity->setOpacity(1.0);
     m_skip->setGraphicsEffect(m_skipOpacity);
@@ -176,7 +176,7 @@ TourCarousel::TourCarousel(QList<TourPage> pages, std::function<void()> onDone, 
     layout->addWidget(m_indicators);
     m_main = new FilledButton(QString(), this);
     m_main->setStyleSheet(QStringLiteral("FilledButton { background: %1; color: %2; } FilledButton:hover { background: %3; }")
-                              .arg(cssArgb(QColor::fromRgba(palette::kWhite)), cssArgb(QColor::fromRgba(palette::kIndigo)), cssArgb(QColor::fromRgba(palette::kPaleIndigo))));
+                              .arg(palette::css(palette::kWhite), palette::css(palette::kIndigo), palette::css(palette::kPaleIndigo)));
     layout->addWidget(m_main);
 
     m_slide = new QVariantAnimation(this);
@@ -266,7 +266,7 @@ void TourCarousel::resizeEvent(QResizeEvent *event)
 void TourCarousel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(kBrand));
+    p.fillRect(rect(), palette::colour(kBrand));
 }
 
 bool TourCarousel::eventFilter(QObject *watched, QEvent *event)

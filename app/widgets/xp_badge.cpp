@@ -105,7 +105,7 @@ void XpBadge::paintEvent(QPaintEvent *)
     const QSize hint = pillSize().boundedTo(size());
     const QRectF pill(box.center().x() - hint.width() / 2.0, box.center().y() - hint.height() / 2.0, hint.width(), hint.height());
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(kOrange));
+    p.setBrush(palette::colour(kOrange));
     p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
 
     p.setBrush(Qt::white);

@@ -120,7 +120,7 @@ const QString kNotSavedYet = u"not saved yet"_s;
 QWidget *countedLine(const LanHandIn &handIn)
 {
     const LanSubmission &s = handIn.submission;
-    QLabel *mark = handIn.saved ? iconLabel(u"tick"_s, 20, QColor(palette::kGreen)) : iconLabel(u"warning"_s, 20, QColor(palette::kRed));
+    QLabel *mark = handIn.saved ? iconLabel(u"tick"_s, 20, palette::colour(palette::kGreen)) : iconLabel(u"warning"_s, 20, palette::colour(palette::kRed));
     mark->setObjectName(handIn.saved ? u"savedMark"_s : u"notSavedMark"_s);
     auto [row, line] = markedRow(u"submissionLine"_s, QMargins(4, 2, 4, 2), mark);
     auto *texts = new QVBoxLayout;
@@ -168,7 +168,7 @@ QWidget *apartLine(const LanHandIn &handIn, QPushButton **countButton)
 // Hand-ins for a student that were turned away: as many from other computers were kept apart as may be.
 QWidget *refusedLine(int refused)
 {
-    auto [row, line] = markedRow(u"refusedHandIns"_s, kUnderNameMargins, iconLabel(u"warning"_s, 18, QColor(palette::kRed)));
+    auto [row, line] = markedRow(u"refusedHandIns"_s, kUnderNameMargins, iconLabel(u"warning"_s, 18, palette::colour(palette::kRed)));
     QLabel *text = wrapped(styledText(u"%1 more hand-in(s) from other computers refused: no room is left to keep them apart"_s.arg(refused), 13,
                            QFont::Normal, &ColorScheme::onSurfaceVariant));
     text->setObjectName(u"refusedText"_s);
@@ -225,7 +225,7 @@ void HostExamScreen::buildSessionStep()
     const LanPackage &package = *m_package;
     QColor ColorScheme::*const ink = &ColorScheme::onSurface;
     QColor ColorScheme::*const muted = &ColorScheme::onSurfaceVariant;
-    const QColor green = QColor(palette::kGreen);
+    const QColor green = palette::colour(palette::kGreen);
 
     auto *summary = new Card;
     summary->setObjectName(u"packageCard"_s);
