@@ -24,6 +24,7 @@
 #include "widgets/assessment_cards.h"
 #include "widgets/exam_dialogs.h"
 #include "widgets/exam_kit.h"
+#include "widgets/exam_start_gate.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -161,7 +162,9 @@ QCoro::Task<> AssessmentScreen::loadAssessment()
 
 void AssessmentScreen::buildBody()
 {
-    m_gate = buildGate();
+    auto *gate = new ExamStartGate([this] { tryBeginWithCode(); });
+    m_gate = gate;
+    m_startCodeField = gate->codeField();
     m_pages->addWidget(m_gate);
 
     m_scroll = new QScrollArea;
@@ -323,52 +326,6 @@ QWidget *AssessmentScreen::buildInstructionsCard()
     column->addWidget(styledText(u"Instructions"_s, 16, QFont::Bold, &ColorScheme::onSurface));
     addBullets(column, m_content->instructions);
     return card;
-}
-
-QWidget *AssessmentScreen::buildGate()
-{
-    auto *gate = new QWidget;
-    gate->setObjectName(u"startGate"_s);
-    auto *outer = new QVBoxLayout(gate);
-    outer->addStretch(1);
-    auto *inner = new QWidget;
-    inner->setMaximumWidth(440);
-    auto *column = new QVBoxLayout(inner);
-    column->setSpacing(14);
-    column->addWidget(iconLabel(u"lock"_s, 64, QColor(kMarkIndigo)), 0, Qt::AlignHCenter);
-    auto *heading = styledText(u"This exam is locked"_s, 22, QFont::Bold, &ColorScheme::onSurface);
-    column->addWidget(heading, 0, Qt::AlignHCenter);
-    auto *text = wrapped(styledText(u"Your teacher will give you a code to start. Once you begin, the screen stays locked to this app until you submit."_s,
-                         14, QFont::Normal, &ColorScheme::onSurfaceVariant));
-    text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text);
-    m_startCodeField = new QLineEdit;
-    m_startCodeField->setObjectName(u"startCode"_s);
-    m_startCodeField->setPlaceholderText(u"START CODE"_s);
-    m_startCodeField->setAlignment(Qt::AlignCenter);
-    m_startCodeField->setInputMethodHints(Qt::ImhUppercaseOnly);
-    m_startCodeField->setMaxLength(64);
-    QFont big = m_startCodeField->font();
-    // The theme sizes fonts in pixels, where the point size reads as -1.
-    if (big.pixelSize() > 0)
-        big.setPixelSize(qRound(big.pixelSize() * 1.6));
-    else
-        big.setPointSizeF(big.pointSizeF() * 1.6);
-    big.setBold(true);
-    big.setLetterSpacing(QFont::AbsoluteSpacing, 4);
-    m_startCodeField->setFont(big);
-    connect(m_startCodeField, &QLineEdit::returnPressed, this, &AssessmentScreen::tryBeginWithCode);
-    column->addWidget(m_startCodeField);
-    auto *start = iconButton<FilledButton>(u"Start exam"_s, u"play_arrow"_s, u"startExam"_s);
-    connect(start, &QPushButton::clicked, this, &AssessmentScreen::tryBeginWithCode);
-    column->addWidget(start);
-    auto *centre = new QHBoxLayout;
-    centre->addStretch(1);
-    centre->addWidget(inner, 4);
-    centre->addStretch(1);
-    outer->addLayout(centre);
-    outer->addStretch(1);
-    return gate;
 }
 
 void AssessmentScreen::prepareAttempt()

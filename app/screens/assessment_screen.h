@@ -85,7 +85,6 @@ private:
     QWidget *buildHeader();
     QWidget *buildLearnerCard();
     QWidget *buildInstructionsCard();
-    QWidget *buildGate();
     void prepareAttempt();
     int timerMinutes() const;
     void applyTime();

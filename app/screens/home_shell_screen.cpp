@@ -6,7 +6,7 @@
 #include "theme/current_look.h"
 #include "screens/account_screen.h"
 #include "screens/daily_review_screen.h"
-#include "screens/home_shell_tabs.h"
+#include "widgets/review_and_progress_tabs.h"
 #include "screens/subject_hub_screen.h"
 #include "services/tour_service.h"
 #include "store/store.h"

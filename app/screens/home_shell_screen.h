@@ -7,6 +7,7 @@
 #include "store/value.h"
 #include "ui/widget_key.h"
 #include "widgets/navigation_bar.h"
+#include "widgets/review_and_progress_tabs.h"
 #include "widgets/spotlight_tour.h"
 
 #include <QCoroTask>
@@ -18,13 +19,6 @@
 
 class QStackedWidget;
 class ScrollController;
-
-// What the Review tab shows: the lessons considered, their stored progress records and the queue.
-struct ReviewData {
-    QList<OutlineLearningIndicator> lessons;
-    QHash<QString, ValueMap> progressByLesson;
-    ReviewQueueSnapshot queue;
-};
 
 class HomeShellScreen : public QWidget {
     Q_OBJECT

@@ -32,11 +32,9 @@
 #include "ui/labels.h"
 
 #include <QApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -57,115 +55,6 @@ constexpr QRgb kListenTeal = palette::kTeal;
 
 const QStringList kStepLabels{QStringLiteral("Learn"), QStringLiteral("Try it"), QStringLiteral("Practice"), QStringLiteral("Quiz")};
 const QStringList kStepGlyphs{glyph::openBook, glyph::pointingHand, glyph::repeat, glyph::quiz};
-
-// The bottom bar's four dots: the current one wide with its number, done ones checked.
-class StepDots : public StepCells {
-public:
-    StepDots(std::function<void(int)> onTap, QWidget *parent) : StepCells(LessonScreen::kStepCount, std::move(onTap), false, parent)
-    {
-        setObjectName(QStringLiteral("stepDots"));
-        setFixedSize(56 + 3 * 32 + 3 * 6, 32);
-    }
-    QRect cellRect(int i) const override
-    {
-        int x = 0;
-        for (int k = 0; k < i; ++k) x += (k == m_current ? 56 : 32) + 6;
-        return QRect(x, 0, i == m_current ? 56 : 32, 32);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const ColorScheme &c = viewScheme();
-        for (int i = 0; i < LessonScreen::kStepCount; ++i) {
-            const QRect r = cellRect(i);
-            const bool current = i == m_current;
-            const bool done = i < m_current;
-            p.setPen(Qt::NoPen);
-            p.setBrush(current ? c.primary : done ? c.tertiary : c.surfaceContainerHighest);
-            p.drawRoundedRect(r, 16, 16);
-            p.setPen(current ? c.onPrimary : done ? c.onTertiary : c.onSurfaceVariant);
-            p.setFont(Typography::font(current ? 16 : 14, 700));
-            const QString text = current ? kStepGlyphs[i] + QStringLiteral(" ") + QString::number(i + 1)
-                                         : done ? glyph::check : kStepGlyphs[i];
-            p.drawText(r, Qt::AlignCenter, text);
-        }
-    }
-};
-
-class LessonBottomNav : public QFrame {
-public:
-    LessonBottomNav(std::function<void(int)> move, std::function<void(int)> goTo, QWidget *parent) : QFrame(parent)
-    {
-        setObjectName(QStringLiteral("lessonBottomNav"));
-        styleFromLook(this, [] { return QStringLiteral("#lessonBottomNav { background: %1; }").arg(viewScheme().surface.name()); });
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(palette::colour(palette::translucent(palette::kBlack, 31)));
-        shadow->setOffset(0, -2);
-        shadow->setBlurRadius(6);
-        setGraphicsEffect(shadow);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 8, 12, 8);
-        m_previous = new QPushButton(this);
-        m_previous->setObjectName(QStringLiteral("previousStep"));
-        m_previous->setAccessibleName(QStringLiteral("Previous"));
-        connect(m_previous, &QPushButton::clicked, this, [move] { move(-1); });
-        m_next = new QPushButton(this);
-        m_next->setObjectName(QStringLiteral("nextStep"));
-        m_next->setAccessibleName(QStringLiteral("Next"));
-        connect(m_next, &QPushButton::clicked, this, [move] { move(+1); });
-        m_dots = new StepDots(std::move(goTo), this);
-        row->addWidget(m_previous);
-        row->addStretch(1);
-        row->addWidget(m_dots);
-        row->addStretch(1);
-        row->addWidget(m_next);
-        followLook(this, [this] { restyle(); });
-    }
-    void setCurrent(int step)
-    {
-        m_step = step;
-        m_dots->setCurrent(step);
-        restyle();
-    }
-    QPushButton *previous() const { return m_previous; }
-    QPushButton *next() const { return m_next; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QFrame::resizeEvent(event);
-        restyle();
-    }
-
-private:
-    void restyle()
-    {
-        const bool labels = width() >= 380;
-        m_previous->setText(labels ? glyph::back + QStringLiteral("  Previous") : glyph::back);
-        m_next->setText(labels ? QStringLiteral("Next  ") + glyph::forward : glyph::forward);
-        styleButton(m_previous, m_step > 0, labels);
-        styleButton(m_next, m_step < LessonScreen::kStepCount - 1, labels);
-    }
-    static void styleButton(QPushButton *button, bool enabled, bool labels)
-    {
-        const ColorScheme &c = viewScheme();
-        button->setEnabled(enabled);
-        button->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        button->setFont(Typography::font(labels ? 13 : 18, 700));
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
-                                             " padding: 6px 14px; min-height: 20px; }")
-                                  .arg(enabled ? c.primary.name() : c.surfaceContainerHighest.name(),
-                                       enabled ? c.onPrimary.name() : c.onSurfaceVariant.name()));
-    }
-
-    QPushButton *m_previous;
-    QPushButton *m_next;
-    StepDots *m_dots;
-    int m_step = 0;
-};
 
 // The goal preview: the first goal, all of them on request, and a button that reads them aloud.
 class GoalPreview : public LessonGoalSheet {
@@ -400,7 +289,7 @@ void LessonScreen::buildPage()
     m_content->addWidget(m_layout);
     m_content->setCurrentWidget(m_layout);
 
-    m_nav = new LessonBottomNav([this](int delta) { moveStep(delta); }, [this](int step) { goToStep(step); }, m_body);
+    m_nav = new LessonBottomNav(kStepGlyphs, [this](int delta) { moveStep(delta); }, [this](int step) { goToStep(step); }, m_body);
     m_nav->hide();
     m_burst->raise();
     qApp->installEventFilter(this);
@@ -451,7 +340,7 @@ void LessonScreen::showStep(bool animate)
 {
     if (!m_lesson) return;
     m_layout->showStep(m_stepIndex, makeStep(m_stepIndex), animate);
-    static_cast<LessonBottomNav *>(m_nav)->setCurrent(m_stepIndex);
+    m_nav->setCurrent(m_stepIndex);
 }
 
 void LessonScreen::goToStep(int index)

@@ -6,6 +6,7 @@
 #include "models/lesson_models.h"
 #include "services/quiz_session.h"
 #include "ui/velocity_tracker.h"
+#include "widgets/lesson_bottom_nav.h"
 #include "widgets/lesson_layout.h"
 
 #include <QCoroTask>
@@ -113,7 +114,7 @@ private:
     QStackedWidget *m_content = nullptr;
     QLabel *m_error = nullptr;
     lessonkit::LessonLayout *m_layout = nullptr;
-    QWidget *m_nav = nullptr;
+    LessonBottomNav *m_nav = nullptr;
     RewardBurst *m_burst = nullptr;
     QPointer<QWidget> m_goalSheet;
     QPointer<QVariantAnimation> m_navAnimation;

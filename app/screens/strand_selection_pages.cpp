@@ -4,6 +4,7 @@
 #include "screens/daily_review_screen.h"
 #include "screens/lesson_screen.h"
 #include "screens/simulation_screen.h"
+#include "widgets/continue_learning_card.h"
 
 namespace {
 
@@ -45,6 +46,12 @@ QWidget *TopicPathPages::lesson(const QString &asset, const QString &title)
 TopicPathPages::AssessmentMaker &TopicPathPages::assessment() { return makers().assessment; }
 TopicPathPages::GameMaker &TopicPathPages::game() { return makers().game; }
 TopicPathPages::ReviewMaker &TopicPathPages::dailyReview() { return makers().dailyReview; }
+
+ContinueLearningRoutes TopicPathPages::continueLearningRoutes()
+{
+    return {[](const ResumeInfo &resume) { return lesson(resume.asset, resume.title); },
+            [] { return ContinueLearningRoutes::ReviewPage(dailyReview()); }};
+}
 
 void TopicPathPages::resetForTesting()
 {

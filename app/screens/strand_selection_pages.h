@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 
+struct ContinueLearningRoutes;
+
 class TopicPathPages {
 public:
     using AssessmentMaker = std::function<QWidget *(const QString &asset)>;
@@ -27,6 +29,9 @@ public:
     static AssessmentMaker &assessment();
     static GameMaker &game();
     static ReviewMaker &dailyReview();
+
+    // The continue-learning card's ways into the lesson and the daily review, asked as it needs them.
+    static ContinueLearningRoutes continueLearningRoutes();
 
     // Back to the makers the app ships with.
     static void resetForTesting();

@@ -4,7 +4,7 @@
 #include "platform/share_service.h"
 #include "screens/certificates_screen.h"
 #include "screens/daily_review_screen.h"
-#include "screens/dashboard_sections.h"
+#include "widgets/dashboard_sections.h"
 #include "screens/lesson_screen.h"
 #include "theme/palette.h"
 #include "widgets/card_kit.h"

@@ -14,14 +14,12 @@
 #include "screens/guided_learning_picker_screen.h"
 #include "widgets/card_kit.h"
 #include "screens/strand_selection_pages.h"
-#include "screens/subject_hub_cards.h"
+#include "widgets/hub_cards.h"
 #include "screens/simulation_screen.h"
 #include "screens/certificate_view_screen.h"
 #include "theme/palette.h"
 #include "ui/labels.h"
-#include "widgets/spring_icon.h"
 #include "services/certificate_service.h"
-#include "services/lesson_progress.h"
 #include "services/lucky_dip_service.h"
 #include "services/progress_sync_service.h"
 #include "services/app_update_service.h"
@@ -42,19 +40,21 @@
 #include "ui/labels.h"
 #include "ui/widget_key.h"
 #include "ui/scroll_bar_room.h"
+#include "ui/tinted_icon.h"
 #include "widgets/bouncy_tap.h"
-#include "screens/continue_learning_card.h"
+#include "widgets/continue_learning_card.h"
 #include "widgets/confetti_burst.h"
 #include "widgets/daily_quests_card.h"
 #include "widgets/exams_section.h"
 #include "widgets/fade_slide_in.h"
 #include "widgets/hub_greeting_card.h"
 #include "widgets/hub_grid.h"
+#include "widgets/hub_title_bar.h"
+#include "widgets/lucky_dip_sheet.h"
 #include "widgets/student_profile_button.h"
 #include "widgets/update_prompt.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -69,73 +69,6 @@ using hubcards::ExtraSubjectCard;
 using hubcards::GradientBanner;
 using hubcards::kCardRadius;
 using hubcards::ModernSubjectCard;
-
-// The pinned title bar: the greeting's own gradient while the page is at its top, solid indigo once the
-// header has scrolled away under it. It is opaque all the way, so the greeting passes under its title.
-class TitleBar : public QWidget {
-public:
-    TitleBar(const QString &student, WidgetKey *profileKey, const QWidget *greeting, QWidget *parent)
-        : QWidget(parent), m_greeting(greeting)
-    {
-        setObjectName(QStringLiteral("hubTitleBar"));
-        setFixedHeight(SubjectSelectionScreen::kTitleBarHeight);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(20, 0, 12, 0);
-        auto *title = plainLabel(QStringLiteral("Korvani Learn"), this, TextStyle::TitleLarge, false);
-        title->setObjectName(QStringLiteral("hubTitle"));
-        title->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::kWhite)));
-        row->addWidget(title);
-        row->addStretch(1);
-        auto *profile = new StudentProfileButton(student, SubjectSelectionScreen::profileMenuRoutes(student), this);
-        attachKey(profileKey, profile);
-        row->addWidget(profile);
-    }
-    void setSolidity(double solidity)
-    {
-        m_solidity = solidity;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        if (m_greeting) {
-            const QPoint at = m_greeting->mapTo(window(), QPoint()) - mapTo(window(), QPoint());
-            GreetingCard::paintBackground(p, QRectF(at, m_greeting->size()));
-        }
-        QColor fill = palette::colour(palette::kIndigo);
-        fill.setAlphaF(m_greeting ? m_solidity : 1.0);
-        p.fillRect(rect(), fill);
-    }
-
-private:
-    QPointer<const QWidget> m_greeting;
-    double m_solidity = 0;
-};
-
-// The gift that springs in on the lucky-dip sheet.
-QWidget *luckyDipSheet(const LuckyDipReward &reward)
-{
-    auto *sheet = new QWidget;
-    sheet->setObjectName(QStringLiteral("luckyDipSheet"));
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(24, 0, 24, 24);
-    layout->setSpacing(12);
-    auto *gift = new SpringIcon(QStringLiteral(":/icons/gift.svg"), 88, 48, palette::colour(palette::translucent(palette::kAmber, 50)), palette::colour(palette::kDeepOrange), sheet);
-    gift->setObjectName(QStringLiteral("giftIcon"));
-    layout->addWidget(gift, 0, Qt::AlignHCenter);
-    auto *title = plainLabel(QObject::tr("Today's lucky dip!"), sheet, TextStyle::TitleLarge);
-    title->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(title);
-    auto *label = plainLabel(reward.label(), sheet, TextStyle::HeadlineSmall);
-    label->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(label);
-    auto *nice = new FilledButton(QObject::tr("Nice!"), sheet);
-    QObject::connect(nice, &QPushButton::clicked, sheet, [sheet] { closeRouteOf(sheet); });
-    layout->addWidget(nice);
-    return sheet;
-}
 
 QWidget *heading(const QString &text, QWidget *parent)
 {
@@ -234,7 +167,7 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(16);
 
-    m_continueCard = new ContinueLearningCard(m_student, column);
+    m_continueCard = new ContinueLearningCard(m_student, TopicPathPages::continueLearningRoutes(), column);
     m_column->addWidget(entrance(m_continueCard, 1));
     m_column->addWidget(entrance(new DailyQuestsCard(m_student, column), 2));
     auto *exams = new ExamsSection(examsRoutes(), column);
@@ -291,7 +224,8 @@ void SubjectSelectionScreen::buildPage(const HubTourKeys &keys)
 
     m_scroll->setWidget(page);
 
-    m_titleBar = new TitleBar(m_student, keys.profileButton, m_greeting, this);
+    m_titleBar = new HubTitleBar(m_student, profileMenuRoutes(m_student), keys.profileButton, m_greeting, this);
+    m_titleBar->setFixedHeight(kTitleBarHeight);
     auto *continueButton = new FilledButton(tr("Continue learning"), this);
     continueButton->setIconFromLook(QStringLiteral("play"), 20);
     m_continueButton = continueButton;
@@ -418,7 +352,7 @@ void SubjectSelectionScreen::placeOverlays()
 void SubjectSelectionScreen::followScrolling()
 {
     const int offset = m_scroll->verticalScrollBar()->value();
-    static_cast<TitleBar *>(m_titleBar)->setSolidity(std::clamp(double(offset) / double(kExpandedHeight - kTitleBarHeight), 0.0, 1.0));
+    m_titleBar->setSolidity(std::clamp(double(offset) / double(kExpandedHeight - kTitleBarHeight), 0.0, 1.0));
     updateContinueButton();
 }
 
@@ -466,18 +400,6 @@ qint64 SubjectSelectionScreen::totalXp() const
     qint64 total = 0;
     for (const SubjectInfo &subject : subjectCatalog()) total += XpService::notifierFor(subject.name, m_student)->value();
     return total;
-}
-
-QString SubjectSelectionScreen::progressLine(const SubjectProgress &progress)
-{
-    if (progress.completed == 0) return tr("%1 lessons · Start").arg(progress.available);
-    return tr("%1% · %2/%3 lessons").arg(progressPercent(progress)).arg(progress.completed).arg(progress.available);
-}
-
-int SubjectSelectionScreen::progressPercent(const SubjectProgress &progress)
-{
-    if (progress.available == 0) return 0;
-    return int(LessonProgress::percent(progress.completed, progress.available));
 }
 
 QCoro::Task<> SubjectSelectionScreen::loadProgress()

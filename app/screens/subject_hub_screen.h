@@ -22,6 +22,7 @@ class QTimer;
 class ContinueLearningCard;
 class GreetingCard;
 class HubGrid;
+class HubTitleBar;
 class PullToRefresh;
 class QHBoxLayout;
 class QPushButton;
@@ -62,10 +63,6 @@ public:
 
     // Loads every subject's progress, shows it, then checks for a new certificate; a pull waits for it.
     QCoro::Task<> loadProgress();
-
-    // "<available> lessons · Start" before the first completed lesson, else "<percent>% · <done>/<available> lessons".
-    static QString progressLine(const SubjectProgress &progress);
-    static int progressPercent(const SubjectProgress &progress);
 
     // Where the page's widgets lead: the profile menu's rows, and the exams section's exams.
     static ProfileMenuRoutes profileMenuRoutes(const QString &studentName);
@@ -129,7 +126,7 @@ private:
 
     QScrollArea *m_scroll = nullptr;
     PullToRefresh *m_pull = nullptr;
-    QWidget *m_titleBar = nullptr;
+    HubTitleBar *m_titleBar = nullptr;
     GreetingCard *m_greeting = nullptr;
     QVBoxLayout *m_column = nullptr;
     QHBoxLayout *m_centre = nullptr;

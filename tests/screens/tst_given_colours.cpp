@@ -7,7 +7,7 @@
 #include "helpers/subject_progress.h"
 #include "screens/class_selection_screen.h"
 #include "screens/home_shell_screen.h"
-#include "screens/subject_hub_cards.h"
+#include "widgets/hub_cards.h"
 #include "services/lucky_dip_service.h"
 #include "services/quiz_session.h"
 #include "services/tour_service.h"

@@ -13,6 +13,7 @@
 #include "ui/haptics.h"
 #include "ui/navigator.h"
 #include "ui/scroll_controller.h"
+#include "widgets/hub_cards.h"
 #include "widgets/spotlight_tour.h"
 
 #include <QAbstractButton>
@@ -277,7 +278,7 @@ private slots:
         s.navigator.finishTransitions();
 
         const SubjectProgress ict = QCoro::waitFor(SubjectProgressLoader::load(QStringLiteral("ICT"), kAma));
-        const QString hubLine = SubjectSelectionScreen::progressLine(ict);
+        const QString hubLine = hubcards::ModernSubjectCard::progressLine(ict);
         QTRY_COMPARE(labelText(ictTile(), "subjectCaption"), QStringLiteral("1/%1 lessons · 1 mastered").arg(available));
         const QString percent = labelText(ictTile(), "subjectPercent");
         QVERIFY2(hubLine.startsWith(percent + QStringLiteral(" · 1/")), qPrintable(hubLine + " vs " + percent));

@@ -28,7 +28,8 @@
 #include "ui/scroll_controller.h"
 #include "ui/widget_key.h"
 #include "widgets/confetti_burst.h"
-#include "screens/continue_learning_card.h"
+#include "widgets/continue_learning_card.h"
+#include "widgets/hub_cards.h"
 #include "widgets/hub_greeting_card.h"
 #include "widgets/hub_grid.h"
 #include "widgets/streak_chip.h"
@@ -224,7 +225,7 @@ private slots:
         QFETCH(int, available);
         QFETCH(int, completed);
         QFETCH(QString, line);
-        QCOMPARE(SubjectSelectionScreen::progressLine(SubjectProgress{available, completed, 0, {}}), line);
+        QCOMPARE(hubcards::ModernSubjectCard::progressLine(SubjectProgress{available, completed, 0, {}}), line);
     }
 
     void cardsShowTheLoadedProgressAndTheGridsFollowTheWidth()

@@ -9,15 +9,25 @@
 #include <QFrame>
 #include <QHash>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
 class QPushButton;
 
+// Where the card leads: the page that builds it hands in the lesson's page and the daily review's.
+struct ContinueLearningRoutes {
+    using ReviewPage = std::function<QWidget *(const QString &studentName, const QList<OutlineLearningIndicator> &lessons,
+                                               const QHash<QString, ValueMap> &progressByLesson, const QString &subjectLabel)>;
+    std::function<QWidget *(const ResumeInfo &resume)> lesson;
+    // Asked as the card is drawn: while it gives no page, the review pill only tells the count.
+    std::function<ReviewPage()> review;
+};
+
 class ContinueLearningCard : public QFrame {
     Q_OBJECT
 public:
-    explicit ContinueLearningCard(const QString &studentName, QWidget *parent = nullptr);
+    ContinueLearningCard(const QString &studentName, ContinueLearningRoutes routes, QWidget *parent = nullptr);
 
     bool isLoaded() const { return m_loaded; }
     std::optional<ResumeInfo> resume() const { return m_resume; }
@@ -39,6 +49,7 @@ private:
     QCoro::Task<> openReview();
 
     QString m_studentName;
+    ContinueLearningRoutes m_routes;
     bool m_loaded = false;
     std::optional<ResumeInfo> m_resume;
     int m_dueCount = 0;

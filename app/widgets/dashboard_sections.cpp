@@ -1,4 +1,4 @@
-#include "screens/dashboard_sections.h"
+#include "widgets/dashboard_sections.h"
 #include "theme/palette.h"
 
 #include "widgets/card_kit.h"

@@ -1,6 +1,5 @@
-#include "screens/home_shell_tabs.h"
+#include "widgets/review_and_progress_tabs.h"
 
-#include "screens/home_shell_screen.h"
 #include "services/streak_service.h"
 #include "services/xp_service.h"
 #include "theme/app_theme.h"
@@ -17,6 +16,7 @@
 #include "ui/pull_to_refresh.h"
 #include "ui/scroll_bar_room.h"
 #include "ui/scroll_controller.h"
+#include "ui/tinted_icon.h"
 #include "ui/labels.h"
 #include "widgets/learning_state_illustration.h"
 

@@ -1,4 +1,4 @@
-#include "screens/continue_learning_card.h"
+#include "widgets/continue_learning_card.h"
 
 #include "theme/palette.h"
 #include "ui/plain_tool_tip.h"
@@ -7,7 +7,6 @@
 #include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
 #include "widgets/card_kit.h"
-#include "screens/strand_selection_pages.h"
 #include "services/review_service.h"
 #include "store/store.h"
 #include "theme/app_theme.h"
@@ -54,8 +53,8 @@ private:
 
 } // namespace
 
-ContinueLearningCard::ContinueLearningCard(const QString &studentName, QWidget *parent)
-    : QFrame(parent), m_studentName(studentName)
+ContinueLearningCard::ContinueLearningCard(const QString &studentName, ContinueLearningRoutes routes, QWidget *parent)
+    : QFrame(parent), m_studentName(studentName), m_routes(std::move(routes))
 {
     setObjectName(QStringLiteral("continueLearningCard"));
     auto *layout = new QVBoxLayout(this);
@@ -157,7 +156,7 @@ void ContinueLearningCard::rebuild()
         const QString text = QStringLiteral("🔁 %1 review%2 due").arg(m_dueCount).arg(m_dueCount == 1 ? QString() : QStringLiteral("s"));
         const QString style = QStringLiteral("color: %1; background: %2; border: none; border-radius: 10px; padding: 3px 10px;")
                                   .arg(palette::css(cardkit::kBrown), palette::css(cardkit::kPaleAmber));
-        if (TopicPathPages::dailyReview()) {
+        if (m_routes.review()) {
             auto *pill = new QPushButton(text, box);
             pill->setCursor(Qt::PointingHandCursor);
             pill->setStyleSheet(QStringLiteral("QPushButton { %1 min-height: 0px; }").arg(style));
@@ -203,18 +202,19 @@ QCoro::Task<> ContinueLearningCard::resumeLesson()
     Navigator *navigator = Navigator::of(this);
     if (!navigator) co_return;
     QPointer<ContinueLearningCard> self(this);
-    co_await navigator->push(TopicPathPages::lesson(m_resume->asset, m_resume->title));
+    co_await navigator->push(m_routes.lesson(*m_resume));
     if (!self) co_return;
     co_await reload();
 }
 
 QCoro::Task<> ContinueLearningCard::openReview()
 {
-    if (!m_resume || !TopicPathPages::dailyReview()) co_return;
+    const ContinueLearningRoutes::ReviewPage review = m_routes.review();
+    if (!m_resume || !review) co_return;
     Navigator *navigator = Navigator::of(this);
     if (!navigator) co_return;
     QPointer<ContinueLearningCard> self(this);
-    co_await navigator->push(TopicPathPages::dailyReview()(m_studentName, m_indicators, m_progress, m_resume->subject));
+    co_await navigator->push(review(m_studentName, m_indicators, m_progress, m_resume->subject));
     if (!self) co_return;
     co_await reload();
 }

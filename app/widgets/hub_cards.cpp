@@ -1,6 +1,6 @@
-#include "screens/subject_hub_cards.h"
+#include "widgets/hub_cards.h"
 
-#include "screens/subject_hub_screen.h"
+#include "services/lesson_progress.h"
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
@@ -10,6 +10,7 @@
 #include "ui/curves.h"
 #include "ui/labels.h"
 #include "ui/reduced_motion.h"
+#include "ui/tinted_icon.h"
 #include "ui/labels.h"
 #include "widgets/card_kit.h"
 
@@ -191,10 +192,22 @@ void ModernSubjectCard::setProgress(const std::optional<SubjectProgress> &progre
     m_line->setVisible(progress.has_value());
     m_bar->setVisible(progress.has_value());
     if (!progress) return;
-    m_line->setText(SubjectSelectionScreen::progressLine(*progress));
+    m_line->setText(progressLine(*progress));
     restyleLine();
     const double ratio = progress->available == 0 ? 0.0 : double(progress->completed) / double(progress->available);
     m_bar->setValue(qRound(std::clamp(ratio, 0.0, 1.0) * 1000));
+}
+
+QString ModernSubjectCard::progressLine(const SubjectProgress &progress)
+{
+    if (progress.completed == 0) return QObject::tr("%1 lessons · Start").arg(progress.available);
+    return QObject::tr("%1% · %2/%3 lessons").arg(progressPercent(progress)).arg(progress.completed).arg(progress.available);
+}
+
+int ModernSubjectCard::progressPercent(const SubjectProgress &progress)
+{
+    if (progress.available == 0) return 0;
+    return int(LessonProgress::percent(progress.completed, progress.available));
 }
 
 void ModernSubjectCard::restyleLine()

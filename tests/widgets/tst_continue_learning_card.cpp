@@ -10,7 +10,7 @@
 #include "ui/clock.h"
 #include "ui/navigator.h"
 #include "screens/lesson_screen.h"
-#include "screens/continue_learning_card.h"
+#include "widgets/continue_learning_card.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -35,7 +35,7 @@ struct Shown {
     {
         navigator.resize(600, 400);
         page = new QWidget;
-        card = new ContinueLearningCard(kAma, page);
+        card = new ContinueLearningCard(kAma, TopicPathPages::continueLearningRoutes(), page);
         card->setGeometry(10, 10, 560, 140);
         navigator.push(page);
         navigator.show();

@@ -4,8 +4,13 @@
 
 #include "helpers/subject_catalog.h"
 #include "helpers/subject_progress.h"
+#include "models/curriculum_models.h"
+#include "services/review_service.h"
+#include "store/value.h"
 
 #include <QCoroTask>
+#include <QHash>
+#include <QList>
 #include <QStackedWidget>
 #include <QString>
 #include <QWidget>
@@ -16,7 +21,13 @@
 class QScrollArea;
 class QVBoxLayout;
 class ScrollController;
-struct ReviewData;
+
+// What the Review tab shows: the lessons considered, their stored progress records and the queue.
+struct ReviewData {
+    QList<OutlineLearningIndicator> lessons;
+    QHash<QString, ValueMap> progressByLesson;
+    ReviewQueueSnapshot queue;
+};
 
 // The Review tab: the daily spaced-review entry over the newest review data.
 class ReviewTab : public QWidget {

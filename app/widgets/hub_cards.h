@@ -23,6 +23,10 @@ public:
     ModernSubjectCard(const SubjectInfo &subject, QWidget *parent);
     void setProgress(const std::optional<SubjectProgress> &progress);
 
+    // "<available> lessons · Start" before the first completed lesson, else "<percent>% · <done>/<available> lessons".
+    static QString progressLine(const SubjectProgress &progress);
+    static int progressPercent(const SubjectProgress &progress);
+
 private:
     void restyleLine();
 
