@@ -12,11 +12,9 @@
 #include "theme/theme_preferences.h"
 #include "ui/async.h"
 #include "ui/system_ui.h"
-#include "widgets/auth_split_card.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QThreadPool>
 
 #include <memory>
 
@@ -72,7 +70,8 @@ std::unique_ptr<QMessageBox> startupErrorBox(const QString &error)
 int korvaniMain(int argc, char **argv, const HostHooks &hooks)
 {
     // Declared before the application object: the keyring's thread shares nothing with it. Measured against
-    // the first read opening the connection: the first frame 11 ms sooner on Qt 6.4, 9 ms on 6.8.
+    // the first read opening the connection: the first frame 9.7 ms sooner on Qt 6.4 (+5.9 to +17.1), 10.2 ms
+    // on 6.8 (+4.2 to +17.0).
     KeyringConnection keyring;
     // The GL set-up waits until the window has shown its first frame.
     GpuSurface::deferSharedContext();
@@ -80,10 +79,6 @@ int korvaniMain(int argc, char **argv, const HostHooks &hooks)
     QApplication application(argc, argv);
     // Declared after the application object, so the libraries' background loads end before that object goes.
     PreloadScope preloadScope;
-    // The first page's shadow, drawn on Qt's thread pool (which waits for its work as it ends); the first
-    // paint waits for it only if it is not drawn yet. Measured against drawing it in the first paint: the
-    // first frame 6 ms sooner on Qt 6.4, 7 ms on 6.8.
-    QThreadPool::globalInstance()->start(&AuthSplitCard::prepareShadow);
     QApplication::setApplicationName(QStringLiteral(KORVANI_PRODUCT_NAME));
     QApplication::setApplicationVersion(QStringLiteral(KORVANI_VERSION_TEXT));
     qInstallMessageHandler(discardMessage);

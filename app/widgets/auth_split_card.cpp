@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QLinearGradient>
 #include <QImage>
-#include <QMutex>
 #include <QPainter>
 #include <QRegion>
 #include <QScrollArea>
@@ -59,12 +58,9 @@ void paintShadowRings(QPainter &painter, const QRectF &shadow)
 constexpr int kShadowCorner = kShadowRings + AuthSplitCard::kCornerRadius + 2;
 
 // The rings around the smallest card that has a straight middle row and column, drawn once per pixel ratio.
-// An image, not a pixmap, so that start-up can draw it on another thread before the first paint.
 QImage shadowTile(int pixelRatio)
 {
-    static QMutex lock;
     static QHash<int, QImage> tiles;
-    const QMutexLocker locked(&lock);
     if (const auto found = tiles.constFind(pixelRatio); found != tiles.constEnd()) return *found;
     const int side = 2 * kShadowCorner + 1;
     QImage tile(side * pixelRatio, side * pixelRatio, QImage::Format_ARGB32_Premultiplied);
@@ -77,11 +73,6 @@ QImage shadowTile(int pixelRatio)
     return *tiles.insert(pixelRatio, tile);
 }
 } // namespace
-
-void AuthSplitCard::prepareShadow()
-{
-    shadowTile(1);
-}
 
 void AuthSplitCard::paintShadow(QPainter &painter, const QRect &card)
 {

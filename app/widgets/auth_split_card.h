@@ -88,8 +88,6 @@ public:
     // The card's shadow, for a card at `card` whose inside (all but its outermost pixels) is opaque: faint
     // black rings spreading around it, dropped below it.
     static void paintShadow(QPainter &painter, const QRect &card);
-    // Draws the shadow's rings for whole-pixel screens ahead of the first paint; safe on any thread.
-    static void prepareShadow();
     static constexpr int kShadowRings = 24;
     static constexpr int kShadowDrop = 12;
 

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 #include <QTest>
 #include <QScrollBar>
-#include <thread>
 
 namespace {
 struct Built {
@@ -55,12 +54,6 @@ void showWithCard(AuthSplitCard *page, int cardWidth, int height = 900)
 class TestAuthSplitCard : public QObject {
     Q_OBJECT
 private slots:
-    // Start-up draws the shadow's tile on another thread; every shadow case below then paints with that one.
-    void initTestCase()
-    {
-        std::thread(&AuthSplitCard::prepareShadow).join();
-    }
-
     // The shadow is the look of two dozen faint rings blended one after the other over the page; however it
     // is drawn, the pixels the card leaves showing stay within the rounding of that.
     void shadowLooksLikeItsRings_data()
