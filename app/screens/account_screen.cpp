@@ -208,7 +208,7 @@ QWidget *AccountScreen::dangerZone()
     auto *box = new QFrame(m_content);
     box->setObjectName(QStringLiteral("dangerZone"));
     box->setStyleSheet(QStringLiteral("QFrame#dangerZone { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                           .arg(palette::css(palette::translucent(kDangerRed, 15)), palette::css(kDangerRed)));
+                           .arg(cssArgb(withAlpha(palette::colour(kDangerRed), 15 / 255.0)), palette::css(kDangerRed)));
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(8);

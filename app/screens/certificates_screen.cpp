@@ -173,7 +173,7 @@ QWidget *CertificatesScreen::styleTileFor(const CertificateCosmetic &style, bool
                                TextStyle::BodySmall, scheme.onSurfaceVariant, tile));
     row->addLayout(texts, 1);
     if (equipped) {
-        row->addWidget(cardkit::pillLabel(QStringLiteral("Equipped"), 12, 700, palette::colour(palette::kGreen), palette::colour(palette::kPaleGreen), Qt::transparent, tile));
+        row->addWidget(pillLabel(QStringLiteral("Equipped"), 12, 700, palette::colour(palette::kGreen), palette::colour(palette::kPaleGreen), Qt::transparent, tile));
     } else if (owned) {
         auto *equipButton = new OutlinedButton(QStringLiteral("Equip"), tile);
         connect(equipButton, &QPushButton::clicked, this, [this, id = style.id] { runWithoutWaiting(equip(id)); });

@@ -95,7 +95,7 @@ public:
         QColor fill = colours.surfaceContainerLow;
         if (right) {
             border = palette::colour(palette::kGreen);
-            fill = palette::colour(palette::translucent(palette::kGreen, 40));
+            fill = withAlpha(palette::colour(palette::kGreen), 40 / 255.0);
         } else if (wrong) {
             border = colours.error;
             fill = colours.errorContainer;
@@ -430,7 +430,7 @@ QWidget *DailyReviewScreen::feedbackBox(const ReviewQuestionEntry &entry, bool r
     box->setObjectName(QStringLiteral("reviewFeedback"));
     box->setAttribute(Qt::WA_StyledBackground);
     const QColor edge = right ? palette::colour(palette::kGreen) : colours.error;
-    const QColor fill = right ? palette::colour(palette::translucent(palette::kGreen, 30)) : colours.errorContainer;
+    const QColor fill = right ? withAlpha(palette::colour(palette::kGreen), 30 / 255.0) : colours.errorContainer;
     box->setStyleSheet(QStringLiteral("#reviewFeedback { background: %1; border: 1px solid %2; border-radius: 12px; }")
                            .arg(fill.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
     auto *layout = new QVBoxLayout(box);

@@ -97,7 +97,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(palette::colour(palette::translucent(palette::kWhite, 26)));
+        painter.setBrush(withAlpha(palette::colour(palette::kWhite), 26 / 255.0));
         const QPointF centre = QRectF(rect()).center();
         const double diameters[2] = {m_compact ? 130.0 : 220.0, m_compact ? 90.0 : 150.0};
         for (const double d : diameters) painter.drawEllipse(centre, d / 2, d / 2);

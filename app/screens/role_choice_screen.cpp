@@ -71,7 +71,7 @@ AuthBrandPanel *makeBrand(bool compact, double waveInset)
         content->addWidget(authkit::compactBrandRow(panel));
         content->addSpacing(10);
         auto *line = plainLabel(QStringLiteral("Lessons, hands-on labs and exams for every classroom."), panel);
-        line->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::translucent(palette::kWhite, 225))));
+        line->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(withAlpha(palette::colour(palette::kWhite), 225 / 255.0))));
         content->addWidget(line);
         content->addStretch(1);
         return panel;
@@ -86,7 +86,7 @@ AuthBrandPanel *makeBrand(bool compact, double waveInset)
                                                      "for students, with exams and progress for teachers."),
                                       panel);
     Typography::setStyle(pitch, TextStyle::BodyLarge);
-    pitch->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::translucent(palette::kWhite, 225))));
+    pitch->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(withAlpha(palette::colour(palette::kWhite), 225 / 255.0))));
     content->addWidget(pitch);
     content->addStretch(1);
     return panel;

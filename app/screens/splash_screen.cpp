@@ -88,7 +88,7 @@ AuthBrandPanel *makeBrandMark(bool compact, double waveInset)
         auto *learn = plainLabel(QStringLiteral("LEARN"), panel);
         learn->setAlignment(Qt::AlignHCenter);
         Typography::setStyle(learn, TextStyle::LabelMedium);
-        learn->setStyleSheet(QStringLiteral("color: %1; letter-spacing: 6px;").arg(palette::css(palette::translucent(palette::kWhite, 210))));
+        learn->setStyleSheet(QStringLiteral("color: %1; letter-spacing: 6px;").arg(cssArgb(withAlpha(palette::colour(palette::kWhite), 210 / 255.0))));
         content->addWidget(learn);
         content->addSpacing(16);
         auto *tagline = amberTagline(panel);

@@ -31,7 +31,8 @@ QColor pageOnLight();
 QColor tintOnWhite(const QColor &translucent);
 // A translucent colour as it lands on an opaque one.
 QColor landedOn(const QColor &colour, const QColor &below);
-// The colour seen through, at an alpha of 0..1.
+// The colour seen through, at an alpha of 0..1: the one way to add alpha. A byte alpha n written n / 255.0
+// gives that very byte (and the colour QColor::fromRgba would make of it).
 QColor withAlpha(QColor colour, double alpha);
 
 // `ink` as it must show on `background` to be read (4.5:1 for text, 3:1 for a control): the same hue made

@@ -114,12 +114,6 @@ inline constexpr QRgb kLilac = 0xFFC084FC;
 inline constexpr QRgb kBadgeLemon = 0xFFFDE047;
 inline constexpr QRgb kRaspberry = 0xFFAD1457;
 
-// A palette colour seen through, at an alpha of 0..255.
-constexpr QRgb translucent(QRgb colour, int alpha)
-{
-    return (colour & 0x00FFFFFFu) | (QRgb(alpha & 0xFF) << 24);
-}
-
 // A palette colour (alpha included) as a QColor.
 inline QColor colour(QRgb rgba)
 {

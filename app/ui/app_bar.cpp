@@ -1,6 +1,7 @@
 #include "ui/app_bar.h"
-#include "theme/palette.h"
 
+#include "theme/current_look.h"
+#include "theme/palette.h"
 #include "theme/app_theme.h"
 #include "ui/navigator.h"
 #include "ui/tinted_icon.h"
@@ -173,7 +174,7 @@ QToolButton *AppBar::addIconAction(const QString &iconName, const QString &toolt
     QIcon icon;
     for (const qreal ratio : {1.0, 2.0}) {
         icon.addPixmap(tintedIcon(source, 24, Qt::white, ratio));
-        icon.addPixmap(tintedIcon(source, 24, palette::colour(palette::translucent(palette::kWhite, 97)), ratio), QIcon::Disabled);
+        icon.addPixmap(tintedIcon(source, 24, withAlpha(palette::colour(palette::kWhite), 97 / 255.0), ratio), QIcon::Disabled);
     }
     auto *button = new QToolButton(this);
     button->setObjectName(iconName + QStringLiteral("Action"));
@@ -212,6 +213,6 @@ void AppBar::setScrolledUnder(bool under)
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(2.0 * AppTheme::kAppBarScrolledElevation);
     shadow->setOffset(0, AppTheme::kAppBarScrolledElevation / 2.0);
-    shadow->setColor(palette::colour(palette::translucent(palette::kBlack, 80)));
+    shadow->setColor(withAlpha(palette::colour(palette::kBlack), 80 / 255.0));
     setGraphicsEffect(shadow);
 }

@@ -1,5 +1,6 @@
 #include "ui/labels.h"
 
+#include "theme/app_theme.h"
 #include "theme/style_text.h"
 #include "ui/tinted_icon.h"
 
@@ -67,6 +68,24 @@ QLabel *givenText(const QString &text, double size, int weight, const QColor &co
     return label;
 }
 
+QLabel *givenTextOnPage(const QString &text, double size, int weight, const QColor &colour, QWidget *parent)
+{
+    return givenText(text, size, weight, colour, parent, LookColour([] { return viewTheme().pageBackground(); }));
+}
+
+QLabel *pillLabel(const QString &text, double size, int weight, const QColor &colour, const QColor &background, const QColor &border,
+                  QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Typography::font(size, weight));
+    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: %4px; padding: 2px 9px;")
+                             .arg(cssRgba(colour), cssRgba(background), cssRgba(border))
+                             .arg(int(Typography::scaledPx(size) / 2 + 4)));
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return label;
+}
+
 QLabel *wrapped(QLabel *label)
 {
     label->setWordWrap(true);
@@ -93,6 +112,38 @@ QLabel *iconLabel(const QString &name, int size, LookColour colour, QWidget *par
 QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent)
 {
     return iconLabel(name, size, LookColour([colour] { return colour; }), parent);
+}
+
+namespace {
+QLabel *asGlyph(QLabel *icon, int size)
+{
+    icon->setWordWrap(false);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setMinimumWidth(size + 2);
+    icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    icon->setAccessibleName(QString());
+    return icon;
+}
+} // namespace
+
+QLabel *glyphLabel(const QString &symbol, int size, const QColor &colour, QWidget *parent)
+{
+    return asGlyph(styledText(symbol, size, 400, colour, parent), size);
+}
+
+QLabel *glyphLabel(const QString &symbol, int size, QColor ColorScheme::*ink, QWidget *parent)
+{
+    return asGlyph(styledText(symbol, size, 400, ink, parent), size);
+}
+
+QLabel *glyphLabel(const QString &symbol, int size, LookColour ink, QWidget *parent)
+{
+    return asGlyph(styledText(symbol, size, 400, std::move(ink), parent), size);
+}
+
+QLabel *givenGlyph(const QString &symbol, int size, const QColor &colour, QWidget *parent, LookColour under)
+{
+    return asGlyph(givenText(symbol, size, 400, colour, parent, std::move(under), 3.0), size);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
-// The app's label makers, one of each kind: plain text, text at a size, weight and colour, and a tinted
-// icon. Their text is shown literally (outside text never reads as markup).
+// The app's label makers, one of each kind: plain text, text at a size, weight and colour, a pill of text, a
+// symbol drawn as an icon, and a tinted icon. Their text is shown literally (outside text never reads as
+// markup).
 
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
@@ -36,6 +37,11 @@ QColor markGivenInk(QWidget *widget, const QColor &given, const QColor &shown);
 // (givenInk).
 QLabel *givenText(const QString &text, double size, int weight, const QColor &colour, QWidget *parent = nullptr,
                   LookColour under = {}, double ratio = 4.5);
+// givenText on the page's background.
+QLabel *givenTextOnPage(const QString &text, double size, int weight, const QColor &colour, QWidget *parent = nullptr);
+// A rounded pill of text.
+QLabel *pillLabel(const QString &text, double size, int weight, const QColor &colour, const QColor &background,
+                  const QColor &border = Qt::transparent, QWidget *parent = nullptr);
 // The label, wrapping its text.
 QLabel *wrapped(QLabel *label);
 // The label, under an object name.
@@ -46,3 +52,12 @@ QLabel *named(QLabel *label, const QString &name);
 QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent = nullptr);
 // The same tinted again on every change of look.
 QLabel *iconLabel(const QString &name, int size, LookColour colour, QWidget *parent = nullptr);
+
+// A symbol drawn as an icon, centred in a box of its pixel size, in a colour (none: the inherited one).
+QLabel *glyphLabel(const QString &symbol, int size, const QColor &colour, QWidget *parent = nullptr);
+// The same in a colour of the current look's scheme.
+QLabel *glyphLabel(const QString &symbol, int size, QColor ColorScheme::*ink, QWidget *parent = nullptr);
+// The same in a colour worked out again on every change of look.
+QLabel *glyphLabel(const QString &symbol, int size, LookColour ink, QWidget *parent = nullptr);
+// The same in a colour the design gives (see givenText): an icon, so it reads at 3:1 where it must.
+QLabel *givenGlyph(const QString &symbol, int size, const QColor &colour, QWidget *parent = nullptr, LookColour under = {});

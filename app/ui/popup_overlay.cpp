@@ -1,5 +1,6 @@
 #include "ui/popup_overlay.h"
 
+#include "theme/current_look.h"
 #include "theme/palette.h"
 #include "ui/clock.h"
 #include "ui/curves.h"
@@ -12,7 +13,8 @@
 #include <QVariantAnimation>
 
 namespace {
-constexpr QRgb kScrim = palette::translucent(palette::kBlack, 0x8A);
+// The scrim's alpha (0..1) once it has faded in.
+constexpr double kScrimAlpha = 0x8A / 255.0;
 }
 
 PopupOverlay::PopupOverlay(QWidget *content, bool dismissible, QWidget *parent)
@@ -35,9 +37,8 @@ bool PopupOverlay::event(QEvent *event)
 void PopupOverlay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    QColor scrim = QColor::fromRgba(kScrim);
-    scrim.setAlphaF(scrim.alphaF() * m_scrimOpacity);
-    painter.fillRect(rect(), scrim);
+    const QColor scrim = withAlpha(palette::colour(palette::kBlack), kScrimAlpha);
+    painter.fillRect(rect(), withAlpha(scrim, scrim.alphaF() * m_scrimOpacity));
 }
 
 void PopupOverlay::mousePressEvent(QMouseEvent *event)

@@ -178,13 +178,13 @@ void AchievementCard::paintCard(QPainter &p, double ratio) const
     const QFontMetricsF smallMetrics(small);
     const double pillWidth = std::min(kWidth - 2 * kAchievementSide, smallMetrics.horizontalAdvance(texts[5]) + 32);
     const QRectF pill((kWidth - pillWidth) / 2, kHeight - 104, pillWidth, 34);
-    p.setPen(QPen(palette::colour(palette::translucent(palette::kWhite, 60)), 1));
-    p.setBrush(palette::colour(palette::translucent(palette::kWhite, 36)));
+    p.setPen(QPen(withAlpha(palette::colour(palette::kWhite), 60 / 255.0), 1));
+    p.setBrush(withAlpha(palette::colour(palette::kWhite), 36 / 255.0));
     p.drawRoundedRect(pill, 17, 17);
     p.setFont(small);
     p.setPen(Qt::white);
     p.drawText(pill, Qt::AlignCenter | Qt::TextSingleLine, smallMetrics.elidedText(texts[5], Qt::ElideRight, pillWidth - 24));
-    drawCentredText(p, texts[6], pictureFont(11, 400, 2), palette::colour(palette::translucent(palette::kWhite, 178)), kHeight - 48, false, false);
+    drawCentredText(p, texts[6], pictureFont(11, 400, 2), withAlpha(palette::colour(palette::kWhite), 178 / 255.0), kHeight - 48, false, false);
     p.restore();
 }
 

@@ -41,9 +41,7 @@ void setFill(QPushButton *button, QRgb colour)
 
 QLabel *heading(const QString &text, QWidget *parent)
 {
-    auto *label = plainLabel(text, parent);
-    label->setObjectName(QStringLiteral("heading"));
-    Typography::setStyle(label, TextStyle::HeadlineSmall);
+    QLabel *label = named(plainLabel(text, parent, TextStyle::HeadlineSmall), QStringLiteral("heading"));
     label->setStyleSheet(QStringLiteral("font-weight: 800;"));
     return label;
 }

@@ -24,6 +24,7 @@ inline constexpr QRgb kAmber = palette::kAmber;
 QIcon icon(const QString &name, const QColor &colour, int size = 24);
 // Gives a filled button its own fill colour (white label and icon).
 void setFill(QPushButton *button, QRgb colour);
+// The pages' heading: the label kit's plain text in the headline style, bolder, named "heading".
 QLabel *heading(const QString &text, QWidget *parent = nullptr);
 // The compact brand panels' top row: a small logo beside "Korvani Learn".
 QWidget *compactBrandRow(QWidget *parent = nullptr);

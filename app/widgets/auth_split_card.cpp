@@ -45,7 +45,7 @@ constexpr int kShadowDrop = AuthSplitCard::kShadowDrop;
 void paintShadowRings(QPainter &painter, const QRectF &shadow)
 {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(palette::colour(palette::translucent(palette::kBlack, 7)));
+    painter.setBrush(withAlpha(palette::colour(palette::kBlack), 7 / 255.0));
     for (int i = kShadowRings; i > 0; --i) {
         const double grow = i;
         painter.drawRoundedRect(shadow.adjusted(-grow, -grow, grow, grow), AuthSplitCard::kCornerRadius + grow,
@@ -276,7 +276,7 @@ protected:
         for (const QRect &part : inside) painter.fillRect(part, surface);
         painter.setClipRegion(QRegion(rect()) - inside);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette::colour(palette::translucent(palette::kWhite, 36)), 1));
+        painter.setPen(QPen(withAlpha(palette::colour(palette::kWhite), 36 / 255.0), 1));
         painter.setBrush(surface);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
     }
@@ -349,7 +349,7 @@ AuthSplitCard::AuthSplitCard(Options options, QWidget *parent)
         m_back->setFixedSize(48, 48);
         m_back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 24px; background: transparent; }"
                                              "QToolButton:hover { background: %1; }")
-                                  .arg(palette::css(palette::translucent(palette::kWhite, 30))));
+                                  .arg(cssArgb(withAlpha(palette::colour(palette::kWhite), 30 / 255.0))));
         m_back->move(4, 8);
         connect(m_back, &QToolButton::clicked, this, [this] { m_options.onBack(); });
     }

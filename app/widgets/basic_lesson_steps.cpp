@@ -136,7 +136,7 @@ Panel::Panel(const QString &icon, const QString &title, QWidget *parent) : QFram
     layout->setContentsMargins(16, 16, 16, 16);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(themedGlyph(icon, 22, &ColorScheme::primary, this));
+    header->addWidget(glyphLabel(icon, 22, &ColorScheme::primary, this));
     m_title = selectable(wrapped(styledText(title, Typography::spec(TextStyle::TitleMedium).size, 800, QColor(), this)));
     m_title->setObjectName(QStringLiteral("panelTitle"));
     header->addWidget(m_title, 1);
@@ -387,7 +387,7 @@ QWidget *QuizTile::buildOption(const QString &text, const QString &letter, bool 
     row->addWidget(label, pill ? 0 : 1);
     if (marked) {
         row->addSpacing(6);
-        QLabel *tick = glyphIcon(glyph::checkCircle, 16, green, box);
+        QLabel *tick = glyphLabel(glyph::checkCircle, 16, green, box);
         tick->setObjectName(QStringLiteral("answerTick"));
         tick->setStyleSheet(tick->styleSheet() + QStringLiteral(" border: none;"));
         row->addWidget(tick, 0, Qt::AlignVCenter);
@@ -443,7 +443,7 @@ TheoryTile::TheoryTile(int number, const TheoryQuestion &question, QWidget *pare
     for (const QString &point : question.keyPoints) {
         auto *row = new QHBoxLayout;
         row->setSpacing(6);
-        QLabel *tick = glyphIcon(QStringLiteral("☑"), 16, palette::colour(kGreen), m_answer);
+        QLabel *tick = glyphLabel(QStringLiteral("☑"), 16, palette::colour(kGreen), m_answer);
         tick->setObjectName(QStringLiteral("keyPointTick"));
         row->addWidget(tick, 0, Qt::AlignTop);
         row->addWidget(wrapped(styledText(point, Typography::spec(TextStyle::BodyMedium).size, 400, palette::colour(palette::kNearBlack), m_answer)), 1);

@@ -1,6 +1,7 @@
 #include "widgets/brand_badge.h"
-#include "theme/palette.h"
 
+#include "theme/current_look.h"
+#include "theme/palette.h"
 #include "ui/tinted_icon.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -18,7 +19,7 @@ BrandBadge::BrandBadge(const QIcon &icon, double size, const QColor &colour, boo
     setFixedSize(side, side);
     if (shadow) {
         auto *effect = new QGraphicsDropShadowEffect(this);
-        effect->setColor(palette::colour(palette::translucent(palette::kBlack, int(std::lround(0.18 * 255)))));
+        effect->setColor(withAlpha(palette::colour(palette::kBlack), int(std::lround(0.18 * 255)) / 255.0));
         effect->setOffset(0, 3);
         effect->setBlurRadius(8);
         setGraphicsEffect(effect);

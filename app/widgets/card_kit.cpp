@@ -1,17 +1,12 @@
 #include "widgets/card_kit.h"
 
-#include "theme/app_theme.h"
 #include "theme/current_look.h"
-#include "theme/style_text.h"
-#include "theme/typography.h"
-#include "ui/labels.h"
 #include "ui/tinted_icon.h"
 #include "widgets/bouncy_tap.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,24 +26,6 @@ QColor towardsBlack(const QColor &colour, double amount)
 QPixmap icon(const QString &name, int size, const QColor &colour)
 {
     return tintedIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), size, colour);
-}
-
-QLabel *textOnPage(const QString &text, double size, int weight, const QColor &colour, QWidget *parent)
-{
-    return givenText(text, size, weight, colour, parent, LookColour([] { return viewTheme().pageBackground(); }));
-}
-
-QLabel *pillLabel(const QString &text, double size, int weight, const QColor &colour, const QColor &background, const QColor &border,
-                  QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Typography::font(size, weight));
-    label->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: %4px; padding: 2px 9px;")
-                             .arg(cssRgba(colour), cssRgba(background), cssRgba(border))
-                             .arg(int(Typography::scaledPx(size) / 2 + 4)));
-    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return label;
 }
 
 // --- Surface

@@ -1,6 +1,6 @@
 #pragma once
 // The pieces the app's cards are built from: the fixed greys and signal colours they share, colour
-// helpers, pills of text, rounded surfaces, filled shapes and thin progress bars.
+// helpers, rounded surfaces, filled shapes and thin progress bars (their labels and pills come from ui/labels).
 
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
@@ -12,8 +12,6 @@
 #include <QWidget>
 
 #include <functional>
-
-class QLabel;
 
 namespace cardkit {
 
@@ -37,12 +35,6 @@ inline constexpr QRgb kPaleAmber = palette::kPaleAmber;
 QColor towardsBlack(const QColor &colour, double amount);
 // One of the path's icons, filled with a colour.
 QPixmap icon(const QString &name, int size, const QColor &colour);
-// A colour the design gives, on the page's background: exact in the light look, made as much lighter as the
-// dark look needs to read (givenText).
-QLabel *textOnPage(const QString &text, double size, int weight, const QColor &colour, QWidget *parent = nullptr);
-// A rounded pill of text.
-QLabel *pillLabel(const QString &text, double size, int weight, const QColor &colour, const QColor &background,
-                  const QColor &border = Qt::transparent, QWidget *parent = nullptr);
 
 // A rounded box filled with a colour or a diagonal gradient (top left to bottom right), with a border.
 class Surface : public QWidget {

@@ -197,7 +197,7 @@ void CertificateCard::paintEvent(QPaintEvent *)
     const QSizeF pill(16 + kLock + 8 + textAdvance + 16, 40);
     const QRectF pillRect(QPointF((kCertificateDesignWidth - pill.width()) / 2, (kCertificateDesignHeight - pill.height()) / 2), pill);
     p.setPen(Qt::NoPen);
-    p.setBrush(palette::colour(palette::translucent(palette::kNearBlack, 0xE6)));
+    p.setBrush(withAlpha(palette::colour(palette::kNearBlack), 0xE6 / 255.0));
     p.drawRoundedRect(pillRect, pill.height() / 2, pill.height() / 2);
     p.drawPixmap(QPointF(pillRect.left() + 16, pillRect.center().y() - kLock / 2),
                  tintedIcon(QIcon(QStringLiteral(":/icons/lock.svg")), int(kLock), Qt::white, ratio));

@@ -334,8 +334,8 @@ QWidget *continueCard(const std::optional<OutlineLearningIndicator> &next, bool 
     col->setSpacing(10);
     auto *head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(iconLabel(QStringLiteral("play"), 20, palette::colour(palette::translucent(palette::kWhite, 217))));
-    head->addWidget(styledText(QStringLiteral("Continue learning"), 13, 600, palette::colour(palette::translucent(palette::kWhite, 217))), 1);
+    head->addWidget(iconLabel(QStringLiteral("play"), 20, withAlpha(palette::colour(palette::kWhite), 217 / 255.0)));
+    head->addWidget(styledText(QStringLiteral("Continue learning"), 13, 600, withAlpha(palette::colour(palette::kWhite), 217 / 255.0)), 1);
     col->addLayout(head);
     col->addWidget(named(wrapped(styledText(next->id + QStringLiteral(": ") + next->title, 17, 800, Qt::white)), QStringLiteral("nextLessonLine")));
     auto *button = new FilledButton(QStringLiteral("Start lesson"));

@@ -63,7 +63,7 @@ Look look()
         l.blueBorder = c.primary;
         l.blueBorder.setAlphaF(0.35);
         l.green = palette::colour(palette::kSoftGreen);
-        l.paleGreen = palette::colour(palette::translucent(palette::kGreen, 60));
+        l.paleGreen = withAlpha(palette::colour(palette::kGreen), 60 / 255.0);
     } else {
         l.paleBlue = palette::colour(palette::kPaleIndigo);
         l.blueBorder = palette::colour(palette::kIndigoBorder);

@@ -52,7 +52,7 @@ QLabel *subjectIcon(const SubjectInfo &subject, int side, QWidget *parent)
 QString whiteInkWithBadge(const QString &badgeName)
 {
     return QStringLiteral("QLabel { color: %1; } #%2 { background: %3; border-radius: 8px; padding: 1px 7px; }")
-        .arg(palette::css(palette::kWhite), badgeName, palette::css(palette::translucent(palette::kWhite, 56)));
+        .arg(palette::css(palette::kWhite), badgeName, cssArgb(withAlpha(palette::colour(palette::kWhite), 56 / 255.0)));
 }
 
 // A rounded card on a diagonal gradient; the painter stays clipped to the card for what comes on top.
@@ -95,7 +95,7 @@ protected:
         p.scale(scale, scale);
         p.rotate(qRadiansToDegrees(0.06 * std::sin(2 * std::numbers::pi * m_t)));
         p.setPen(Qt::NoPen);
-        p.setBrush(palette::colour(palette::translucent(palette::kWhite, 56)));
+        p.setBrush(withAlpha(palette::colour(palette::kWhite), 56 / 255.0));
         p.drawEllipse(QPointF(0, 0), m_side / 2.0, m_side / 2.0);
         const QSizeF glyph = m_glyph.deviceIndependentSize();
         p.drawPixmap(QPointF(-glyph.width() / 2, -glyph.height() / 2), m_glyph);
@@ -266,7 +266,7 @@ GradientBanner::GradientBanner(const QColor &from, const QColor &to, const QStri
     auto *iconLabel = new QLabel(this);
     iconLabel->setFixedSize(48, 48);
     iconLabel->setAlignment(Qt::AlignCenter);
-    iconLabel->setStyleSheet(QStringLiteral("background: %1; border-radius: 24px;").arg(palette::css(palette::translucent(palette::kWhite, 46))));
+    iconLabel->setStyleSheet(QStringLiteral("background: %1; border-radius: 24px;").arg(cssArgb(withAlpha(palette::colour(palette::kWhite), 46 / 255.0))));
     iconLabel->setPixmap(tintedIcon(QIcon(icon), 26, Qt::white, devicePixelRatioF()));
     row->addWidget(iconLabel);
     auto *texts = new QVBoxLayout;
@@ -293,7 +293,7 @@ void GradientBanner::paintEvent(QPaintEvent *)
     QPainter p(this);
     paintGradientCard(p, rect(), m_from, m_to);
     p.setPen(Qt::NoPen);
-    p.setBrush(palette::colour(palette::translucent(palette::kWhite, 22)));
+    p.setBrush(withAlpha(palette::colour(palette::kWhite), 22 / 255.0));
     p.drawEllipse(QPointF(width(), 0), 45, 45);
     p.drawEllipse(QPointF(0, height()), 30, 30);
 }

@@ -2,6 +2,7 @@
 
 #include "helpers/student_identity.h"
 #include "services/xp_service.h"
+#include "theme/current_look.h"
 #include "theme/palette.h"
 #include "theme/typography.h"
 #include "theme/style_text.h"
@@ -24,7 +25,7 @@ namespace {
 QLabel *roundIcon(const QString &resource, const QColor &colour, int side, int iconSize, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(iconOnDisc(QIcon(resource), side, iconSize, palette::colour(palette::translucent(palette::kWhite, 46)), colour, 2));
+    label->setPixmap(iconOnDisc(QIcon(resource), side, iconSize, withAlpha(palette::colour(palette::kWhite), 46 / 255.0), colour, 2));
     label->setFixedSize(side, side);
     return label;
 }
@@ -39,7 +40,7 @@ GreetingCard::GreetingCard(const QString &studentName, qint64 totalXp, QWidget *
                                  "#levelPanel { background: %2; border-radius: 14px; }"
                                  "QProgressBar { background: %3; border: none; border-radius: 3px; }"
                                  "QProgressBar::chunk { background: %4; border-radius: 3px; }")
-                      .arg(palette::css(palette::kWhite), palette::css(palette::translucent(palette::kWhite, 30)), palette::css(palette::translucent(palette::kWhite, 50)), palette::css(palette::kAmber)));
+                      .arg(palette::css(palette::kWhite), cssArgb(withAlpha(palette::colour(palette::kWhite), 30 / 255.0)), cssArgb(withAlpha(palette::colour(palette::kWhite), 50 / 255.0)), palette::css(palette::kAmber)));
     auto *centre = new QHBoxLayout(this);
     centre->setContentsMargins(20, kTopInset, 20, 16);
     auto *column = new QWidget(this);

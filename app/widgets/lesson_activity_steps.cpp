@@ -138,7 +138,7 @@ QWidget *realWorldBridgeSection(const QList<RealWorldTip> &tips)
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(0);
-        row->addWidget(glyphIcon(glyph::laptop, 18, palette::colour(palette::kCobalt), box), 0, Qt::AlignTop);
+        row->addWidget(glyphLabel(glyph::laptop, 18, palette::colour(palette::kCobalt), box), 0, Qt::AlignTop);
         row->addSpacing(10);
         QLabel *tool = wrapped(styledText(tip.tool + QStringLiteral(": "), 14, 800, palette::colour(palette::kNavy), box));
         tool->setWordWrap(false);

@@ -64,7 +64,7 @@ LessonBottomNav::LessonBottomNav(QStringList stepGlyphs, std::function<void(int)
     setObjectName(QStringLiteral("lessonBottomNav"));
     styleFromLook(this, [] { return QStringLiteral("#lessonBottomNav { background: %1; }").arg(viewScheme().surface.name()); });
     auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(palette::colour(palette::translucent(palette::kBlack, 31)));
+    shadow->setColor(withAlpha(palette::colour(palette::kBlack), 31 / 255.0));
     shadow->setOffset(0, -2);
     shadow->setBlurRadius(6);
     setGraphicsEffect(shadow);

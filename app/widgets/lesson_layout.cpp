@@ -141,7 +141,7 @@ QWidget *statusPill(const QString &icon, const QString &text, const QColor &colo
     auto *row = new QHBoxLayout(pill);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(6);
-    row->addWidget(glyphIcon(icon, 16, colour, pill));
+    row->addWidget(glyphLabel(icon, 16, colour, pill));
     QLabel *label = wrapped(styledText(text, Typography::spec(TextStyle::BodyMedium).size, 700, colour, pill));
     label->setObjectName(QStringLiteral("statusPillText"));
     label->setWordWrap(false);
@@ -168,16 +168,16 @@ LessonHeader::LessonHeader(const LessonContent &lesson, const LessonLayoutOption
     auto *row = new QHBoxLayout(m_tile);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(14);
-    row->addWidget(icon(glyph::openBook, 24, &ColorScheme::primary, primaryOnLight(), m_tile));
+    row->addWidget(headerGlyph(glyph::openBook, 24, &ColorScheme::primary, primaryOnLight(), m_tile));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    QLabel *title = text(lesson.title, Typography::spec(TextStyle::TitleMedium).size, 800, m_tile);
+    QLabel *title = headerText(lesson.title, Typography::spec(TextStyle::TitleMedium).size, 800, m_tile);
     title->setObjectName(QStringLiteral("lessonTitle"));
     limitToLines(title, 2);
     titles->addWidget(title);
-    titles->addWidget(text(QStringLiteral("Tap to view the lesson goal"), Typography::spec(TextStyle::BodyMedium).size, 400, m_tile));
+    titles->addWidget(headerText(QStringLiteral("Tap to view the lesson goal"), Typography::spec(TextStyle::BodyMedium).size, 400, m_tile));
     row->addLayout(titles, 1);
-    m_arrow = icon(glyph::expandMore, 18, &ColorScheme::onSurfaceVariant, m_ink, m_tile);
+    m_arrow = headerGlyph(glyph::expandMore, 18, &ColorScheme::onSurfaceVariant, m_ink, m_tile);
     row->addWidget(m_arrow);
     layout->addWidget(m_tile);
 
@@ -199,18 +199,18 @@ QWidget *LessonHeader::details(const LessonContent &lesson, const LessonLayoutOp
     flow->addWidget(statusPill(options.roleIcon, options.roleText, palette::colour(palette::kBrown), pills));
     details->addWidget(pills);
     details->addSpacing(12);
-    QLabel *indicator = text(options.indicator, Typography::spec(TextStyle::BodyLarge).size, 400, box);
+    QLabel *indicator = headerText(options.indicator, Typography::spec(TextStyle::BodyLarge).size, 400, box);
     indicator->setObjectName(QStringLiteral("syllabusIndicator"));
     details->addWidget(indicator);
     if (lesson.topicObjectives.isEmpty()) return box;
     details->addSpacing(16);
-    details->addWidget(text(QStringLiteral("In this lesson we will"), Typography::spec(TextStyle::TitleSmall).size, 800, box));
+    details->addWidget(headerText(QStringLiteral("In this lesson we will"), Typography::spec(TextStyle::TitleSmall).size, 800, box));
     details->addSpacing(8);
     for (const QString &objective : lesson.topicObjectives) {
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
-        line->addWidget(icon(glyph::chevron, 18, &ColorScheme::primary, primaryOnLight(), box), 0, Qt::AlignTop);
-        QLabel *label = text(objective, Typography::spec(TextStyle::BodyMedium).size, 400, box);
+        line->addWidget(headerGlyph(glyph::chevron, 18, &ColorScheme::primary, primaryOnLight(), box), 0, Qt::AlignTop);
+        QLabel *label = headerText(objective, Typography::spec(TextStyle::BodyMedium).size, 400, box);
         label->setObjectName(QStringLiteral("objective"));
         line->addWidget(label, 1);
         details->addLayout(line);
@@ -234,16 +234,16 @@ QColor LessonHeader::fill() const
     return ownColours() ? m_card : viewScheme().primaryContainer;
 }
 
-QLabel *LessonHeader::text(const QString &text, double size, int weight, QWidget *parent) const
+QLabel *LessonHeader::headerText(const QString &text, double size, int weight, QWidget *parent) const
 {
     if (!m_card.isValid()) return wrapped(styledText(text, size, weight, QColor(), parent));
     return wrapped(styledText(text, size, weight, [this] { return ownColours() ? m_ink : viewScheme().onPrimaryContainer; }, parent));
 }
 
-QLabel *LessonHeader::icon(const QString &symbol, int size, QColor ColorScheme::*role, const QColor &fixed, QWidget *parent) const
+QLabel *LessonHeader::headerGlyph(const QString &symbol, int size, QColor ColorScheme::*role, const QColor &fixed, QWidget *parent) const
 {
-    if (!m_card.isValid()) return themedGlyph(symbol, size, role, parent);
-    return lookGlyph(symbol, size, [this, role, fixed] { return inkOn(fill(), ownColours() ? fixed : viewScheme().*role); }, parent);
+    if (!m_card.isValid()) return glyphLabel(symbol, size, role, parent);
+    return glyphLabel(symbol, size, [this, role, fixed] { return inkOn(fill(), ownColours() ? fixed : viewScheme().*role); }, parent);
 }
 
 bool LessonHeader::eventFilter(QObject *watched, QEvent *event)
@@ -349,7 +349,7 @@ LessonGoalSheet::LessonGoalSheet(Look look, std::function<void()> dismiss, QWidg
     auto *top = new QHBoxLayout;
     m_titleRow = top;
     top->setSpacing(12);
-    QLabel *flag = glyphIcon(glyph::flag, 22, QColor(), inner);
+    QLabel *flag = glyphLabel(glyph::flag, 22, QColor(), inner);
     flag->setFixedSize(44, 44);
     styleFromLook(flag, [] {
         return QStringLiteral("background: %1; border-radius: 22px; color: %2;")
@@ -407,7 +407,7 @@ void LessonGoalSheet::showGoals(const QStringList &goals)
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
-        QLabel *check = themedGlyph(glyph::checkCircle, 18, &ColorScheme::primary, row);
+        QLabel *check = glyphLabel(glyph::checkCircle, 18, &ColorScheme::primary, row);
         check->setContentsMargins(0, m_look.checkDrop, 0, 0);
         line->addWidget(check, 0, Qt::AlignTop);
         QLabel *goal = wrapped(styledText(text, Typography::spec(TextStyle::BodyLarge).size, 600, QColor(), row));
@@ -421,7 +421,7 @@ void LessonGoalSheet::showGoals(const QStringList &goals)
 void LessonGoalSheet::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), palette::colour(palette::translucent(palette::kBlack, int(0.32 * 255))));
+    p.fillRect(rect(), withAlpha(palette::colour(palette::kBlack), int(0.32 * 255) / 255.0));
 }
 
 void LessonGoalSheet::mousePressEvent(QMouseEvent *event)

@@ -107,9 +107,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QLabel *text(const QString &text, double size, int weight, QWidget *parent) const;
-    // An icon in a role of the current look, or in `fixed` on a card of fixed colours.
-    QLabel *icon(const QString &symbol, int size, QColor ColorScheme::*role, const QColor &fixed, QWidget *parent) const;
+    // The label kit's wrapped text in the header's ink: inherited, or the card's own ink on a card of fixed colours.
+    QLabel *headerText(const QString &text, double size, int weight, QWidget *parent) const;
+    // The label kit's glyph in a role of the current look, or in `fixed` on a card of fixed colours.
+    QLabel *headerGlyph(const QString &symbol, int size, QColor ColorScheme::*role, const QColor &fixed, QWidget *parent) const;
     QWidget *details(const LessonContent &lesson, const LessonLayoutOptions &options);
 
     // The card's fill and text ink in the look shown, when it has colours of its own.

@@ -25,39 +25,6 @@
 
 namespace lessonkit {
 
-
-namespace {
-QLabel *asGlyph(QLabel *icon, int size)
-{
-    icon->setWordWrap(false);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setMinimumWidth(size + 2);
-    icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    icon->setAccessibleName(QString());
-    return icon;
-}
-} // namespace
-
-QLabel *glyphIcon(const QString &symbol, int size, const QColor &colour, QWidget *parent)
-{
-    return asGlyph(wrapped(styledText(symbol, size, 400, colour, parent)), size);
-}
-
-QLabel *themedGlyph(const QString &symbol, int size, QColor ColorScheme::*ink, QWidget *parent)
-{
-    return asGlyph(wrapped(styledText(symbol, size, 400, ink, parent)), size);
-}
-
-QLabel *lookGlyph(const QString &symbol, int size, LookColour ink, QWidget *parent)
-{
-    return asGlyph(wrapped(styledText(symbol, size, 400, std::move(ink), parent)), size);
-}
-
-QLabel *givenGlyph(const QString &symbol, int size, const QColor &colour, QWidget *parent, LookColour under)
-{
-    return asGlyph(wrapped(givenText(symbol, size, 400, colour, parent, std::move(under), 3.0)), size);
-}
-
 ChipButton::ChipButton(const QString &text, QWidget *parent) : QPushButton(literalButtonText(text), parent), m_label(text)
 {
     setAccessibleName(text);
@@ -183,7 +150,7 @@ LessonPanel::LessonPanel(const QString &icon, const QString &title, QWidget *par
     layout->setSpacing(12);
     m_header = new QHBoxLayout;
     m_header->setSpacing(10);
-    m_header->addWidget(themedGlyph(icon, 22, &ColorScheme::primary, this));
+    m_header->addWidget(glyphLabel(icon, 22, &ColorScheme::primary, this));
     m_title = wrapped(styledText(title, Typography::spec(TextStyle::TitleLarge).size, 800, QColor(), this));
     m_title->setObjectName(QStringLiteral("panelTitle"));
     m_header->addWidget(m_title, 1);
@@ -217,12 +184,12 @@ QWidget *iconRows(const QStringList &items, QWidget *parent, const std::function
 
 QWidget *iconList(const QString &icon, const QColor &colour, const QStringList &items, QWidget *parent)
 {
-    return iconRows(items, parent, [&](QWidget *list) { return glyphIcon(icon, 18, colour, list); });
+    return iconRows(items, parent, [&](QWidget *list) { return glyphLabel(icon, 18, colour, list); });
 }
 
 QWidget *iconList(const QString &icon, QColor ColorScheme::*ink, const QStringList &items, QWidget *parent)
 {
-    return iconRows(items, parent, [&](QWidget *list) { return themedGlyph(icon, 18, ink, list); });
+    return iconRows(items, parent, [&](QWidget *list) { return glyphLabel(icon, 18, ink, list); });
 }
 
 QWidget *numberedList(const QStringList &items, QWidget *parent)

@@ -66,15 +66,6 @@ inline const QString more = QStringLiteral("⋮");
 inline const QString pen = QStringLiteral("✎");
 } // namespace glyph
 
-// The current look's colour roles.
-
-// An icon drawn from a symbol at a pixel size in a colour.
-QLabel *glyphIcon(const QString &symbol, int size, const QColor &colour, QWidget *parent = nullptr);
-QLabel *themedGlyph(const QString &symbol, int size, QColor ColorScheme::*ink, QWidget *parent);
-QLabel *lookGlyph(const QString &symbol, int size, LookColour ink, QWidget *parent);
-// The same in a colour the design gives (see givenText): an icon, so it reads at 3:1 where it must.
-QLabel *givenGlyph(const QString &symbol, int size, const QColor &colour, QWidget *parent, LookColour under = {});
-
 // A full-width outlined surface box: icon, title and an optional trailing action, then its body.
 class LessonPanel : public QFrame {
     Q_OBJECT

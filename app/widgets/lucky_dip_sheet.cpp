@@ -1,6 +1,7 @@
 #include "widgets/lucky_dip_sheet.h"
 
 #include "services/lucky_dip_service.h"
+#include "theme/current_look.h"
 #include "theme/palette.h"
 #include "ui/buttons.h"
 #include "ui/labels.h"
@@ -17,7 +18,7 @@ QWidget *luckyDipSheet(const LuckyDipReward &reward)
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(24, 0, 24, 24);
     layout->setSpacing(12);
-    auto *gift = new SpringIcon(QStringLiteral(":/icons/gift.svg"), 88, 48, palette::colour(palette::translucent(palette::kAmber, 50)), palette::colour(palette::kDeepOrange), sheet);
+    auto *gift = new SpringIcon(QStringLiteral(":/icons/gift.svg"), 88, 48, withAlpha(palette::colour(palette::kAmber), 50 / 255.0), palette::colour(palette::kDeepOrange), sheet);
     gift->setObjectName(QStringLiteral("giftIcon"));
     layout->addWidget(gift, 0, Qt::AlignHCenter);
     auto *title = plainLabel(QObject::tr("Today's lucky dip!"), sheet, TextStyle::TitleLarge);

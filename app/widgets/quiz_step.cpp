@@ -340,7 +340,7 @@ QWidget *note(const QString &icon, QRgb background, const QString &text, const Q
     box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }").arg(name, cssArgb(fill)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
-    row->addWidget(glyphIcon(icon, 18, inkOn(fill, palette::colour(kBrown)), box));
+    row->addWidget(glyphLabel(icon, 18, inkOn(fill, palette::colour(kBrown)), box));
     QLabel *label = plainLabel(text, box);
     label->setObjectName(name + QStringLiteral("Text"));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(inkOn(fill))));

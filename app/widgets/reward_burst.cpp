@@ -1,6 +1,7 @@
 #include "widgets/reward_burst.h"
-#include "theme/palette.h"
 
+#include "theme/current_look.h"
+#include "theme/palette.h"
 #include "ui/async.h"
 #include "ui/haptics.h"
 #include "widgets/celebration_motion.h"
@@ -113,7 +114,7 @@ void RewardBurst::paintEvent(QPaintEvent *)
     // Soft shadow, then the white card.
     p.setPen(Qt::NoPen);
     for (int i = 4; i >= 1; --i) {
-        p.setBrush(palette::colour(palette::translucent(palette::kBlack, 10)));
+        p.setBrush(withAlpha(palette::colour(palette::kBlack), 10 / 255.0));
         p.drawRoundedRect(card.adjusted(-i, -i + 4, i, i + 4), kRadius + i, kRadius + i);
     }
     p.setBrush(Qt::white);

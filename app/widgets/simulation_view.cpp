@@ -180,7 +180,7 @@ void SimulationView::buildInline()
 
     m_placeholder = new QFrame(m_box);
     m_placeholder->setObjectName(u"collapsedPlaceholder"_s);
-    m_placeholder->setStyleSheet(u"#collapsedPlaceholder { background: %1; border-radius: 8px; }"_s.arg(palette::css(palette::translucent(palette::kIndigo, 20))));
+    m_placeholder->setStyleSheet(u"#collapsedPlaceholder { background: %1; border-radius: 8px; }"_s.arg(cssArgb(withAlpha(palette::colour(palette::kIndigo), 20 / 255.0))));
     auto *placeholderColumn = new QVBoxLayout(m_placeholder);
     auto *icon = new QLabel(m_placeholder);
     icon->setPixmap(style()->standardIcon(QStyle::SP_TitleBarMaxButton).pixmap(32, 32));
@@ -221,7 +221,7 @@ void SimulationView::buildLauncher()
     card->setObjectName(u"simulationLauncher"_s);
     card->setCursor(Qt::PointingHandCursor);
     card->setStyleSheet(u"#simulationLauncher { background: %1; border: 1px solid %2; border-radius: 14px; }"_s
-                            .arg(palette::css(palette::translucent(palette::kIndigo, 17)), palette::css(palette::translucent(palette::kIndigo, 51))));
+                            .arg(cssArgb(withAlpha(palette::colour(palette::kIndigo), 17 / 255.0)), cssArgb(withAlpha(palette::colour(palette::kIndigo), 51 / 255.0))));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(8);

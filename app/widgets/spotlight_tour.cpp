@@ -1,6 +1,7 @@
 #include "widgets/spotlight_tour.h"
-#include "theme/palette.h"
 
+#include "theme/current_look.h"
+#include "theme/palette.h"
 #include "theme/typography.h"
 #include "theme/style_text.h"
 #include "ui/buttons.h"
@@ -52,13 +53,13 @@ SpotlightTour::SpotlightTour(QList<SpotlightStep> steps, std::function<void()> o
         "QLabel#spotlightProgress { color: %3; }"
         "TextButton { color: %4; } TextButton:hover { background: %5; }"
         "FilledButton { background: %4; color: %1; }")
-        .arg(palette::css(palette::kWhite), palette::css(palette::kCharcoal), palette::css(palette::kSlate), palette::css(palette::kIndigo), palette::css(palette::translucent(palette::kIndigo, 20))));
+        .arg(palette::css(palette::kWhite), palette::css(palette::kCharcoal), palette::css(palette::kSlate), palette::css(palette::kIndigo), cssArgb(withAlpha(palette::colour(palette::kIndigo), 20 / 255.0))));
     // Taps on the callout stay there: only the dimmed screen advances the tour.
     m_callout->setAttribute(Qt::WA_NoMousePropagation);
     auto *shadow = new QGraphicsDropShadowEffect(m_callout);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);
-    shadow->setColor(palette::colour(palette::translucent(palette::kBlack, 90)));
+    shadow->setColor(withAlpha(palette::colour(palette::kBlack), 90 / 255.0));
     m_callout->setGraphicsEffect(shadow);
 
     auto *layout = new QVBoxLayout(m_callout);

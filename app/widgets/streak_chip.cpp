@@ -2,6 +2,7 @@
 
 #include "services/game_progress_service.h"
 #include "services/streak_service.h"
+#include "theme/current_look.h"
 #include "theme/palette.h"
 #include "theme/typography.h"
 #include "theme/style_text.h"
@@ -25,7 +26,7 @@ StreakChip::StreakChip(const QString &studentName, QWidget *parent)
     setObjectName(QStringLiteral("streakChip"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#streakChip { background: %1; border-radius: 16px; } #streakChip QLabel { color: %2; }")
-                      .arg(palette::css(palette::translucent(palette::kWhite, 46)), palette::css(palette::kWhite)));
+                      .arg(cssArgb(withAlpha(palette::colour(palette::kWhite), 46 / 255.0)), palette::css(palette::kWhite)));
     setFixedHeight(32);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 12, 0);
@@ -53,7 +54,7 @@ void StreakChip::refresh()
     setVisible(info.current >= 1);
     if (info.current < 1) return;
     const bool active = info.activeToday;
-    const QColor colour = active ? palette::colour(palette::kAmber) : palette::colour(palette::translucent(palette::kWhite, 170));
+    const QColor colour = active ? palette::colour(palette::kAmber) : withAlpha(palette::colour(palette::kWhite), 170 / 255.0);
     m_icon->setPixmap(tintedIcon(QIcon(active ? QStringLiteral(":/icons/flame.svg") : QStringLiteral(":/icons/snowflake.svg")), 18,
                                  colour, devicePixelRatioF()));
     m_count->setText(QString::number(info.current));

@@ -108,9 +108,9 @@ void StudentInitialsAvatar::paintEvent(QPaintEvent *)
 
     // A soft amber glow just inside the edge, under the ring.
     QRadialGradient glow(centre, r);
-    glow.setColorAt(0.75, palette::colour(palette::translucent(palette::kAmber, 0)));
-    glow.setColorAt(0.92, palette::colour(palette::translucent(palette::kAmber, 61)));
-    glow.setColorAt(1.0, palette::colour(palette::translucent(palette::kAmber, 0)));
+    glow.setColorAt(0.75, withAlpha(palette::colour(palette::kAmber), 0 / 255.0));
+    glow.setColorAt(0.92, withAlpha(palette::colour(palette::kAmber), 61 / 255.0));
+    glow.setColorAt(1.0, withAlpha(palette::colour(palette::kAmber), 0 / 255.0));
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawEllipse(centre, r, r);

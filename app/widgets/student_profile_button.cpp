@@ -172,7 +172,7 @@ StudentProfileButton::StudentProfileButton(const QString &studentName, ProfileMe
     setAttribute(Qt::WA_Hover);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 4);
-    m_badge = new UpdateBadge(new StudentInitialsAvatar(studentName, 17, palette::colour(palette::translucent(palette::kWhite, 46)), QColor(Qt::white)));
+    m_badge = new UpdateBadge(new StudentInitialsAvatar(studentName, 17, withAlpha(palette::colour(palette::kWhite), 46 / 255.0), QColor(Qt::white)));
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(m_badge);
     connect(this, &QAbstractButton::clicked, this, [this] { runWithoutWaiting(showStudentProfileMenu(this, m_student, m_routes)); });
@@ -186,6 +186,6 @@ void StudentProfileButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(palette::colour(palette::translucent(palette::kWhite, isDown() ? 56 : 30)));
+    p.setBrush(withAlpha(palette::colour(palette::kWhite), (isDown() ? 56 : 30) / 255.0));
     p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
 }

@@ -127,7 +127,7 @@ StrandLabel::StrandLabel(const QString &title, bool first, const QColor &colour,
     auto *bar = new FilledShape(colour, 2, nullptr, this);
     bar->setFixedSize(4, 22);
     row->addWidget(bar);
-    auto *label = textOnPage(title, 15, 800, colour, this);
+    auto *label = givenTextOnPage(title, 15, 800, colour, this);
     label->setWordWrap(true);
     row->addWidget(label, 1);
 }
@@ -137,7 +137,7 @@ SubLabel::SubLabel(const QString &title, QWidget *parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 2, 0, 8);
-    auto *label = textOnPage(title, 12, 700, palette::colour(grey::k600), this);
+    auto *label = givenTextOnPage(title, 12, 700, palette::colour(grey::k600), this);
     label->setWordWrap(true);
     row->addWidget(label);
 }
@@ -382,7 +382,7 @@ ComingSoonCard::ComingSoonCard(const QString &message, QWidget *parent)
     column->setContentsMargins(0, 40, 0, 40);
     column->setSpacing(12);
     column->addWidget(iconLabel(QStringLiteral("hourglass"), 48, palette::colour(grey::k500), this), 0, Qt::AlignHCenter);
-    auto *text = textOnPage(message, 15, 400, palette::colour(grey::k600), this);
+    auto *text = givenTextOnPage(message, 15, 400, palette::colour(grey::k600), this);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);

@@ -1,6 +1,7 @@
 #include "widgets/tour_carousel.h"
-#include "theme/palette.h"
 
+#include "theme/current_look.h"
+#include "theme/palette.h"
 #include "theme/typography.h"
 #include "theme/style_text.h"
 #include "ui/buttons.h"
@@ -65,7 +66,7 @@ protected:
         for (int i = 0; i < m_to.size(); ++i) total += dotWidth(i);
         double x = (QWidget::width() - total) / 2.0;
         for (int i = 0; i < m_to.size(); ++i) {
-            p.setBrush(palette::colour(palette::translucent(palette::kWhite, i == m_current ? 255 : 100)));
+            p.setBrush(withAlpha(palette::colour(palette::kWhite), (i == m_current ? 255 : 100) / 255.0));
             p.drawRoundedRect(QRectF(x, 0, dotWidth(i), kHeight), kHeight / 2, kHeight / 2);
             x += dotWidth(i) + kGap;
         }
@@ -91,7 +92,7 @@ QWidget *makePage(const TourPage &page, QWidget *parent)
                                          " border-radius: 4px; min-height: 24px; }"
                                          "#tourPage QScrollBar::add-line, #tourPage QScrollBar::sub-line { height: 0; }"
                                          "#tourPage QScrollBar::add-page, #tourPage QScrollBar::sub-page { background: none; }")
-                             .arg(palette::css(palette::translucent(palette::kWhite, 110))));
+                             .arg(cssArgb(withAlpha(palette::colour(palette::kWhite), 110 / 255.0))));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -117,7 +118,7 @@ QWidget *makePage(const TourPage &page, QWidget *parent)
     layout->setSpacing(20);
     auto *icon = new QLabel(column);
     icon->setObjectName(QStringLiteral("tourPageIcon"));
-    icon->setPixmap(iconOnDisc(page.icon, 140, 68, palette::colour(palette::translucent(palette::kWhite, 38)), Qt::white));
+    icon->setPixmap(iconOnDisc(page.icon, 140, 68, withAlpha(palette::colour(palette::kWhite), 38 / 255.0), Qt::white));
     icon->setAlignment(Qt::AlignCenter);
     auto *title = new QLabel(page.title, column);
     title->setTextFormat(Qt::PlainText);
@@ -132,7 +133,7 @@ QWidget *makePage(const TourPage &page, QWidget *parent)
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
     Typography::setStyle(body, TextStyle::BodyLarge);
-    body->setStyleSheet(QStringLiteral("color: %1;").arg(palette::css(palette::translucent(palette::kWhite, 220))));
+    body->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(withAlpha(palette::colour(palette::kWhite), 220 / 255.0))));
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addWidget(title);
     layout->addWidget(body);
@@ -156,7 +157,7 @@ TourCarousel::TourCarousel(QList<TourPage> pages, std::function<void()> onDone, 
     auto *top = new QHBoxLayout;
     top->addStretch(1);
     m_skip = new TextButton(tr("Skip"), this);
-    m_skip->setStyleSheet(QStringLiteral("TextButton { color: %1; } TextButton:hover { background: %2; }").arg(palette::css(palette::kWhite), palette::css(palette::translucent(palette::kWhite, 30))));
+    m_skip->setStyleSheet(QStringLiteral("TextButton { color: %1; } TextButton:hover { background: %2; }").arg(palette::css(palette::kWhite), cssArgb(withAlpha(palette::colour(palette::kWhite), 30 / 255.0))));
     m_skipOpacity = new QGraphicsOpacityEffect(m_skip);
     m_skipOpacity->setOpacity(1.0);
     m_skip->setGraphicsEffect(m_skipOpacity);

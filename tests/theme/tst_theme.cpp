@@ -3,6 +3,7 @@
 #include "theme/app_theme.h"
 #include "theme/current_look.h"
 #include "theme/hct.h"
+#include "theme/palette.h"
 #include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
 #include "theme/typography.h"
@@ -324,6 +325,19 @@ private slots:
         const QColor dim = softFill(pale, hue);
         QVERIFY2(contrast(dim, AppTheme::dark().pageBackground()) < 1.5, qPrintable(dim.name()));
         QVERIFY(dim.blue() > dim.red());   // still the hue
+    }
+
+    // A byte alpha given as n / 255.0 makes the very colour a byte alpha makes, to the 16-bit channel that
+    // painting reads: translucent colours written this way draw as they did.
+    void aByteAlphaKeepsItsByte()
+    {
+        for (const QRgb base : {palette::kWhite, palette::kBlack, palette::kIndigo, palette::kAmber}) {
+            for (int n = 0; n <= 255; ++n) {
+                const QColor byByte = palette::colour((base & 0x00FFFFFFu) | (QRgb(n) << 24));
+                const QColor shown = withAlpha(palette::colour(base), n / 255.0);
+                QVERIFY2(shown.rgba64() == byByte.rgba64(), qPrintable(QStringLiteral("%1 at %2").arg(base, 0, 16).arg(n)));
+            }
+        }
     }
 };
 

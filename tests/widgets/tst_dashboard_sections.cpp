@@ -191,8 +191,8 @@ private slots:
         QTest::addColumn<double>("fraction");
         QTest::addColumn<QColor>("bar");
         QTest::addColumn<QString>("status");
-        QTest::newRow("one of two") << QStringList{"a1"} << "1/2" << 0.5 << QColor::fromRgba(dashboard::kOrange) << "1 assessment still pending.";
-        QTest::newRow("both") << QStringList{"a2", "a1", "other"} << "2/2" << 1.0 << QColor::fromRgba(dashboard::kGreen)
+        QTest::newRow("one of two") << QStringList{"a1"} << "1/2" << 0.5 << palette::colour(dashboard::kOrange) << "1 assessment still pending.";
+        QTest::newRow("both") << QStringList{"a2", "a1", "other"} << "2/2" << 1.0 << palette::colour(dashboard::kGreen)
                               << "All sub-strand assessments submitted for this year.";
     }
     void assessmentProgress()
