@@ -28,42 +28,56 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 const QString kActivity = QStringLiteral("assets/simulations/device_sorter.html");
 
+QImage grabArea(const QWidget &window, const QRect &area)
+{
+    const QRect onScreen = area.translated(window.geometry().topLeft());
+    return window.screen()->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height()).toImage();
+}
+
+// Every fourth pixel of every fourth row: enough to tell a fill from a drawn page at a sixteenth of the work.
+template <typename Visit>
+void forEachSample(const QImage &shot, Visit visit)
+{
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4) visit(shot.pixel(x, y));
+}
+
+// The share of the shot's sampled pixels that pass `test`; all of them for a shot that failed.
+template <typename Test>
+double shareOf(const QImage &shot, Test test)
+{
+    qint64 hits = 0, all = 0;
+    forEachSample(shot, [&](QRgb p) {
+        hits += test(p);
+        ++all;
+    });
+    return all == 0 ? 1.0 : double(hits) / double(all);
+}
+
 // The share of the area's pixels, as the display shows them, that pass `test`.
 template <typename Test>
 double shareOf(const QWidget &window, const QRect &area, Test test)
 {
-    const QRect onScreen = area.translated(window.geometry().topLeft());
-    const QImage shot = window.screen()->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height()).toImage();
-    if (shot.isNull() || shot.width() == 0) return 1.0;
-    qint64 hits = 0, all = 0;
-    for (int y = 0; y < shot.height(); y += 4) {
-        for (int x = 0; x < shot.width(); x += 4) {
-            hits += test(shot.pixel(x, y));
-            ++all;
-        }
-    }
-    return double(hits) / double(all);
+    return shareOf(grabArea(window, area), test);
 }
 
 // The share of the widget's pixels, as the display shows them, that differ from its commonest colour: a page
 // drawn on the GPU surface shows its text and buttons, one that is not shows a flat fill.
 double drawnShare(const QWidget &widget)
 {
-    const QPoint origin = widget.mapToGlobal(QPoint(0, 0));
-    const QImage shot = widget.screen()->grabWindow(0, origin.x(), origin.y(), widget.width(), widget.height()).toImage();
+    const QImage shot = grabArea(*widget.window(), QRect(widget.mapTo(widget.window(), QPoint()), widget.size()));
     QHash<QRgb, int> counts;
-    int all = 0;
-    for (int y = 0; y < shot.height(); y += 4)
-        for (int x = 0; x < shot.width(); x += 4, ++all) ++counts[shot.pixel(x, y)];
-    int commonest = 0;
-    for (const int count : std::as_const(counts)) commonest = std::max(commonest, count);
-    return all == 0 ? 0.0 : 1.0 - double(commonest) / double(all);
+    forEachSample(shot, [&counts](QRgb p) { ++counts[p]; });
+    if (counts.isEmpty()) return 0.0;
+    const QRgb commonest = std::max_element(counts.cbegin(), counts.cend()).key();
+    return 1.0 - shareOf(shot, [commonest](QRgb p) { return p == commonest; });
 }
 
 bool isBlack(QRgb p)
@@ -103,12 +117,6 @@ Watch watch(KorvaniApp &window, int ms, bool dark)
         if (light > 0.25) seen.lightFrames << QStringLiteral("+%1 ms (%2)").arg(at).arg(light, 0, 'f', 2);
     }
     return seen;
-}
-
-QImage grabArea(const QWidget &window, const QRect &area)
-{
-    const QRect onScreen = area.translated(window.geometry().topLeft());
-    return window.screen()->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height()).toImage();
 }
 
 // A row's pixels between x0 and x1 as one key, or 0 for a row too plain to tell one screen from another (a

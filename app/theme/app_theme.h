@@ -32,7 +32,7 @@ public:
     // Fresh descriptions on each call.
     static AppTheme light();
     static AppTheme dark();
-    // The seed's scheme for light or dark, as ColorScheme::fromSeed generates it.
+    // The seed's scheme for light or dark, written out as the tonal method generates it.
     static const ColorScheme &seedScheme(ColorScheme::Brightness brightness);
     // Before the QApplication exists: the application starts in the app's one style, rather than in the
     // desktop's and then switching (a switch repolishes everything).

@@ -1,23 +1,9 @@
 #pragma once
-// A complete set of colour roles generated from one seed colour: five tonal palettes built around the
-// seed's hue (the seed's own colourfulness is not kept, so any seed gives calm, balanced roles), and each
-// role taken at a fixed tone of its palette for light or dark.
+// A complete set of colour roles for light or dark: what each role of a look paints with.
 
 #include <QColor>
 
 #include <array>
-
-class TonalPalette {
-public:
-    TonalPalette(double hue = 0, double chroma = 0) : m_hue(hue), m_chroma(chroma) {}
-    QColor tone(double tone) const;
-    double hue() const { return m_hue; }
-    double chroma() const { return m_chroma; }
-
-private:
-    double m_hue;
-    double m_chroma;
-};
 
 struct ColorScheme {
     enum class Brightness { Light, Dark };
@@ -37,6 +23,4 @@ struct ColorScheme {
     // Every role above in the order declared, for writing a scheme out and reading it back.
     static constexpr int kRoleCount = 35;
     std::array<QColor *, kRoleCount> roles();
-
-    static ColorScheme fromSeed(QRgb seed, Brightness brightness);
 };

@@ -11,6 +11,4 @@ namespace SystemColorScheme {
 bool isDark();
 // Runs `changed` after each change of the platform's choice, for as long as `context` lives.
 void onChange(QObject *context, std::function<void()> changed);
-// Announces a change as the platform would; false on a Qt that has no such announcement.
-bool announceForTesting(bool dark);
 } // namespace SystemColorScheme

@@ -12,11 +12,10 @@
 #include "screens/simulation_screen.h"
 #include "services/narration_service.h"
 #include "services/sound_service.h"
-#include "support/motion.h"
+#include "support/page_host.h"
 #include "support/temp_store.h"
 #include "theme/theme_preferences.h"
 #include "ui/async.h"
-#include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "widgets/listen_controls.h"
 
@@ -31,7 +30,6 @@ using namespace Qt::StringLiterals;
 class TestIncompleteInstall : public QObject {
     Q_OBJECT
     std::unique_ptr<TempStore> m_store;
-    std::unique_ptr<MotionSetting> m_still;
 
     static bool beside(const char *library)
     {
@@ -42,13 +40,11 @@ private Q_SLOTS:
     void init()
     {
         m_store = std::make_unique<TempStore>();
-        m_still = std::make_unique<MotionSetting>(true);
     }
     void cleanup()
     {
         NarrationService::resetForTesting();
         SoundService::resetForTesting();
-        m_still.reset();
         m_store.reset();
     }
 
@@ -89,10 +85,9 @@ private Q_SLOTS:
         if (beside(DeferredLibrary::kWeb)) QSKIP("the web engine's library is installed");
         resetThemePreferencesForTesting();
         toggleThemeMode();   // the dark look lays a cover over the view until its page is ready
-        Navigator navigator;
+        PageHost host(QSize(800, 600));
+        Navigator &navigator = *host.navigator();
         runWithoutWaiting(navigator.push(new QWidget));
-        navigator.resize(800, 600);
-        navigator.show();
         auto *screen = new SimulationScreen(u"assets/simulations/packet_journey.html"_s, u"A packet's journey"_s);
         auto *view = screen->findChild<WebView *>();
         QVERIFY(view);
@@ -135,14 +130,13 @@ private Q_SLOTS:
     void narrationWithoutTheMediaLibrary()
     {
         if (beside(DeferredLibrary::kMedia)) QSKIP("the media library is installed");
-        Navigator navigator;
+        PageHost host;
         auto *page = new QWidget;
         auto *listen = new InlineListenIcon(u"quiz_Q1"_s, u"What is a CPU?"_s, page);
-        runWithoutWaiting(navigator.push(page));
-        navigator.finishTransitions();
-        navigator.show();
+        runWithoutWaiting(host.navigator()->push(page));
+        host.settle();
         QTest::mouseClick(listen, Qt::LeftButton);
-        QTRY_COMPARE(navigator.snackBars()->currentText(),
+        QTRY_COMPARE(host.navigator()->snackBars()->currentText(),
                      u"Could not play audio: No voice is available on this device (No speech engine is installed.)"_s);
         QCOMPARE(listen->toolTip(), u"Listen"_s);
         QVERIFY(!NarrationService::isSpeaking(u"quiz_Q1"_s));

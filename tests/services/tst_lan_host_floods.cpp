@@ -1,7 +1,9 @@
 // The exam host on 127.0.0.1 under floods from other loopback addresses: a hundred and fifty machines
 // holding connections open, a crowd opening its connections again the moment the host closes them, and a
 // stream of discovery datagrams. A student on another address still gets through in time, and the window's
-// thread keeps its pace.
+// thread keeps its pace. With them the host's other bounds held against the wall clock: one address's
+// connections leave the class served within seconds, a request's time runs from its first byte, and a
+// refused request ends its connection at once.
 #include "services/net/lan_host_service.h"
 #include "support/lan_fixture.h"
 #include "support/lan_floods.h"
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -28,9 +31,14 @@ QByteArray sessionRequest()
     return "GET /session?code=" + LanHostService::sessionCode().toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 }
 
+QByteArray handInBody()
+{
+    return R"({"clientSubmissionId":"exam_42_0123456789abcdef0123456789abcdef","studentId":7,"answers":{"1":"B"}})";
+}
+
 QByteArray handInRequest()
 {
-    const QByteArray body = R"({"clientSubmissionId":"exam_42_0123456789abcdef0123456789abcdef","studentId":7,"answers":{"1":"B"}})";
+    const QByteArray body = handInBody();
     return "POST /submit?code=" + LanHostService::sessionCode().toLatin1()
            + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
            + "\r\n\r\n" + body;
@@ -255,6 +263,95 @@ private slots:
         qInfo("%.0f datagrams a second; \"/session\" p50 %.1f ms, p99 %.1f ms, %d failed", flood.rate(), quantile(ms, 0.5), p99, failed);
         QCOMPARE(failed, 0);
         QVERIFY2(p99 <= 100, qPrintable(QString::number(p99)));
+    }
+
+    void oneAddressCannotCrowdOutTheClass()
+    {
+        LanFixture lan;
+        constexpr int kSlots = 300;
+        LanHostService::setConnectionSlotsForTesting(kSlots);
+        QVERIFY(!runTask(LanHostService::start(samplePackage())).failed());
+        QObject owner;
+        // Slow senders from one machine drip a byte of a request every 100 ms; another keeps more
+        // connections open than the whole host takes, silent.
+        const QList<QTcpSocket *> slow = openConnections({loopback(3)}, 20, &owner);
+        QTimer drip;
+        QObject::connect(&drip, &QTimer::timeout, &owner, [&slow] {
+            for (QTcpSocket *s : slow)
+                if (s->state() == QAbstractSocket::ConnectedState) s->write("G");
+        });
+        drip.start(100);
+        const QList<QTcpSocket *> silent = openConnections({loopback(2)}, kSlots + 10, &owner);
+        QTRY_COMPARE_WITH_TIMEOUT(stillOpen(silent), LanHostService::kMaxConnectionsPerAddress, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(stillOpen(slow), LanHostService::kMaxConnectionsPerAddress, 5000);
+
+        QElapsedTimer took;
+        took.start();
+        const RawHttpAnswer session = lan.get(withCode(QStringLiteral("/session")), loopback(9));
+        QCOMPARE(session.status, 200);
+        QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
+        QCOMPARE(lan.raw(handInRequest(), loopback(10)).status, 200);
+    }
+
+    void aRequestsTimeRunsFromItsFirstByte()
+    {
+        LanFixture lan;
+        LanHostService::setTimeoutsForTesting({.idleMs = 400, .headerMs = 700, .requestMs = 1200});
+        QVERIFY(!runTask(LanHostService::start(samplePackage())).failed());
+        QObject owner;
+        QTcpSocket *silent = lan.open(loopback(2), &owner);
+        QTcpSocket *headers = lan.open(loopback(3), &owner);
+        QTcpSocket *body = lan.open(loopback(4), &owner);
+        QVERIFY(QTest::qWaitFor([&] { return stillOpen({silent, headers, body}) == 3; }, 2000));
+        body->write("POST " + withCode(QStringLiteral("/submit")).toUtf8()
+                    + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n{");
+        QElapsedTimer since;
+        since.start();
+        QHash<QTcpSocket *, qint64> cutAt;
+        QTimer drip;
+        QObject::connect(&drip, &QTimer::timeout, &owner, [&] {
+            for (QTcpSocket *s : {silent, headers, body}) {
+                if (s->state() != QAbstractSocket::ConnectedState) {
+                    if (!cutAt.contains(s)) cutAt.insert(s, since.elapsed());
+                    continue;
+                }
+                if (s != silent) s->write(s == headers ? "G" : " ");   // a byte every 50 ms, never the end
+            }
+        });
+        drip.start(50);
+        // Bytes kept coming all along: only the time since the first one can have cut them.
+        QVERIFY(QTest::qWaitFor([&] { return cutAt.size() == 3; }, 8000));
+        QVERIFY2(cutAt.value(silent) < 2500, qPrintable(QString::number(cutAt.value(silent))));
+        QVERIFY2(cutAt.value(headers) >= 600 && cutAt.value(headers) < 3000, qPrintable(QString::number(cutAt.value(headers))));
+        QVERIFY2(cutAt.value(body) >= 1100 && cutAt.value(body) < 3500, qPrintable(QString::number(cutAt.value(body))));
+        QVERIFY(LanHostService::submissions().value().isEmpty());
+        QCOMPARE(lan.get(withCode(QStringLiteral("/session"))).status, 200);
+    }
+
+    // A body in chunks would end where its own framing says, and what follows could pass for more requests:
+    // it is refused at its headers, once, and the connection ends at once.
+    void aChunkedRequestIsRefusedAndEndsItsConnection()
+    {
+        LanFixture lan;
+        QVERIFY(!runTask(LanHostService::start(samplePackage())).failed());
+        const QByteArray body = handInBody();
+        const QByteArray chunked = "POST " + withCode(QStringLiteral("/submit")).toUtf8()
+                                   + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                   + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
+        const QByteArray more = QByteArray("GET " + withCode(QStringLiteral("/exam")).toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n").repeated(100);
+        QElapsedTimer clock;
+        clock.start();
+        QObject owner;
+        QTcpSocket *socket = lan.open(loopback(6), &owner);
+        QVERIFY(socket->waitForConnected(2000));
+        QByteArray wire;
+        QObject::connect(socket, &QIODevice::readyRead, &owner, [&] { wire += socket->readAll(); });
+        socket->write(chunked + more);
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 3000);
+        QVERIFY2(clock.elapsed() < 3000, "the connection was held");
+        QCOMPARE(wire.count("HTTP/1.1 "), 1);
+        QVERIFY2(wire.startsWith("HTTP/1.1 411"), wire.left(40).constData());
+        QVERIFY(LanHostService::submissions().value().isEmpty());
     }
 };
 

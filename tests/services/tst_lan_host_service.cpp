@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -29,11 +28,6 @@ QString started(const LanPackage &package = samplePackage())
 {
     const auto outcome = runTask(LanHostService::start(package));
     return outcome.failed() ? outcome.error : QString();
-}
-
-QString withCode(const QString &path, const QString &code = LanHostService::sessionCode())
-{
-    return path + QStringLiteral("?code=") + code;
 }
 
 QByteArray submission(qint64 studentId, const QByteArray &choice, const QByteArray &extra = {})
@@ -107,21 +101,6 @@ QByteArray handIn(qint64 studentId, const QByteArray &choice, const QByteArray &
                       + R"("},"theoryAnswers":{"3":")" + essay + R"("},"timeUsedSeconds":60)";
     if (!attempt.isEmpty()) body += R"(,"clientSubmissionId":")" + attempt + R"(")";
     return body + "}";
-}
-
-// Opens `count` connections from each address at once and gives the host time to take them in.
-QList<QTcpSocket *> flood(const LanFixture &lan, const QList<QHostAddress> &from, int count, QObject *owner)
-{
-    QList<QTcpSocket *> out;
-    for (const QHostAddress &address : from)
-        for (int i = 0; i < count; ++i) out.append(lan.open(address, owner));
-    QTest::qWait(400);
-    return out;
-}
-
-int stillOpen(const QList<QTcpSocket *> &sockets)
-{
-    return int(std::count_if(sockets.begin(), sockets.end(), [](QTcpSocket *s) { return s->state() == QAbstractSocket::ConnectedState; }));
 }
 
 } // namespace
@@ -356,34 +335,6 @@ private slots:
         QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(2)).status, 200);
     }
 
-    void oneAddressCannotCrowdOutTheClass()
-    {
-        LanFixture lan;
-        constexpr int kSlots = 300;
-        LanHostService::setConnectionSlotsForTesting(kSlots);
-        QCOMPARE(started(), QString());
-        QObject owner;
-        // Slow senders from one machine drip a byte of a request every 100 ms; another keeps more
-        // connections open than the whole host takes, silent.
-        const QList<QTcpSocket *> slow = flood(lan, {machine(3)}, 20, &owner);
-        QTimer drip;
-        QObject::connect(&drip, &QTimer::timeout, &owner, [&slow] {
-            for (QTcpSocket *s : slow)
-                if (s->state() == QAbstractSocket::ConnectedState) s->write("G");
-        });
-        drip.start(100);
-        const QList<QTcpSocket *> silent = flood(lan, {machine(2)}, kSlots + 10, &owner);
-        QTRY_COMPARE_WITH_TIMEOUT(stillOpen(silent), LanHostService::kMaxConnectionsPerAddress, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(stillOpen(slow), LanHostService::kMaxConnectionsPerAddress, 5000);
-
-        QElapsedTimer took;
-        took.start();
-        const RawHttpAnswer session = lan.get(withCode(QStringLiteral("/session")), machine(9));
-        QCOMPARE(session.status, 200);
-        QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
-        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(8, "B"), "application/json", machine(10)).status, 200);
-    }
-
     void theLastSlotsAreKeptForAddressesHoldingNone()
     {
         LanFixture lan;
@@ -391,51 +342,16 @@ private slots:
         LanHostService::setConnectionSlotsForTesting(kSlots);
         QCOMPARE(started(), QString());
         QObject owner;
-        const QList<QTcpSocket *> one = flood(lan, {machine(50)}, 1, &owner);
+        const QList<QTcpSocket *> one = openConnections({machine(50)}, 1, &owner);
         QList<QHostAddress> many;
         for (int i = 1; i <= 31; ++i) many.append(QHostAddress(QStringLiteral("127.0.1.%1").arg(i)));
-        const QList<QTcpSocket *> crowd = flood(lan, many, LanHostService::kMaxConnectionsPerAddress, &owner);
+        const QList<QTcpSocket *> crowd = openConnections(many, LanHostService::kMaxConnectionsPerAddress, &owner);
         // Some of the crowd were turned away once the shared slots were taken; the rest stay open.
         QTRY_VERIFY_WITH_TIMEOUT(stillOpen(crowd) < many.size() * LanHostService::kMaxConnectionsPerAddress, 5000);
         QVERIFY(stillOpen(crowd) + stillOpen(one) >= kSlots - kSlots * LanHostService::kReservedForNewAddressesPercent / 100);
         // A machine that already holds a connection waits; one that holds none gets in.
         QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(50)).status, 0);
         QCOMPARE(lan.get(withCode(QStringLiteral("/session")), machine(51)).status, 200);
-    }
-
-    void aRequestsTimeRunsFromItsFirstByte()
-    {
-        LanFixture lan;
-        LanHostService::setTimeoutsForTesting({.idleMs = 400, .headerMs = 700, .requestMs = 1200});
-        QCOMPARE(started(), QString());
-        QObject owner;
-        QTcpSocket *silent = lan.open(machine(2), &owner);
-        QTcpSocket *headers = lan.open(machine(3), &owner);
-        QTcpSocket *body = lan.open(machine(4), &owner);
-        QVERIFY(QTest::qWaitFor([&] { return stillOpen({silent, headers, body}) == 3; }, 2000));
-        body->write("POST " + withCode(QStringLiteral("/submit")).toUtf8()
-                    + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n{");
-        QElapsedTimer since;
-        since.start();
-        QHash<QTcpSocket *, qint64> cutAt;
-        QTimer drip;
-        QObject::connect(&drip, &QTimer::timeout, &owner, [&] {
-            for (QTcpSocket *s : {silent, headers, body}) {
-                if (s->state() != QAbstractSocket::ConnectedState) {
-                    if (!cutAt.contains(s)) cutAt.insert(s, since.elapsed());
-                    continue;
-                }
-                if (s != silent) s->write(s == headers ? "G" : " ");   // a byte every 50 ms, never the end
-            }
-        });
-        drip.start(50);
-        // Bytes kept coming all along: only the time since the first one can have cut them.
-        QVERIFY(QTest::qWaitFor([&] { return cutAt.size() == 3; }, 8000));
-        QVERIFY2(cutAt.value(silent) < 2500, qPrintable(QString::number(cutAt.value(silent))));
-        QVERIFY2(cutAt.value(headers) >= 600 && cutAt.value(headers) < 3000, qPrintable(QString::number(cutAt.value(headers))));
-        QVERIFY2(cutAt.value(body) >= 1100 && cutAt.value(body) < 3500, qPrintable(QString::number(cutAt.value(body))));
-        QVERIFY(LanHostService::submissions().value().isEmpty());
-        QCOMPARE(lan.get(withCode(QStringLiteral("/session"))).status, 200);
     }
 
     void aHandInFromAnotherMachineIsKeptApartAndNeverCounted()
@@ -763,32 +679,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(std::all_of(wires.cbegin(), wires.cend(), [](const QByteArray &w) { return w.contains(R"("questionCount":3)"); }),
                                  5000);
         for (const QByteArray &wire : wires) QVERIFY(wire.startsWith("HTTP/1.1 200"));
-    }
-
-    // A body in chunks would end where its own framing says, and what follows could pass for more requests:
-    // it is refused at its headers, once, and the connection ends at once.
-    void aChunkedRequestIsRefusedAndEndsItsConnection()
-    {
-        LanFixture lan;
-        QCOMPARE(started(), QString());
-        const QByteArray body = handIn(7, "B", "a1");
-        const QByteArray chunked = "POST " + withCode(QStringLiteral("/submit")).toUtf8()
-                                   + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
-                                   + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n";
-        const QByteArray more = QByteArray("GET " + withCode(QStringLiteral("/exam")).toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n").repeated(100);
-        QElapsedTimer clock;
-        clock.start();
-        QObject owner;
-        QTcpSocket *socket = lan.open(machine(6), &owner);
-        QVERIFY(socket->waitForConnected(2000));
-        QByteArray wire;
-        QObject::connect(socket, &QIODevice::readyRead, &owner, [&] { wire += socket->readAll(); });
-        socket->write(chunked + more);
-        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, 3000);
-        QVERIFY2(clock.elapsed() < 3000, "the connection was held");
-        QCOMPARE(wire.count("HTTP/1.1 "), 1);
-        QVERIFY2(wire.startsWith("HTTP/1.1 411"), wire.left(40).constData());
-        QVERIFY(LanHostService::submissions().value().isEmpty());
     }
 
     // A request that comes in many pieces, cut inside its lines, is measured by what came: headers just below

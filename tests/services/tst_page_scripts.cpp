@@ -9,7 +9,6 @@
 #include "support/temp_assets.h"
 #include "support/web_fixture.h"
 #include "theme/theme_preferences.h"
-#include "widgets/simulation_view_parts.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -71,7 +70,6 @@ SimulationPaneOptions optionsFor(const QString &file)
 {
     SimulationPaneOptions options;
     options.file = u"assets/simulations/"_s + file;
-    options.webKey = options.file;
     return options;
 }
 
@@ -82,19 +80,6 @@ class TestPageScripts : public QObject {
     std::unique_ptr<NarrationFixture> m_narration;
     std::unique_ptr<TempAssets> m_assets;
     FakeSpeechEngine *m_engine = nullptr;
-
-    std::unique_ptr<SimulationPane> open(SimulationPaneOptions options)
-    {
-        auto pane = std::make_unique<SimulationPane>(std::move(options));
-        pane->resize(800, 600);
-        pane->show();
-        return pane;
-    }
-
-    static bool waitForScripts(SimulationPane *pane, int count = 1)
-    {
-        return QTest::qWaitFor([&] { return pane->injections() >= count; }, 90000);
-    }
 
 private Q_SLOTS:
     void init()
@@ -124,7 +109,7 @@ private Q_SLOTS:
     {
         SimulationPaneOptions options = optionsFor(u"order.html"_s);
         options.lessonId = u"L1"_s;
-        auto pane = open(options);
+        auto pane = showPane(options);
         QVERIFY(waitForScripts(pane.get()));
         WebView *view = pane->webView();
         QCOMPARE(pageValue(view, u"JSON.stringify(window.seenAtStart)"_s).toString(),
@@ -143,7 +128,7 @@ private Q_SLOTS:
     {
         resetThemePreferencesForTesting();
         themeModeNotifier().setValue(ThemeMode::Dark);
-        auto pane = open(optionsFor(u"dark_at_start.html"_s));
+        auto pane = showPane(optionsFor(u"dark_at_start.html"_s));
         QVERIFY(waitForScripts(pane.get()));
         WebView *view = pane->webView();
         QCOMPARE(pageValue(view, u"window.darkAtStart"_s).toString(), u"true"_s);
@@ -163,7 +148,7 @@ private Q_SLOTS:
     // the last text the page sent.
     void speechMarksNeedAnId()
     {
-        auto pane = open(optionsFor(u"speech.html"_s));
+        auto pane = showPane(optionsFor(u"speech.html"_s));
         QVERIFY(waitForScripts(pane.get()));
         WebView *view = pane->webView();
         QCOMPARE(pane->caption(), SimulationPane::kWaitingCaption);
@@ -184,7 +169,7 @@ private Q_SLOTS:
     // caption stays as it was.
     void tooLongATextIsNotSpoken()
     {
-        auto pane = open(optionsFor(u"speech.html"_s));
+        auto pane = showPane(optionsFor(u"speech.html"_s));
         QVERIFY(waitForScripts(pane.get()));
         WebView *view = pane->webView();
         pageValue(view, u"window.refusal = null; __korvaniCallHandler('KorvaniSpeak', 'x'.repeat(%1), 7)"
@@ -202,7 +187,7 @@ private Q_SLOTS:
     // The page's own speech lights up the words of the element that shows them; two words get no highlight.
     void pageSpeechHighlightsWords()
     {
-        auto pane = open(optionsFor(u"order.html"_s));
+        auto pane = showPane(optionsFor(u"order.html"_s));
         QVERIFY(waitForScripts(pane.get()));
         WebView *view = pane->webView();
         pageValue(view, u"speechSynthesis.speak(new SpeechSynthesisUtterance('two words')); true"_s);
@@ -246,7 +231,7 @@ private Q_SLOTS:
         SimulationPaneOptions options = optionsFor(u"game.html"_s);
         options.game = GameActivityConfig{u"g1"_s, u"Game"_s, kind, {{u"a"_s, u"A"_s}, {u"b"_s, u"B"_s}}, penalty};
         options.student = u"Ama"_s;
-        auto pane = open(options);
+        auto pane = showPane(options);
         QSignalSpy calls(pane->webView()->bridge(), &WebBridge::called);
         QVERIFY(waitForScripts(pane.get()));
         pageValue(pane->webView(), play + u"; true"_s);
@@ -270,8 +255,8 @@ private Q_SLOTS:
     // A page with its own 'Play again' gets no injected restart; once that button goes, ours appears.
     void restartFallbackGivesWayToThePagesOwn()
     {
-        auto own = open(optionsFor(u"play_again.html"_s));
-        auto plain = open(optionsFor(u"plain.html"_s));
+        auto own = showPane(optionsFor(u"play_again.html"_s));
+        auto plain = showPane(optionsFor(u"plain.html"_s));
         QVERIFY(waitForScripts(own.get()));
         QVERIFY(waitForScripts(plain.get()));
         QCOMPARE(pageValue(plain->webView(), u"document.getElementById('korvani-reset').textContent"_s).toString(), u"↺ Start again"_s);
@@ -284,7 +269,7 @@ private Q_SLOTS:
     // page is scrolled: the inversion must not make the page's body its frame.
     void darkPagesKeepFixedControlsInTheWindow()
     {
-        auto pane = open(optionsFor(u"tall.html"_s));
+        auto pane = showPane(optionsFor(u"tall.html"_s));
         QVERIFY(waitForScripts(pane.get()));
         WebView *view = pane->webView();
         pageValue(view, u"document.documentElement.setAttribute('data-korvani-dark', 'true'); true"_s);
@@ -318,7 +303,7 @@ private Q_SLOTS:
         SimulationPaneOptions options = optionsFor(u"network_lab.html"_s);
         options.lessonId = u"2.2.1.LI.2"_s;
         options.subject = u"ICT"_s;
-        auto pane = open(options);
+        auto pane = showPane(options);
         QSignalSpy calls(pane->webView()->bridge(), &WebBridge::called);
         QVERIFY(waitForScripts(pane.get()));
         // Nothing on the page says done yet: no report from the first scan.

@@ -5,14 +5,13 @@
 #include "services/device_eviction.h"
 #include "services/root_reset.h"
 
-BackendFixture::BackendFixture(bool signedIn)
+BackendWorld::BackendWorld(bool signedIn)
 {
-    ApiConfig::setBaseUrlForTesting(backend.baseUrl());
     BackendHttp::setDeadlineScaleForTesting(kDeadlineScale);
     if (signedIn) signIn();
 }
 
-BackendFixture::~BackendFixture()
+BackendWorld::~BackendWorld()
 {
     HostedAuthClient::resetForTesting();
     ApiConfig::resetForTesting();
@@ -22,9 +21,14 @@ BackendFixture::~BackendFixture()
     RootReset::resetForTesting();
 }
 
-void BackendFixture::signIn(const QString &uid, const QString &email)
+void BackendWorld::signIn(const QString &uid, const QString &email)
 {
     HostedAuthClient::setSignedInForTesting(AuthUser{uid, email, QString()}, QStringLiteral("token-") + uid);
+}
+
+BackendFixture::BackendFixture(bool signedIn) : BackendWorld(signedIn)
+{
+    ApiConfig::setBaseUrlForTesting(backend.baseUrl());
 }
 
 void BackendFixture::unconfigure()

@@ -9,6 +9,8 @@
 #include <QUdpSocket>
 #include <QTest>
 
+#include <algorithm>
+
 QByteArray samplePackageJson(int extraRosterStudents)
 {
     QByteArray roster = R"([{"id":7,"name":"Ama"},{"id":8,"name":"Kofi"})";
@@ -93,6 +95,25 @@ QTcpSocket *LanFixture::open(const QHostAddress &from, QObject *parent)
     socket->bind(from, 0);
     socket->connectToHost(QHostAddress::LocalHost, LanHostService::port());
     return socket;
+}
+
+QString withCode(const QString &path, const QString &code)
+{
+    return path + QStringLiteral("?code=") + code;
+}
+
+QList<QTcpSocket *> openConnections(const QList<QHostAddress> &from, int count, QObject *owner)
+{
+    QList<QTcpSocket *> out;
+    for (const QHostAddress &address : from)
+        for (int i = 0; i < count; ++i) out.append(LanFixture::open(address, owner));
+    QTest::qWait(400);
+    return out;
+}
+
+int stillOpen(const QList<QTcpSocket *> &sockets)
+{
+    return int(std::count_if(sockets.begin(), sockets.end(), [](QTcpSocket *s) { return s->state() == QAbstractSocket::ConnectedState; }));
 }
 
 RawHttpAnswer LanFixture::raw(const QByteArray &request, const QHostAddress &from)

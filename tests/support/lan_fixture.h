@@ -53,3 +53,11 @@ public:
 private:
     quint16 m_discoveryPort = 0;
 };
+
+// `path` with the running host's session code, or with `code`.
+QString withCode(const QString &path, const QString &code = LanHostService::sessionCode());
+// `count` connections to the host from each address, opened at once, with time for the host to take them in;
+// `owner` owns them.
+QList<QTcpSocket *> openConnections(const QList<QHostAddress> &from, int count, QObject *owner);
+// How many of `sockets` are connected now.
+int stillOpen(const QList<QTcpSocket *> &sockets);

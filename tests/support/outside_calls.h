@@ -24,9 +24,8 @@ QString networkFailureOf(OutsideCall call);
 
 // A signed-in world for these calls, with a known installed version and deadlines run at a tenth: a trickle
 // still meets the real clock, and no case waits the full 40 s.
-struct OutsideCallWorld {
+struct OutsideCallWorld : BackendWorld {
     static constexpr double kDeadlineScale = 0.1;
     OutsideCallWorld();
     ~OutsideCallWorld();
-    BackendFixture backend;   // its own fake is not used
 };

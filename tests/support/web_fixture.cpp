@@ -6,6 +6,20 @@
 #include <QDeadlineTimer>
 #include <QTest>
 
+std::unique_ptr<SimulationPane> showPane(SimulationPaneOptions options)
+{
+    if (options.webKey.isEmpty()) options.webKey = options.file;
+    auto pane = std::make_unique<SimulationPane>(std::move(options));
+    pane->resize(800, 600);
+    pane->show();
+    return pane;
+}
+
+bool waitForScripts(const SimulationPane *pane, int count)
+{
+    return QTest::qWaitFor([&] { return pane->injections() >= count; }, 90000);
+}
+
 QVariant pageValue(WebView *view, const QString &script)
 {
     return QCoro::waitFor(view->runJavaScript(script));

@@ -1,8 +1,9 @@
 #include "helpers/student_identity.h"
+#include "support/hct.h"
 #include "support/temp_store.h"
+#include "support/tonal_scheme.h"
 #include "theme/app_theme.h"
 #include "theme/current_look.h"
-#include "theme/hct.h"
 #include "theme/palette.h"
 #include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
@@ -171,7 +172,7 @@ private slots:
     // Anchors of the tonal method: the well-known purple seed gives these roles.
     void schemeFromAKnownSeed()
     {
-        const ColorScheme light = ColorScheme::fromSeed(0xFF6750A4, ColorScheme::Brightness::Light);
+        const ColorScheme light = generatedScheme(0xFF6750A4, ColorScheme::Brightness::Light);
         QVERIFY2(channelDistance(light.primary.rgb(), 0xFF65558F) <= 2, qPrintable(light.primary.name()));
         QVERIFY2(channelDistance(light.primaryContainer.rgb(), 0xFFE9DDFF) <= 2, qPrintable(light.primaryContainer.name()));
         QVERIFY2(channelDistance(light.surface.rgb(), 0xFFFDF7FF) <= 2, qPrintable(light.surface.name()));
@@ -182,7 +183,7 @@ private slots:
     void theWrittenOutSchemesAreTheSeedsOwn()
     {
         for (const auto brightness : {ColorScheme::Brightness::Light, ColorScheme::Brightness::Dark}) {
-            ColorScheme generated = ColorScheme::fromSeed(AppTheme::kSeed, brightness);
+            ColorScheme generated = generatedScheme(AppTheme::kSeed, brightness);
             ColorScheme written = AppTheme::seedScheme(brightness);
             QCOMPARE(written.brightness, brightness);
             const auto expected = generated.roles();

@@ -7,7 +7,6 @@
 #include "support/real_speech.h"
 #include "support/temp_store.h"
 #include "support/web_fixture.h"
-#include "widgets/simulation_view_parts.h"
 
 #include <QPointer>
 #include <QRandomGenerator>
@@ -38,14 +37,9 @@ private Q_SLOTS:
             return made;
         });
 
-        SimulationPaneOptions options;
-        options.file = u"assets/simulations/basic_computer_parts.html"_s;
-        options.webKey = options.file;
-        SimulationPane pane(options);
-        pane.resize(800, 600);
-        pane.show();
-        QVERIFY(QTest::qWaitFor([&] { return pane.injections() >= 1; }, 90000));
-        WebView *view = pane.webView();
+        const auto pane = showPane({.file = u"assets/simulations/basic_computer_parts.html"_s});
+        QVERIFY(waitForScripts(pane.get()));
+        WebView *view = pane->webView();
 
         // A round finds the four parts, each tap 0.2 to 1 s after the last, and starts again.
         constexpr int kRounds = 50;

@@ -2,7 +2,6 @@
 #include "store/store.h"
 #include "support/narration_fixture.h"
 #include "support/web_fixture.h"
-#include "widgets/simulation_view_parts.h"
 
 #include <QTest>
 
@@ -43,14 +42,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         QFETCH(QString, play);
-        SimulationPaneOptions options;
-        options.file = u"assets/simulations/"_s + file;
-        options.webKey = options.file;
-        SimulationPane pane(options);
-        pane.resize(800, 600);
-        pane.show();
-        QVERIFY(QTest::qWaitFor([&] { return pane.injections() >= 1; }, 90000));
-        WebView *view = pane.webView();
+        const auto pane = showPane({.file = u"assets/simulations/"_s + file});
+        QVERIFY(waitForScripts(pane.get()));
+        WebView *view = pane->webView();
         QCOMPARE(pageValue(view, u"getComputedStyle(document.getElementById('done')).display"_s).toString(), u"none"_s);
         const QStringList keys = Store::keys();
         pageValue(view, play + u" true"_s);

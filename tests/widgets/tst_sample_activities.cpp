@@ -5,7 +5,6 @@
 #include "store/store.h"
 #include "support/narration_fixture.h"
 #include "support/web_fixture.h"
-#include "widgets/simulation_view_parts.h"
 
 #include <QTest>
 
@@ -33,16 +32,6 @@ const QString kWinRounds = kTap + u"for (var i = 0; i < rounds.length; i++) {"
 class TestSampleActivities : public QObject {
     Q_OBJECT
     std::unique_ptr<NarrationFixture> m_narration;
-
-    static std::unique_ptr<SimulationPane> open(SimulationPaneOptions options)
-    {
-        options.webKey = options.file;
-        auto pane = std::make_unique<SimulationPane>(options);
-        pane->resize(800, 600);
-        pane->show();
-        if (!QTest::qWaitFor([&] { return pane->injections() >= 1; }, 90000)) return nullptr;
-        return pane;
-    }
 
 private Q_SLOTS:
     void init() { m_narration = std::make_unique<NarrationFixture>(); }
@@ -96,8 +85,8 @@ private Q_SLOTS:
         options.file = path;
         options.lessonId = u"lesson_1"_s;
         options.subject = u"ICT"_s;
-        auto pane = open(options);
-        QVERIFY(pane);
+        const auto pane = showPane(options);
+        QVERIFY(waitForScripts(pane.get()));
         WebView *view = pane->webView();
         QVERIFY(pageValue(view, u"document.getElementById('doneTitle').hidden"_s).toBool());
         QCOMPARE(Store::get(labCompletionKey(options.lessonId, path)), store::Value());
@@ -127,8 +116,8 @@ private Q_SLOTS:
         options.file = u"assets/simulations/"_s + file;
         options.lessonId = u"lesson_1"_s;
         options.subject = u"ICT"_s;
-        auto pane = open(options);
-        QVERIFY(pane);
+        const auto pane = showPane(options);
+        QVERIFY(waitForScripts(pane.get()));
         WebView *view = pane->webView();
         QTRY_COMPARE(pageValue(view, u"document.readyState"_s).toString(), u"complete"_s);
         QCOMPARE(pageValue(view, u"document.title"_s).toString(), title);
@@ -165,8 +154,8 @@ private Q_SLOTS:
         options.file = game->asset;
         options.game = game->config();
         options.student = u"Ama"_s;
-        auto pane = open(options);
-        QVERIFY(pane);
+        const auto pane = showPane(options);
+        QVERIFY(waitForScripts(pane.get()));
         const int rounds = pageValue(pane->webView(), u"rounds.length"_s).toInt();
         QVERIFY(rounds >= 8);
         pageValue(pane->webView(), kWinRounds + u"; true"_s);

@@ -1,4 +1,4 @@
-#include "theme/hct.h"
+#include "support/hct.h"
 
 #include <algorithm>
 #include <array>
