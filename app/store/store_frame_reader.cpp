@@ -54,6 +54,7 @@ QString TextCache::text(const char *utf8, size_t n)
     }
     return slot.text;
 }
+
 namespace {
 
 qint64 truncateToWhole(double d)

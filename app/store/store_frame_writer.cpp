@@ -8,6 +8,8 @@
 
 namespace store::format {
 
+// ---- buffer
+
 void FrameBuffer::grow(size_t extra)
 {
     const size_t need = m_size + extra;
