@@ -327,6 +327,78 @@ qint64 openMemoryInFreshProcess(const char *self, const QString &dir, const QStr
     return child.readAllStandardOutput().trimmed().toLongLong();
 }
 
+// Writes the data set into a new store, a thousand keys per batch.
+void buildStore(const QString &dir, const std::vector<Sample> &samples)
+{
+    auto engine = openStore(dir, QStringLiteral("bench"));
+    QList<std::pair<StoreKey, Value>> chunk;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        chunk.append({samples[i].key, samples[i].value});
+        if (chunk.size() == 1000 || i + 1 == samples.size()) {
+            if (!engine->putAll(chunk)) die("cannot build the store");
+            chunk.clear();
+        }
+    }
+}
+
+struct Replacing {
+    double secondsPerPut = 0;
+    int compactions = 0;
+    int failures = 0;
+};
+
+// Replacing every key of the full store: dead frames pile up and compactions run inside the puts.
+Replacing replaceEveryKey(const QString &dir, const std::vector<Sample> &samples)
+{
+    Replacing out;
+    auto engine = openStore(dir, QStringLiteral("bench"));
+    int lastDead = engine->deadFrames();
+    const auto t = Clock::now();
+    for (const Sample &s : samples) {
+        if (!engine->put(s.key, s.value)) ++out.failures;
+        if (engine->deadFrames() < lastDead) ++out.compactions;
+        lastDead = engine->deadFrames();
+    }
+    out.secondsPerPut = seconds(t) / double(samples.size());
+    return out;
+}
+
+// The rounds' measurement of each figure.
+struct Figures {
+    int open = 0, check = 0, openAndRead = 0, sqliteHash = 0, sqliteVector = 0, sqliteDecoded = 0, put = 0, write = 0;
+};
+
+void report(const Rounds &rounds, const Figures &f, const Replacing &replacing, double openMemory, qint64 storeBytes,
+            qsizetype keyCount)
+{
+    std::printf("\nfigures\n");
+    figure("(a) open the store", rounds.median(f.open) * 1e3, "ms");
+    figure("    open the store and read every key once", rounds.median(f.openAndRead) * 1e3, "ms");
+    figure("(b) read the file and check every frame's CRC-32", rounds.median(f.check) * 1e3, "ms");
+    figure("(c) SQLite: load every row into a QHash", rounds.median(f.sqliteHash) * 1e3, "ms");
+    figure("    SQLite: load every row into a std::vector (for reference)", rounds.median(f.sqliteVector) * 1e3, "ms");
+    figure("    SQLite: load every row into a QHash, each value decoded (ref.)", rounds.median(f.sqliteDecoded) * 1e3, "ms");
+    figure("(d) put of one key on an open store", rounds.median(f.put) * 1e6, "us per put");
+    figure("(e) bare write() of the same frame, O_APPEND", rounds.median(f.write) * 1e6, "us per write");
+    figure("    put replacing a key of the full store (for reference)", replacing.secondsPerPut * 1e6, "us per put");
+    std::printf("      (%d compactions during those %lld puts)\n", replacing.compactions, qlonglong(keyCount));
+    figure("(f) resident-set growth of a fresh process opening the store", openMemory / 1e6, "MB");
+    figure("    the store file", double(storeBytes) / 1e6, "MB");
+
+    const double openVsCheck = rounds.ratio(f.open, f.check);
+    const double openVsSqliteVector = rounds.ratio(f.open, f.sqliteVector);
+    const double readAllVsSqliteHash = rounds.ratio(f.openAndRead, f.sqliteHash);
+    const double putVsWrite = rounds.ratio(f.put, f.write);
+    const double memoryVsFile = openMemory / double(storeBytes);
+    std::printf("\nratios (each the median over the rounds of that round's own ratio)\n");
+    ratio("open / read-and-check", openVsCheck, "<= 2.5", openVsCheck <= 2.5);
+    ratio("open / SQLite load into a vector", openVsSqliteVector, "< 1", openVsSqliteVector < 1.0);
+    ratio("open and read every key / SQLite load into a QHash", readAllVsSqliteHash, "< 1", readAllVsSqliteHash < 1.0);
+    std::printf("  %-44s %6.2fx   (for reference)\n", "open and read every key / SQLite, decoded", rounds.ratio(f.openAndRead, f.sqliteDecoded));
+    ratio("put / bare write", putVsWrite, "<= 1.5", putVsWrite <= 1.5);
+    ratio("memory after open / file size", memoryVsFile, "<= 2", memoryVsFile <= 2.0);
+}
+
 Options parseOptions(int argc, char **argv)
 {
     Options o;
@@ -357,17 +429,7 @@ int main(int argc, char **argv)
     const auto keyCount = qsizetype(opt.keys);
 
     const std::vector<Sample> samples = makeDataset(opt.keys);
-    {
-        auto engine = openStore(dir, QStringLiteral("bench"));
-        QList<std::pair<StoreKey, Value>> chunk;
-        for (size_t i = 0; i < samples.size(); ++i) {
-            chunk.append({samples[i].key, samples[i].value});
-            if (chunk.size() == 1000 || i + 1 == samples.size()) {
-                if (!engine->putAll(chunk)) die("cannot build the store");
-                chunk.clear();
-            }
-        }
-    }
+    buildStore(dir, samples);
     const QString storePath = dir + QStringLiteral("/bench") + QLatin1String(format::kStoreExtension);
     const qint64 storeBytes = QFileInfo(storePath).size();
     std::printf("store: %lld keys, %.2f MB file, %d rounds, each running every figure once; figures are medians\n", qlonglong(keyCount),
@@ -378,9 +440,10 @@ int main(int argc, char **argv)
     const double openMemory = median(memory);
 
     Rounds rounds;
+    Figures figures;
     // Most ratios' two measurements are added one after the other, so they run back to back; every ratio
     // is taken within a round.
-    const int openRun = rounds.add([&] {
+    figures.open = rounds.add([&] {
         const auto t = Clock::now();
         auto engine = openStore(dir, QStringLiteral("bench"));
         const double elapsed = seconds(t);
@@ -388,7 +451,7 @@ int main(int argc, char **argv)
         return elapsed;
     });
 
-    const int checkRun = rounds.add([&] {
+    figures.check = rounds.add([&] {
         const auto t = Clock::now();
         const qint64 frames = readAndCheck(storePath);
         const double elapsed = seconds(t);
@@ -397,7 +460,7 @@ int main(int argc, char **argv)
     });
 
     const QList<StoreKey> allKeys = openStore(dir, QStringLiteral("bench"))->keys();
-    const int openAndReadRun = rounds.add([&] {
+    figures.openAndRead = rounds.add([&] {
         const auto t = Clock::now();
         auto engine = openStore(dir, QStringLiteral("bench"));
         qsizetype found = 0;
@@ -409,7 +472,7 @@ int main(int argc, char **argv)
 
     const QString sqlitePath = dir + QStringLiteral("/bench.sqlite");
     writeSqlite(sqlitePath, samples);
-    const int sqliteHashRun = rounds.add([&] {
+    figures.sqliteHash = rounds.add([&] {
         const auto t = Clock::now();
         QHash<QString, QByteArray> rows;
         rows.reserve(keyCount);
@@ -419,7 +482,7 @@ int main(int argc, char **argv)
         return elapsed;
     });
     // What an application keeping its data in SQLite would also do before using a row.
-    const int sqliteDecodedRun = rounds.add([&] {
+    figures.sqliteDecoded = rounds.add([&] {
         const auto t = Clock::now();
         QHash<QString, Value> rows;
         rows.reserve(keyCount);
@@ -434,7 +497,7 @@ int main(int argc, char **argv)
         if (rows.size() != keyCount || unreadable) die("SQLite rows did not decode");
         return elapsed;
     });
-    const int sqliteVectorRun = rounds.add([&] {
+    figures.sqliteVector = rounds.add([&] {
         const auto t = Clock::now();
         std::vector<std::pair<QString, QByteArray>> rows;
         rows.reserve(size_t(keyCount));
@@ -443,7 +506,7 @@ int main(int argc, char **argv)
     });
 
     int putFailures = 0;
-    const int putRun = rounds.add([&] {
+    figures.put = rounds.add([&] {
         QTemporaryDir putDir(dir + QStringLiteral("/puts-XXXXXX"));
         auto engine = openStore(putDir.path(), QStringLiteral("puts"));
         const auto t = Clock::now();
@@ -454,7 +517,7 @@ int main(int argc, char **argv)
 
     const std::vector<QByteArray> frames = encodedFrames(samples);
     int writeFailures = 0;
-    const int writeRun = rounds.add([&] {
+    figures.write = rounds.add([&] {
         const QByteArray path = QFile::encodeName(dir + QStringLiteral("/bare.log"));
         ::unlink(path.constData());
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -469,47 +532,11 @@ int main(int argc, char **argv)
 
     rounds.run(opt.runs);
 
-    // Replacing every key of the full store: dead frames pile up and compactions run inside the puts.
-    int compactions = 0;
-    const double replaceTime = [&] {
-        auto engine = openStore(dir, QStringLiteral("bench"));
-        int lastDead = engine->deadFrames();
-        const auto t = Clock::now();
-        for (const Sample &s : samples) {
-            if (!engine->put(s.key, s.value)) ++putFailures;
-            if (engine->deadFrames() < lastDead) ++compactions;
-            lastDead = engine->deadFrames();
-        }
-        return seconds(t) / double(samples.size());
-    }();
+    const Replacing replacing = replaceEveryKey(dir, samples);
+    putFailures += replacing.failures;
 
     if (putFailures || writeFailures) std::printf("warning: %d puts and %d bare writes failed\n", putFailures, writeFailures);
 
-    std::printf("\nfigures\n");
-    figure("(a) open the store", rounds.median(openRun) * 1e3, "ms");
-    figure("    open the store and read every key once", rounds.median(openAndReadRun) * 1e3, "ms");
-    figure("(b) read the file and check every frame's CRC-32", rounds.median(checkRun) * 1e3, "ms");
-    figure("(c) SQLite: load every row into a QHash", rounds.median(sqliteHashRun) * 1e3, "ms");
-    figure("    SQLite: load every row into a std::vector (for reference)", rounds.median(sqliteVectorRun) * 1e3, "ms");
-    figure("    SQLite: load every row into a QHash, each value decoded (ref.)", rounds.median(sqliteDecodedRun) * 1e3, "ms");
-    figure("(d) put of one key on an open store", rounds.median(putRun) * 1e6, "us per put");
-    figure("(e) bare write() of the same frame, O_APPEND", rounds.median(writeRun) * 1e6, "us per write");
-    figure("    put replacing a key of the full store (for reference)", replaceTime * 1e6, "us per put");
-    std::printf("      (%d compactions during those %lld puts)\n", compactions, qlonglong(keyCount));
-    figure("(f) resident-set growth of a fresh process opening the store", openMemory / 1e6, "MB");
-    figure("    the store file", double(storeBytes) / 1e6, "MB");
-
-    const double openVsCheck = rounds.ratio(openRun, checkRun);
-    const double openVsSqliteVector = rounds.ratio(openRun, sqliteVectorRun);
-    const double readAllVsSqliteHash = rounds.ratio(openAndReadRun, sqliteHashRun);
-    const double putVsWrite = rounds.ratio(putRun, writeRun);
-    const double memoryVsFile = openMemory / double(storeBytes);
-    std::printf("\nratios (each the median over the rounds of that round's own ratio)\n");
-    ratio("open / read-and-check", openVsCheck, "<= 2.5", openVsCheck <= 2.5);
-    ratio("open / SQLite load into a vector", openVsSqliteVector, "< 1", openVsSqliteVector < 1.0);
-    ratio("open and read every key / SQLite load into a QHash", readAllVsSqliteHash, "< 1", readAllVsSqliteHash < 1.0);
-    std::printf("  %-44s %6.2fx   (for reference)\n", "open and read every key / SQLite, decoded", rounds.ratio(openAndReadRun, sqliteDecodedRun));
-    ratio("put / bare write", putVsWrite, "<= 1.5", putVsWrite <= 1.5);
-    ratio("memory after open / file size", memoryVsFile, "<= 2", memoryVsFile <= 2.0);
+    report(rounds, figures, replacing, openMemory, storeBytes, keyCount);
     return 0;
 }

@@ -2,7 +2,8 @@
 // through must decode, go into the index and come back out of it as the last frame of its key says, and
 // re-encode stably: what a store reads it must be able to write back.
 
-#include "store/store_format.h"
+#include "store/store_frame_reader.h"
+#include "store/store_frame_writer.h"
 #include "store/store_index.h"
 
 #include <algorithm>

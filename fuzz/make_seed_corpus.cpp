@@ -3,7 +3,7 @@
 //
 //   make_seed_corpus DIR
 
-#include "store/store_format.h"
+#include "store/store_frame_writer.h"
 
 #include <QDir>
 #include <QFile>

@@ -33,7 +33,8 @@
 #include "theme/theme_preferences.h"
 #include "ui/navigator.h"
 #include "widgets/achievement_card.h"
-#include "widgets/guided_learning_views.h"
+#include "widgets/guided_empty_state.h"
+#include "widgets/guided_tutor_look.h"
 #include "widgets/quiz_step.h"
 
 #include <QLineEdit>

@@ -15,7 +15,7 @@
 #include "ui/progress_spinner.h"
 #include "ui/scrolling_column.h"
 #include "ui/tinted_icon.h"
-#include "widgets/guided_learning_views.h"
+#include "widgets/guided_tutor_look.h"
 #include "widgets/lesson_sections.h"
 #include "ui/labels.h"
 

@@ -17,7 +17,10 @@
 #include "ui/lazy_list.h"
 #include "ui/navigator.h"
 #include "ui/scroll_controller.h"
-#include "widgets/guided_learning_views.h"
+#include "widgets/guided_chat_bubbles.h"
+#include "widgets/guided_empty_state.h"
+#include "widgets/guided_quiz_status.h"
+#include "widgets/guided_tutor_look.h"
 #include "widgets/lesson_sections.h"
 #include "ui/labels.h"
 

@@ -21,7 +21,7 @@
 #include "ui/haptics.h"
 #include "ui/navigator.h"
 #include "ui/reduced_motion.h"
-#include "widgets/guided_learning_views.h"
+#include "widgets/guided_tutor_look.h"
 #include "widgets/learn_step.h"
 #include "widgets/lesson_activity_steps.h"
 #include "widgets/lesson_layout.h"

@@ -1,6 +1,6 @@
 #include "store/json_codec.h"
 
-#include "store/store_format.h"
+#include "store/store_utf8.h"
 
 #include <QDateTime>
 #include <QHash>

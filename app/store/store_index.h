@@ -2,7 +2,8 @@
 // What an open store knows of its file: a copy of the file's bytes and, per live key, where its latest
 // frame lies in them. Keys are not copied out of the bytes and values are decoded on first read.
 
-#include "store/store_format.h"
+#include "store/store_frame_reader.h"
+#include "store/store_frame_writer.h"
 
 #include <QByteArray>
 #include <QList>

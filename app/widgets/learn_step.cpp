@@ -13,7 +13,7 @@
 #include "ui/navigator.h"
 #include "widgets/auth_kit.h"
 #include "widgets/glossary_term_sheet.h"
-#include "widgets/guided_learning_views.h"
+#include "widgets/guided_tutor_look.h"
 #include "widgets/lesson_activity_steps.h"
 #include "widgets/lesson_sections.h"
 #include "widgets/listen_controls.h"

@@ -13,7 +13,8 @@
 #include "ui/app_bar.h"
 #include "ui/haptics.h"
 #include "ui/widget_key.h"
-#include "widgets/guided_learning_views.h"
+#include "widgets/guided_empty_state.h"
+#include "widgets/guided_tutor_look.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -11,7 +11,10 @@
 #include "support/widget_finders.h"
 #include "ui/app_bar.h"
 #include "ui/lazy_list.h"
-#include "widgets/guided_learning_views.h"
+#include "widgets/guided_chat_bubbles.h"
+#include "widgets/guided_empty_state.h"
+#include "widgets/guided_quiz_status.h"
+#include "widgets/guided_tutor_look.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,7 +1,10 @@
 #include "services/narration_service.h"
 #include "support/narration_fixture.h"
 #include "support/widget_finders.h"
-#include "widgets/guided_learning_views.h"
+#include "widgets/guided_chat_bubbles.h"
+#include "widgets/guided_empty_state.h"
+#include "widgets/guided_quiz_status.h"
+#include "widgets/guided_tutor_look.h"
 
 #include <QLabel>
 #include <QPushButton>
