@@ -23,7 +23,11 @@ QtSpeechEngine::QtSpeechEngine(const QString &engineName, QObject *parent)
     m_gate->onFree = [this] { pump(); };
     m_answerTimer->setSingleShot(true);
     m_answerTimer->setInterval(kAnswerWaitMs);
-    connect(m_answerTimer, &QTimer::timeout, this, &QtSpeechEngine::answered);
+    // A plugin that never answers holds nothing up: what waits goes once the wait is over.
+    connect(m_answerTimer, &QTimer::timeout, this, [this] {
+        answered();
+        pump();
+    });
     connect(m_tts, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) { onStateChanged(state); });
     connect(m_tts, &QTextToSpeech::errorOccurred, this,
             [this](QTextToSpeech::ErrorReason reason, const QString &message) {
@@ -39,10 +43,7 @@ QtSpeechEngine::QtSpeechEngine(const QString &engineName, QObject *parent)
 
 QtSpeechEngine::~QtSpeechEngine()
 {
-    endUtterance(UtteranceEnd::Cancelled);
-    m_wantedText.reset();
-    if (pluginSounds() || m_inFlight == Request::Say) m_wantedStop = true;
-    pump();
+    QtSpeechEngine::stop();
     // Without an event dispatcher (the application object is going) no answer can arrive any more.
     if (quiet() || !QAbstractEventDispatcher::instance()) {
         delete std::exchange(m_gate, nullptr);
@@ -80,7 +81,6 @@ void QtSpeechEngine::onError(bool playback, const QString &message)
         ++m_retries;
         m_activeStarted = false;
         m_wantedText = m_sentText;
-        m_wantedFor = m_current;
         pump();
         return;
     }
@@ -115,7 +115,7 @@ void QtSpeechEngine::pump()
         if (pluginSounds()) {
             send(Request::Stop);
         } else {
-            m_sentFor = m_wantedFor;
+            m_sentFor = m_current;
             send(Request::Say, *std::exchange(m_wantedText, std::nullopt));
         }
     }
@@ -219,7 +219,6 @@ QCoro::Task<SpeechStatus> QtSpeechEngine::speak(const QString &text)
     m_activeStarted = false;
     m_retries = 0;
     m_wantedText = text;
-    m_wantedFor = id;
     pump();
     if (!m_awaitCompletion) co_return SpeechStatus{};
     co_return co_await requestDone(id);

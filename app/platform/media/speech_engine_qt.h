@@ -72,8 +72,7 @@ private:
     Request m_inFlight = Request::None;
     std::optional<QString> m_wantedText;   // the newest text not yet handed to the plugin
     bool m_wantedStop = false;
-    quint64 m_current = 0;                 // the utterance in flight
-    quint64 m_wantedFor = 0;               // whose text m_wantedText is
+    quint64 m_current = 0;                 // the utterance in flight, whose text m_wantedText is
     quint64 m_sentFor = 0;                 // whose text the plugin was last given
     bool m_activeStarted = false;          // the plugin reported Speaking for the current utterance
     QString m_sentText;                    // the text the plugin was last given

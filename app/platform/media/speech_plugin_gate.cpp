@@ -79,19 +79,11 @@ void SpeechPluginGate::pass(std::function<void()> request)
         request();
         return;
     }
-    m_busy = true;
     m_ticket = std::make_shared<Ticket>();
     m_ticket->request = std::move(request);
-    park(m_ticket);
-}
-
-// Posts the ticket to the plugin thread, where it parks the thread, has the request made and handled.
-void SpeechPluginGate::park(std::shared_ptr<Ticket> ticket)
-{
 #ifdef KORVANI_SPEECH_GATE
-    parkOn(m_worker, QPointer<SpeechPluginGate>(this), std::move(ticket));
-#else
-    Q_UNUSED(ticket)
+    // Posts the ticket to the plugin thread, where it parks the thread, has the request made and handled.
+    parkOn(m_worker, QPointer<SpeechPluginGate>(this), m_ticket);
 #endif
 }
 
@@ -143,6 +135,5 @@ void SpeechPluginGate::ticketDone(const std::shared_ptr<Ticket> &ticket)
 {
     if (m_ticket != ticket) return;
     m_ticket.reset();
-    m_busy = false;
     if (onFree) onFree();
 }

@@ -32,18 +32,16 @@ public:
     // gate is needed. Requests are expected one at a time; the caller waits for the plugin's answer.
     void pass(std::function<void()> request);
     // A request is waiting at the gate or being handled behind it.
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_ticket != nullptr; }
     // Called on this thread whenever the gate becomes free.
     std::function<void()> onFree;
 
     struct Ticket;
 
 private:
-    void park(std::shared_ptr<Ticket> ticket);
     static void parkOn(QObject *worker, QPointer<SpeechPluginGate> gate, std::shared_ptr<Ticket> ticket);
     void ticketDone(const std::shared_ptr<Ticket> &ticket);
 
     QObject *m_worker = nullptr;   // the plugin's object on its own thread; null where no gate is needed
     std::shared_ptr<Ticket> m_ticket;
-    bool m_busy = false;
 };
