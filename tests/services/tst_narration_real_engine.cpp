@@ -11,10 +11,15 @@
 class TestNarrationRealEngine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void speaksAndCompletes()
+    // Every case speaks through the real engine.
+    void init()
     {
         if (!audioServerReachable()) QSKIP("no PulseAudio server is reachable: start a null sink as scripts/test does");
         QVERIFY2(QTextToSpeech::availableEngines().contains("flite"), "the flite speech plugin is not installed");
+    }
+
+    void speaksAndCompletes()
+    {
         TempStore store;
         NarrationService::resetForTesting();
         NarrationService::setEngineFactory([] { return std::make_unique<QtSpeechEngine>("flite"); });
@@ -31,7 +36,6 @@ private Q_SLOTS:
     // newest is read to its end.
     void fasterTextsAreCoalesced()
     {
-        if (!audioServerReachable()) QSKIP("no PulseAudio server is reachable: start a null sink as scripts/test does");
         RecordingSpeechEngine engine;
         QVERIFY(engine.setAwaitCompletion(true).ok);
         std::optional<SpeechStatus> first, second, third;
@@ -50,7 +54,6 @@ private Q_SLOTS:
     // A stop is heard at once: the plugin is silent within a moment of it.
     void stopSilencesAtOnce()
     {
-        if (!audioServerReachable()) QSKIP("no PulseAudio server is reachable: start a null sink as scripts/test does");
         RecordingSpeechEngine engine;
         QVERIFY(engine.setAwaitCompletion(true).ok);
         QCoro::connect(engine.speak("The system unit holds the brain of the computer. It is a box with many parts inside."),
@@ -69,7 +72,6 @@ private Q_SLOTS:
     // The program ends cleanly however soon after a text it closes, and whatever it still had to say.
     void closingWhileSpeaking()
     {
-        if (!audioServerReachable()) QSKIP("no PulseAudio server is reachable: start a null sink as scripts/test does");
         const QString helper = qEnvironmentVariable("KORVANI_BUILD_DIR") + QStringLiteral("/tests/helper_speech_at_exit");
         for (int quitAfterMs : {0, 20, 60, 150, 300, 700}) {
             QProcess program;

@@ -28,13 +28,16 @@ const QStringList kTexts{
 class TestNarrationStress : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void quickStopsAndSpeaksOnTheRealEngine()
+    // Every case speaks through the real engine.
+    void init()
     {
         if (!audioServerReachable()) QSKIP("no PulseAudio server is reachable: start a null sink as scripts/test does");
         QVERIFY2(QTextToSpeech::availableEngines().contains("flite"), "the flite speech plugin is not installed");
-        const quint32 seed = qEnvironmentVariableIsSet("KORVANI_STRESS_SEED")
-                                 ? quint32(qEnvironmentVariableIntValue("KORVANI_STRESS_SEED"))
-                                 : QRandomGenerator::system()->generate();
+    }
+
+    void quickStopsAndSpeaksOnTheRealEngine()
+    {
+        const quint32 seed = stressSeed();
         const int cycles = std::max(300, qEnvironmentVariableIntValue("KORVANI_STRESS_CYCLES"));
         qInfo("seed %u, %d cycles", seed, cycles);
         QRandomGenerator random(seed);
@@ -42,11 +45,7 @@ private Q_SLOTS:
         TempStore store;
         NarrationService::resetForTesting();
         QPointer<RecordingSpeechEngine> engine;
-        const auto factory = [&engine] {
-            auto made = std::make_unique<RecordingSpeechEngine>();
-            engine = made.get();
-            return made;
-        };
+        const auto factory = recordingEngineFactory(engine);
         NarrationService::setEngineFactory(factory);
 
         // Pages come and go on a real navigator, whose observer stops narration as a page closes.

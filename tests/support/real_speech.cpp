@@ -1,6 +1,7 @@
 #include "support/real_speech.h"
 
 #include <QLocalSocket>
+#include <QRandomGenerator>
 
 bool audioServerReachable()
 {
@@ -22,4 +23,19 @@ QCoro::Task<SpeechStatus> RecordingSpeechEngine::speak(const QString &text)
 {
     asked.append(text);
     return QtSpeechEngine::speak(text);
+}
+
+quint32 stressSeed()
+{
+    return qEnvironmentVariableIsSet("KORVANI_STRESS_SEED") ? quint32(qEnvironmentVariableIntValue("KORVANI_STRESS_SEED"))
+                                                             : QRandomGenerator::system()->generate();
+}
+
+std::function<std::unique_ptr<SpeechEngine>()> recordingEngineFactory(QPointer<RecordingSpeechEngine> &engine)
+{
+    return [&engine]() -> std::unique_ptr<SpeechEngine> {
+        auto made = std::make_unique<RecordingSpeechEngine>();
+        engine = made.get();
+        return made;
+    };
 }

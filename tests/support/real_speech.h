@@ -3,7 +3,11 @@
 
 #include "platform/media/speech_engine_qt.h"
 
+#include <QPointer>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
 
 // Whether a PulseAudio server answers where this process would look for one.
 bool audioServerReachable();
@@ -17,3 +21,9 @@ public:
     QStringList asked;
     QStringList finished;
 };
+
+// The seed of a randomised run: KORVANI_STRESS_SEED when set (to replay a failure), else a fresh one.
+quint32 stressSeed();
+
+// Makes a RecordingSpeechEngine and points `engine` at it, for NarrationService::setEngineFactory.
+std::function<std::unique_ptr<SpeechEngine>()> recordingEngineFactory(QPointer<RecordingSpeechEngine> &engine);

@@ -18,24 +18,23 @@ using namespace Qt::StringLiterals;
 class TestActivityNarration : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void quickTapsThroughThePageBridge()
+    // Every case speaks through the real engine.
+    void init()
     {
         if (!audioServerReachable()) QSKIP("no PulseAudio server is reachable: start a null sink as scripts/test does");
         QVERIFY2(QTextToSpeech::availableEngines().contains("flite"), "the flite speech plugin is not installed");
-        const quint32 seed = qEnvironmentVariableIsSet("KORVANI_STRESS_SEED")
-                                 ? quint32(qEnvironmentVariableIntValue("KORVANI_STRESS_SEED"))
-                                 : QRandomGenerator::system()->generate();
+    }
+
+    void quickTapsThroughThePageBridge()
+    {
+        const quint32 seed = stressSeed();
         qInfo("seed %u", seed);
         QRandomGenerator random(seed);
 
         TempStore store;
         NarrationService::resetForTesting();
         QPointer<RecordingSpeechEngine> engine;
-        NarrationService::setEngineFactory([&engine] {
-            auto made = std::make_unique<RecordingSpeechEngine>();
-            engine = made.get();
-            return made;
-        });
+        NarrationService::setEngineFactory(recordingEngineFactory(engine));
 
         const auto pane = showPane({.file = u"assets/simulations/basic_computer_parts.html"_s});
         QVERIFY(waitForScripts(pane.get()));
