@@ -359,13 +359,7 @@ private slots:
         h.host.settle();
         QCOMPARE(h.shown("submissionScore"), (QStringList{"2 / 3", "2 / 3"}));
 
-        QCoro::waitFor(LanHostService::stop());
-        LanHostService::submissions().setValue({});
-        h.lan.store.reopen();
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await LanHostService::start(samplePackage());
-            co_return true;
-        }()));
+        QCOMPARE(h.lan.restarted(), QString());
         QCOMPARE(LanHostService::submissions().value().size(), 1);
         QCOMPARE(LanHostService::submissions().value().first().clientSubmissionId, QStringLiteral("k2"));
     }

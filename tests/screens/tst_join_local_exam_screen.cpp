@@ -10,6 +10,7 @@
 #include "support/fake_lifecycle.h"
 #include "support/lan_fixture.h"
 #include "support/page_host.h"
+#include "support/task_outcome.h"
 #include "support/temp_store.h"
 #include "support/widget_finders.h"
 #include "ui/snack_bar.h"
@@ -202,10 +203,7 @@ private slots:
     void aHandInTheHostCouldNotStoreIsHandedInAgain()
     {
         Joining j;
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await LanHostService::start(samplePackage());
-            co_return true;
-        }()));
+        QVERIFY(!runTask(LanHostService::start(samplePackage())).failed());
         j.type("hostAddressField", j.lan.address());
         j.type("sessionCodeField", LanHostService::sessionCode());
         QVERIFY(j.step("Connect"));
@@ -273,10 +271,7 @@ private slots:
     void connectingNeedsBothFieldsAndTheRightCode()
     {
         Joining j;
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await LanHostService::start(samplePackage());
-            co_return true;
-        }()));
+        QVERIFY(!runTask(LanHostService::start(samplePackage())).failed());
         j.type("hostAddressField", QStringLiteral("   "));
         j.type("sessionCodeField", QStringLiteral("ABCDE"));
         QVERIFY(!j.step("Connect", 200));
@@ -296,10 +291,7 @@ private slots:
     void aLockOutAndAMissingPortSayWhatToDo()
     {
         Joining j;
-        QVERIFY(QCoro::waitFor([]() -> QCoro::Task<bool> {
-            co_await LanHostService::start(samplePackage());
-            co_return true;
-        }()));
+        QVERIFY(!runTask(LanHostService::start(samplePackage())).failed());
         j.type("hostAddressField", QStringLiteral("127.0.0.1"));
         j.type("sessionCodeField", LanHostService::sessionCode());
         QVERIFY(j.step("Connect"));

@@ -1,5 +1,6 @@
 // The teacher's exam host as students' machines meet it on 127.0.0.1: the session code, the routes, the
 // scoring and keeping of submissions, the limits on peers, and the discovery responder.
+#include "services/lan_scoring.h"
 #include "services/net/lan_host_service.h"
 #include "services/net/lan_peer_limits.h"
 #include "services/secret_hash.h"
@@ -85,15 +86,6 @@ LanHostService::Swap countInstead(qint64 studentId, const QString &from)
     return LanHostService::countInstead(studentId, from, apart, counted);
 }
 
-// Restarts the host on the store as a restart of the program finds it.
-QString restarted(LanFixture &lan)
-{
-    QCoro::waitFor(LanHostService::stop());
-    LanHostService::submissions().setValue({});
-    lan.store.reopen();
-    const auto outcome = runTask(LanHostService::start(samplePackage()));
-    return outcome.failed() ? outcome.error : QString();
-}
 
 QByteArray handIn(qint64 studentId, const QByteArray &choice, const QByteArray &attempt, const QByteArray &essay = "Because")
 {
@@ -216,7 +208,7 @@ private slots:
     {
         const LanPackage package = samplePackage();
         const auto body = store::parseJson(QByteArray(R"({"studentId":8,"answers":{"2":4}})"))->toMap();
-        const LanSubmission s = LanHostService::score(package, body, QDateTime::currentDateTime());
+        const LanSubmission s = lanscoring::score(package, body, QDateTime::currentDateTime());
         // A number answer is taken in its text form; an unanswered question still counts in the total.
         QCOMPARE(s.score, 1);
         QCOMPARE(s.autoMarkedTotal, 3);
@@ -279,7 +271,7 @@ private slots:
     void aDamagedStoredListGivesBackWhatCameBeforeTheDamage()
     {
         LanFixture lan;
-        const ValueMap good = LanHostService::score(samplePackage(), store::parseJson(QByteArray(R"({"studentId":7})"))->toMap(),
+        const ValueMap good = lanscoring::score(samplePackage(), store::parseJson(QByteArray(R"({"studentId":7})"))->toMap(),
                                                     QDateTime::currentDateTime()).toJson();
         Store::put(LanHostService::storageKey(42), Value(ValueList{Value(good), Value(QStringLiteral("junk")), Value(good)}));
         QCOMPARE(started(), QString());
@@ -463,7 +455,7 @@ private slots:
         QCOMPARE(box->deadFrames(), 61);                                  // which did not finish
         QVERIFY(!QFileInfo::exists(box->compactionFilePath()));
         QCOMPARE(lan.post(submit, handIn(8, "B", "a2")).status, 200);
-        QCOMPARE(restarted(lan), QString());
+        QCOMPARE(lan.restarted(), QString());
         QCOMPARE(heldIds(), (QStringList{"7/2", "8/2"}));
     }
 
@@ -488,7 +480,7 @@ private slots:
         QCOMPARE(lan.post(submit, handIn(8, "A", "a2")).status, 200);   // nothing new to write: no sync
         QCOMPARE(syncs, 2);
         box->setSyncHookForTesting({});
-        QCOMPARE(restarted(lan), QString());
+        QCOMPARE(lan.restarted(), QString());
         QCOMPARE(heldIds(), (QStringList{"7/2", "8/0"}));
     }
 
@@ -595,7 +587,7 @@ private slots:
     {
         LanFixture lan;
         auto stored = [](const char *json) {
-            return Value(LanHostService::score(samplePackage(), store::parseJson(QByteArray(json))->toMap(), QDateTime::currentDateTime()).toJson());
+            return Value(lanscoring::score(samplePackage(), store::parseJson(QByteArray(json))->toMap(), QDateTime::currentDateTime()).toJson());
         };
         Store::put(LanHostService::storageKey(42),
                    Value(ValueList{stored(R"({"studentId":8,"answers":{"1":"B"}})"), stored(R"({"studentId":7})")}));

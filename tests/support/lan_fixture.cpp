@@ -4,6 +4,7 @@
 #include "services/net/lan_host_service.h"
 #include "platform/backend_http.h"
 #include "store/json_codec.h"
+#include "support/task_outcome.h"
 
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -154,4 +155,13 @@ RawHttpAnswer LanFixture::post(const QString &pathAndQuery, const QByteArray &js
     return raw("POST " + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType
                    + "\r\nContent-Length: " + QByteArray::number(json.size()) + "\r\n\r\n" + json,
                from);
+}
+
+QString LanFixture::restarted()
+{
+    QCoro::waitFor(LanHostService::stop());
+    LanHostService::submissions().setValue({});
+    store.reopen();
+    const auto outcome = runTask(LanHostService::start(samplePackage()));
+    return outcome.failed() ? outcome.error : QString();
 }

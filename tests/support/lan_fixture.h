@@ -48,6 +48,10 @@ public:
     // The host on 127.0.0.1 only: an ephemeral HTTP port and a free UDP port for discovery.
     static LanHostNetwork loopbackNetwork();
 
+    // Stops the host and starts it again on the store as a restart of the program finds it; the start's
+    // error, or empty.
+    QString restarted();
+
     TempStore store;
 
 private:

@@ -158,15 +158,14 @@ void GuardedTcpServer::arrived(QTcpSocket *socket, qint64 bytes)
 // byte at a time is cut as surely as a silent one.
 void GuardedTcpServer::guard(QTcpSocket *socket, const std::shared_ptr<Reading> &reading)
 {
-    const ConnectionLimits timeouts = m_limits;
     auto *deadline = new QTimer(socket);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, socket, &QAbstractSocket::abort);
-    deadline->start(timeouts.idleMs);
+    deadline->start(m_limits.idleMs);
     // Connected before the HTTP layer sees the socket, so this runs first on every arrival and looks at
     // the bytes the HTTP layer is about to take. Until the request is whole the HTTP layer takes all it
     // is given, so what waits here now arrived since the last time.
-    QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, deadline, reading, timeouts] {
+    QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, deadline, reading] {
         if (reading->whole()) {
             socket->skip(socket->bytesAvailable());
             return;
@@ -176,14 +175,14 @@ void GuardedTcpServer::guard(QTcpSocket *socket, const std::shared_ptr<Reading> 
         const bool headWasDone = reading->headDone;
         if (!reading->sinceFirstByte.isValid()) {
             reading->sinceFirstByte.start();
-            deadline->start(timeouts.headerMs);
+            deadline->start(m_limits.headerMs);
         }
         if (std::optional<HttpAnswer> refusal = check(*reading, arrivedBytes)) {
             refuse(socket, *refusal);
             return;
         }
         if (reading->headDone && !headWasDone)
-            deadline->start(int(std::max<qint64>(0, timeouts.requestMs - reading->sinceFirstByte.elapsed())));
+            deadline->start(int(std::max<qint64>(0, m_limits.requestMs - reading->sinceFirstByte.elapsed())));
     });
     // One request per connection, whatever the HTTP layer would keep alive: once the request is whole,
     // more bytes are dropped and the connection closes when its answer has gone out, so no request

@@ -15,15 +15,16 @@
 #include <memory>
 #include <optional>
 
+// What the server that owns the guard allows; it gives every figure.
 struct ConnectionLimits {
-    int connections = 300;              // open at once
-    int perAddress = 8;                 // connections one address may hold
-    int reservedForNewPercent = 20;     // the last slots, only for addresses holding none
-    qint64 maxHeaderBytes = 16 * 1024;
-    qint64 maxBodyBytes = 256 * 1024;
-    int idleMs = 10000;      // from the connection to the request's first byte
-    int headerMs = 10000;    // from the first byte to the end of the headers
-    int requestMs = 30000;   // from the first byte to the end of the body and of the answer
+    int connections = 0;             // open at once
+    int perAddress = 0;              // connections one address may hold
+    int reservedForNewPercent = 0;   // the last slots, only for addresses holding none
+    qint64 maxHeaderBytes = 0;
+    qint64 maxBodyBytes = 0;
+    int idleMs = 0;      // from the connection to the request's first byte
+    int headerMs = 0;    // from the first byte to the end of the headers
+    int requestMs = 0;   // from the first byte to the end of the body and of the answer
 };
 
 class GuardedTcpServer : public QTcpServer {

@@ -9,6 +9,19 @@ namespace httpanswer {
 HttpAnswer jsonAnswer(int status, const ValueMap &body) { return {status, store::toJson(Value(body))}; }
 HttpAnswer errorAnswer(int status, const char *error) { return jsonAnswer(status, {{QStringLiteral("error"), error}}); }
 
+httpcompat::Headers answerHeaders(const HttpAnswer &answer)
+{
+    httpcompat::Headers headers{{"Access-Control-Allow-Origin", "*"},
+                                {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
+                                {"Access-Control-Allow-Headers", "Content-Type"}};
+    if (answer.status != 204) headers.emplaceBack("Content-Type", "application/json; charset=utf-8");
+    if (answer.retryAfterSeconds > 0) headers.emplaceBack("Retry-After", QByteArray::number(answer.retryAfterSeconds));
+    headers.emplaceBack("Connection", "close");
+    return headers;
+}
+
+namespace {
+
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
@@ -30,17 +43,7 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-httpcompat::Headers answerHeaders(const HttpAnswer &answer)
-{
-    httpcompat::Headers headers{{"Access-Control-Allow-Origin", "*"},
-                                {"Access-Control-Allow-Methods", "GET, POST, OPTIONS"},
-                                {"Access-Control-Allow-Headers", "Content-Type"}};
-    if (answer.status != 204) headers.emplaceBack("Content-Type", "application/json; charset=utf-8");
-    if (answer.retryAfterSeconds > 0) headers.emplaceBack("Retry-After", QByteArray::number(answer.retryAfterSeconds));
-    headers.emplaceBack("Connection", "close");
-    return headers;
-}
-
+// The whole answer as bytes, for requests the HTTP layer never sees.
 QByteArray serialised(const HttpAnswer &answer)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
@@ -50,6 +53,8 @@ QByteArray serialised(const HttpAnswer &answer)
     if (answer.status != 204) out += answer.body;
     return out;
 }
+
+} // namespace
 
 void sendAndClose(QTcpSocket *socket, const HttpAnswer &answer)
 {

@@ -21,11 +21,8 @@ HttpAnswer jsonAnswer(int status, const ValueMap &body);
 // {"error": error}
 HttpAnswer errorAnswer(int status, const char *error);
 
-QByteArray reasonPhrase(int status);
 // Every answer carries the same access-control headers and closes its connection.
 httpcompat::Headers answerHeaders(const HttpAnswer &answer);
-// The whole answer as bytes, for requests the HTTP layer never sees.
-QByteArray serialised(const HttpAnswer &answer);
 // Writes the answer straight to the socket and closes it once it has gone out.
 void sendAndClose(QTcpSocket *socket, const HttpAnswer &answer);
 

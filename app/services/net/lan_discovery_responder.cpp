@@ -11,7 +11,7 @@ namespace landiscoveryresponder {
 namespace {
 
 // A few at a time: what is left is read in a later turn of the event loop, after the requests waiting there.
-void answerProbes(QUdpSocket *socket, lanpeers::RateLimiter &answers, const std::function<QByteArray()> &reply)
+void answerProbes(QUdpSocket *socket, lanpeers::RateLimiter &answers, const QByteArray &reply)
 {
     for (int i = 0; i < kDatagramsPerTurn && socket->hasPendingDatagrams(); ++i) {
         const QNetworkDatagram datagram = socket->receiveDatagram(512);
@@ -21,7 +21,7 @@ void answerProbes(QUdpSocket *socket, lanpeers::RateLimiter &answers, const std:
         if (!text.startsWith(QLatin1String(lanprotocol::kProbe), Qt::CaseSensitive)) continue;
         if (!lanpeers::isOnOwnNetwork(sender)) continue;
         if (!answers.allow(sender.toString())) continue;
-        socket->writeDatagram(reply(), sender, quint16(datagram.senderPort()));
+        socket->writeDatagram(reply, sender, quint16(datagram.senderPort()));
     }
 }
 
@@ -36,7 +36,7 @@ QByteArray answer(quint16 httpPort, const std::optional<LanPackage> &package)
     return store::toJson(Value(reply));
 }
 
-QUdpSocket *start(const QHostAddress &address, quint16 port, lanpeers::RateLimiter &answers, std::function<QByteArray()> reply)
+QUdpSocket *start(const QHostAddress &address, quint16 port, lanpeers::RateLimiter &answers, const QByteArray &reply)
 {
     auto *socket = new QUdpSocket;
     if (!socket->bind(address, port)) {
@@ -44,7 +44,7 @@ QUdpSocket *start(const QHostAddress &address, quint16 port, lanpeers::RateLimit
         return nullptr;
     }
     QObject::connect(socket, &QUdpSocket::readyRead, socket,
-                     [socket, &answers, reply = std::move(reply)] { answerProbes(socket, answers, reply); });
+                     [socket, &answers, reply] { answerProbes(socket, answers, reply); });
     return socket;
 }
 

@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QHostAddress>
 
-#include <functional>
 #include <optional>
 
 class QUdpSocket;
@@ -22,8 +21,8 @@ inline constexpr int kDatagramsPerTurn = 32;
 // What a probe is answered: the exam server's port and the exam's subject and title.
 QByteArray answer(quint16 httpPort, const std::optional<LanPackage> &package);
 
-// Listens on address and port and answers each probe with what `reply` gives, as often as `answers` allows
-// its sender. Null when the port cannot be bound: students type the address instead.
-QUdpSocket *start(const QHostAddress &address, quint16 port, lanpeers::RateLimiter &answers, std::function<QByteArray()> reply);
+// Listens on address and port and answers each probe with `reply`, as often as `answers` allows its sender.
+// Null when the port cannot be bound: students type the address instead.
+QUdpSocket *start(const QHostAddress &address, quint16 port, lanpeers::RateLimiter &answers, const QByteArray &reply);
 
 } // namespace landiscoveryresponder

@@ -4,6 +4,7 @@
 #include "platform/net/guarded_tcp_server.h"
 #include "platform/net/http_answer.h"
 #include "platform/net/http_server_compat.h"
+#include "services/lan_scoring.h"
 #include "services/net/lan_discovery_responder.h"
 #include "services/net/lan_peer_limits.h"
 #include "services/secret_hash.h"
@@ -172,7 +173,7 @@ RouteAnswer submit(const QHttpServerRequest &request, const QString &peer)
     const LanPackage &package = *s.package;
     LanSubmission submission;
     try {
-        submission = LanHostService::score(package, body->toMap(), Clock::now());
+        submission = lanscoring::score(package, body->toMap(), Clock::now());
     } catch (const ContentError &) {
         return errorAnswer(500, "server_error");
     }
@@ -263,9 +264,9 @@ protected:
 void startDiscovery()
 {
     HostState &s = state();
-    s.discovery = landiscoveryresponder::start(s.network.discoveryAddress, s.network.discoveryPort, s.probeAnswers, [] {
-        return landiscoveryresponder::answer(state().port, state().package);
-    });
+    // The port and the package stay as they are until the session stops, and discovery with it.
+    s.discovery = landiscoveryresponder::start(s.network.discoveryAddress, s.network.discoveryPort, s.probeAnswers,
+                                               landiscoveryresponder::answer(s.port, s.package));
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "models/lan_models.h"
 #include "services/lan_hand_ins.h"
 #include "services/lan_protocol.h"
-#include "services/lan_scoring.h"
 
 #include <QCoroTask>
 #include <QHostAddress>
@@ -133,12 +132,6 @@ public:
     // Where the exam's hand-ins are stored: each student's under this key, "_" and the student id ("@" and
     // the machine's address after it for one kept apart); an earlier build kept them all in one list here.
     static QString storageKey(qint64 examId);
-
-    // Scores a "/submit" body against the package (services/lan_scoring).
-    static LanSubmission score(const LanPackage &package, const ValueMap &body, const QDateTime &receivedAt)
-    {
-        return lanscoring::score(package, body, receivedAt);
-    }
 
     static void setNetworkForTesting(const LanHostNetwork &network);
     static void setTimeoutsForTesting(const LanHostTimeouts &timeouts);
