@@ -45,8 +45,6 @@
 
 using namespace Qt::StringLiterals;
 using examkit::iconButton;
-using examkit::ink;
-using examkit::mutedInk;
 using namespace assessment;
 
 namespace {
@@ -162,9 +160,7 @@ QCoro::Task<> AssessmentScreen::loadAssessment()
 
 void AssessmentScreen::buildBody()
 {
-    auto *gate = new ExamStartGate([this] { tryBeginWithCode(); });
-    m_gate = gate;
-    m_startCodeField = gate->codeField();
+    m_gate = new ExamStartGate([this] { tryBeginWithCode(); });
     m_pages->addWidget(m_gate);
 
     m_scroll = new QScrollArea;
@@ -185,7 +181,8 @@ void AssessmentScreen::buildBody()
     m_bannerIcon = new QLabel;
     m_bannerIcon->setFixedSize(20, 20);
     bannerRow->addWidget(m_bannerIcon);
-    m_bannerText = wrapped(styledText({}, 13, QFont::Bold, ink()));
+    // Its colour is set with the banner's.
+    m_bannerText = wrapped(styledText({}, 13, QFont::Bold, viewScheme().onSurface));
     bannerRow->addWidget(m_bannerText, 1);
     m_column->addWidget(m_banner);
 
@@ -462,9 +459,9 @@ void AssessmentScreen::resetAttempt()
 
 void AssessmentScreen::tryBeginWithCode()
 {
-    if (ExamModeService::checkStart(m_startCodeField->text())) {
-        m_startCodeField->clear();
-        m_startCodeField->clearFocus();
+    if (ExamModeService::checkStart(m_gate->codeField()->text())) {
+        m_gate->codeField()->clear();
+        m_gate->codeField()->clearFocus();
         runWithoutWaiting(startTimer());
         return;
     }
@@ -541,7 +538,7 @@ void AssessmentScreen::refresh()
 {
     if (!m_content) return;
     const bool gated = ExamModeService::requiresStartCode() && !m_started;
-    m_pages->setCurrentWidget(gated ? m_gate : static_cast<QWidget *>(m_scroll));
+    m_pages->setCurrentWidget(gated ? static_cast<QWidget *>(m_gate) : m_scroll);
 
     const bool running = isRunning();
     m_banner->setVisible(m_leftDuringExam || running);

@@ -14,6 +14,7 @@
 #include <optional>
 
 class AppBar;
+class ExamStartGate;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -128,8 +129,7 @@ private:
     AppBar *m_appBar = nullptr;
     QStackedWidget *m_pages = nullptr;
     QLabel *m_status = nullptr;
-    QWidget *m_gate = nullptr;
-    QLineEdit *m_startCodeField = nullptr;
+    ExamStartGate *m_gate = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_column = nullptr;
 

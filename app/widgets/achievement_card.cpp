@@ -33,13 +33,6 @@ constexpr QRgb kAchievementPaleBlue = palette::kIceBlue;
 constexpr double kAchievementSide = 28;   // text inset from the card's sides
 const QString kAnonymousLearner = QStringLiteral("A Korvani learner");
 
-QColor badgeTint(QRgb rgb, double a)
-{
-    QColor c = palette::colour(rgb);
-    c.setAlphaF(a);
-    return c;
-}
-
 // Draws centred text in the card's width from y down; answers the height used.
 double drawCentredText(QPainter &p, const QString &text, const QFont &font, const QColor &colour, double y, bool wrap, bool elide)
 {
@@ -136,7 +129,7 @@ void AchievementCard::paintCard(QPainter &p, double ratio) const
     background.setColorAt(1, palette::colour(palette::kRoyalBlue));
     p.fillRect(card, background);
     p.setPen(Qt::NoPen);
-    p.setBrush(badgeTint(m_details.colour, 0.10));
+    p.setBrush(withAlpha(palette::colour(m_details.colour), 0.10));
     p.drawEllipse(QPointF(kWidth - 20, 20), 115, 115);
     p.drawEllipse(QPointF(20, kHeight - 20), 135, 135);
 
@@ -155,12 +148,12 @@ void AchievementCard::paintCard(QPainter &p, double ratio) const
     constexpr double kMedal = 142;
     const QPointF centre(kWidth / 2.0, 110 + kMedal / 2);
     QRadialGradient glow(centre, kMedal * 0.8);
-    glow.setColorAt(0.55, badgeTint(m_details.colour, 0.35));
-    glow.setColorAt(1, badgeTint(m_details.colour, 0));
+    glow.setColorAt(0.55, withAlpha(palette::colour(m_details.colour), 0.35));
+    glow.setColorAt(1, withAlpha(palette::colour(m_details.colour), 0));
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawEllipse(centre, kMedal * 0.8, kMedal * 0.8);
-    p.setBrush(badgeTint(m_details.colour, 0.18));
+    p.setBrush(withAlpha(palette::colour(m_details.colour), 0.18));
     p.setPen(QPen(palette::colour(m_details.colour), 3));
     p.drawEllipse(centre, kMedal / 2 - 1.5, kMedal / 2 - 1.5);
     p.drawPixmap(centre - QPointF(38, 38),

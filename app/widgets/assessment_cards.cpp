@@ -24,7 +24,6 @@
 namespace assessment {
 
 using namespace Qt::StringLiterals;
-using examkit::mutedInk;
 
 namespace {
 
@@ -78,7 +77,7 @@ void OptionChoice::show(bool selected, bool correct, bool wrong, bool revealed)
     if (correct) std::tie(m_look, colour, icon) = std::tuple(u"correct"_s, palette::colour(palette::kGreen), u"tick"_s);
     else if (wrong) std::tie(m_look, colour, icon) = std::tuple(u"wrong"_s, palette::colour(palette::kRed), u"warning"_s);
     else if (selected) std::tie(m_look, colour, icon) = std::tuple(u"selected"_s, QColor(kMarkIndigo), u"verified"_s);
-    else std::tie(m_look, colour, icon) = std::tuple(u"plain"_s, mutedInk(), QString());
+    else std::tie(m_look, colour, icon) = std::tuple(u"plain"_s, viewScheme().onSurfaceVariant, QString());
     setProperty("look", m_look);
     if (m_look == u"plain") {
         setFill(&ColorScheme::surface);

@@ -38,13 +38,6 @@ constexpr QRgb kVeryLightGrey = palette::kGrey100;
 constexpr QRgb kGrey = palette::kGrey;
 constexpr QRgb kDarkGrey = palette::kGrey800;
 
-QColor alpha(QRgb rgb, double a)
-{
-    QColor c = palette::colour(rgb);
-    c.setAlphaF(float(a));
-    return c;
-}
-
 QVBoxLayout *column(QWidget *owner, int spacing = 0)
 {
     auto *layout = new QVBoxLayout(owner);
@@ -365,7 +358,7 @@ QWidget *QuizTile::buildOption(const QString &text, const QString &letter, bool 
     box->setProperty("letter", letter);
     box->setProperty("marked", marked);
     box->setStyleSheet(marked ? QStringLiteral("QFrame#quizOption { background: %1; border: 1.4px solid %2; border-radius: 10px; }")
-                                    .arg(cssArgb(alpha(kGreen, 0.08)), cssArgb(alpha(kGreen, 0.5)))
+                                    .arg(cssArgb(withAlpha(palette::colour(kGreen), 0.08)), cssArgb(withAlpha(palette::colour(kGreen), 0.5)))
                               : QStringLiteral("QFrame#quizOption { background: transparent; border: 1px solid %1; border-radius: 10px; }")
                                     .arg(cssArgb(viewScheme().outlineVariant)));
     auto *row = new QHBoxLayout(box);
@@ -436,7 +429,7 @@ TheoryTile::TheoryTile(int number, const TheoryQuestion &question, QWidget *pare
 
     m_answer = new QFrame(this);
     m_answer->setObjectName(QStringLiteral("sampleAnswer"));
-    m_answer->setStyleSheet(QStringLiteral("QFrame#sampleAnswer { background: %1; border-radius: 8px; }").arg(cssArgb(alpha(kGreen, 0.08))));
+    m_answer->setStyleSheet(QStringLiteral("QFrame#sampleAnswer { background: %1; border-radius: 8px; }").arg(cssArgb(withAlpha(palette::colour(kGreen), 0.08))));
     QVBoxLayout *answer = column(m_answer, 6);
     answer->setContentsMargins(10, 10, 10, 10);
     answer->addWidget(wrapped(styledText(question.sampleAnswer, Typography::spec(TextStyle::BodyMedium).size, 400, palette::colour(palette::kNearBlack), m_answer)));

@@ -15,9 +15,6 @@
 
 namespace examkit {
 
-QColor ink() { return viewScheme().onSurface; }
-QColor mutedInk() { return viewScheme().onSurfaceVariant; }
-
 QIcon buttonIcon(const QString &name, bool onFilledButton)
 {
     return buttonIcon(name, onFilledButton ? viewScheme().onPrimary : viewScheme().primary);

@@ -16,11 +16,6 @@ class QVBoxLayout;
 
 namespace examkit {
 
-// The exam pages' text colours on the current look.
-QColor ink();
-QColor mutedInk();
-
-
 // One of the app's icons in the colour of a filled button's text, or of another button's.
 QIcon buttonIcon(const QString &name, bool onFilledButton);
 QIcon buttonIcon(const QString &name, const QColor &colour);

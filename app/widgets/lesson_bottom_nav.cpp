@@ -59,7 +59,7 @@ private:
 } // namespace
 
 LessonBottomNav::LessonBottomNav(QStringList stepGlyphs, std::function<void(int)> move, std::function<void(int)> goTo, QWidget *parent)
-    : QFrame(parent), m_steps(int(stepGlyphs.size()))
+    : QFrame(parent)
 {
     setObjectName(QStringLiteral("lessonBottomNav"));
     styleFromLook(this, [] { return QStringLiteral("#lessonBottomNav { background: %1; }").arg(viewScheme().surface.name()); });
@@ -106,7 +106,7 @@ void LessonBottomNav::restyle()
     m_previous->setText(labels ? glyph::back + QStringLiteral("  Previous") : glyph::back);
     m_next->setText(labels ? QStringLiteral("Next  ") + glyph::forward : glyph::forward);
     styleButton(m_previous, m_step > 0, labels);
-    styleButton(m_next, m_step < m_steps - 1, labels);
+    styleButton(m_next, m_step < m_dots->count() - 1, labels);
 }
 
 void LessonBottomNav::styleButton(QPushButton *button, bool enabled, bool labels)

@@ -27,7 +27,6 @@ private:
     void restyle();
     static void styleButton(QPushButton *button, bool enabled, bool labels);
 
-    int m_steps;
     QPushButton *m_previous;
     QPushButton *m_next;
     lessonkit::StepCells *m_dots;

@@ -66,6 +66,7 @@ public:
     StepCells(int count, std::function<void(int)> onTap, bool tick, QWidget *parent);
     virtual void setCurrent(int step);
     virtual QRect cellRect(int i) const = 0;
+    int count() const { return m_count; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

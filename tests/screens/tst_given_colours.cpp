@@ -182,25 +182,18 @@ QWidget *mathsPercent(QWidget *root)
     return nullptr;
 }
 
-QColor white(double alpha = 1.0)
-{
-    QColor c(Qt::white);
-    c.setAlphaF(float(alpha));
-    return c;
-}
-
 const QList<Case> &cases()
 {
     const QColor grey500(palette::kGrey500);
     static const QList<Case> all = {
         // The next lesson's card, on its gradient of the subject's colour.
-        {"next lesson: Start", nextCard, textIn("startChip", "Start"), Read::Ink, white()},
-        {"next lesson: Start's arrow", nextCard, byName("icon_arrow"), Read::Icon, white()},
+        {"next lesson: Start", nextCard, textIn("startChip", "Start"), Read::Ink, QColor(Qt::white)},
+        {"next lesson: Start's arrow", nextCard, byName("icon_arrow"), Read::Icon, QColor(Qt::white)},
         {"next lesson: Start's fill", nextCard, byName("startChip"), Read::Fill, palette::colour(palette::kBrightGreen)},
-        {"next lesson: CONTINUE", nextCard, byText("CONTINUE"), Read::Ink, white(0.85)},
-        {"next lesson: id", nextCard, byText("M1.1.1.LI.1"), Read::Ink, white(0.7)},
-        {"next lesson: title", nextCard, byText("Place Value"), Read::Ink, white()},
-        {"next lesson: lab badge", nextCard, byText("Interactive Maths Lab"), Read::Ink, white()},
+        {"next lesson: CONTINUE", nextCard, byText("CONTINUE"), Read::Ink, withAlpha(Qt::white, 0.85)},
+        {"next lesson: id", nextCard, byText("M1.1.1.LI.1"), Read::Ink, withAlpha(Qt::white, 0.7)},
+        {"next lesson: title", nextCard, byText("Place Value"), Read::Ink, QColor(Qt::white)},
+        {"next lesson: lab badge", nextCard, byText("Interactive Maths Lab"), Read::Ink, QColor(Qt::white)},
         {"next lesson: gradient", nextCard, byName("lessonCardSurface"), Read::Fill, kMaths},
         // Other lessons, on white or on light grey.
         {"lesson: id", [] { return card(lesson()); }, byText("M1.1.1.LI.1"), Read::Ink, grey500},
@@ -217,12 +210,12 @@ const QList<Case> &cases()
         {"completed: Done", [] { return scoredCard(true); }, byText("Done"), Read::Ink, palette::colour(palette::kGreen)},
         {"scored: best of total", [] { return scoredCard(false); }, byText("3/5"), Read::Ink, palette::colour(palette::kBrown)},
         // The open assessment and game cards.
-        {"assessment: title", assessment, byText("Strand check"), Read::Ink, white()},
-        {"assessment: subtitle", assessment, byText("Ten questions"), Read::Ink, white(0.9)},
+        {"assessment: title", assessment, byText("Strand check"), Read::Ink, QColor(Qt::white)},
+        {"assessment: subtitle", assessment, byText("Ten questions"), Read::Ink, withAlpha(Qt::white, 0.9)},
         {"assessment: Start", assessment, byText("Start"), Read::Ink, palette::colour(palette::kDeepGold)},
         {"assessment: gradient from", assessment, byName("assessmentCard"), Read::Fill, palette::colour(palette::kGold)},
         {"assessment: gradient to", assessment, byName("assessmentCard"), Read::GradientEnd, palette::colour(palette::kDeepGold)},
-        {"game: title", [] { return game(false); }, byText("Number Dash"), Read::Ink, white()},
+        {"game: title", [] { return game(false); }, byText("Number Dash"), Read::Ink, QColor(Qt::white)},
         {"game: Play", [] { return game(false); }, byText("Play"), Read::Ink, palette::colour(palette::kDeepViolet)},
         {"game: gradient from", [] { return game(false); }, byName("gameCard"), Read::Fill, palette::colour(palette::kBrightViolet)},
         {"locked game: its emoji as the card's text", [] { return game(true); }, byText("⚡"), Read::Ink, palette::colour(palette::kGrey800)},
@@ -248,8 +241,8 @@ const QList<Case> &cases()
         {"year picker: year disc", yearPicker, byName("yearDisc"), Read::Fill, palette::colour(palette::kPalePeach)},
         {"year picker: status line", yearPicker, byText("50% · 1/2 lessons"), Read::Ink, kMaths},
         {"year picker: arrow", yearPicker, [](QWidget *root) { return byName("icon_arrow")(byName("yearCard1")(root)); }, Read::Icon, kMaths},
-        {"year picker: subject name", yearPicker, textIn("subjectHero", "Mathematics"), Read::Ink, white()},
-        {"year picker: tagline", yearPicker, textIn("subjectHero", "Numbers, patterns, problem solving"), Read::Ink, white(0.7)},
+        {"year picker: subject name", yearPicker, textIn("subjectHero", "Mathematics"), Read::Ink, QColor(Qt::white)},
+        {"year picker: tagline", yearPicker, textIn("subjectHero", "Numbers, patterns, problem solving"), Read::Ink, withAlpha(Qt::white, 0.7)},
         {"year picker: banner", yearPicker, byName("subjectHero"), Read::Fill, kMaths},
     };
     return all;
