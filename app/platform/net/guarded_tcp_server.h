@@ -50,9 +50,11 @@ protected:
 private:
     struct Reading {
         QByteArray head;          // the request up to the end of its headers
+        qsizetype checked = 0;    // bytes of the head whose every byte has been looked at
         bool headDone = false;
         qint64 received = 0;      // bytes after the headers so far
         qint64 declared = 0;      // the body's length as the headers give it
+        bool reading = true;      // false once the socket reads no more of the connection
         QElapsedTimer sinceFirstByte;
         bool whole() const { return headDone && received >= declared; }
     };
@@ -77,6 +79,7 @@ private:
     void arrived(QTcpSocket *socket, qint64 bytes);
     void guard(QTcpSocket *socket, const std::shared_ptr<Reading> &reading);
     std::optional<HttpAnswer> check(Reading &r, const QByteArray &arrived) const;
+    static void stopReading(QTcpSocket *socket, Reading &r);
     static bool unreadInKernel(QTcpSocket *socket);
     static void refuse(QTcpSocket *socket, const HttpAnswer &answer);
 
