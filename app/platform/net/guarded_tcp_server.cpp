@@ -99,7 +99,8 @@ std::optional<HttpAnswer> readHead(const QByteArray &lines, qint64 maxBodyBytes,
     for (qsizetype i = 1; i < split.size(); ++i) {
         const QByteArray &line = split[i];
         const qsizetype colon = line.indexOf(':');
-        // A line that starts with a space continues the one before in some parsers and not in others.
+        // A name is a token right before its colon: a line that starts with a space continues the one
+        // before in some parsers and not in others, and a space before the colon makes a name of its own.
         if (colon < 0 || !isToken(QByteArrayView(line).first(colon))) return errorAnswer(400, "bad_request");
         const QByteArray name = line.left(colon).toLower();
         const QByteArrayView value = withoutSpaces(QByteArrayView(line).sliced(colon + 1));
@@ -297,8 +298,8 @@ void GuardedTcpServer::guard(QTcpSocket *socket, const std::shared_ptr<Reading> 
         if (reading->whole()) stopReading(socket, *reading);
     });
     // One request per connection, whatever the HTTP layer would keep alive: once the request is whole,
-    // more bytes are dropped and the connection closes when its answer has gone out, so no request
-    // skips the limits above by following another.
+    // nothing more is read and the connection closes when its answer has gone out, so no request skips
+    // the limits above by following another.
     QObject::connect(socket, &QIODevice::bytesWritten, socket, [socket, reading] {
         if (reading->whole() && socket->bytesToWrite() == 0) socket->disconnectFromHost();
     });
@@ -333,8 +334,8 @@ std::optional<HttpAnswer> GuardedTcpServer::check(Reading &r, const QByteArray &
 void GuardedTcpServer::stopReading(QTcpSocket *socket, Reading &r)
 {
     // Bytes past the request may still wait; more than those, and the HTTP layer has not read yet.
-    if (!r.reading || socket->bytesAvailable() > r.received - r.declared) return;
-    r.reading = false;
+    if (r.stopped || socket->bytesAvailable() > r.received - r.declared) return;
+    r.stopped = true;
     socket->skip(socket->bytesAvailable());
     // A full read buffer stops the socket reading. The byte put back is a line end, which the HTTP
     // layer would pass over as the blank line before a request, should it ever look.
@@ -346,6 +347,7 @@ void GuardedTcpServer::refuse(QTcpSocket *socket, const HttpAnswer &answer)
 {
     // The HTTP layer never gets this request; what still arrives is dropped unread until the close.
     QObject::disconnect(socket, &QIODevice::readyRead, nullptr, nullptr);
+    QObject::disconnect(socket, &QIODevice::channelReadyRead, nullptr, nullptr);
     QObject::connect(socket, &QIODevice::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
     socket->skip(socket->bytesAvailable());
     httpanswer::sendAndClose(socket, answer);

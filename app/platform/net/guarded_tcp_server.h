@@ -54,7 +54,7 @@ private:
         bool headDone = false;
         qint64 received = 0;      // bytes after the headers so far
         qint64 declared = 0;      // the body's length as the headers give it
-        bool reading = true;      // false once the socket reads no more of the connection
+        bool stopped = false;     // the socket reads no more of the connection
         QElapsedTimer sinceFirstByte;
         bool whole() const { return headDone && received >= declared; }
     };
