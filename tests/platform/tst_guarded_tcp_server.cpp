@@ -49,15 +49,19 @@ struct Exchange {
     bool ended = false;
 };
 
-// `request` on a connection of its own, half-closed after it when asked; what came back until the server
-// closed the connection or the wait ran out.
-Exchange send(quint16 port, const QByteArray &request, bool halfClose)
+// `request` on a connection of its own, at once or a byte at a time, half-closed after it when asked; what
+// came back until the server closed the connection or the wait ran out.
+Exchange send(quint16 port, const QByteArray &request, bool halfClose, bool byteByByte = false)
 {
     QTcpSocket socket;
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(2000)) return {};
-    socket.write(request);
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(2000)) {
+    for (qsizetype at = 0; at < request.size(); at += byteByByte ? 1 : request.size()) {
+        socket.write(request.mid(at, byteByByte ? 1 : -1));
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(2000)) {
+        }
+        if (byteByByte) QTest::qWait(2);   // the server reads each byte on its own
     }
     if (halfClose) ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
     Exchange out;
@@ -173,6 +177,23 @@ private slots:
         QVERIFY2(e.ended, "the connection was held after its answer");
         // The server still serves the next one.
         QVERIFY(send(m_port, get(), false).wire.startsWith("HTTP/1.1 200 "));
+    }
+
+    // A line end cut between its CR and its LF, or a blank line cut anywhere, is still read as one.
+    void aRequestSentAByteAtATimeIsReadWhole_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("CR LF") << post("Content-Length: 5\r\n");
+        QTest::newRow("LF") << QByteArray("POST /submit HTTP/1.1\nHost: x\nContent-Length: 5\n\nhello");
+        QTest::newRow("LF, then CR LF") << QByteArray("POST /submit HTTP/1.1\nHost: x\nContent-Length: 5\n\r\nhello");
+    }
+    void aRequestSentAByteAtATimeIsReadWhole()
+    {
+        QFETCH(QByteArray, request);
+        const Exchange e = send(m_port, request, false, true);
+        QVERIFY2(e.wire.startsWith("HTTP/1.1 200 "), e.wire.left(60).constData());
+        QVERIFY2(e.wire.endsWith("{\"body\":5}"), e.wire.constData());
+        QVERIFY(e.ended);
     }
 
 private:
