@@ -1,7 +1,8 @@
 #pragma once
 // Accepts connections for a server with limits of its own: how many are open at once in all and per
 // address, how long a request may take, and how large it may be, all checked before the HTTP layer buffers
-// the request. One request per connection; a request past a limit is answered here and closed.
+// the request. One request per connection; a request past a limit, or framed so that two parsers could
+// read it two ways, is answered here and closed.
 
 #include "platform/net/http_answer.h"
 
