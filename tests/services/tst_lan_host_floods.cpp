@@ -164,8 +164,7 @@ private slots:
     // host lives under a desktop session's descriptor limit: a student on another address is served, the
     // window's 10 ms timer stays within a quarter of a second, memory stays bounded, and within a second of
     // the crowd leaving everyone is served again. The crowd sends nothing, or requests whose bodies never
-    // come: one given two lengths (the HTTP layer and a guard reading different ones would each wait for
-    // the other), or one length and nothing after it.
+    // come: one given two lengths, which parsers read differently, or one length and nothing after it.
     void aStudentGetsThroughACrowdReconnectingAtOnce_data()
     {
         QTest::addColumn<int>("addresses");
