@@ -80,15 +80,16 @@ private:
     rlimit m_before{};
 };
 
-// The crowd of helper_lan_flooder: `addresses` machines holding eight connections each, opening one again the
-// moment the host closes it. Started and ended on the thread that calls.
+// The crowd of helper_lan_flooder: `addresses` machines holding eight connections each, silent or sending
+// `request`, opening one again the moment the host closes it. Started and ended on the thread that calls.
 class Crowd {
 public:
-    Crowd(quint16 port, int addresses)
+    Crowd(quint16 port, int addresses, const QByteArray &request = {})
     {
-        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/helper_lan_flooder"),
-                        {QStringLiteral("--port"), QString::number(port), QStringLiteral("--addresses"), QString::number(addresses),
-                         QStringLiteral("--per-address"), QString::number(LanHostService::kMaxConnectionsPerAddress)});
+        QStringList arguments{QStringLiteral("--port"), QString::number(port), QStringLiteral("--addresses"), QString::number(addresses),
+                              QStringLiteral("--per-address"), QString::number(LanHostService::kMaxConnectionsPerAddress)};
+        if (!request.isEmpty()) arguments << QStringLiteral("--request") << QString::fromLatin1(request);
+        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/helper_lan_flooder"), arguments);
         if (!m_process.waitForReadyRead(10000) || !m_process.readLine().startsWith("ready"))
             m_error = QStringLiteral("the crowd did not start: ") + QString::fromLocal8Bit(m_process.readAllStandardError());
     }
@@ -162,17 +163,23 @@ private slots:
     // A crowd that opens a connection again the moment the host closes it, from a process of its own, while the
     // host lives under a desktop session's descriptor limit: a student on another address is served, the
     // window's 10 ms timer stays within a quarter of a second, memory stays bounded, and within a second of
-    // the crowd leaving everyone is served again.
+    // the crowd leaving everyone is served again. The crowd sends nothing, or requests whose bodies never
+    // come: one given two lengths, which parsers read differently, or one length and nothing after it.
     void aStudentGetsThroughACrowdReconnectingAtOnce_data()
     {
         QTest::addColumn<int>("addresses");
-        QTest::newRow("100 addresses x 8") << 100;
-        QTest::newRow("300 addresses x 8") << 300;
-        QTest::newRow("1000 addresses x 8") << 1000;
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("100 addresses x 8") << 100 << QByteArray();
+        QTest::newRow("300 addresses x 8") << 300 << QByteArray();
+        QTest::newRow("1000 addresses x 8") << 1000 << QByteArray();
+        QTest::newRow("300 addresses x 8, two lengths")
+            << 300 << QByteArray("POST /submit HTTP/1.1\r\nContent-Length: 100\r\nContent-Length: 0\r\n\r\n");
+        QTest::newRow("300 addresses x 8, a length and no body") << 300 << QByteArray("POST /submit HTTP/1.1\r\nContent-Length: 100\r\n\r\n");
     }
     void aStudentGetsThroughACrowdReconnectingAtOnce()
     {
         QFETCH(int, addresses);
+        QFETCH(QByteArray, request);
         const DescriptorLimit desktop(1024);
         LanFixture lan;
         QVERIFY(!runTask(LanHostService::start(samplePackage())).failed());
@@ -187,7 +194,7 @@ private slots:
         QString flooderError;
         double servedAgainMs = -1;
         QVERIFY(whileServing([&] {
-            Crowd crowd(port, addresses);
+            Crowd crowd(port, addresses, request);
             flooderError = crowd.error();
             if (!flooderError.isEmpty()) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));   // the crowd settles in

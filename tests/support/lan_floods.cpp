@@ -50,8 +50,8 @@ int tcpFrom(const QHostAddress &from, bool blocking)
 
 } // namespace
 
-ConnectionFlood::ConnectionFlood(quint16 port, QList<Group> groups, Mode mode, int reopenWithinMs)
-    : m_port(port), m_groups(std::move(groups)), m_mode(mode), m_reopenWithinMs(reopenWithinMs)
+ConnectionFlood::ConnectionFlood(quint16 port, QList<Group> groups, Mode mode, int reopenWithinMs, QByteArray request)
+    : m_port(port), m_groups(std::move(groups)), m_mode(mode), m_reopenWithinMs(reopenWithinMs), m_request(std::move(request))
 {
     for (const Group &g : m_groups) m_wanted += g.connections;
     m_thread = std::thread([this] { run(); });
@@ -71,6 +71,7 @@ void ConnectionFlood::run()
         bool connected = false;
         qint64 reopenAt = 0;
         qint64 nextDripAt = 0;
+        qsizetype sent = 0;   // of the request, on this connection
     };
     std::vector<Slot> slots_;
     for (const Group &g : m_groups)
@@ -84,6 +85,7 @@ void ConnectionFlood::run()
         ::close(slot.fd);
         slot.fd = -1;
         slot.connected = false;
+        slot.sent = 0;
         slot.reopenAt = now + reopenDelay(random);
     };
     std::vector<pollfd> polled;
@@ -115,6 +117,14 @@ void ConnectionFlood::run()
                     continue;
                 }
                 slot.nextDripAt = now + kDripMs;
+            }
+            if (slot.connected && m_mode == Mode::Request && slot.sent < m_request.size()) {
+                const ssize_t n = ::send(slot.fd, m_request.constData() + slot.sent, size_t(m_request.size() - slot.sent), MSG_NOSIGNAL);
+                if (n < 0 && errno != EAGAIN) {
+                    drop(slot, now);
+                    continue;
+                }
+                if (n > 0) slot.sent += n;
             }
             polled.push_back(pollfd{slot.fd, short(slot.connected ? POLLIN : (POLLOUT | POLLIN)), 0});
             polledSlots.push_back(&slot);

@@ -15,7 +15,9 @@
 
 class ConnectionFlood {
 public:
-    enum class Mode { Silent, Drip };
+    // Silent: sends nothing. Drip: a byte of a request that never ends now and then. Request: the given
+    // request once, as soon as the connection is up.
+    enum class Mode { Silent, Drip, Request };
     struct Group {
         QHostAddress from;
         int connections = 1;
@@ -24,7 +26,7 @@ public:
     static constexpr int kReopenWithinMs = 200;
 
     // A lost connection is opened again after a random wait of up to `reopenWithinMs` (0: at once).
-    ConnectionFlood(quint16 port, QList<Group> groups, Mode mode, int reopenWithinMs = kReopenWithinMs);
+    ConnectionFlood(quint16 port, QList<Group> groups, Mode mode, int reopenWithinMs = kReopenWithinMs, QByteArray request = {});
     ~ConnectionFlood();
     ConnectionFlood(const ConnectionFlood &) = delete;
     ConnectionFlood &operator=(const ConnectionFlood &) = delete;
@@ -41,6 +43,7 @@ private:
     QList<Group> m_groups;
     Mode m_mode;
     int m_reopenWithinMs;
+    QByteArray m_request;
     int m_wanted = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_held{0};

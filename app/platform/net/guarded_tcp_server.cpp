@@ -7,8 +7,117 @@
 #endif
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 using httpanswer::errorAnswer;
+
+namespace {
+
+// The request's head is read the one way every HTTP/1.1 parser reads it, or it is refused: whatever two
+// parsers could read two ways (where a line ends, which header a line is, how long the body is) never
+// reaches the HTTP layer, so the guard and it always agree on where the request ends.
+
+struct HeadEnd {
+    qsizetype lines = 0;   // where the last header line ends
+    qsizetype after = 0;   // where the blank line after it ends
+};
+
+// A line ends at LF, with or without a CR before it; the head ends at the first empty line.
+std::optional<HeadEnd> findHeadEnd(const QByteArray &head, qsizetype from)
+{
+    for (qsizetype lf = head.indexOf('\n', from); lf >= 0; lf = head.indexOf('\n', lf + 1)) {
+        if (lf + 1 < head.size() && head[lf + 1] == '\n') return HeadEnd{lf, lf + 2};
+        if (lf + 2 < head.size() && head[lf + 1] == '\r' && head[lf + 2] == '\n') return HeadEnd{lf, lf + 3};
+    }
+    return std::nullopt;
+}
+
+// No control byte but the tab, and a CR only right before an LF: a parser may end a line at a lone CR,
+// or a header's name at a NUL. A CR at the very end waits for the byte after it.
+bool headBytesAllowed(const QByteArray &head, qsizetype &checked, qsizetype upTo)
+{
+    for (; checked < upTo; ++checked) {
+        const auto c = uchar(head[checked]);
+        if (c == '\r') {
+            if (checked + 1 == head.size()) return true;
+            if (head[checked + 1] != '\n') return false;
+        } else if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isToken(QByteArrayView text)
+{
+    static constexpr std::string_view kSymbols = "!#$%&'*+-.^_`|~";
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || kSymbols.find(c) != std::string_view::npos;
+    });
+}
+
+QByteArrayView withoutSpaces(QByteArrayView text)
+{
+    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t')) text = text.sliced(1);
+    while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t')) text.chop(1);
+    return text;
+}
+
+// "METHOD /target HTTP/1.1", one space apart. CONNECT turns the connection into a tunnel once its
+// head is read.
+bool requestLineAllowed(const QByteArray &line)
+{
+    const QList<QByteArray> parts = line.split(' ');
+    return parts.size() == 3 && isToken(parts[0]) && parts[0] != "CONNECT" && !parts[1].isEmpty() && !parts[1].contains('\t')
+           && (parts[2] == "HTTP/1.1" || parts[2] == "HTTP/1.0");
+}
+
+// Digits only. A sign, a list or a space inside is a number parsers read differently: refused as
+// malformed; anything else is no length at all, refused as one past the limit.
+std::optional<HttpAnswer> readLength(QByteArrayView value, qint64 maxBodyBytes, qint64 &length)
+{
+    const bool digits = !value.isEmpty() && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) {
+        const bool ambiguous = std::any_of(value.begin(), value.end(), [](char c) { return c == ',' || c == '+' || c == ' ' || c == '\t'; });
+        return ambiguous ? errorAnswer(400, "bad_request") : errorAnswer(413, "too_large");
+    }
+    bool ok = false;
+    length = value.size() <= 18 ? value.toByteArray().toLongLong(&ok) : 0;
+    if (!ok || length > maxBodyBytes) return errorAnswer(413, "too_large");
+    return std::nullopt;
+}
+
+// The body's length from the head's lines, or the answer that refuses the request.
+std::optional<HttpAnswer> readHead(const QByteArray &lines, qint64 maxBodyBytes, qint64 &declared)
+{
+    QList<QByteArray> split = lines.split('\n');
+    for (QByteArray &line : split)
+        if (line.endsWith('\r')) line.chop(1);
+    if (!requestLineAllowed(split.first())) return errorAnswer(400, "bad_request");
+    bool lengthSeen = false;
+    for (qsizetype i = 1; i < split.size(); ++i) {
+        const QByteArray &line = split[i];
+        const qsizetype colon = line.indexOf(':');
+        // A name is a token right before its colon: a line that starts with a space continues the one
+        // before in some parsers and not in others, and a space before the colon makes a name of its own.
+        if (colon < 0 || !isToken(QByteArrayView(line).first(colon))) return errorAnswer(400, "bad_request");
+        const QByteArray name = line.left(colon).toLower();
+        const QByteArrayView value = withoutSpaces(QByteArrayView(line).sliced(colon + 1));
+        // A body in chunks would end only where its own framing says, and whatever followed it could
+        // pass for more requests on the same connection: the length must be given.
+        if (name == "transfer-encoding") return errorAnswer(411, "length_required");
+        // The HTTP layer hands an upgraded connection over to another protocol.
+        if (name == "upgrade") return errorAnswer(400, "bad_request");
+        if (name != "content-length") continue;
+        // One parser takes the first of two lengths and another the last.
+        if (std::exchange(lengthSeen, true)) return errorAnswer(400, "bad_request");
+        if (std::optional<HttpAnswer> refusal = readLength(value, maxBodyBytes, declared)) return refusal;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 GuardedTcpServer::GuardedTcpServer(const ConnectionLimits &limits, QObject *parent) : QTcpServer(parent), m_limits(limits)
 {
@@ -184,9 +293,13 @@ void GuardedTcpServer::guard(QTcpSocket *socket, const std::shared_ptr<Reading> 
         if (reading->headDone && !headWasDone)
             deadline->start(int(std::max<qint64>(0, m_limits.requestMs - reading->sinceFirstByte.elapsed())));
     });
+    // Emitted after readyRead, once the HTTP layer has taken what arrived.
+    QObject::connect(socket, &QIODevice::channelReadyRead, socket, [socket, reading] {
+        if (reading->whole()) stopReading(socket, *reading);
+    });
     // One request per connection, whatever the HTTP layer would keep alive: once the request is whole,
-    // more bytes are dropped and the connection closes when its answer has gone out, so no request
-    // skips the limits above by following another.
+    // nothing more is read and the connection closes when its answer has gone out, so no request skips
+    // the limits above by following another.
     QObject::connect(socket, &QIODevice::bytesWritten, socket, [socket, reading] {
         if (reading->whole() && socket->bytesToWrite() == 0) socket->disconnectFromHost();
     });
@@ -197,38 +310,44 @@ std::optional<HttpAnswer> GuardedTcpServer::check(Reading &r, const QByteArray &
     if (r.headDone) {
         r.received += arrived.size();
     } else {
+        const qsizetype before = r.head.size();
         r.head += arrived;
-        const qsizetype end = r.head.indexOf("\r\n\r\n");
-        if (end < 0) {
+        const std::optional<HeadEnd> end = findHeadEnd(r.head, std::max<qsizetype>(0, before - 2));
+        // Every byte of the head is looked at as it comes, before the HTTP layer reads it.
+        if (!headBytesAllowed(r.head, r.checked, end ? end->after : r.head.size())) return errorAnswer(400, "bad_request");
+        if (!end) {
             if (r.head.size() > m_limits.maxHeaderBytes) return errorAnswer(431, "headers_too_large");
             return std::nullopt;
         }
-        if (end > m_limits.maxHeaderBytes) return errorAnswer(431, "headers_too_large");
+        if (end->lines > m_limits.maxHeaderBytes) return errorAnswer(431, "headers_too_large");
         r.headDone = true;
-        r.received = r.head.size() - (end + 4);
-        for (const QByteArray &line : r.head.left(end).split('\n')) {
-            const qsizetype colon = line.indexOf(':');
-            if (colon < 0) continue;
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            // A body in chunks would end only where its own framing says, and whatever followed it could
-            // pass for more requests on the same connection: the length must be given.
-            if (name == "transfer-encoding") return errorAnswer(411, "length_required");
-            if (name != "content-length") continue;
-            bool ok = false;
-            const qint64 length = line.mid(colon + 1).trimmed().toLongLong(&ok);
-            if (!ok || length < 0 || length > m_limits.maxBodyBytes) return errorAnswer(413, "too_large");
-            r.declared = length;
-        }
+        r.received = r.head.size() - end->after;
+        if (std::optional<HttpAnswer> refusal = readHead(r.head.left(end->lines), m_limits.maxBodyBytes, r.declared)) return refusal;
         r.head.clear();
     }
     if (r.received > m_limits.maxBodyBytes) return errorAnswer(413, "too_large");
     return std::nullopt;
 }
 
+// The request is whole: nothing more is read from its connection. A sender that half-closes once its
+// request is out would otherwise be read as gone, and its answer dropped with the connection.
+void GuardedTcpServer::stopReading(QTcpSocket *socket, Reading &r)
+{
+    // Bytes past the request may still wait; more than those, and the HTTP layer has not read yet.
+    if (r.stopped || socket->bytesAvailable() > r.received - r.declared) return;
+    r.stopped = true;
+    socket->skip(socket->bytesAvailable());
+    // A full read buffer stops the socket reading. The byte put back is a line end, which the HTTP
+    // layer would pass over as the blank line before a request, should it ever look.
+    socket->setReadBufferSize(1);
+    socket->ungetChar('\n');
+}
+
 void GuardedTcpServer::refuse(QTcpSocket *socket, const HttpAnswer &answer)
 {
     // The HTTP layer never gets this request; what still arrives is dropped unread until the close.
     QObject::disconnect(socket, &QIODevice::readyRead, nullptr, nullptr);
+    QObject::disconnect(socket, &QIODevice::channelReadyRead, nullptr, nullptr);
     QObject::connect(socket, &QIODevice::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
     socket->skip(socket->bytesAvailable());
     httpanswer::sendAndClose(socket, answer);

@@ -1,7 +1,8 @@
 #pragma once
 // Accepts connections for a server with limits of its own: how many are open at once in all and per
 // address, how long a request may take, and how large it may be, all checked before the HTTP layer buffers
-// the request. One request per connection; a request past a limit is answered here and closed.
+// the request. One request per connection; a request past a limit, or framed so that two parsers could
+// read it two ways, is answered here and closed.
 
 #include "platform/net/http_answer.h"
 
@@ -50,9 +51,11 @@ protected:
 private:
     struct Reading {
         QByteArray head;          // the request up to the end of its headers
+        qsizetype checked = 0;    // bytes of the head whose every byte has been looked at
         bool headDone = false;
         qint64 received = 0;      // bytes after the headers so far
         qint64 declared = 0;      // the body's length as the headers give it
+        bool stopped = false;     // the socket reads no more of the connection
         QElapsedTimer sinceFirstByte;
         bool whole() const { return headDone && received >= declared; }
     };
@@ -77,6 +80,7 @@ private:
     void arrived(QTcpSocket *socket, qint64 bytes);
     void guard(QTcpSocket *socket, const std::shared_ptr<Reading> &reading);
     std::optional<HttpAnswer> check(Reading &r, const QByteArray &arrived) const;
+    static void stopReading(QTcpSocket *socket, Reading &r);
     static bool unreadInKernel(QTcpSocket *socket);
     static void refuse(QTcpSocket *socket, const HttpAnswer &answer);
 
