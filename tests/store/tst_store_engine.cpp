@@ -924,7 +924,6 @@ private slots:
         if (bySyncedWrite) QCOMPARE(s->get("new"), Value(3));
     }
 
-#ifdef Q_OS_UNIX
     // Whatever lies at the lock path that is not a plain file is refused at once with a reason, and left
     // as it was: a FIFO does not hang the open, a link's target is neither emptied nor created.
     void lockPathThatIsNotAPlainFileFailsTheOpen_data()
@@ -938,6 +937,9 @@ private slots:
     }
     void lockPathThatIsNotAPlainFileFailsTheOpen()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("FIFOs, sockets and these links are made the POSIX way");
+#else
         QFETCH(QString, kind);
         QTemporaryDir dir;
         const QString lock = dir.filePath(QStringLiteral("lesson_progress.kvlk"));
@@ -974,8 +976,8 @@ private slots:
         if (kind == QLatin1String("link")) QCOMPARE(fileBytes(target), QByteArray("keep me"));
         if (kind == QLatin1String("dangling")) QVERIFY(!QFileInfo::exists(target));
         if (socket >= 0) ::close(socket);
-    }
 #endif
+    }
 
     void keysAreInIndexOrder()
     {
