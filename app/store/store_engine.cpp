@@ -176,6 +176,7 @@ StoreEngine::~StoreEngine()
 
 bool StoreEngine::close()
 {
+    if (m_cutPending) cutBack();
     files::closeFile(m_readFd);
     files::closeFile(m_writeFd);
     files::unlock(m_lockHandle, m_open ? m_lockPath : QString());
@@ -271,7 +272,7 @@ WriteResult StoreEngine::sync()
 {
     if (!hasUnsyncedWrites()) return {};
     QString why;
-    if (!readyToWrite(&why)) return {false, why};
+    if (!filesOpen(&why)) return {false, why};
     if ((m_syncFailed || m_writeOffset > m_syncedUpTo) && !syncWritten(m_writeOffset))
         return {false, QStringLiteral("cannot sync the store file: %1").arg(files::lastErrorText())};
     if (m_folderUnsynced && !files::syncFolder(QFileInfo(m_storePath).absolutePath()))
@@ -307,13 +308,18 @@ bool StoreEngine::cutBack()
     return !m_cutPending;
 }
 
-// Mends what an earlier failure left before anything more is written: the file is opened again when a
-// compaction could not reopen it, and a failed write's end that could not be cut away is cut now, or a
-// shorter append would leave its rest behind the new frames.
-bool StoreEngine::readyToWrite(QString *error)
+// The store file is opened again when a compaction could not reopen it.
+bool StoreEngine::filesOpen(QString *error)
 {
     if (!m_open) return fail(error, QStringLiteral("the store is closed"));
-    if ((m_writeFd < 0 || m_readFd < 0) && !reopenStoreFile(error)) return false;
+    return (m_writeFd >= 0 && m_readFd >= 0) || reopenStoreFile(error);
+}
+
+// Mends what an earlier failure left before anything more is written: a failed write's end that could not
+// be cut away is cut now, or a shorter append would leave its rest behind the new frames.
+bool StoreEngine::readyToWrite(QString *error)
+{
+    if (!filesOpen(error)) return false;
     if (m_cutPending && !cutBack())
         return fail(error, QStringLiteral("cannot cut a failed write off the store file: %1").arg(files::lastErrorText()));
     return true;
@@ -329,7 +335,11 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count, Durability d
     WriteResult result = appendBatch(ops, count, durability, &noRoom);
     // On a full disk the room that earlier values hold is taken back, and the write tried once more. Not
     // held back by an earlier failure: on a disk still full the try ends at its first write.
-    if (!result && noRoom && m_dead > 0 && compact(&why)) result = appendBatch(ops, count, durability, &noRoom);
+    if (!result && noRoom && m_dead > 0) {
+        compact(&why);
+        // Done when no dead frame is left, even if the folder's sync then failed.
+        if (m_dead == 0 && filesOpen(nullptr)) result = appendBatch(ops, count, durability, &noRoom);
+    }
     return result;
 }
 
@@ -419,7 +429,7 @@ WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability 
         m_dead = deadBefore;
         // Until the cut succeeds (the next write tries again), a zero frame length right there makes any
         // reader stop before the failed batch, should the program end first.
-        if (!cutBack()) {
+        if (!cutBack() && files::fileSize(m_writeFd) > m_writeOffset) {
             const char zeros[4] = {};
             files::writeAt(m_writeFd, m_writeOffset, zeros, 4);
         }
@@ -456,13 +466,18 @@ WriteResult StoreEngine::compactNow()
 {
     if (!m_open) return {false, QStringLiteral("the store is closed")};
     QString why;
-    if ((m_writeFd < 0 || m_readFd < 0) && !reopenStoreFile(&why)) return {false, why};
-    if (!compact(&why)) return {false, why};
+    if (!filesOpen(&why) || !compact(&why)) return {false, why};
     return {};
 }
 
 bool StoreEngine::compact(QString *error)
 {
+    // The live frames are copied from the file, which after a failed sync may have lost them: they are
+    // written again and synced first.
+    if (m_syncFailed && !syncWritten(m_writeOffset)) {
+        compactionFailed();
+        return fail(error, QStringLiteral("cannot sync the store file: %1").arg(files::lastErrorText()));
+    }
     QList<StoreIndex::Entry *> live;
     live.reserve(m_index.size());
     for (auto &entry : m_index.entries()) live.append(&entry);

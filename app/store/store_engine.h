@@ -97,6 +97,7 @@ private:
     bool syncStoreFile();
     bool syncWritten(qint64 end);
     bool cutBack();
+    bool filesOpen(QString *error);
     bool readyToWrite(QString *error);
     void compactionFailed();
     bool writeCompaction(int fd, const char *data, qint64 size, qint64 &written);

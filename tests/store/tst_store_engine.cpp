@@ -861,16 +861,19 @@ private slots:
 
     // A failed sync may have lost what was written since the last good one, and the system reports that
     // only once, so the next sync would succeed without it: nothing written before a failed sync counts as
-    // on the disk until it was written again and synced, by a sync or by a synced write.
+    // on the disk until it was written again and synced, by a sync, a synced write or a compaction (which
+    // copies the file).
     void aFailedSyncIsNotFollowedByAnUnfoundedSuccess_data()
     {
-        QTest::addColumn<bool>("bySyncedWrite");
-        QTest::newRow("sync") << false;
-        QTest::newRow("synced write") << true;
+        QTest::addColumn<QString>("mendedBy");
+        QTest::newRow("sync") << QStringLiteral("sync");
+        QTest::newRow("synced write") << QStringLiteral("synced write");
+        QTest::newRow("compaction") << QStringLiteral("compaction");
     }
     void aFailedSyncIsNotFollowedByAnUnfoundedSuccess()
     {
-        QFETCH(bool, bySyncedWrite);
+        QFETCH(QString, mendedBy);
+        const bool bySyncedWrite = mendedBy == QLatin1String("synced write");
         QTemporaryDir dir;
         auto s = openIn(dir);
         QVERIFY(s->put("kept", Value(1)).ok);
@@ -912,6 +915,8 @@ private slots:
         syncFails = false;
         if (bySyncedWrite)
             QVERIFY(s->putAll({{"new", Value(3)}}, store::Durability::Synced).ok);
+        else if (mendedBy == QLatin1String("compaction"))
+            QVERIFY(s->compactNow().ok);
         else
             QVERIFY(s->sync().ok);
         QVERIFY(!s->hasUnsyncedWrites());
