@@ -825,10 +825,9 @@ private slots:
                 return qint64(-1);
             });
         }
-        bool cutFails = true;
-        s->setCutHookForTesting([&] {
-            if (cutFails) errno = EIO;
-            return !cutFails;
+        s->setCutHookForTesting([] {
+            errno = EIO;
+            return false;
         });
         QVERIFY(!s->putAll({{"a", Value(10)}, {"c", Value(30)}}, syncedWrite ? store::Durability::Synced : store::Durability::Buffered).ok);
         QCOMPARE(s->get("a"), Value(1));
@@ -847,7 +846,6 @@ private slots:
         QVERIFY(!refused.ok);
         QVERIFY(refused.error.contains(QStringLiteral("cut")));
         QVERIFY(!s->contains("d"));
-        cutFails = false;
         s->setCutHookForTesting({});
         QVERIFY(s->put("d", Value(4)).ok);
         QCOMPARE(QFileInfo(s->storeFilePath()).size(), s->writeOffset());
