@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 namespace store {
@@ -15,6 +16,17 @@ namespace store {
 namespace {
 
 constexpr qint64 kCopyBufferBytes = 64000;
+// A compaction that failed is tried again once the dead frames have doubled, or after this long.
+constexpr qint64 kCompactionRetryMs = 10000;
+
+// Whether a write failed because the disk (or the user's share of it) is full.
+bool outOfRoom(int error)
+{
+#ifdef EDQUOT
+    if (error == EDQUOT) return true;
+#endif
+    return error == ENOSPC;
+}
 
 QString joinPath(const QString &directory, const QString &file)
 {
@@ -109,6 +121,7 @@ bool StoreEngine::openFiles(const QString &directory, QString *error)
     }
     m_image.reset(std::move(bytes));
     m_writeOffset = replay.goodLength;
+    m_syncedUpTo = m_writeOffset;
     m_open = true;
     return true;
 }
@@ -163,11 +176,10 @@ StoreEngine::~StoreEngine()
 
 bool StoreEngine::close()
 {
+    if (m_cutPending) cutBack();
     files::closeFile(m_readFd);
     files::closeFile(m_writeFd);
-    const bool hadLock = m_lockHandle != -1;
-    files::unlock(m_lockHandle);
-    if (hadLock && m_open) QFile::remove(m_lockPath);
+    files::unlock(m_lockHandle, m_open ? m_lockPath : QString());
     const bool wasOpen = m_open;
     m_open = false;
     return wasOpen;
@@ -258,23 +270,81 @@ bool StoreEngine::syncStoreFile()
 
 WriteResult StoreEngine::sync()
 {
-    if (!m_unsynced && !m_folderUnsynced) return {};
-    if (!m_open) return {false, QStringLiteral("the store is closed")};
-    if (m_unsynced && !syncStoreFile()) return {false, QStringLiteral("cannot sync the store file: %1").arg(files::lastErrorText())};
-    m_unsynced = false;
+    if (!hasUnsyncedWrites()) return {};
+    QString why;
+    if (!filesOpen(&why)) return {false, why};
+    if ((m_syncFailed || m_writeOffset > m_syncedUpTo) && !syncWritten(m_writeOffset))
+        return {false, QStringLiteral("cannot sync the store file: %1").arg(files::lastErrorText())};
     if (m_folderUnsynced && !files::syncFolder(QFileInfo(m_storePath).absolutePath()))
         return {false, QStringLiteral("cannot sync the store's folder")};
     m_folderUnsynced = false;
     return {};
 }
 
+// Brings the file up to `end` to the disk. After a failed sync the system may have let go of what it
+// could not write (Linux reports that once per descriptor, so the next sync succeeds without it): what
+// was written since the last good sync is written again from memory first, from the start of its page.
+bool StoreEngine::syncWritten(qint64 end)
+{
+    if (m_syncFailed) {
+        for (qint64 at = m_syncedUpTo & ~qint64(4095); at < m_writeOffset;) {
+            const qint64 run = std::min(m_image.runFrom(at), m_writeOffset - at);
+            if (files::writeAt(m_writeFd, at, m_image.at(at), run) != run) return false;
+            at += run;
+        }
+    }
+    if (!syncStoreFile()) {
+        m_syncFailed = true;
+        return false;
+    }
+    m_syncFailed = false;
+    m_syncedUpTo = end;
+    return true;
+}
+
+bool StoreEngine::cutBack()
+{
+    m_cutPending = !(m_cutHook ? m_cutHook() : files::truncateTo(m_writeFd, m_writeOffset));
+    return !m_cutPending;
+}
+
+// The store file is opened again when a compaction could not reopen it.
+bool StoreEngine::filesOpen(QString *error)
+{
+    if (!m_open) return fail(error, QStringLiteral("the store is closed"));
+    return (m_writeFd >= 0 && m_readFd >= 0) || reopenStoreFile(error);
+}
+
+// Mends what an earlier failure left before anything more is written: a failed write's end that could not
+// be cut away is cut now, or a shorter append would leave its rest behind the new frames.
+bool StoreEngine::readyToWrite(QString *error)
+{
+    if (!filesOpen(error)) return false;
+    if (m_cutPending && !cutBack())
+        return fail(error, QStringLiteral("cannot cut a failed write off the store file: %1").arg(files::lastErrorText()));
+    return true;
+}
+
 // The file write happens inside the call: with one thread, the order of calls is the order of the
 // queue, and a reader right after a put sees the new value either way.
 WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count, Durability durability)
 {
-    if (!m_open) return {false, QStringLiteral("the store is closed")};
-    if (m_broken) return {false, QStringLiteral("the store file could not be repaired after a failed write")};
+    QString why;
+    if (!readyToWrite(&why)) return {false, why};
+    bool noRoom = false;
+    WriteResult result = appendBatch(ops, count, durability, &noRoom);
+    // On a full disk the room that earlier values hold is taken back, and the write tried once more. Not
+    // held back by an earlier failure: on a disk still full the try ends at its first write.
+    if (!result && noRoom && m_dead > 0) {
+        compact(&why);
+        // Done when no dead frame is left, even if the folder's sync then failed.
+        if (m_dead == 0 && filesOpen(nullptr)) result = appendBatch(ops, count, durability, &noRoom);
+    }
+    return result;
+}
 
+WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability durability, bool *noRoom)
+{
     // Encode first: a value the format cannot hold fails the whole batch before anything changes.
     m_buffer.clear();
     struct Placed { const Op *op; size_t start; };
@@ -338,7 +408,8 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count, Durability d
     const qint64 written = appendToFile(m_buffer.data(), size);
     const bool appended = written == size && (!several || files::writeAt(m_writeFd, m_writeOffset, firstLength, 4) == 4);
     // A write that must be on the disk before it is reported is undone like a failed one when the sync fails.
-    if (!appended || (durability == Durability::Synced && !syncStoreFile())) {
+    if (!appended || (durability == Durability::Synced && !syncWritten(base + size))) {
+        *noRoom = outOfRoom(errno);
         const QString why = (appended ? QStringLiteral("cannot sync the store file: %1") : QStringLiteral("cannot write to the store file: %1"))
                                 .arg(files::lastErrorText());
         // Put the index back and cut any torn bytes away, so later appends are not hidden behind them.
@@ -356,12 +427,15 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count, Durability d
         m_image.truncate(base);
         m_sortedKeys.reset();
         m_dead = deadBefore;
-        if (!files::truncateTo(m_writeFd, m_writeOffset)) m_broken = true;
+        // Until the cut succeeds (the next write tries again), a zero frame length right there makes any
+        // reader stop before the failed batch, should the program end first.
+        if (!cutBack() && files::fileSize(m_writeFd) > m_writeOffset) {
+            const char zeros[4] = {};
+            files::writeAt(m_writeFd, m_writeOffset, zeros, 4);
+        }
         return {false, why};
     }
     m_writeOffset += size;
-    // A sync takes everything written before it to the disk.
-    m_unsynced = durability == Durability::Buffered;
 
     // The write stands whatever the compaction does: a failed one only leaves the file longer.
     if (shouldCompact()) {
@@ -373,21 +447,37 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count, Durability d
 
 bool StoreEngine::shouldCompact() const
 {
-    if (m_compactionDisabled || m_dead <= 60) return false;
+    if (m_dead <= 60 || !compactionMayRun()) return false;
     return m_index.size() == 0 || double(m_dead) / double(m_index.size()) > 0.15;
+}
+
+bool StoreEngine::compactionMayRun() const
+{
+    return !m_compactionFailedAt.isValid() || m_dead >= m_compactionRetryDead || m_compactionFailedAt.hasExpired(kCompactionRetryMs);
+}
+
+void StoreEngine::compactionFailed()
+{
+    m_compactionRetryDead = 2 * m_dead;
+    m_compactionFailedAt.start();
 }
 
 WriteResult StoreEngine::compactNow()
 {
     if (!m_open) return {false, QStringLiteral("the store is closed")};
-    if (m_broken) return {false, QStringLiteral("the store file could not be repaired after a failed write")};
     QString why;
-    if (!compact(&why)) return {false, why};
+    if (!filesOpen(&why) || !compact(&why)) return {false, why};
     return {};
 }
 
 bool StoreEngine::compact(QString *error)
 {
+    // The live frames are copied from the file, which after a failed sync may have lost them: they are
+    // written again and synced first.
+    if (m_syncFailed && !syncWritten(m_writeOffset)) {
+        compactionFailed();
+        return fail(error, QStringLiteral("cannot sync the store file: %1").arg(files::lastErrorText()));
+    }
     QList<StoreIndex::Entry *> live;
     live.reserve(m_index.size());
     for (auto &entry : m_index.entries()) live.append(&entry);
@@ -399,7 +489,7 @@ bool StoreEngine::compact(QString *error)
     auto discard = [&] {
         files::closeFile(out);
         QFile::remove(m_compactionPath);
-        m_compactionDisabled = true;
+        compactionFailed();
     };
     if (out < 0) {
         discard();
@@ -453,13 +543,13 @@ bool StoreEngine::compact(QString *error)
 
     files::closeFile(m_readFd);
     files::closeFile(m_writeFd);
-    const bool moved = files::replaceFile(m_compactionPath, m_storePath);
-    if (!moved) QFile::remove(m_compactionPath);
-    if (!reopenStoreFile(error)) return false;
-    if (!moved) {
-        m_compactionDisabled = true;
+    if (!files::replaceFile(m_compactionPath, m_storePath)) {
+        discard();
+        // The old file, which memory still matches; when it does not open, the next write tries again.
+        reopenStoreFile(nullptr);
         return fail(error, QStringLiteral("cannot move the compaction file into place"));
     }
+    // Memory follows the file that now bears the store's name before anything else can fail.
     qint64 offset = 0;
     for (auto *e : live) {
         const qint64 length = format::readU32(output.constData() + offset);
@@ -470,9 +560,14 @@ bool StoreEngine::compact(QString *error)
     m_image.reset(std::move(output));
     m_writeOffset = offset;
     m_dead = 0;
-    // The new file holds every write so far and is on the disk; the rename is, once the folder is.
-    m_unsynced = false;
+    m_compactionFailedAt.invalidate();
+    // The new file holds every write so far, nothing after them, and is on the disk; the rename is,
+    // once the folder is.
+    m_cutPending = false;
+    m_syncedUpTo = offset;
+    m_syncFailed = false;
     m_folderUnsynced = !files::syncFolder(QFileInfo(m_storePath).absolutePath());
+    if (!reopenStoreFile(error)) return false;
     if (m_folderUnsynced) return fail(error, QStringLiteral("cannot sync the store's folder"));
     return true;
 }
@@ -487,14 +582,15 @@ bool StoreEngine::writeCompaction(int fd, const char *data, qint64 size, qint64 
 
 bool StoreEngine::reopenStoreFile(QString *error)
 {
+    files::closeFile(m_readFd);
+    files::closeFile(m_writeFd);
     m_writeFd = files::openForWriting(m_storePath);
     m_readFd = files::openForRead(m_storePath);
-    if (m_writeFd < 0 || m_readFd < 0) {
-        m_broken = true;
-        m_compactionDisabled = true;
-        return fail(error, QStringLiteral("cannot reopen the store file"));
-    }
-    return true;
+    if (m_writeFd >= 0 && m_readFd >= 0) return true;
+    const QString why = QStringLiteral("cannot open the store file again: %1").arg(files::lastErrorText());
+    files::closeFile(m_readFd);
+    files::closeFile(m_writeFd);
+    return fail(error, why);
 }
 
 } // namespace store

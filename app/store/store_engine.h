@@ -4,6 +4,8 @@
 
 #include "store/store_index.h"
 
+#include <QElapsedTimer>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,9 +52,10 @@ public:
     WriteResult removeAll(const QList<StoreKey> &keys);
     // Returns once every write so far is on the disk; at once when there is none since the last sync. A
     // failure leaves those writes in the file and in memory, but nothing says they reached the disk: the
-    // caller writes them again.
+    // caller writes them again. After any failed sync, a sync (or synced write) succeeds only once it has
+    // written everything since the last good sync again, as the system may have dropped it.
     WriteResult sync();
-    bool hasUnsyncedWrites() const { return m_unsynced || m_folderUnsynced; }
+    bool hasUnsyncedWrites() const { return m_syncFailed || m_writeOffset > m_syncedUpTo || m_folderUnsynced; }
 
     // Rewrites the file with the live values only, so no earlier value of any key stays in it.
     WriteResult compactNow();
@@ -75,6 +78,9 @@ public:
     // Replaces the sync of the store file, so tests can make it fail. Returns whether it succeeded.
     using SyncHook = std::function<bool()>;
     void setSyncHookForTesting(SyncHook hook) { m_syncHook = std::move(hook); }
+    // Replaces the cut of the store file back to its write offset after a failed write.
+    using CutHook = std::function<bool()>;
+    void setCutHookForTesting(CutHook hook) { m_cutHook = std::move(hook); }
 
 private:
     struct Op {
@@ -86,10 +92,17 @@ private:
     bool openFiles(const QString &directory, QString *error);
     bool keepDamagedEnd(const QByteArray &bytes, qint64 from, QString *error);
     WriteResult writeBatch(const Op *ops, qsizetype count, Durability durability = Durability::Buffered);
+    WriteResult appendBatch(const Op *ops, qsizetype count, Durability durability, bool *noRoom);
     qint64 appendToFile(const char *data, qint64 size);
     bool syncStoreFile();
+    bool syncWritten(qint64 end);
+    bool cutBack();
+    bool filesOpen(QString *error);
+    bool readyToWrite(QString *error);
+    void compactionFailed();
     bool writeCompaction(int fd, const char *data, qint64 size, qint64 &written);
     bool shouldCompact() const;
+    bool compactionMayRun() const;
     bool compact(QString *error);
     bool reopenStoreFile(QString *error);
     void applyFrame(const format::FrameView &frame, qint64 offset, quint32 hash);
@@ -97,10 +110,13 @@ private:
     QString m_name;
     QString m_storePath, m_lockPath, m_compactionPath;
     bool m_open = false;
-    bool m_broken = false;            // a failed write could not be cut back: refuse further writes
-    bool m_compactionDisabled = false;
-    bool m_unsynced = false;          // appended since the last sync
+    bool m_cutPending = false;        // a failed write's bytes may still lie past the write offset
+    qint64 m_syncedUpTo = 0;          // the file up to here is known to be on the disk
+    bool m_syncFailed = false;        // a sync failed since: what lies past m_syncedUpTo is written again
     bool m_folderUnsynced = false;    // a compaction's rename not yet known to be on the disk
+    // After a failed compaction, the next one waits for this many dead frames or for some time.
+    int m_compactionRetryDead = 0;
+    QElapsedTimer m_compactionFailedAt;
     int m_readFd = -1;
     int m_writeFd = -1;
     std::intptr_t m_lockHandle = -1;
@@ -115,6 +131,7 @@ private:
     qint64 m_compactionReadLimit = -1;
     qint64 m_compactionWriteLimit = -1;
     SyncHook m_syncHook;
+    CutHook m_cutHook;
 };
 
 } // namespace store

@@ -83,11 +83,19 @@ bool syncData(int fd) { return syncFile(fd); }
 bool syncFolder(const QString &) { return true; }   // the rename is made with MOVEFILE_WRITE_THROUGH
 bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error)
 {
+    // A link in its place is opened as the link, so it is refused below instead of followed.
     HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        if (error) *error = QStringLiteral("cannot open the lock file");
+        if (error) *error = QStringLiteral("cannot open the lock file %1").arg(path);
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+        CloseHandle(h);
+        if (error) *error = QStringLiteral("the lock file %1 is not a plain file; move it away").arg(path);
         return false;
     }
     OVERLAPPED ov{};
@@ -100,10 +108,12 @@ bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error)
     handle = reinterpret_cast<std::intptr_t>(h);
     return true;
 }
-void unlock(std::intptr_t &handle)
+void unlock(std::intptr_t &handle, const QString &deletePath)
 {
     if (handle == -1) return;
     HANDLE h = reinterpret_cast<HANDLE>(handle);
+    // Deleted while still held, so no other process can take the lock on a file that is on its way out.
+    if (!deletePath.isEmpty()) DeleteFileW(reinterpret_cast<const wchar_t *>(deletePath.utf16()));
     OVERLAPPED ov{};
     UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &ov);
     CloseHandle(h);
@@ -208,28 +218,61 @@ bool truncateTo(int fd, qint64 size)
     while (rc < 0 && errno == EINTR);
     return rc == 0;
 }
+namespace {
+// Whether `path` still names the file open as `fd`: a holder that is closing may have deleted it meanwhile.
+bool stillNamed(int fd, const QString &path)
+{
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+} // namespace
+
 bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error)
 {
-    // Open without truncating first: emptying a file that another process holds would be rude.
-    int fd = popen(path, O_WRONLY | O_CREAT);
-    if (fd < 0) {
-        if (error) *error = QStringLiteral("cannot open the lock file: %1").arg(lastErrorText());
+    const auto refuse = [&](const QString &why) {
+        if (error) *error = why;
         return false;
+    };
+    const QString notPlain = QStringLiteral("the lock file %1 is not a plain file; move it away").arg(path);
+    // The lock file is never followed through a link and never waited on (a FIFO in its place would
+    // block the open for ever); only a plain file is locked, and nothing else there is changed.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int fd = popen(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            if (errno == ELOOP) return refuse(QStringLiteral("the lock file %1 is a link; move it away").arg(path));
+            if (errno == ENXIO || errno == EISDIR) return refuse(notPlain);
+            return refuse(QStringLiteral("cannot open the lock file %1: %2").arg(path, lastErrorText()));
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            return refuse(notPlain);
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return refuse(QStringLiteral("the store is in use by another process"));
+        }
+        // A holder that closed meanwhile deleted the file this one locked: lock the one the path names now.
+        if (!stillNamed(fd, path)) {
+            ::close(fd);
+            continue;
+        }
+        // Emptied only once held, so a file another process holds is never touched.
+        if (::ftruncate(fd, 0) != 0) { /* an unemptied lock file is harmless */ }
+        handle = fd;
+        return true;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        if (error) *error = QStringLiteral("the store is in use by another process");
-        return false;
-    }
-    if (::ftruncate(fd, 0) != 0) { /* an unemptied lock file is harmless */ }
-    handle = fd;
-    return true;
+    return refuse(QStringLiteral("the lock file %1 keeps being replaced").arg(path));
 }
-void unlock(std::intptr_t &handle)
+void unlock(std::intptr_t &handle, const QString &deletePath)
 {
     if (handle == -1) return;
-    ::flock(int(handle), LOCK_UN);
-    ::close(int(handle));
+    const int fd = int(handle);
+    // Deleted while still held, and only when the path still names this file, never what took its place.
+    if (!deletePath.isEmpty() && stillNamed(fd, deletePath)) ::unlink(QFile::encodeName(deletePath).constData());
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
     handle = -1;
 }
 bool replaceFile(const QString &from, const QString &to)

@@ -25,9 +25,11 @@ bool syncData(int fd);
 // Returns once the folder's entries (a rename into it) are on the disk. True where the system keeps them
 // with the rename itself.
 bool syncFolder(const QString &path);
-// Creates or empties the file and holds an exclusive lock over it without waiting.
+// Creates or empties the file and holds an exclusive lock over it without waiting. Fails, changing
+// nothing, when something other than a plain file (a link, a FIFO, a folder) lies at the path.
 bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error);
-void unlock(std::intptr_t &handle);
+// Lets the lock go; with a path, first deletes the lock file, when that path still names it.
+void unlock(std::intptr_t &handle, const QString &deletePath = QString());
 bool replaceFile(const QString &from, const QString &to);
 
 } // namespace store::files

@@ -23,6 +23,11 @@ public:
     {
         return offset < m_base.size() ? m_base.constData() + offset : m_tail.data() + (offset - m_base.size());
     }
+    // How many bytes from `offset` on lie together in memory.
+    qint64 runFrom(qint64 offset) const
+    {
+        return offset < m_base.size() ? m_base.size() - offset : qint64(m_tail.size()) - (offset - m_base.size());
+    }
     void append(const char *data, size_t size) { m_tail.append(data, size); }
     void truncate(qint64 size) { m_tail.truncate(size_t(std::max<qint64>(size - m_base.size(), 0))); }
     void release();

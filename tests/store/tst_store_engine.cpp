@@ -10,8 +10,14 @@
 
 #include <random>
 
+#include <cerrno>
+
 #ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <time.h>
+#include <unistd.h>
 #endif
 
 using store::StoreEngine;
@@ -47,6 +53,21 @@ QByteArray frameFor(const StoreKey &key, const Value *value)
     QString error;
     store::format::appendFrame(buf, key, value, &error);
     return QByteArray(buf.data(), qsizetype(buf.size()));
+}
+
+// Appends as the engine would, on a disk of `capacity` bytes that the store file shares with nothing but
+// its compaction file.
+StoreEngine::WriteHook diskOf(const StoreEngine &s, qint64 capacity)
+{
+    return [&s, capacity](const char *data, qint64 size) -> qint64 {
+        if (s.writeOffset() + size > capacity) {
+            errno = ENOSPC;
+            return -1;
+        }
+        QFile f(s.storeFilePath());
+        if (!f.open(QIODevice::ReadWrite) || !f.seek(s.writeOffset())) return -1;
+        return f.write(data, size);
+    };
 }
 
 } // namespace
@@ -697,15 +718,16 @@ private slots:
     }
 
     // A compaction that cannot finish (the file reads short, the disk fills up) leaves the write that set it
-    // off standing and reported as done, leaves no part of its file behind, and is not tried again.
-    void failedCompactionKeepsTheWriteAndLeavesNoFile_data()
+    // off standing and reported as done and leaves no part of its file behind; it is tried again later,
+    // not at the very next write, and then shrinks the file.
+    void failedCompactionKeepsTheWriteAndIsTriedAgain_data()
     {
         QTest::addColumn<qint64>("readLimit");
         QTest::addColumn<qint64>("writeLimit");
         QTest::newRow("the file ends inside a frame") << qint64(5) << qint64(-1);
         QTest::newRow("the disk fills up") << qint64(-1) << qint64(100);
     }
-    void failedCompactionKeepsTheWriteAndLeavesNoFile()
+    void failedCompactionKeepsTheWriteAndIsTriedAgain()
     {
         QFETCH(qint64, readLimit);
         QFETCH(qint64, writeLimit);
@@ -718,44 +740,246 @@ private slots:
         QVERIFY(s->put("k0", Value(999)).ok);      // the compaction it set off failed
         QCOMPARE(s->get("k0"), Value(999));
         QVERIFY(!QFileInfo::exists(s->compactionFilePath()));
-        QVERIFY(s->put("k1", Value(7)).ok);        // and no further compaction is tried
+        QVERIFY(s->put("k1", Value(7)).ok);
         QCOMPARE(s->deadFrames(), 62);
+
+        s->setCompactionReadLimitForTesting(-1);
+        s->setCompactionWriteLimitForTesting(-1);
+        const qint64 grown = QFileInfo(s->storeFilePath()).size();
+        int puts = 0;
+        while (s->deadFrames() > 0 && puts < 200) QVERIFY(s->put("k2", Value(++puts)).ok);
+        QCOMPARE(s->deadFrames(), 0);
+        QVERIFY(QFileInfo(s->storeFilePath()).size() < grown / 2);
         s.reset();
         s = openIn(dir);
         QCOMPARE(s->get("k0"), Value(999));
         QCOMPARE(s->get("k1"), Value(7));
+        QCOMPARE(s->get("k2"), Value(puts));
+        QCOMPARE(s->get("k9"), Value(QString(40, QChar(u'j'))));
     }
 
-    // A write that must be on the disk is undone when the sync fails, like a failed write; a buffered one
-    // stays, and a later sync reports whether it reached the disk.
-    void aSyncedWriteIsUndoneWhenTheSyncFails()
+    // A disk that the store filled with earlier values of its keys: a write that finds no room takes the
+    // room back from them and goes through, in the same run and after a restart, with no space freed.
+    void aDiskFullOfDeadFramesTakesWritesAgain_data()
     {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("same run") << false;
+        QTest::newRow("after a restart") << true;
+    }
+    void aDiskFullOfDeadFramesTakesWritesAgain()
+    {
+        QFETCH(bool, restart);
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        for (int i = 0; i < 10; ++i) QVERIFY(s->put(QStringLiteral("k%1").arg(i), Value(i)).ok);
+        // Answers sent again and again pile up while every compaction fails.
+        s->setCompactionWriteLimitForTesting(0);
+        for (int i = 0; i < 200; ++i) QVERIFY(s->put("answer", Value(QString(1000, QChar(u'a' + i % 26)))).ok);
+        QVERIFY(s->deadFrames() > 150);
+        if (restart) {
+            s.reset();
+            s = openIn(dir);
+        }
+        // Room beside the file for its live values, not for the next answer.
+        const qint64 full = QFileInfo(s->storeFilePath()).size();
+        const qint64 room = 1500;
+        s->setWriteHookForTesting(diskOf(*s, full + room));
+        s->setCompactionWriteLimitForTesting(room);
+        const Value next(QString(3000, u'z'));
+        QVERIFY(s->put("answer", next).ok);
+        QVERIFY(s->put("k0", Value(-1)).ok);
+        QCOMPARE(s->deadFrames(), 2);             // compacted, then these two replaced live values
+        QVERIFY(QFileInfo(s->storeFilePath()).size() < 5000);
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->get("answer"), next);
+        QCOMPARE(s->get("k0"), Value(-1));
+        QCOMPARE(s->get("k9"), Value(9));
+        QVERIFY(s->damagedCopyPath().isEmpty());
+    }
+
+    // A failed write whose torn end cannot be cut away leaves no lasting harm: if the program ended there
+    // the next open would not show the batch, and the cut is tried again at the next write, which goes
+    // through once it succeeds.
+    void failedCutIsTriedAgainAtTheNextWrite_data()
+    {
+        QTest::addColumn<bool>("syncedWrite");
+        QTest::newRow("torn write") << false;
+        QTest::newRow("synced write whose sync fails") << true;
+    }
+    void failedCutIsTriedAgainAtTheNextWrite()
+    {
+        QFETCH(bool, syncedWrite);
+        QTemporaryDir dir, afterExit;
+        auto s = openIn(dir);
+        QVERIFY(s->putAll({{"a", Value(1)}, {"b", Value(2)}}).ok);
+        const qint64 good = s->writeOffset();
+        if (syncedWrite) {
+            s->setSyncHookForTesting([] { errno = EIO; return false; });
+        } else {
+            s->setWriteHookForTesting([&](const char *data, qint64 size) {
+                QFile f(s->storeFilePath());
+                f.open(QIODevice::Append);
+                f.write(data, size - 3);
+                errno = EIO;
+                return qint64(-1);
+            });
+        }
+        s->setCutHookForTesting([] {
+            errno = EIO;
+            return false;
+        });
+        QVERIFY(!s->putAll({{"a", Value(10)}, {"c", Value(30)}}, syncedWrite ? store::Durability::Synced : store::Durability::Buffered).ok);
+        QCOMPARE(s->get("a"), Value(1));
+        QVERIFY(!s->contains("c"));
+        QVERIFY(QFileInfo(s->storeFilePath()).size() > good);   // the failed batch is still there
+        QVERIFY(QFile::copy(s->storeFilePath(), afterExit.filePath(QStringLiteral("lesson_progress.kvst"))));
+        auto exited = openIn(afterExit);
+        QVERIFY(exited);
+        QCOMPARE(exited->get("a"), Value(1));
+        QVERIFY(!exited->contains("c"));
+
+        s->setWriteHookForTesting({});
+        s->setSyncHookForTesting({});
+        // The next write tries the cut again; while it still fails nothing more is written, and says why.
+        const auto refused = s->put("d", Value(4));
+        QVERIFY(!refused.ok);
+        QVERIFY(refused.error.contains(QStringLiteral("cut")));
+        QVERIFY(!s->contains("d"));
+        s->setCutHookForTesting({});
+        QVERIFY(s->put("d", Value(4)).ok);
+        QCOMPARE(QFileInfo(s->storeFilePath()).size(), s->writeOffset());
+        QVERIFY(s->putAll({{"a", Value(11)}, {"e", Value(5)}}, store::Durability::Synced).ok);
+        s.reset();
+        s = openIn(dir);
+        QVERIFY(s->damagedCopyPath().isEmpty());
+        QCOMPARE(s->textKeys(), QStringList({"a", "b", "d", "e"}));
+        QCOMPARE(s->get("a"), Value(11));
+    }
+
+    // A failed sync may have lost what was written since the last good one, and the system reports that
+    // only once, so the next sync would succeed without it: nothing written before a failed sync counts as
+    // on the disk until it was written again and synced, by a sync, a synced write or a compaction (which
+    // copies the file).
+    void aFailedSyncIsNotFollowedByAnUnfoundedSuccess_data()
+    {
+        QTest::addColumn<QString>("mendedBy");
+        QTest::newRow("sync") << QStringLiteral("sync");
+        QTest::newRow("synced write") << QStringLiteral("synced write");
+        QTest::newRow("compaction") << QStringLiteral("compaction");
+    }
+    void aFailedSyncIsNotFollowedByAnUnfoundedSuccess()
+    {
+        QFETCH(QString, mendedBy);
+        const bool bySyncedWrite = mendedBy == QLatin1String("synced write");
         QTemporaryDir dir;
         auto s = openIn(dir);
         QVERIFY(s->put("kept", Value(1)).ok);
         QVERIFY(s->hasUnsyncedWrites());
         QVERIFY(s->sync().ok);
         QVERIFY(!s->hasUnsyncedWrites());
+        // The disk as a failed write-back leaves it: what had reached the file since the last good sync
+        // is not there.
+        qint64 onDisk = s->writeOffset();
         int syncs = 0;
         bool syncFails = true;
-        s->setSyncHookForTesting([&] { ++syncs; return !syncFails; });
+        s->setSyncHookForTesting([&] {
+            ++syncs;
+            QFile f(s->storeFilePath());
+            f.open(QIODevice::ReadWrite);
+            if (!syncFails) {
+                onDisk = f.size();
+                return true;
+            }
+            f.seek(onDisk);
+            f.write(QByteArray(f.size() - onDisk, '\0'));
+            errno = EIO;
+            return false;
+        });
         QVERIFY(s->sync().ok);                     // nothing written since: no sync at all
         QCOMPARE(syncs, 0);
+
+        QVERIFY(s->put("buffered", Value(4)).ok);
+        // A write that must be on the disk is undone when the sync fails, like a failed write.
         const qint64 before = s->writeOffset();
         QVERIFY(!s->putAll({{"kept", Value(2)}, {"new", Value(3)}}, store::Durability::Synced).ok);
         QCOMPARE(s->writeOffset(), before);
         QCOMPARE(s->get("kept"), Value(1));
         QVERIFY(!s->contains("new"));
-        QVERIFY(s->put("buffered", Value(4)).ok);
+        QVERIFY(s->hasUnsyncedWrites());
         QVERIFY(!s->sync().ok);
         QVERIFY(s->hasUnsyncedWrites());
+
         syncFails = false;
-        QVERIFY(s->putAll({{"new", Value(3)}}, store::Durability::Synced).ok);
-        QVERIFY(!s->hasUnsyncedWrites());          // the sync took the buffered write along
+        if (bySyncedWrite)
+            QVERIFY(s->putAll({{"new", Value(3)}}, store::Durability::Synced).ok);
+        else if (mendedBy == QLatin1String("compaction"))
+            QVERIFY(s->compactNow().ok);
+        else
+            QVERIFY(s->sync().ok);
+        QVERIFY(!s->hasUnsyncedWrites());
+        QVERIFY(s->sync().ok);
         s.reset();
         s = openIn(dir);
-        QCOMPARE(s->get("new"), Value(3));
+        QVERIFY(s->damagedCopyPath().isEmpty());
         QCOMPARE(s->get("buffered"), Value(4));
+        QCOMPARE(s->get("kept"), Value(1));
+        if (bySyncedWrite) QCOMPARE(s->get("new"), Value(3));
+    }
+
+    // Whatever lies at the lock path that is not a plain file is refused at once with a reason, and left
+    // as it was: a FIFO does not hang the open, a link's target is neither emptied nor created.
+    void lockPathThatIsNotAPlainFileFailsTheOpen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+        QTest::newRow("link to a file") << QStringLiteral("link");
+        QTest::newRow("link to nowhere") << QStringLiteral("dangling");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("socket") << QStringLiteral("socket");
+    }
+    void lockPathThatIsNotAPlainFileFailsTheOpen()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("FIFOs, sockets and these links are made the POSIX way");
+#else
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString lock = dir.filePath(QStringLiteral("lesson_progress.kvlk"));
+        const QByteArray lockName = QFile::encodeName(lock);
+        const QString target = dir.filePath(QStringLiteral("precious.txt"));
+        int socket = -1;
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(lockName.constData(), 0600), 0);
+        } else if (kind == QLatin1String("link")) {
+            writeBytes(target, "keep me");
+            QVERIFY(QFile::link(target, lock));
+        } else if (kind == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(target, lock));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(lock));
+        } else {
+            socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(size_t(lockName.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, lockName.constData(), size_t(lockName.size()));
+            QCOMPARE(::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        }
+        struct stat before {};
+        QCOMPARE(::lstat(lockName.constData(), &before), 0);
+
+        QString error;
+        QVERIFY(!StoreEngine::open("lesson_progress", dir.path(), &error));
+        QVERIFY2(error.contains(QStringLiteral("lock file")) && error.contains(lock), qPrintable(error));
+        struct stat after {};
+        QCOMPARE(::lstat(lockName.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        if (kind == QLatin1String("link")) QCOMPARE(fileBytes(target), QByteArray("keep me"));
+        if (kind == QLatin1String("dangling")) QVERIFY(!QFileInfo::exists(target));
+        if (socket >= 0) ::close(socket);
+#endif
     }
 
     void keysAreInIndexOrder()
