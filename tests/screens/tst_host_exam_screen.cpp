@@ -378,11 +378,11 @@ private slots:
             h.host.settle();
             QVERIFY(!LanHostService::isRunning());
             QVERIFY(visibleButton(h.screen, "Start session"));
-            QCOMPARE(h.shown("notStoredNotice"), QStringList{"Not saved on this computer yet: Ama B. They are saved as soon as this computer "
+            QCOMPARE(h.shown("notStoredAfterStop"), QStringList{"Not saved on this computer yet: Ama B. They are saved as soon as this computer "
                                                              "can store them. Check that this computer has free disk space."});
             QCOMPARE(h.handInLines(), (QStringList{"Ama B.", "from 127.0.0.1", "not saved yet", "2 / 3"}));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(h.shown("notStoredNotice").isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(h.shown("notStoredAfterStop").isEmpty(), 3000);
         QVERIFY(h.handInLines().isEmpty());
         QVERIFY(!LanHostService::isRunning());
         QVERIFY(Store::contains(LanHostService::storageKey(42) + QStringLiteral("_7")));

@@ -156,10 +156,10 @@ QWidget *countedLine(const LanHandIn &handIn)
 }
 
 // Names the students whose hand-ins the store has not taken yet.
-QLabel *notStoredNotice()
+QLabel *notStoredNotice(const QString &objectName)
 {
     QLabel *notice = wrapped(styledText(QString(), 14, QFont::DemiBold, &ColorScheme::error));
-    notice->setObjectName(u"notStoredNotice"_s);
+    notice->setObjectName(objectName);
     return notice;
 }
 
@@ -311,7 +311,7 @@ void HostExamScreen::buildSessionStep()
     auto *waiting = new QVBoxLayout(m_waitingAfterStop);
     waiting->setContentsMargins(0, 0, 0, 0);
     waiting->setSpacing(8);
-    m_waitingNotice = notStoredNotice();
+    m_waitingNotice = notStoredNotice(u"notStoredAfterStop"_s);
     waiting->addWidget(m_waitingNotice);
     m_waitingLines = addLinesColumn(waiting);
     m_column->addWidget(m_waitingAfterStop);
@@ -346,7 +346,7 @@ void HostExamScreen::buildSessionStep()
     m_submittedLine = styledText(QString(), 16, QFont::Bold, ink);
     m_submittedLine->setObjectName(u"submittedLine"_s);
     running->addWidget(m_submittedLine);
-    m_notStoredNotice = notStoredNotice();
+    m_notStoredNotice = notStoredNotice(u"notStoredNotice"_s);
     running->addWidget(m_notStoredNotice);
     m_submissionLines = addLinesColumn(running);
     auto *stop = examkit::iconButton<OutlinedButton>(u"Stop session"_s, u"stop"_s, u"stopSessionButton"_s);
