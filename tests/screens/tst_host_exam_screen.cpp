@@ -116,6 +116,12 @@ struct Hosting {
     HostExamScreen *screen = nullptr;
 };
 
+// The test closes its window: the test program goes on.
+struct KeepRunningWhenClosed {
+    KeepRunningWhenClosed() { QGuiApplication::setQuitOnLastWindowClosed(false); }
+    ~KeepRunningWhenClosed() { QGuiApplication::setQuitOnLastWindowClosed(true); }
+};
+
 } // namespace
 
 class TestHostExamScreen : public QObject {
@@ -394,7 +400,7 @@ private slots:
     {
         Hosting h;
         Hosting::retryEvery(3600 * 1000);
-        QGuiApplication::setQuitOnLastWindowClosed(false);
+        const KeepRunningWhenClosed keepRunning;
         windowclose::guard(h.host.window());
         const QString submit = h.running();
         FailingWrites full;
@@ -438,13 +444,12 @@ private slots:
         h.host.settle();
         QVERIFY(!h.host.current<HostExamScreen>());
         QCOMPARE(LanHostService::submissions().waitingNames(), QStringList{"Ama"});   // still held, and tried again
-        QGuiApplication::setQuitOnLastWindowClosed(true);
     }
 
     void nothingWaitingNothingIsAsked()
     {
         Hosting h;
-        QGuiApplication::setQuitOnLastWindowClosed(false);
+        const KeepRunningWhenClosed keepRunning;
         windowclose::guard(h.host.window());
         const QString submit = h.running();
         {
@@ -459,7 +464,6 @@ private slots:
         h.host.settle();
         QVERIFY(!h.dialog());
         QVERIFY(!h.host.current<HostExamScreen>());
-        QGuiApplication::setQuitOnLastWindowClosed(true);
     }
 
     // An upload takes the counted hand-in from the store; after a restart the one kept apart is listed under
