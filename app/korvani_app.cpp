@@ -19,6 +19,7 @@
 #include "ui/reduced_motion.h"
 #include "ui/system_ui.h"
 #include "ui/transform_effect.h"
+#include "ui/window_close_guard.h"
 #include "screens/app_lock_gate.h"
 
 #include <QDir>
@@ -80,6 +81,8 @@ KorvaniApp::KorvaniApp()
     resize(1280, 720);
     // The narrowest window every page is laid out for; below it rows would be cut off at the right.
     setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // What is not saved yet may hold the window open until the user agrees to lose it.
+    windowclose::guard(this);
     // Web views need the web engine and a GPU surface, and sounds and speech their own library: all of it is
     // set up right after the first frame, so that none of it holds up the first page.
     GpuSurface::prepareAfterFirstFrame(this, [] { DeferredLibrary::preloadAll(); });

@@ -39,7 +39,7 @@ QByteArray handIn(qint64 id, const QByteArray &attempt, const QByteArray &choice
 }
 
 // The hosting page running, with counted hand-ins from several computers, two kept apart under Ama, one
-// refused under her, and one that could not be saved.
+// refused under her, and one that could not be saved; then stopped with that one still waiting.
 bool shootHosting(KorvaniApp &app, const QDir &out, const QString &suffix)
 {
     Navigator *navigator = app.navigator();
@@ -62,6 +62,18 @@ bool shootHosting(KorvaniApp &app, const QDir &out, const QString &suffix)
     bool ok = shootSizes(app, out, QStringLiteral("lan_hosting_") + suffix);
     ok &= shootSizes(app, out, QStringLiteral("lan_hosting_list_") + suffix, screen, screen->findChild<QWidget *>(QStringLiteral("submittedLine")));
     ok &= shootSizes(app, out, QStringLiteral("lan_hosting_end_") + suffix, screen, screen->findChild<QWidget *>(QStringLiteral("uploadButton")));
+    {
+        // Stopped while the disk is still full: the hand-in that could not be saved stays named.
+        FailingWrites full;
+        LanFixture::post(submit, handIn(102, "s2", "B"), "application/json", from(25));
+        QCoro::Task<> stopping = screen->stopSession();
+        navigator->finishTransitions();
+        for (QPushButton *button : navigator->findChildren<QPushButton *>())
+            if (button->text() == u"Stop session" && button->window() == navigator->window() && !screen->isAncestorOf(button)) button->click();
+        QCoro::waitFor(std::move(stopping));
+        navigator->finishTransitions();
+        ok &= shootSizes(app, out, QStringLiteral("lan_hosting_stopped_") + suffix, screen, screen->findChild<QWidget *>(QStringLiteral("startSessionButton")));
+    }
     QCoro::waitFor(LanHostService::stop());
     navigator->removeRouteOf(screen);
     navigator->finishTransitions();

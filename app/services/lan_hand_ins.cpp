@@ -78,6 +78,7 @@ void LanHandIns::restore(const QString &key)
     const QString prefix = key + u'_';
     for (const QString &stored : Store::keys())
         if (stored.startsWith(prefix)) readStored(stored.mid(prefix.size()), Store::get(stored));
+    placeUncounted();
 
     // The single list of an earlier build: read in its order, then kept the way this one keeps them.
     const Value list = Store::get(key);
@@ -99,6 +100,17 @@ void LanHandIns::restore(const QString &key)
         m_dirty.insert({submission.studentId, QString()});
     }
     if (persist()) Store::remove(key);
+}
+
+void LanHandIns::placeUncounted()
+{
+    // Hand-ins kept apart whose student has none counted (an upload took it): listed after the others, for
+    // the teacher to count one.
+    QList<qint64> uncounted;
+    for (auto it = m_students.cbegin(); it != m_students.cend(); ++it)
+        if (!it->counted) uncounted.append(it.key());
+    std::sort(uncounted.begin(), uncounted.end());
+    for (qint64 id : std::as_const(uncounted)) m_students[id].order = m_nextOrder++;
 }
 
 void LanHandIns::readStored(const QString &rest, const Value &stored)
@@ -157,19 +169,25 @@ LanHandIns::Placed LanHandIns::place(const LanSubmission &submission, const QStr
 LanHandIns::Swap LanHandIns::countInstead(qint64 studentId, const QString &from, quint64 apartRevision, quint64 countedRevision)
 {
     Student *student = find(studentId);
-    if (!student || !student->counted || student->counted->revision != countedRevision) return Swap::Changed;
+    if (!student || (student->counted ? student->counted->revision : 0) != countedRevision) return Swap::Changed;
+    // Copied before any iterator into it is taken: writing through one taken earlier would change the copy too.
+    const Student before = *student;
     auto held = std::find_if(student->apart.begin(), student->apart.end(), [&](const LanHandIn &h) { return h.from == from; });
     if (held == student->apart.end() || held->revision != apartRevision) return Swap::Changed;
-    const QString formerFrom = student->counted->from;
     const auto dirtyBefore = m_dirty;
     const bool storeAllBefore = m_storeAllNext;
-    std::swap(*held, *student->counted);
+    if (student->counted) {
+        changed(studentId, apartPlace(student->counted->from));
+        std::swap(*held, *student->counted);
+    } else {
+        student->counted = *held;
+        student->apart.erase(held);
+    }
     changed(studentId, QString());
-    changed(studentId, apartPlace(formerFrom));
     changed(studentId, apartPlace(from));   // holds nothing now
     if (persist(store::Durability::Synced)) return Swap::Swapped;
     // Back as it was, which is what the store still holds.
-    std::swap(*held, *student->counted);
+    *student = before;
     m_dirty = dirtyBefore;
     m_storeAllNext = storeAllBefore;
     return Swap::NotStored;
@@ -190,8 +208,7 @@ QList<const LanHandIns::Student *> LanHandIns::inOrder() const
     QList<const Student *> out;
     out.reserve(m_students.size());
     for (const Student &s : m_students) {
-        // A student read back with hand-ins kept apart but no counted one has nothing to show yet.
-        if (s.counted) out.append(&s);
+        if (s.counted || !s.apart.isEmpty()) out.append(&s);
     }
     std::sort(out.begin(), out.end(), [](const Student *a, const Student *b) { return a->order < b->order; });
     return out;
@@ -212,7 +229,8 @@ LanHandIn LanHandIns::listed(qint64 studentId, const LanHandIn &handIn, const QS
 QList<LanHandIn> LanHandIns::counted() const
 {
     QList<LanHandIn> out;
-    for (const Student *s : inOrder()) out.append(listed(s->counted->submission.studentId, *s->counted, QString()));
+    for (const Student *s : inOrder())
+        if (s->counted) out.append(listed(s->counted->submission.studentId, *s->counted, QString()));
     return out;
 }
 

@@ -40,11 +40,13 @@ public:
     // refuses it when as many are kept apart as may be.
     Placed place(const LanSubmission &submission, const QString &from);
     // The teacher's choice: the hand-in kept apart from `from` counts for the student, and the one that
-    // counted is kept apart in its place, on the disk before this returns. Changed, and nothing done, unless
-    // the two are still the revisions given; NotStored, and nothing changed, when the write failed.
+    // counted, if any (revision 0: none), is kept apart in its place, on the disk before this returns.
+    // Changed, and nothing done, unless the two are still the revisions given; NotStored, and nothing
+    // changed, when the write failed.
     Swap countInstead(qint64 studentId, const QString &from, quint64 apartRevision, quint64 countedRevision);
 
-    // In the order students first handed in.
+    // In the order students first handed in; a student whose counted hand-in an upload took from the store
+    // has none after a restore, and only the ones kept apart, listed after the rest.
     QList<LanHandIn> counted() const;
     QList<LanHandIn> apart() const;
     // Hand-ins refused per student since the last restore.
@@ -66,7 +68,7 @@ public:
 private:
     struct Student {
         qint64 order = 0;
-        std::optional<LanHandIn> counted;   // none while only hand-ins kept apart were read back
+        std::optional<LanHandIn> counted;   // none when only hand-ins kept apart were read back
         QList<LanHandIn> apart;
         int refused = 0;
     };
@@ -75,6 +77,7 @@ private:
     Student *find(qint64 studentId);
     QString keyOf(qint64 studentId, const QString &place) const;
     void readStored(const QString &key, const Value &stored);
+    void placeUncounted();
     QList<const Student *> inOrder() const;
     void changed(qint64 studentId, const QString &place);
     bool waiting(qint64 studentId, const QString &place) const;

@@ -12,7 +12,9 @@
 #include "support/temp_store.h"
 #include "support/widget_finders.h"
 #include "ui/snack_bar.h"
+#include "ui/window_close_guard.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -91,11 +93,33 @@ struct Hosting {
         return out;
     }
     QWidget *dialog() const { return topPopupContent(*host.navigator(), Route::Kind::Dialog); }
+    // What the store has not taken is written again every `ms`.
+    static void retryEvery(int ms)
+    {
+        LanHostTimeouts timeouts;
+        timeouts.retryUnsavedMs = ms;
+        LanHostService::setTimeoutsForTesting(timeouts);
+    }
+    // The students' hand-in lines as shown, names and scores, those kept apart included.
+    QStringList handInLines() const
+    {
+        QStringList lines;
+        for (QLabel *l : screen->findChildren<QLabel *>())
+            if (l->isVisibleTo(screen) && (l->objectName().startsWith(u"submission") || l->objectName().startsWith(u"apart") || l->objectName().startsWith(u"uncounted")))
+                lines << l->text();
+        return lines;
+    }
 
     BackendFixture backend{false};
     LanFixture lan;
     PageHost host;
     HostExamScreen *screen = nullptr;
+};
+
+// The test closes its window: the test program goes on.
+struct KeepRunningWhenClosed {
+    KeepRunningWhenClosed() { QGuiApplication::setQuitOnLastWindowClosed(false); }
+    ~KeepRunningWhenClosed() { QGuiApplication::setQuitOnLastWindowClosed(true); }
 };
 
 } // namespace
@@ -335,6 +359,146 @@ private slots:
         QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 2 / 2"});
     }
 
+    // The disk is full when the teacher stops: the stop question names the student, and after the stop the
+    // page still does, with the hand-in's line, until it is stored with no new start. A name's own final
+    // dot ends the sentence.
+    void aHandInNotSavedAtTheStopStaysNamedUntilItIsStored()
+    {
+        Hosting h;
+        h.backend.backend.on("GET", kPackagePath, FakeBackend::json(200, "{\"package\":" + samplePackageJson().replace("\"Ama\"", "\"Ama B.\"") + "}"));
+        Hosting::retryEvery(50);
+        const QString submit = h.running();
+        QCOMPARE(h.lan.post(submit, submissionOf(8, "A")).status, 200);
+        {
+            FailingWrites full;
+            QCOMPARE(h.lan.post(submit, submissionOf(7)).status, 503);
+            QVERIFY(clickButton(h.screen, "Stop session"));
+            h.host.settle();
+            QVERIFY(labelTexts(h.dialog()).contains(
+                "1 student(s) have not submitted yet. Once you stop, they will not be able to rejoin this session.\n\nNot saved on this "
+                "computer yet: Ama B. They stay listed here and are saved as soon as this computer can store them."));
+            QSignalSpy done(h.screen, &HostExamScreen::stepFinished);
+            QVERIFY(clickButton(h.dialog(), "Stop session"));
+            QVERIFY(done.wait(2000));
+            QTest::qWait(200);   // tries meanwhile fail too
+            h.host.settle();
+            QVERIFY(!LanHostService::isRunning());
+            QVERIFY(visibleButton(h.screen, "Start session"));
+            QCOMPARE(h.shown("notStoredAfterStop"), QStringList{"Not saved on this computer yet: Ama B. They are saved as soon as this computer "
+                                                             "can store them. Check that this computer has free disk space."});
+            QCOMPARE(h.handInLines(), (QStringList{"Ama B.", "from 127.0.0.1", "not saved yet", "2 / 3"}));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(h.shown("notStoredAfterStop").isEmpty(), 3000);
+        QVERIFY(h.handInLines().isEmpty());
+        QVERIFY(!LanHostService::isRunning());
+        QVERIFY(Store::contains(LanHostService::storageKey(42) + QStringLiteral("_7")));
+    }
+
+    // While a hand-in waits to be stored, leaving the page and closing the program each ask first, naming
+    // it; once it is stored, neither asks.
+    void leavingOrClosingAsksWhileAHandInWaits()
+    {
+        Hosting h;
+        Hosting::retryEvery(3600 * 1000);
+        const KeepRunningWhenClosed keepRunning;
+        windowclose::guard(h.host.window());
+        const QString submit = h.running();
+        FailingWrites full;
+        QCOMPARE(h.lan.post(submit, submissionOf(7)).status, 503);
+        QVERIFY(clickButton(h.screen, "Stop session"));
+        h.host.settle();
+        QVERIFY(clickButton(h.dialog(), "Stop session"));
+        h.host.settle();
+
+        QVERIFY(h.host.navigator()->maybePop());
+        h.host.settle();
+        QCOMPARE(h.host.current<HostExamScreen>(), h.screen);
+        QVERIFY(labelTexts(h.dialog()).contains("Leave this page?"));
+        QVERIFY(labelTexts(h.dialog()).contains("Not saved on this computer yet: Ama. They are saved as soon as this computer can store "
+                                                "them, as long as this program stays open."));
+        QVERIFY(clickButton(h.dialog(), "Stay"));
+        h.host.settle();
+        QCOMPARE(h.host.current<HostExamScreen>(), h.screen);
+
+        QVERIFY(!h.host.window()->close());
+        h.host.settle();
+        QVERIFY(labelTexts(h.dialog()).contains("Close the program?"));
+        QVERIFY(labelTexts(h.dialog()).contains("Not saved on this computer yet: Ama. If the program closes now, they are lost. Free some "
+                                                "disk space on this computer, and they are saved within a few seconds."));
+        QVERIFY(!h.host.window()->close());   // asked once only
+        h.host.settle();
+        QVERIFY(clickButton(h.dialog(), "Cancel"));
+        h.host.settle();
+        QVERIFY(!h.dialog());
+        QVERIFY(h.host.window()->isVisible());
+        QVERIFY(!h.host.window()->close());
+        h.host.settle();
+        QVERIFY(clickButton(h.dialog(), "Close anyway"));
+        h.host.settle();
+        QVERIFY(!h.host.window()->isVisible());
+        h.host.window()->show();
+
+        QVERIFY(h.host.navigator()->maybePop());
+        h.host.settle();
+        QVERIFY(clickButton(h.dialog(), "Leave"));
+        h.host.settle();
+        QVERIFY(!h.host.current<HostExamScreen>());
+        QCOMPARE(LanHostService::submissions().waitingNames(), QStringList{"Ama"});   // still held, and tried again
+    }
+
+    void nothingWaitingNothingIsAsked()
+    {
+        Hosting h;
+        const KeepRunningWhenClosed keepRunning;
+        windowclose::guard(h.host.window());
+        const QString submit = h.running();
+        {
+            FailingWrites full;
+            QCOMPARE(h.lan.post(submit, submissionOf(7)).status, 503);
+        }
+        // The disk is back: closing stores the hand-in and asks nothing.
+        QVERIFY(h.host.window()->close());
+        QCOMPARE(LanHostService::submissions().value().size(), 1);
+        h.host.window()->show();
+        QVERIFY(h.host.navigator()->maybePop());
+        h.host.settle();
+        QVERIFY(!h.dialog());
+        QVERIFY(!h.host.current<HostExamScreen>());
+    }
+
+    // An upload takes the counted hand-in from the store; after a restart the one kept apart is listed under
+    // its student, and the teacher can count it and upload it.
+    void aHandInKeptApartIsListedAfterAnUploadAndARestart()
+    {
+        Hosting h;
+        const QString submit = h.running();
+        h.classmateFirst(submit, 7, "A", "B");
+        h.backend.backend.on("POST", kResultsPath, FakeBackend::json(200, R"({"stored":1})"));
+        h.run(&HostExamScreen::upload, QStringLiteral("Upload results to dashboard"));
+        QCOMPARE(h.takeSnack(), QStringLiteral("Uploaded 1 result(s) to the dashboard."));
+
+        QCOMPARE(h.lan.restarted(), QString());
+        h.host.settle();
+        QCOMPARE(h.handInLines(), (QStringList{"Ama", "No hand-in counted", "Handed in from 127.0.0.3, not counted", "2 / 3"}));
+        QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 0 / 2"});
+
+        QVERIFY(clickButton(h.screen, "Count this one"));
+        h.host.settle();
+        QVERIFY(labelTexts(h.dialog()).contains("Ama’s hand-in from 127.0.0.3 (2 / 3) will count and be uploaded."));
+        QSignalSpy done(h.screen, &HostExamScreen::stepFinished);
+        QVERIFY(clickButton(h.dialog(), "Count this one"));
+        QVERIFY(done.wait(2000));
+        h.host.settle();
+        QCOMPARE(h.handInLines(), (QStringList{"Ama", "from 127.0.0.3", "2 / 3"}));
+        QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 1 / 2"});
+
+        h.run(&HostExamScreen::upload, QStringLiteral("Upload results to dashboard"));
+        QCOMPARE(h.takeSnack(), QStringLiteral("Uploaded 1 result(s) to the dashboard."));
+        const ValueList sent = store::parseJson(h.backend.backend.requests("POST", kResultsPath).last().body)->toMap().value("results").toList();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().toMap().value("clientSubmissionId").toText(), QStringLiteral("mine"));
+    }
+
     // A hand-in answered "ok" while the upload was under way was not sent: the upload leaves it stored, it
     // comes back after a restart, and the next upload sends it.
     void anUploadClearsOnlyWhatItSent()
@@ -365,7 +529,7 @@ private slots:
     }
 
     // The teacher is asked about the hand-in they saw; Kofi's computer hands in again while the question is
-    // open: the question shows the new score and confirming changes nothing.
+    // open: the question shows the new score, and its button only closes it.
     void aSwapRacedByANewHandInChangesNothingAndSaysSo()
     {
         Hosting h;
@@ -384,11 +548,13 @@ private slots:
         for (const QString &text : labelTexts(h.dialog()))
             toldInQuestion |= text.startsWith(u"These hand-ins changed while this question was open.") && text.contains(u"127.0.0.3 (3 / 3)");
         QVERIFY(toldInQuestion);
-        QSignalSpy done(h.screen, &HostExamScreen::stepFinished);
-        QVERIFY(clickButton(h.dialog(), "Count this one"));
-        QVERIFY(done.wait(2000));
-        QCOMPARE(h.takeSnack(), QStringLiteral("That hand-in changed while you were deciding, so nothing was changed. Check its line and choose again."));
+        // The one button left says what it does.
+        QVERIFY(!visibleButton(h.dialog(), "Count this one"));
+        QVERIFY(!visibleButton(h.dialog(), "Cancel"));
+        QVERIFY(clickButton(h.dialog(), "Close"));
         h.host.settle();
+        QVERIFY(!h.dialog());
+        QVERIFY(!h.host.navigator()->snackBars()->isShowing());
         QCOMPARE(h.shown("submissionFrom"), QStringList{"from 127.0.0.2"});
         QCOMPARE(h.shown("apartScore"), QStringList{"3 / 3"});
         QCOMPARE(LanHostService::submissions().value().first().clientSubmissionId, QStringLiteral("theirs"));

@@ -95,6 +95,12 @@ QByteArray handIn(qint64 studentId, const QByteArray &choice, const QByteArray &
     return body + "}";
 }
 
+// Ama's hand-in from the machine 127.0.0.<from>: the answer's status.
+int amaFrom(int from, const QByteArray &choice, const QByteArray &attempt)
+{
+    return LanFixture::post(withCode(QStringLiteral("/submit")), handIn(7, choice, attempt), "application/json", machine(from)).status;
+}
+
 } // namespace
 
 class TestLanHostService : public QObject {
@@ -437,6 +443,72 @@ private slots:
         QVERIFY(LanHostService::submissions().waitingNames().isEmpty());
     }
 
+    // The disk is full when the teacher stops: the hand-in the store has not taken stays held, with no new
+    // start, and is written again every few seconds or with the host's next write, until the disk takes it;
+    // a restart of the program then finds it.
+    void aHandInLeftUnsavedAtTheStopIsStoredOnceTheDiskTakesIt_data()
+    {
+        QTest::addColumn<int>("retryMs");
+        QTest::addColumn<bool>("anotherWrite");
+        QTest::newRow("a few seconds later") << 50 << false;
+        QTest::newRow("with the next write") << 3600 * 1000 << true;
+    }
+    void aHandInLeftUnsavedAtTheStopIsStoredOnceTheDiskTakesIt()
+    {
+        QFETCH(int, retryMs);
+        QFETCH(bool, anotherWrite);
+        LanFixture lan;
+        LanHostTimeouts timeouts;
+        timeouts.retryUnsavedMs = retryMs;
+        LanHostService::setTimeoutsForTesting(timeouts);
+        QCOMPARE(started(), QString());
+        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(8, "A")).status, 200);
+        {
+            FailingWrites full;
+            QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(7, "B")).status, 503);
+            QCoro::waitFor(LanHostService::stop());
+            QTest::qWait(200);   // tries meanwhile fail too
+            QCOMPARE(LanHostService::submissions().waitingNames(), QStringList{"Ama"});
+            QCOMPARE(storedIds(), QStringList{"8/1"});
+        }
+        if (anotherWrite) QCoro::waitFor(LanHostService::clearUploaded({}));
+        QTRY_VERIFY_WITH_TIMEOUT(LanHostService::submissions().waitingNames().isEmpty(), 3000);
+        QVERIFY(!LanHostService::isRunning());
+        QCOMPARE(storedIds(), (QStringList{"8/1", "7/3"}));
+        QCOMPARE(LanHostService::submissions().value().size(), 2);
+
+        QCOMPARE(lan.restarted(), QString());
+        QCOMPARE(heldIds(), (QStringList{"8/1", "7/3"}));
+    }
+
+    // An upload takes the counted hand-in from the store, not those kept apart: after a restart the student
+    // is listed with them, the teacher can count one, and it is stored as counted and sent by an upload.
+    void handInsKeptApartOutliveTheUploadOfTheCountedOne()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        const auto send = amaFrom;
+        QCOMPARE(send(2, "A", "theirs"), 200);
+        QCOMPARE(send(3, "B", "mine"), 409);
+        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(8, "A")).status, 200);
+        QCoro::waitFor(LanHostService::clearUploaded(LanHostService::submissions().counted()));
+        QCOMPARE(storedIds(), QStringList{"7@127.0.0.3/2"});
+
+        QCOMPARE(lan.restarted(), QString());
+        QCOMPARE(heldIds(), QStringList{"7@127.0.0.3/2"});
+        QVERIFY(LanHostService::submissions().counted().isEmpty());
+        QCOMPARE(LanHostService::submissions().apart().first().submission.studentName, QStringLiteral("Ama"));
+
+        QCOMPARE(countInstead(7, QStringLiteral("127.0.0.3")), LanHostService::Swap::Swapped);
+        QCOMPARE(heldIds(), QStringList{"7/2"});
+        QCOMPARE(storedIds(), heldIds());
+        QCOMPARE(LanHostService::submissions().value().size(), 1);
+        QCOMPARE(LanHostService::submissions().value().first().clientSubmissionId, QStringLiteral("mine"));
+        QCOMPARE(send(3, "A", "mine"), 200);   // the student's own computer may hand in again
+        QCOMPARE(lan.restarted(), QString());
+        QCOMPARE(heldIds(), QStringList{"7/0"});
+    }
+
     // The disk fills up while a hand-in's write sets off a compaction: the hand-in is stored and answered
     // "ok", the compaction's part goes, and the store keeps taking hand-ins.
     void aCompactionOutOfRoomLeavesTheHandInStoredAndAnswered()
@@ -489,9 +561,7 @@ private slots:
     {
         LanFixture lan;
         QCOMPARE(started(), QString());
-        auto send = [&](int from, const QByteArray &choice, const QByteArray &attempt) {
-            return lan.post(withCode(QStringLiteral("/submit")), handIn(7, choice, attempt), "application/json", machine(from)).status;
-        };
+        const auto send = amaFrom;
         QCOMPARE(send(2, "A", "theirs"), 200);
         QCOMPARE(send(3, "B", "mine"), 409);
         QCOMPARE(LanHostService::submissions().countedFrom(), QStringList{"127.0.0.2"});

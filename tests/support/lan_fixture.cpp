@@ -48,9 +48,9 @@ QByteArray RawHttpAnswer::header(const QByteArray &name) const
 
 LanFixture::LanFixture()
 {
-    const LanHostNetwork network = loopbackNetwork();
-    m_discoveryPort = network.discoveryPort;
-    LanHostService::setNetworkForTesting(network);
+    m_network = loopbackNetwork();
+    m_discoveryPort = m_network.discoveryPort;
+    LanHostService::setNetworkForTesting(m_network);
     LanDiscoveryTarget target;
     target.probeAddress = QHostAddress::LocalHost;
     target.probePort = m_discoveryPort;
@@ -160,7 +160,9 @@ RawHttpAnswer LanFixture::post(const QString &pathAndQuery, const QByteArray &js
 QString LanFixture::restarted()
 {
     QCoro::waitFor(LanHostService::stop());
-    LanHostService::submissions().setValue({});
+    // Nothing the host held in memory outlives the program.
+    LanHostService::resetForTesting();
+    LanHostService::setNetworkForTesting(m_network);
     store.reopen();
     const auto outcome = runTask(LanHostService::start(samplePackage()));
     return outcome.failed() ? outcome.error : QString();

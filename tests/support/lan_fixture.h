@@ -48,13 +48,14 @@ public:
     // The host on 127.0.0.1 only: an ephemeral HTTP port and a free UDP port for discovery.
     static LanHostNetwork loopbackNetwork();
 
-    // Stops the host and starts it again on the store as a restart of the program finds it; the start's
-    // error, or empty.
+    // Stops the host and starts it again on the store as a restart of the program finds it, nothing held in
+    // memory kept; the start's error, or empty.
     QString restarted();
 
     TempStore store;
 
 private:
+    LanHostNetwork m_network;
     quint16 m_discoveryPort = 0;
 };
 

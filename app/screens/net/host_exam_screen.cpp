@@ -16,6 +16,7 @@
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "ui/text_input_formatters.h"
+#include "ui/window_close_guard.h"
 #include "widgets/exam_kit.h"
 #include "widgets/card_kit.h"
 #include "ui/labels.h"
@@ -26,6 +27,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -115,6 +118,15 @@ const QMargins kUnderNameMargins(34, 0, 4, 2);
 // What a hand-in the store has not taken yet says on its line.
 const QString kNotSavedYet = u"not saved yet"_s;
 
+// The sentence that names the students whose hand-ins the store has not taken yet; a name's own final dot
+// ends it.
+QString notSavedSentence(const QStringList &names)
+{
+    QString out = u"Not saved on this computer yet: "_s + names.join(u", "_s);
+    if (!out.endsWith(u'.')) out += u'.';
+    return out;
+}
+
 // A student's counted hand-in: the name, the computer it came from under it, and the score. One the store
 // has not taken yet has no tick and says so.
 QWidget *countedLine(const LanHandIn &handIn)
@@ -143,14 +155,50 @@ QWidget *countedLine(const LanHandIn &handIn)
     return row;
 }
 
-// A hand-in from another computer under a student who already has one: shown, not counted unless the
-// teacher says so.
-QWidget *apartLine(const LanHandIn &handIn, QPushButton **countButton)
+// Names the students whose hand-ins the store has not taken yet.
+QLabel *notStoredNotice(const QString &objectName)
+{
+    QLabel *notice = wrapped(styledText(QString(), 14, QFont::DemiBold, &ColorScheme::error));
+    notice->setObjectName(objectName);
+    return notice;
+}
+
+// A column for hand-in lines, at the end of `parent`.
+QVBoxLayout *addLinesColumn(QVBoxLayout *parent)
+{
+    auto *lines = new QWidget;
+    auto *column = new QVBoxLayout(lines);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    parent->addWidget(lines);
+    return column;
+}
+
+// A student with hand-ins kept apart and none counted (an upload took the counted one): the name, for the
+// lines under it.
+QWidget *uncountedLine(const QString &studentName)
+{
+    auto [row, line] = markedRow(u"uncountedLine"_s, QMargins(4, 2, 4, 2), iconLabel(u"warning"_s, 20, kWarningOrange));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    QLabel *name = wrapped(styledText(studentName, 15, QFont::Normal, &ColorScheme::onSurface));
+    name->setObjectName(u"uncountedName"_s);
+    texts->addWidget(name);
+    QLabel *said = wrapped(styledText(u"No hand-in counted"_s, 12, QFont::Normal, &ColorScheme::onSurfaceVariant));
+    said->setObjectName(u"uncountedText"_s);
+    texts->addWidget(said);
+    line->addLayout(texts, 1);
+    return row;
+}
+
+// A hand-in from another computer under its student: shown, not counted unless the teacher says so.
+QWidget *apartLine(const LanHandIn &handIn, bool studentHasCounted, QPushButton **countButton)
 {
     auto [row, line] = markedRow(u"apartHandIn"_s, kUnderNameMargins, iconLabel(u"warning"_s, 18, kWarningOrange));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    QString said = u"Also handed in from another computer (%1), not counted"_s.arg(computerOf(handIn.from));
+    QString said = studentHasCounted ? u"Also handed in from another computer (%1), not counted"_s.arg(computerOf(handIn.from))
+                                     : u"Handed in from %1, not counted"_s.arg(computerOf(handIn.from));
     if (!handIn.saved) said += u", "_s + kNotSavedYet;
     QLabel *text = wrapped(styledText(said, 13, QFont::Normal, &ColorScheme::onSurfaceVariant));
     text->setObjectName(u"apartText"_s);
@@ -187,6 +235,12 @@ HostExamScreen::HostExamScreen(QWidget *parent)
     m_column = examkit::topColumn(page, 20, 640);
     buildDownloadStep();
     connect(&LanHostService::submissions(), &LanSubmissionList::changed, this, [this] { refreshSubmissions(); });
+    // Leaving asks nothing unless a hand-in waits to be stored (one more try first).
+    new PopGuard(this, [this] {
+        if (LanHostService::saveWaiting()) return true;
+        runWithoutWaiting(askBeforeLeaving());
+        return false;
+    });
 }
 
 HostExamScreen::~HostExamScreen()
@@ -252,6 +306,16 @@ void HostExamScreen::buildSessionStep()
     connect(m_startButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(startSession()); });
     m_column->addWidget(m_startButton);
 
+    m_waitingAfterStop = new QWidget;
+    m_waitingAfterStop->setObjectName(u"waitingAfterStop"_s);
+    auto *waiting = new QVBoxLayout(m_waitingAfterStop);
+    waiting->setContentsMargins(0, 0, 0, 0);
+    waiting->setSpacing(8);
+    m_waitingNotice = notStoredNotice(u"notStoredAfterStop"_s);
+    waiting->addWidget(m_waitingNotice);
+    m_waitingLines = addLinesColumn(waiting);
+    m_column->addWidget(m_waitingAfterStop);
+
     m_running = new QWidget;
     m_running->setObjectName(u"runningSession"_s);
     auto *running = new QVBoxLayout(m_running);
@@ -282,14 +346,9 @@ void HostExamScreen::buildSessionStep()
     m_submittedLine = styledText(QString(), 16, QFont::Bold, ink);
     m_submittedLine->setObjectName(u"submittedLine"_s);
     running->addWidget(m_submittedLine);
-    m_notStoredNotice = wrapped(styledText(QString(), 14, QFont::DemiBold, &ColorScheme::error));
-    m_notStoredNotice->setObjectName(u"notStoredNotice"_s);
+    m_notStoredNotice = notStoredNotice(u"notStoredNotice"_s);
     running->addWidget(m_notStoredNotice);
-    auto *lines = new QWidget;
-    m_submissionLines = new QVBoxLayout(lines);
-    m_submissionLines->setContentsMargins(0, 0, 0, 0);
-    m_submissionLines->setSpacing(4);
-    running->addWidget(lines);
+    m_submissionLines = addLinesColumn(running);
     auto *stop = examkit::iconButton<OutlinedButton>(u"Stop session"_s, u"stop"_s, u"stopSessionButton"_s);
     connect(stop, &QPushButton::clicked, this, [this] { runWithoutWaiting(stopSession()); });
     running->addWidget(stop);
@@ -333,27 +392,51 @@ void HostExamScreen::refreshSubmissions()
 {
     if (!m_submissionLines || !m_package) return;
     const LanSubmissionList &list = LanHostService::submissions();
+    const QStringList waiting = list.waitingNames();
+    // Stopped, what the store has not taken yet stays named here until it is stored.
+    const bool namedAfterStop = !LanHostService::isRunning() && !waiting.isEmpty();
+    m_waitingAfterStop->setVisible(namedAfterStop);
+    m_waitingNotice->setText(notSavedSentence(waiting)
+                             + u" They are saved as soon as this computer can store them. Check that this computer has free disk space."_s);
+    examkit::clearLayout(m_waitingLines);
+    if (namedAfterStop) addHandInLines(m_waitingLines, true);
     // Only what the store holds counts as submitted.
     m_submittedLine->setText(u"Submitted: %1 / %2"_s.arg(list.value().size()).arg(m_package->roster.size()));
-    const QStringList waiting = list.waitingNames();
     m_notStoredNotice->setVisible(!waiting.isEmpty());
-    m_notStoredNotice->setText(u"Not saved on this computer yet: %1. Those students were told so and can hand in again. Check that "
-                               u"this computer has free disk space."_s.arg(waiting.join(u", "_s)));
+    m_notStoredNotice->setText(notSavedSentence(waiting)
+                               + u" Those students were told so and can hand in again. Check that this computer has free disk space."_s);
     examkit::clearLayout(m_submissionLines);
-    if (list.counted().isEmpty()) {
+    if (list.counted().isEmpty() && list.apart().isEmpty()) {
         m_submissionLines->addWidget(wrapped(styledText(u"Waiting for students to submit…"_s, 14, QFont::Normal, &ColorScheme::onSurfaceVariant)));
         return;
     }
-    for (const LanHandIn &counted : list.counted()) {
-        const LanSubmission &s = counted.submission;
-        m_submissionLines->addWidget(countedLine(counted));
-        for (const LanHandIn &other : list.apart()) {
-            if (other.submission.studentId != s.studentId) continue;
+    addHandInLines(m_submissionLines, false);
+}
+
+// Per student in the host's order, the counted hand-in (or the name, when none counts), those kept apart
+// under it, and how many were refused. With `onlyWaiting`, only students with a hand-in the store has not
+// taken yet, and of those kept apart only the ones that wait.
+void HostExamScreen::addHandInLines(QVBoxLayout *lines, bool onlyWaiting)
+{
+    const LanSubmissionList &list = LanHostService::submissions();
+    QList<qint64> students;
+    for (const LanHandIn &h : list.counted()) students.append(h.submission.studentId);
+    for (const LanHandIn &h : list.apart())
+        if (!students.contains(h.submission.studentId)) students.append(h.submission.studentId);
+    for (const qint64 id : std::as_const(students)) {
+        const auto counted = std::find_if(list.counted().cbegin(), list.counted().cend(), [id](const LanHandIn &h) { return h.submission.studentId == id; });
+        const bool hasCounted = counted != list.counted().cend();
+        QList<LanHandIn> apart;
+        for (const LanHandIn &h : list.apart())
+            if (h.submission.studentId == id && (!onlyWaiting || !h.saved)) apart.append(h);
+        if (onlyWaiting && (!hasCounted || counted->saved) && apart.isEmpty()) continue;
+        lines->addWidget(hasCounted ? countedLine(*counted) : uncountedLine(apart.first().submission.studentName));
+        for (const LanHandIn &other : std::as_const(apart)) {
             QPushButton *count = nullptr;
-            m_submissionLines->addWidget(apartLine(other, &count));
+            lines->addWidget(apartLine(other, hasCounted, &count));
             connect(count, &QPushButton::clicked, this, [this, other] { runWithoutWaiting(countInstead(other)); });
         }
-        if (const int refused = list.notices().refused.value(s.studentId)) m_submissionLines->addWidget(refusedLine(refused));
+        if (const int refused = list.notices().refused.value(id); refused && !onlyWaiting) lines->addWidget(refusedLine(refused));
     }
 }
 
@@ -430,8 +513,7 @@ QCoro::Task<> HostExamScreen::stopSession()
                        : u"%1 student(s) have not submitted yet. Once you stop, they will not be able to rejoin this session."_s.arg(missing);
     const QStringList waiting = LanHostService::submissions().waitingNames();
     if (!waiting.isEmpty())
-        text += u"\n\nNot saved on this computer yet: %1. They stay listed here and are saved as soon as this computer can store them."_s
-                    .arg(waiting.join(u", "_s));
+        text += u"\n\n"_s + notSavedSentence(waiting) + u" They stay listed here and are saved as soon as this computer can store them."_s;
     QPointer<Navigator> navigator(Navigator::of(this));
     if (!navigator) co_return;
     auto *dialog = new DialogContent(u"Stop the session?"_s, text);
@@ -494,10 +576,15 @@ AskedSwap currentSwap(qint64 studentId, const QString &from)
     return out;
 }
 
-QString swapQuestion(const LanHandIn &apart, const LanHandIn &counted)
+quint64 revisionOf(const std::optional<LanHandIn> &handIn) { return handIn ? handIn->revision : 0; }
+
+QString swapQuestion(const LanHandIn &apart, const std::optional<LanHandIn> &counted)
 {
-    return u"%1’s hand-in from %2 (%3) will count and be uploaded. The one from %4 (%5) that counts now will be kept apart instead."_s
-        .arg(counted.submission.studentName, computerOf(apart.from), scoreOf(apart.submission), computerOf(counted.from), scoreOf(counted.submission));
+    QString out = u"%1’s hand-in from %2 (%3) will count and be uploaded."_s.arg(apart.submission.studentName, computerOf(apart.from),
+                                                                                 scoreOf(apart.submission));
+    if (counted)
+        out += u" The one from %1 (%2) that counts now will be kept apart instead."_s.arg(computerOf(counted->from), scoreOf(counted->submission));
+    return out;
 }
 
 const QString kSwapChanged = u"That hand-in changed while you were deciding, so nothing was changed. Check its line and choose again."_s;
@@ -511,7 +598,7 @@ QCoro::Task<> HostExamScreen::countInstead(LanHandIn handIn)
 {
     const qint64 studentId = handIn.submission.studentId;
     const AskedSwap asked = currentSwap(studentId, handIn.from);
-    if (!asked.apart || !asked.counted) {
+    if (!asked.apart) {
         refreshSubmissions();
         showSnack(kSwapChanged);
         co_return;
@@ -519,20 +606,27 @@ QCoro::Task<> HostExamScreen::countInstead(LanHandIn handIn)
     QPointer<HostExamScreen> self(this);
     QPointer<Navigator> navigator(Navigator::of(this));
     if (!navigator) co_return;
-    auto *dialog = new DialogContent(u"Count this hand-in instead?"_s, swapQuestion(*asked.apart, *asked.counted));
+    auto *dialog = new DialogContent(u"Count this hand-in instead?"_s, swapQuestion(*asked.apart, asked.counted));
     dialog->setObjectName(u"countInsteadDialog"_s);
-    dialog->addAction(u"Cancel"_s, DialogContent::ButtonKind::Text, false);
-    dialog->addAction(u"Count this one"_s, DialogContent::ButtonKind::Filled, true);
+    QPushButton *cancel = dialog->addAction(u"Cancel"_s, DialogContent::ButtonKind::Text, false);
+    // Once the two have changed, the one button left only closes the question.
+    auto outdated = std::make_shared<bool>(false);
+    QPushButton *confirm = dialog->addButton(u"Count this one"_s, DialogContent::ButtonKind::Filled);
+    connect(confirm, &QPushButton::clicked, dialog, [dialog, outdated] { closeRouteOf(dialog, !*outdated); });
     QPointer<DialogContent> question(dialog);
     const QString from = handIn.from;
-    const quint64 apartRevision = asked.apart->revision, countedRevision = asked.counted->revision;
-    const auto watch = connect(&LanHostService::submissions(), &LanSubmissionList::changed, this, [question, studentId, from, apartRevision, countedRevision] {
+    const quint64 apartRevision = asked.apart->revision, countedRevision = revisionOf(asked.counted);
+    const auto watch = connect(&LanHostService::submissions(), &LanSubmissionList::changed, this,
+                               [question, cancel, confirm, outdated, studentId, from, apartRevision, countedRevision] {
         if (!question) return;
         const AskedSwap now = currentSwap(studentId, from);
-        if (now.apart && now.counted && now.apart->revision == apartRevision && now.counted->revision == countedRevision) return;
-        QString text = u"These hand-ins changed while this question was open. Confirming changes nothing; close it and choose again."_s;
-        if (now.apart && now.counted) text += u"\n\nNow: "_s + swapQuestion(*now.apart, *now.counted);
+        if (now.apart && now.apart->revision == apartRevision && revisionOf(now.counted) == countedRevision) return;
+        QString text = u"These hand-ins changed while this question was open. Nothing will be changed; close it and choose again."_s;
+        if (now.apart) text += u"\n\nNow: "_s + swapQuestion(*now.apart, now.counted);
         question->textLabel()->setText(text);
+        *outdated = true;
+        cancel->hide();
+        confirm->setText(u"Close"_s);
     });
     const QVariant answer = co_await navigator->showDialog(dialog);
     if (!self) co_return;
@@ -547,4 +641,48 @@ QCoro::Task<> HostExamScreen::countInstead(LanHandIn handIn)
     case LanHostService::Swap::NotStored: showSnack(u"Could not save the change on this computer. Nothing was changed."_s); break;
     }
     emit stepFinished();
+}
+
+QCoro::Task<> HostExamScreen::askBeforeLeaving()
+{
+    QPointer<HostExamScreen> self(this);
+    QPointer<Navigator> navigator(Navigator::of(this));
+    if (!navigator) co_return;
+    auto *dialog = new DialogContent(u"Leave this page?"_s, notSavedSentence(LanHostService::submissions().waitingNames())
+                                                               + u" They are saved as soon as this computer can store them, as long as "
+                                                                 u"this program stays open."_s);
+    dialog->setObjectName(u"leaveDialog"_s);
+    dialog->addAction(u"Stay"_s, DialogContent::ButtonKind::Text, false);
+    dialog->addAction(u"Leave"_s, DialogContent::ButtonKind::Filled, true);
+    const QVariant answer = co_await navigator->showDialog(dialog);
+    if (!self || !navigator || answer.typeId() != QMetaType::Bool || !answer.toBool()) co_return;
+    navigator->removeRouteOf(this);
+}
+
+namespace {
+
+bool g_askingToClose = false;
+
+QCoro::Task<> askBeforeClosing(QPointer<QWidget> window, QPointer<Navigator> navigator)
+{
+    auto *dialog = new DialogContent(u"Close the program?"_s, notSavedSentence(LanHostService::submissions().waitingNames())
+                                                                 + u" If the program closes now, they are lost. Free some disk space on "
+                                                                   u"this computer, and they are saved within a few seconds."_s);
+    dialog->setObjectName(u"closeProgramDialog"_s);
+    dialog->addAction(u"Cancel"_s, DialogContent::ButtonKind::Text, false);
+    dialog->addAction(u"Close anyway"_s, DialogContent::ButtonKind::Filled, true);
+    g_askingToClose = true;
+    const QVariant answer = co_await navigator->showDialog(dialog);
+    g_askingToClose = false;
+    if (window && answer.typeId() == QMetaType::Bool && answer.toBool()) windowclose::closeAnyway(window);
+}
+
+} // namespace
+
+bool HostExamScreen::mayCloseWindow(QWidget *window)
+{
+    Navigator *navigator = Navigator::root();
+    if (!navigator || LanHostService::saveWaiting()) return true;
+    if (!g_askingToClose) runWithoutWaiting(askBeforeClosing(window, navigator));
+    return false;
 }

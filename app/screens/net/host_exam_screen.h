@@ -1,7 +1,8 @@
 #pragma once
 // The teacher's offline exam in three steps: download the package with a host code while there is
 // internet, run the exam on the local network while the page shows the address, the session code and the
-// submissions as they arrive, then upload the results. Leaving the page stops the host.
+// submissions as they arrive, then upload the results. Leaving the page stops the host; while a hand-in
+// waits to be stored it asks first.
 
 #include "models/lan_models.h"
 #include "services/lan_hand_ins.h"
@@ -32,6 +33,9 @@ public:
     // Asks, then makes the hand-in kept apart count for its student in place of the one that counted.
     QCoro::Task<> countInstead(LanHandIn handIn);
 
+    // For the window: while a hand-in waits to be stored, closing the program asks first, naming them.
+    static bool mayCloseWindow(QWidget *window);
+
 signals:
     // One of the steps above ran to its end.
     void stepFinished();
@@ -42,6 +46,8 @@ private:
     void refreshSession();
     void refreshSubmissions();
     void refreshBusy();
+    void addHandInLines(QVBoxLayout *lines, bool onlyWaiting);
+    QCoro::Task<> askBeforeLeaving();
     void showSnack(const QString &text);
 
     QLineEdit *m_codeField = nullptr;
@@ -56,6 +62,10 @@ private:
     QPushButton *m_downloadButton = nullptr;
     QWidget *m_downloadSpinner = nullptr;
     QPushButton *m_startButton = nullptr;
+    // After a stop: the hand-ins still waiting to be stored.
+    QWidget *m_waitingAfterStop = nullptr;
+    QLabel *m_waitingNotice = nullptr;
+    QVBoxLayout *m_waitingLines = nullptr;
     QWidget *m_running = nullptr;
     QVBoxLayout *m_addressLines = nullptr;
     QLabel *m_codeLabel = nullptr;

@@ -2,6 +2,7 @@
 #include "screens/net/host_exam_screen.h"
 #include "screens/net/join_local_exam_screen.h"
 #include "screens/local_exam_screens.h"
+#include "ui/window_close_guard.h"
 
 namespace {
 struct LocalExamRegistration {
@@ -9,6 +10,8 @@ struct LocalExamRegistration {
     {
         LocalExamScreens::setFactories([]() -> QWidget * { return new HostExamScreen; },
                                        []() -> QWidget * { return new JoinLocalExamScreen; });
+        // The host's hand-ins outlive the page: the window asks before they would be lost.
+        windowclose::addGuard(&HostExamScreen::mayCloseWindow);
     }
 };
 const LocalExamRegistration localExamRegistration;

@@ -19,6 +19,7 @@
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QUrlQuery>
 
@@ -63,6 +64,7 @@ struct HostState {
     lanpeers::AttemptLimiter badCodes{LanHostService::kBadCodeLimit, LanHostService::kBadCodeWindowMs,
                                       LanHostService::kBadCodeLockoutMs};
     lanpeers::RateLimiter probeAnswers{LanHostService::kProbeAnswersPerSecond, 1000};
+    QPointer<QTimer> retry;   // runs while a hand-in waits to be stored
 };
 
 HostState &state()
@@ -73,10 +75,28 @@ HostState &state()
 
 LanSubmissionList *g_submissions = nullptr;
 
+// What a failed write left is written again every few seconds until it is stored, also after a stop: the
+// teacher was told it would be.
+void keepRetrying()
+{
+    HostState &s = state();
+    if (!s.handIns.hasUnsaved()) {
+        if (s.retry) s.retry->stop();
+        return;
+    }
+    if (!s.retry) {
+        s.retry = new QTimer(QCoreApplication::instance());
+        QObject::connect(s.retry, &QTimer::timeout, s.retry, [] { LanHostService::saveWaiting(); });
+    }
+    s.retry->setInterval(s.timeouts.retryUnsavedMs);
+    if (!s.retry->isActive()) s.retry->start();
+}
+
 void publish()
 {
     const HostState &s = state();
     LanHostService::submissions().setValue(s.handIns.counted(), s.handIns.apart(), LanHostNotices{s.handIns.refused()});
+    keepRetrying();
 }
 
 HttpAnswer notStored() { return errorAnswer(503, "not_stored"); }
@@ -377,9 +397,7 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
 QCoro::Task<> LanHostService::stop()
 {
     HostState &s = state();
-    answerSynced();   // the hand-ins still waiting for the sync are answered before their connections go
-    // One more try for what a failed write left.
-    if (s.handIns.hasUnsaved() && s.handIns.persist()) publish();
+    saveWaiting();   // the hand-ins still waiting for the sync are answered before their connections go
     if (s.discovery) {
         s.discovery->close();
         s.discovery->deleteLater();
@@ -396,6 +414,15 @@ QCoro::Task<> LanHostService::stop()
     }
     s.port = 0;
     co_return;
+}
+
+bool LanHostService::saveWaiting()
+{
+    answerSynced();   // what waits on the store's sync is settled first
+    HostState &s = state();
+    if (s.handIns.hasUnsaved() && s.handIns.persist()) publish();
+    keepRetrying();
+    return !s.handIns.hasUnsaved();
 }
 
 QCoro::Task<QStringList> LanHostService::localAddresses()
@@ -424,6 +451,7 @@ QCoro::Task<> LanHostService::clearUploaded(QList<LanHandIn> sent)
     QList<std::pair<qint64, quint64>> revisions;
     for (const LanHandIn &h : std::as_const(sent)) revisions.append({h.submission.studentId, h.revision});
     if (state().package) state().handIns.removeUploaded(revisions);
+    saveWaiting();
     co_return;
 }
 
@@ -436,6 +464,7 @@ void LanHostService::resetForTesting()
 {
     HostState &s = state();
     s.afterSync.clear();   // before the connections they answer
+    delete s.retry.data();
     if (s.discovery) delete s.discovery.data();
     if (s.http) delete s.http.data();
     s = HostState{};

@@ -63,6 +63,7 @@ struct LanHostTimeouts {
     int idleMs = 10000;      // from the connection to the request's first byte
     int headerMs = 10000;    // from the first byte to the end of the headers
     int requestMs = 30000;   // from the first byte to the end of the body and of the answer
+    int retryUnsavedMs = 3000;   // between writes of hand-ins the store has not taken yet
 };
 
 // A start that could not open the exam server.
@@ -108,6 +109,9 @@ public:
     static QCoro::Task<QStringList> start(LanPackage package);
     // Closes discovery and the exam server, cutting open connections; the package, code and submissions stay.
     static QCoro::Task<> stop();
+    // Writes the hand-ins the store has not taken yet; true when none waits any more. Until then they are
+    // written again every few seconds, running or not, and with every write the host makes.
+    static bool saveWaiting();
     // This machine's IPv4 addresses, loopback and link-local left out. Never fails.
     static QCoro::Task<QStringList> localAddresses();
     // Deletes the stored submissions of the current package's exam; the listed ones stay.
@@ -124,8 +128,8 @@ public:
     // How many connections the exam server holds at once.
     static int connectionSlots();
     // The teacher's choice: the hand-in kept apart from `from` counts for the student, and the one that
-    // counted is kept apart, on the disk before this returns. Only the very two hand-ins the teacher was
-    // shown (their revisions) are swapped: Changed when either was replaced since, NotStored when the
+    // counted is kept apart, on the disk before this returns (a counted revision of 0: the student has none
+    // counted). Only the very two hand-ins the teacher was shown (their revisions) are swapped: Changed when either was replaced since, NotStored when the
     // change could not be stored; nothing changed in both cases.
     using Swap = LanHandIns::Swap;
     static Swap countInstead(qint64 studentId, const QString &from, quint64 apartRevision, quint64 countedRevision);
