@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -466,7 +467,8 @@ void Navigator::resizeEvent(QResizeEvent *)
 
 void Navigator::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+    // Escape, the platform's back key and its back shortcut (Alt+Left).
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back || event->matches(QKeySequence::Back)) {
         event->setAccepted(maybePop());
         return;
     }
