@@ -140,16 +140,24 @@ size_t rowKey(const QImage &image, int y, int x0, int x1)
     return qHashBits(image.constScanLine(y) + x0 * 4, size_t(x1 - x0) * 4);
 }
 
-// Opens the lesson's Try it from its reading step and counts, frame by frame, the rows of the activity's area
-// that show a row of the reading step as it was just before (at any height: the page scrolls meanwhile).
-bool lessonStepOpening(KorvaniApp &window)
+// The sample lesson pushed, loaded, its goal preview put away; null when it does not load.
+LessonScreen *openLesson(KorvaniApp &window)
 {
     auto *lesson = new LessonScreen(QStringLiteral("assets/content/ict_y1_s1_ss1_li_1.json"));
     window.navigator()->push(lesson);
     window.navigator()->finishTransitions();
     for (int i = 0; i < 100 && !lesson->isLoaded(); ++i) QTest::qWait(50);
-    if (!lesson->isLoaded()) return false;
+    if (!lesson->isLoaded()) return nullptr;
     lesson->dismissGoalPreview();
+    return lesson;
+}
+
+// Opens the lesson's Try it from its reading step and counts, frame by frame, the rows of the activity's area
+// that show a row of the reading step as it was just before (at any height: the page scrolls meanwhile).
+bool lessonStepOpening(KorvaniApp &window)
+{
+    LessonScreen *lesson = openLesson(window);
+    if (!lesson) return false;
     QTest::qWait(300);
     // Read to its end, as a student moving on has: the next step opens at its top, where the reading was.
     QScrollBar *bar = lesson->findChild<QAbstractScrollArea *>(QStringLiteral("lessonScroll"))->verticalScrollBar();
@@ -196,12 +204,8 @@ bool lessonStepOpening(KorvaniApp &window)
 // activity's area from the first frame of each move.
 bool fullScreenMoves(KorvaniApp &window)
 {
-    auto *lesson = new LessonScreen(QStringLiteral("assets/content/ict_y1_s1_ss1_li_1.json"));
-    window.navigator()->push(lesson);
-    window.navigator()->finishTransitions();
-    for (int i = 0; i < 100 && !lesson->isLoaded(); ++i) QTest::qWait(50);
-    if (!lesson->isLoaded()) return false;
-    lesson->dismissGoalPreview();
+    LessonScreen *lesson = openLesson(window);
+    if (!lesson) return false;
     lesson->goToStep(LessonScreen::TryIt);
     SimulationView *view = nullptr;
     for (int i = 0; i < 100 && !(view && view->frame() && view->frame()->injections() > 0); ++i) {
