@@ -64,6 +64,8 @@ void besideFirstLine(QHBoxLayout *row, QWidget *text, int firstLineTop, QWidget 
     auto *holder = new QVBoxLayout;
     holder->setContentsMargins(0, std::max(0, speaker->sizeHint().height() / 2 - lineMiddle), 0, 0);
     holder->addWidget(text);
+    // Where the speaker is the taller, the text keeps its own height at the top rather than centre in the row.
+    holder->addStretch(1);
     row->addLayout(holder, 1);
     row->addWidget(speaker, 0, Qt::AlignTop);
 }
