@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -467,8 +466,9 @@ void Navigator::resizeEvent(QResizeEvent *)
 
 void Navigator::keyPressEvent(QKeyEvent *event)
 {
-    // Escape, the platform's back key and its back shortcut (Alt+Left).
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back || event->matches(QKeySequence::Back)) {
+    // Escape, the back key and Alt+Left (only that: the platform's back shortcuts include Backspace on some).
+    const bool altLeft = event->key() == Qt::Key_Left && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back || altLeft) {
         event->setAccepted(maybePop());
         return;
     }
