@@ -4,7 +4,9 @@
 // look and opens the activity twice; a frame in which the activity's area shows white or light (the web view
 // before its page, or the page in its light colours before its dark ones) fails too. With "lesson" the app runs
 // dark, opens a lesson at its reading step and moves on to Try it, whose activity opens inside the page; a frame
-// in which the activity's area still shows rows of the reading step fails. Run it under Xvfb.
+// in which the activity's area still shows rows of the reading step fails. With "fullscreen" the app runs dark,
+// opens a lesson's Try it and moves its activity to the full-screen page and back four times; a frame in which
+// most of the activity's area shows light, beyond what it shows once settled, fails. Run it under Xvfb.
 #include "main.h"
 #include "platform/gpu_surface.h"
 #include "platform/web_view.h"
@@ -15,6 +17,8 @@
 #include "support/temp_store.h"
 #include "theme/theme_preferences.h"
 #include "ui/navigator.h"
+#include "widgets/simulation_view.h"
+#include "widgets/simulation_view_parts.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -23,6 +27,7 @@
 #include <QImage>
 #include <QPair>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
@@ -96,25 +101,29 @@ struct Watch {
     double worstLight = 0;
     int frames = 0;
     QStringList lightFrames;   // when each frame whose activity area showed light came, and how light it was
+    struct Frame { qint64 at; double light; bool covered; };
+    QList<Frame> activityFrames;   // every frame with the activity's area shown
 };
 
-// Samples the window, and in the dark look the activity's web area once it shows, for `ms`.
-Watch watch(KorvaniApp &window, int ms, bool dark)
+// Samples the window, and in the dark look the activity's web area (the web view of that name) once it shows,
+// for `ms`.
+Watch watch(KorvaniApp &window, int ms, bool dark, const QString &webName = QStringLiteral("full-") + kActivity, int everyMs = 30)
 {
     Watch seen;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < ms) {
-        QTest::qWait(30);
+        QTest::qWait(everyMs);
         const qint64 at = clock.elapsed();
         seen.worstBlack = std::max(seen.worstBlack, shareOf(window, window.rect(), isBlack));
         ++seen.frames;
         if (!dark) continue;
-        auto *web = window.findChild<QWidget *>(QStringLiteral("full-") + kActivity);
+        auto *web = window.findChild<QWidget *>(webName);
         if (!web || !web->isVisible()) continue;
         const double light = shareOf(window, QRect(web->mapTo(&window, QPoint()), web->size()), isLight);
         seen.worstLight = std::max(seen.worstLight, light);
         if (light > 0.25) seen.lightFrames << QStringLiteral("+%1 ms (%2)").arg(at).arg(light, 0, 'f', 2);
+        seen.activityFrames.append({at, light, web->parentWidget()->findChild<QWidget *>(QStringLiteral("webCover")) != nullptr});
     }
     return seen;
 }
@@ -131,16 +140,24 @@ size_t rowKey(const QImage &image, int y, int x0, int x1)
     return qHashBits(image.constScanLine(y) + x0 * 4, size_t(x1 - x0) * 4);
 }
 
-// Opens the lesson's Try it from its reading step and counts, frame by frame, the rows of the activity's area
-// that show a row of the reading step as it was just before (at any height: the page scrolls meanwhile).
-bool lessonStepOpening(KorvaniApp &window)
+// The sample lesson pushed, loaded, its goal preview put away; null when it does not load.
+LessonScreen *openLesson(KorvaniApp &window)
 {
     auto *lesson = new LessonScreen(QStringLiteral("assets/content/ict_y1_s1_ss1_li_1.json"));
     window.navigator()->push(lesson);
     window.navigator()->finishTransitions();
     for (int i = 0; i < 100 && !lesson->isLoaded(); ++i) QTest::qWait(50);
-    if (!lesson->isLoaded()) return false;
+    if (!lesson->isLoaded()) return nullptr;
     lesson->dismissGoalPreview();
+    return lesson;
+}
+
+// Opens the lesson's Try it from its reading step and counts, frame by frame, the rows of the activity's area
+// that show a row of the reading step as it was just before (at any height: the page scrolls meanwhile).
+bool lessonStepOpening(KorvaniApp &window)
+{
+    LessonScreen *lesson = openLesson(window);
+    if (!lesson) return false;
     QTest::qWait(300);
     // Read to its end, as a student moving on has: the next step opens at its top, where the reading was.
     QScrollBar *bar = lesson->findChild<QAbstractScrollArea *>(QStringLiteral("lessonScroll"))->verticalScrollBar();
@@ -183,12 +200,55 @@ bool lessonStepOpening(KorvaniApp &window)
     return frames > 0 && worst < 2;
 }
 
+// Opens the lesson's Try it, then moves its activity to the full-screen page and back four times, watching the
+// activity's area from the first frame of each move.
+bool fullScreenMoves(KorvaniApp &window)
+{
+    LessonScreen *lesson = openLesson(window);
+    if (!lesson) return false;
+    lesson->goToStep(LessonScreen::TryIt);
+    SimulationView *view = nullptr;
+    for (int i = 0; i < 100 && !(view && view->frame() && view->frame()->injections() > 0); ++i) {
+        QTest::qWait(100);
+        view = lesson->findChild<SimulationView *>();
+    }
+    if (!view || !view->frame()) return false;
+    QTest::qWait(1500);
+    const QString web = view->frame()->webView()->objectName();
+    // The frames in which most of the activity's area shows light, beyond what it shows settled at the end of the
+    // watch (the page's own light parts, some of them blinking).
+    const auto flashes = [](const Watch &seen) {
+        QStringList found;
+        if (seen.activityFrames.isEmpty()) return QStringList{QStringLiteral("no frame with the activity")};
+        const double settled = seen.activityFrames.last().light;
+        for (const Watch::Frame &f : seen.activityFrames)
+            if (f.light > std::max(0.4, settled + 0.2))
+                found << QStringLiteral("+%1 ms (%2%3)").arg(f.at).arg(f.light, 0, 'f', 2).arg(f.covered ? QStringLiteral(", covered") : QString());
+        return found;
+    };
+    bool ok = true;
+    for (int i = 1; i <= 4; ++i) {
+        QTest::mouseClick(view->fullScreenButton(), Qt::LeftButton);
+        // Sampled often: a light frame may last a single frame.
+        const QStringList out = flashes(watch(window, 1500, true, web, 5));
+        QTest::keyClick(window.navigator(), Qt::Key_Escape);
+        const QStringList back = flashes(watch(window, 1500, true, web, 5));
+        std::printf("full screen %d: light frames %s; back in the lesson: %s\n", i,
+                    out.isEmpty() ? "none" : qPrintable(out.join(QStringLiteral(", "))), back.isEmpty() ? "none" : qPrintable(back.join(QStringLiteral(", "))));
+        ok &= out.isEmpty() && back.isEmpty();
+    }
+    window.navigator()->pop();
+    window.navigator()->finishTransitions();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const bool fromLesson = argc > 1 && QByteArray(argv[1]) == "lesson";
-    const bool dark = fromLesson || (argc > 1 && QByteArray(argv[1]) == "dark");
+    const bool fullScreen = argc > 1 && QByteArray(argv[1]) == "fullscreen";
+    const bool dark = fromLesson || fullScreen || (argc > 1 && QByteArray(argv[1]) == "dark");
     // As the program starts: the GL set-up comes after the first frame.
     GpuSurface::deferSharedContext();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -198,7 +258,7 @@ int main(int argc, char **argv)
         return 77;
     }
     // The lesson's steps move as a student sees them; elsewhere the pages' own moves are left out.
-    MotionSetting still(!fromLesson);
+    MotionSetting still(!fromLesson && !fullScreen);
     FakeSecureStorage credentials;
     TempStore store;
     resetThemePreferencesForTesting();
@@ -222,6 +282,12 @@ int main(int argc, char **argv)
             ok &= lessonStepOpening(window);
         }
         return ok ? 0 : 1;
+    }
+
+    if (fullScreen) {
+        window.resize(1280, 760);
+        QTest::qWait(300);
+        return fullScreenMoves(window) ? 0 : 1;
     }
 
     const double before = shareOf(window, window.rect(), isBlack);

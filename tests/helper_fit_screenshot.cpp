@@ -6,6 +6,7 @@
 #include "helpers/student_identity.h"
 #include "screens/assessment_screen.h"
 #include "screens/class_selection_screen.h"
+#include "screens/exam_setup_screen.h"
 #include "screens/basic_computing_lesson_screen.h"
 #include "screens/home_shell_screen.h"
 #include "screens/splash_screen.h"
@@ -36,6 +37,8 @@
 #include "widgets/guided_empty_state.h"
 #include "widgets/guided_tutor_look.h"
 #include "widgets/quiz_step.h"
+#include "widgets/simulation_view.h"
+#include "widgets/simulation_view_parts.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -109,6 +112,18 @@ bool shootLesson(KorvaniApp &app, const QDir &out, const QString &suffix)
     ok &= shootBoth(app, out, QStringLiteral("fit_lesson_learn_") + suffix);
     lesson->goToStep(LessonScreen::TryIt);
     ok &= shootBoth(app, out, QStringLiteral("fit_lesson_try_it_") + suffix);
+    // Its activity on the full-screen page, once the activity is in (the small window keeps the page it has).
+    app.resize(kWideWindow);
+    settleFor(100);
+    if (auto *view = lesson->findChild<SimulationView *>(); view && view->frame()) {
+        for (int i = 0; i < 300 && view->frame()->injections() == 0; ++i) settleFor(50);
+        view->expand();
+        app.navigator()->finishTransitions();
+        settleFor(500);
+        ok &= shootBoth(app, out, QStringLiteral("fit_full_screen_activity_") + suffix);
+        view->collapse();
+        app.navigator()->finishTransitions();
+    }
     lesson->goToStep(LessonScreen::Quiz);
     lesson->answer(0, lesson->quizSession().questions()[0].correctAnswer);
     settleFor(100);
@@ -360,6 +375,7 @@ int main(int argc, char **argv)
         ok &= shootLesson(app, out, suffix);
         auto *assessment = new AssessmentScreen(QStringLiteral("assets/assessments/ict_y1_s2_ss1_assessment.json"));
         ok &= shootPage(app, assessment, out, QStringLiteral("fit_assessment_") + suffix, [assessment] { return assessment->isLoaded(); });
+        ok &= shootPage(app, new ExamSetupScreen, out, QStringLiteral("fit_exam_setup_") + suffix);
         ok &= shootPage(app, new TeacherLandingScreen, out, QStringLiteral("fit_teacher_landing_") + suffix);
         ok &= shootPage(app, new TeacherWelcomeTourScreen, out, QStringLiteral("fit_teacher_tour_") + suffix);
         ok &= shootPage(app, new WhiteboardScreen, out, QStringLiteral("fit_whiteboard_") + suffix);

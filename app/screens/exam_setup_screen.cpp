@@ -133,7 +133,7 @@ QWidget *ExamSetupScreen::buildForm()
     column->addWidget(m_exitState);
     auto *save = new FilledButton(u"Save codes"_s);
     save->setObjectName(u"saveCodes"_s);
-    save->setIcon(QIcon(u":/icons/task_done.svg"_s));
+    save->setIconFromLook(u"task_done"_s, 18);
     save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(save, &QPushButton::clicked, this, [this] { runWithoutWaiting(this->save(false)); });
     column->addWidget(save);

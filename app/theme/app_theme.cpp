@@ -172,6 +172,7 @@ AppBar QLabel#appBarTitle { color: white; font-size: %10px; font-weight: %11; }
 AppBar QToolButton { color: white; background: transparent; border: none; border-radius: 20px; min-width: 40px;
   min-height: 40px; }
 AppBar QToolButton:hover { background: rgba(255, 255, 255, 30); }
+AppBar QToolButton::menu-indicator { image: none; width: 0; }
 QToolTip { background: %5; color: %6; border: none; padding: 4px 8px; }
 )")
                  .arg(cssColour(s.surfaceContainerHigh))

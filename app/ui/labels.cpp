@@ -98,20 +98,42 @@ QLabel *named(QLabel *label, const QString &name)
     return label;
 }
 
-QLabel *iconLabel(const QString &name, int size, LookColour colour, QWidget *parent)
+namespace {
+QIcon appIcon(const QString &name)
+{
+    return QIcon(QStringLiteral(":/icons/%1.svg").arg(name));
+}
+
+QLabel *iconHolder(const QString &name, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QStringLiteral("icon_") + name);
     label->setFixedSize(size, size);
     // A picture only: clicks go through to what holds it.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    iconFromLook(label, QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), size, std::move(colour));
+    return label;
+}
+} // namespace
+
+QLabel *iconLabel(const QString &name, int size, LookColour colour, QWidget *parent)
+{
+    QLabel *label = iconHolder(name, size, parent);
+    iconFromLook(label, appIcon(name), size, std::move(colour));
     return label;
 }
 
 QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent)
 {
     return iconLabel(name, size, LookColour([colour] { return colour; }), parent);
+}
+
+QLabel *givenIcon(const QString &name, int size, const QColor &colour, QWidget *parent, LookColour under)
+{
+    QLabel *label = iconHolder(name, size, parent);
+    iconFromLook(label, appIcon(name), size, [label, colour, under = std::move(under)] {
+        return markGivenInk(label, colour, under ? givenInk(colour, under(), 3.0) : colour);
+    });
+    return label;
 }
 
 namespace {

@@ -52,6 +52,8 @@ QLabel *named(QLabel *label, const QString &name);
 QLabel *iconLabel(const QString &name, int size, const QColor &colour, QWidget *parent = nullptr);
 // The same tinted again on every change of look.
 QLabel *iconLabel(const QString &name, int size, LookColour colour, QWidget *parent = nullptr);
+// The same in a colour the design gives (see givenText), reading at 3:1 on `under` where it must.
+QLabel *givenIcon(const QString &name, int size, const QColor &colour, QWidget *parent = nullptr, LookColour under = {});
 
 // A symbol drawn as an icon, centred in a box of its pixel size, in a colour (none: the inherited one).
 QLabel *glyphLabel(const QString &symbol, int size, const QColor &colour, QWidget *parent = nullptr);

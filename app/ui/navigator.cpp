@@ -466,7 +466,9 @@ void Navigator::resizeEvent(QResizeEvent *)
 
 void Navigator::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+    // Escape, the back key and Alt+Left (only that: the platform's back shortcuts include Backspace on some).
+    const bool altLeft = event->key() == Qt::Key_Left && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back || altLeft) {
         event->setAccepted(maybePop());
         return;
     }

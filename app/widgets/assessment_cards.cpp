@@ -76,7 +76,9 @@ void OptionChoice::show(bool selected, bool correct, bool wrong, bool revealed)
     QString icon;
     if (correct) std::tie(m_look, colour, icon) = std::tuple(u"correct"_s, palette::colour(palette::kGreen), u"tick"_s);
     else if (wrong) std::tie(m_look, colour, icon) = std::tuple(u"wrong"_s, palette::colour(palette::kRed), u"warning"_s);
-    else if (selected) std::tie(m_look, colour, icon) = std::tuple(u"selected"_s, QColor(kMarkIndigo), u"verified"_s);
+    // The light look's indigo sits dim on the dark card, below the grey rings of the others: the dark look's
+    // primary, its own indigo, reads above them.
+    else if (selected) std::tie(m_look, colour, icon) = std::tuple(u"selected"_s, viewIsDark() ? viewScheme().primary : QColor(kMarkIndigo), u"verified"_s);
     else std::tie(m_look, colour, icon) = std::tuple(u"plain"_s, viewScheme().onSurfaceVariant, QString());
     setProperty("look", m_look);
     if (m_look == u"plain") {

@@ -69,9 +69,9 @@ int WrappingRadioButton::textLeft() const
 QRect WrappingRadioButton::textRect(int width) const
 {
     const int left = textLeft();
-    const QRect bounds = fontMetrics().boundingRect(QRect(left, 2, std::max(1, width - left - 2), 100000),
+    const QRect bounds = fontMetrics().boundingRect(QRect(left, kTextTop, std::max(1, width - left - 2), 100000),
                                                     Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
-    return {left, 2, std::max(1, width - left - 2), bounds.height()};
+    return {left, kTextTop, std::max(1, width - left - 2), bounds.height()};
 }
 
 int WrappingRadioButton::heightForWidth(int width) const

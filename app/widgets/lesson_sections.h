@@ -54,11 +54,9 @@ inline const QString back = QStringLiteral("←");
 inline const QString forward = QStringLiteral("→");
 inline const QString expandMore = QStringLiteral("⌄");
 inline const QString expandLess = QStringLiteral("⌃");
-inline const QString trophy = QStringLiteral("♛");
 inline const QString star = QStringLiteral("★");
 inline const QString starOutline = QStringLiteral("☆");
 inline const QString bolt = QStringLiteral("⚡");
-inline const QString flame = QStringLiteral("♨");
 inline const QString trendUp = QStringLiteral("↗");
 inline const QString textDecrease = QStringLiteral("A−");
 inline const QString textIncrease = QStringLiteral("A+");
@@ -141,6 +139,8 @@ private:
 class WrappingRadioButton : public QRadioButton {
     Q_OBJECT
 public:
+    // Where its text's first line starts.
+    static constexpr int kTextTop = 2;
     explicit WrappingRadioButton(const QString &text, QWidget *parent = nullptr);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -54,6 +54,23 @@ QString quizFeedbackText(const QuizQuestion &question, const QString &selected)
     return QStringLiteral("Not quite. Correct answer: ") + question.correctAnswer + QStringLiteral(".\n") + feedback;
 }
 
+namespace {
+// A text with its speaker at its right: the speaker is taller than a line, so the text moves down until the
+// middle of its first line (which starts `firstLineTop` into it) is level with the speaker's middle.
+void besideFirstLine(QHBoxLayout *row, QWidget *text, int firstLineTop, QWidget *speaker)
+{
+    const int lineMiddle = firstLineTop + text->fontMetrics().height() / 2;
+    speaker->ensurePolished();
+    auto *holder = new QVBoxLayout;
+    holder->setContentsMargins(0, std::max(0, speaker->sizeHint().height() / 2 - lineMiddle), 0, 0);
+    holder->addWidget(text);
+    // Where the speaker is the taller, the text keeps its own height at the top rather than centre in the row.
+    holder->addStretch(1);
+    row->addLayout(holder, 1);
+    row->addWidget(speaker, 0, Qt::AlignTop);
+}
+} // namespace
+
 QuizQuestionCard::QuizQuestionCard(int number, const QuizQuestion &question, const QStringList &options,
                                    const std::optional<QString> &selected, double textScale,
                                    std::function<void(const QString &)> onSelect, QWidget *parent)
@@ -71,11 +88,9 @@ QuizQuestionCard::QuizQuestionCard(int number, const QuizQuestion &question, con
     QLabel *text = wrapped(styledText(QStringLiteral("%1. %2").arg(number).arg(question.question),
                               Typography::spec(TextStyle::TitleSmall).size * textScale, 800, QColor(), this));
     text->setObjectName(QStringLiteral("questionText"));
-    top->addWidget(text, 1);
-    top->addWidget(new InlineListenIcon(QStringLiteral("quiz_") + question.question,
-                                        question.question + QStringLiteral(" Options: ") + options.join(QStringLiteral(", ")) + QLatin1Char('.'),
-                                        this),
-                   0, Qt::AlignTop);
+    besideFirstLine(top, text, 0, new InlineListenIcon(QStringLiteral("quiz_") + question.question,
+                                                       question.question + QStringLiteral(" Options: ") + options.join(QStringLiteral(", ")) + QLatin1Char('.'),
+                                                       this));
     layout->addLayout(top);
     layout->addSpacing(8);
 
@@ -93,9 +108,8 @@ QuizQuestionCard::QuizQuestionCard(int number, const QuizQuestion &question, con
             if (selected && *selected == option) return;
             onSelect(option);
         });
-        row->addWidget(radio, 1);
-        row->addWidget(new InlineListenIcon(QStringLiteral("quiz_option_%1_%2").arg(question.question, option), option, this), 0,
-                       Qt::AlignTop);
+        besideFirstLine(row, radio, WrappingRadioButton::kTextTop,
+                        new InlineListenIcon(QStringLiteral("quiz_option_%1_%2").arg(question.question, option), option, this));
         layout->addLayout(row);
     }
 
@@ -318,21 +332,32 @@ QLabel *glyphOnSheet(const QString &symbol, int size, QRgb colour, QWidget *shee
     return givenGlyph(symbol, size, palette::colour(colour), sheet, LookColour(sheetFill));
 }
 
+QLabel *iconOnSheet(const QString &name, int size, QRgb colour, QWidget *sheet)
+{
+    return givenIcon(name, size, palette::colour(colour), sheet, LookColour(sheetFill));
+}
+
 // The stats' box keeps its fill in both looks: its icons keep their given colours, and its text takes an ink
 // that reads on the fill.
-QWidget *summaryStat(const QString &icon, QRgb colour, const QString &text, QWidget *parent)
+QWidget *summaryStat(QLabel *icon, const QString &text, QWidget *parent)
 {
     auto *stat = new QWidget(parent);
     auto *row = new QHBoxLayout(stat);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(givenGlyph(icon, 18, palette::colour(colour), stat));
+    row->addWidget(icon);
     QLabel *label = wrapped(styledText(text, 12.5, 700, inkOn(palette::colour(kStatsFill)), stat));
     label->setObjectName(QStringLiteral("summaryStat"));
     row->addWidget(label, 1);
     return stat;
 }
 
-QWidget *note(const QString &icon, QRgb background, const QString &text, const QString &name, QWidget *parent)
+// A note's icon: the brown of the notes where it reads on the note's fill.
+QColor noteInk(QRgb background)
+{
+    return inkOn(palette::colour(background), palette::colour(kBrown));
+}
+
+QWidget *note(QLabel *icon, QRgb background, const QString &text, const QString &name, QWidget *parent)
 {
     const QColor fill = palette::colour(background);
     auto *box = new QFrame(parent);
@@ -340,7 +365,7 @@ QWidget *note(const QString &icon, QRgb background, const QString &text, const Q
     box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 10px; }").arg(name, cssArgb(fill)));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
-    row->addWidget(glyphLabel(icon, 18, inkOn(fill, palette::colour(kBrown)), box));
+    row->addWidget(icon);
     QLabel *label = plainLabel(text, box);
     label->setObjectName(name + QStringLiteral("Text"));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(cssArgb(inkOn(fill))));
@@ -359,7 +384,8 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     QVBoxLayout *layout = sheetColumn(sheet, QStringLiteral("quizResultSheet"), 20, 8);
 
     auto *heading = new QHBoxLayout;
-    heading->addWidget(glyphOnSheet(perfect ? glyph::trophy : glyph::checkCircle, 26, perfect ? kHintAmber : palette::kBrightGreen, sheet));
+    heading->addWidget(perfect ? iconOnSheet(QStringLiteral("trophy"), 26, kHintAmber, sheet)
+                               : glyphOnSheet(glyph::checkCircle, 26, palette::kBrightGreen, sheet));
     QLabel *title = wrapped(styledText(perfect ? QStringLiteral("Excellent!") : QStringLiteral("Quiz complete"),
                                Typography::spec(TextStyle::TitleLarge).size, 800, QColor(), sheet));
     title->setObjectName(QStringLiteral("resultTitle"));
@@ -400,16 +426,19 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     stats->setStyleSheet(QStringLiteral("#resultStats { background: %1; border-radius: 10px; }").arg(palette::css(kStatsFill)));
     auto *statsRow = new QHBoxLayout(stats);
     statsRow->setContentsMargins(12, 10, 12, 10);
-    statsRow->addWidget(summaryStat(glyph::bolt, palette::kDarkAmber, QStringLiteral("+%1 XP").arg(QuizSession::kXpPerCorrect * result.correct), stats));
-    statsRow->addWidget(summaryStat(glyph::flame, palette::kOrange, QStringLiteral("%1-day streak").arg(streakDays), stats));
+    statsRow->addWidget(summaryStat(givenGlyph(glyph::bolt, 18, palette::colour(palette::kDarkAmber)),
+                                    QStringLiteral("+%1 XP").arg(QuizSession::kXpPerCorrect * result.correct), stats));
+    statsRow->addWidget(summaryStat(givenIcon(QStringLiteral("flame"), 18, palette::colour(palette::kOrange)),
+                                    QStringLiteral("%1-day streak").arg(streakDays), stats));
     layout->addWidget(stats);
 
     if (newBest && !perfect)
-        layout->addWidget(note(glyph::trendUp, palette::kPaleAmber,
+        layout->addWidget(note(glyphLabel(glyph::trendUp, 18, noteInk(palette::kPaleAmber)), palette::kPaleAmber,
                                QStringLiteral("New best score! Previous: %1/%2").arg(result.previousBestScore).arg(result.total),
                                QStringLiteral("newBestNote"), sheet));
     if (perfect)
-        layout->addWidget(note(glyph::trophy, palette::kPaleGreen, QStringLiteral("Perfect score — great work!"),
+        layout->addWidget(note(iconLabel(QStringLiteral("trophy"), 18, noteInk(palette::kPaleGreen)), palette::kPaleGreen,
+                               QStringLiteral("Perfect score — great work!"),
                                QStringLiteral("perfectNote"), sheet));
 
     auto *back = new FilledButton(QStringLiteral("Back to topics"), sheet);

@@ -7,9 +7,9 @@
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
+#include "ui/labels.h"
 #include "ui/navigator.h"
 #include "ui/system_ui.h"
-#include "ui/tinted_icon.h"
 #include "widgets/simulation_view_parts.h"
 
 #include <QEvent>
@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,33 +38,29 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         auto *bar = new AppBar(title, this);
-        auto *exit = new QToolButton(bar);
+        QToolButton *exit = bar->addIconAction(u"close_fullscreen"_s, u"Exit full screen"_s);
         exit->setObjectName(u"exitFullScreen"_s);
-        exit->setIcon(style()->standardIcon(QStyle::SP_TitleBarNormalButton));
-        exit->setToolTip(u"Exit full screen"_s);
-        exit->setAccessibleName(u"Exit full screen"_s);
         connect(exit, &QToolButton::clicked, this, [this] {
-            if (m_owner) m_owner->collapse();
+            if (!collapse()) closeRouteOf(this);
         });
-        bar->addAction(exit);
         column->addWidget(bar);
         frame->setParent(this);
         column->addWidget(frame, 1);
         frame->show();
-        // A back request never pops this page by itself: it puts the frame back into the lesson.
-        new PopGuard(this, [this] {
-            if (m_owner) m_owner->collapse();
-            return false;
-        });
+        // A back request puts the frame back into the lesson. A page that no longer holds the frame (its lesson
+        // opened full screen again while this one was still closing) has nothing to give back and just closes.
+        new PopGuard(this, [this] { return !collapse(); });
     }
 
     ~ExpandedSimulationPage() override
     {
-        if (m_owner) m_owner->reclaimFrame();
+        if (m_owner) m_owner->pageGone(this);
         SystemUi::setMode(SystemUi::Mode::EdgeToEdge);
     }
 
 private:
+    bool collapse() { return m_owner && m_owner->collapseFrom(this); }
+
     QPointer<SimulationView> m_owner;
 };
 
@@ -182,15 +177,13 @@ void SimulationView::buildInline()
     m_placeholder->setObjectName(u"collapsedPlaceholder"_s);
     m_placeholder->setStyleSheet(u"#collapsedPlaceholder { background: %1; border-radius: 8px; }"_s.arg(cssArgb(withAlpha(palette::colour(palette::kIndigo), 20 / 255.0))));
     auto *placeholderColumn = new QVBoxLayout(m_placeholder);
-    auto *icon = new QLabel(m_placeholder);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_TitleBarMaxButton).pixmap(32, 32));
-    icon->setAlignment(Qt::AlignCenter);
+    QLabel *icon = iconLabel(u"open_in_full"_s, 32, LookColour([] { return viewScheme().primary; }), m_placeholder);
     auto *text = new QLabel(u"Viewing \"%1\" full screen"_s.arg(m_title), m_placeholder);
     text->setObjectName(u"placeholderText"_s);
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     placeholderColumn->addStretch();
-    placeholderColumn->addWidget(icon);
+    placeholderColumn->addWidget(icon, 0, Qt::AlignHCenter);
     placeholderColumn->addWidget(text);
     placeholderColumn->addStretch();
     boxLayout->addWidget(m_placeholder);
@@ -235,7 +228,7 @@ void SimulationView::buildLauncher()
     hint->setWordWrap(true);
     auto *open = new FilledButton(u"Open activity"_s, card);
     open->setObjectName(u"openActivityButton"_s);
-    open->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    open->setIconFromLook(u"play_arrow"_s, 18);
     for (QLabel *label : {icon, title, hint}) {
         label->setAlignment(Qt::AlignCenter);
         column->addWidget(label);
@@ -272,28 +265,43 @@ void SimulationView::expand()
     if (!navigator) return;
     m_expanded = true;
     auto *page = new ExpandedSimulationPage(m_title, this, m_frame);
+    m_page = page;
+    const int expansion = ++m_expansions;
     showFrameInBox();
     QPointer<SimulationView> self(this);
-    auto waitForPage = [](QPointer<SimulationView> self, QCoro::Task<QVariant> pushed) -> QCoro::Task<> {
+    // Only this opening's page gives the frame back: an earlier one may finish closing after a new one opened.
+    auto waitForPage = [](QPointer<SimulationView> self, int expansion, QCoro::Task<QVariant> pushed) -> QCoro::Task<> {
         co_await pushed;
-        if (!self || !self->m_expanded) co_return;
-        self->m_expanded = false;
+        if (!self || !self->m_expanded || self->m_expansions != expansion) co_return;
         self->reclaimFrame();
     };
-    runWithoutWaiting(waitForPage(self, navigator->push(page)));
+    runWithoutWaiting(waitForPage(self, expansion, navigator->push(page)));
 }
 
 void SimulationView::collapse()
 {
-    if (!m_expanded) return;
+    if (m_page) collapseFrom(m_page);
+}
+
+bool SimulationView::collapseFrom(const QWidget *page)
+{
+    if (!m_expanded || !page || page != m_page) return false;
+    QPointer<QWidget> held = m_page;
     reclaimFrame();
     Navigator *navigator = Navigator::root() ? Navigator::root() : Navigator::of(this);
-    if (navigator) navigator->pop();
+    if (navigator && held) navigator->removeRouteOf(held);
+    return true;
+}
+
+void SimulationView::pageGone(const QWidget *page)
+{
+    if (page == m_page) reclaimFrame();
 }
 
 void SimulationView::reclaimFrame()
 {
     m_expanded = false;
+    m_page = nullptr;
     if (!m_box) return;
     showFrameInBox();
     chooseForm();

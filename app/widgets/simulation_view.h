@@ -45,8 +45,14 @@ public:
 
     void expand();
     void collapse();
-    // The frame comes back into the lesson (the expanded page calls it as it goes, whatever closed it).
-    void reclaimFrame();
+    // The full-screen page that holds the frame now; null while the frame is in the lesson.
+    QWidget *expandedPage() const { return m_page; }
+    // A full-screen page's back request or exit: when it is the page that holds the frame, the frame comes back
+    // into the lesson and the page closes; answers false for any other page (one left from an earlier opening),
+    // which then closes by itself.
+    bool collapseFrom(const QWidget *page);
+    // The page is going, whatever closed it: when it held the frame, the frame comes back into the lesson.
+    void pageGone(const QWidget *page);
 
 signals:
     void formChanged();
@@ -63,9 +69,12 @@ private:
     void clearForm();
     void showFrameInBox();
     void openFreshFullScreen();
+    void reclaimFrame();
 
     QString m_file, m_title, m_lessonId, m_subject;
     bool m_expanded = false;
+    QPointer<QWidget> m_page;
+    int m_expansions = 0;
     QPointer<QWidget> m_window;
     QWidget *m_inline = nullptr;
     QWidget *m_launcher = nullptr;

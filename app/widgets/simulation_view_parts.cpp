@@ -13,17 +13,28 @@
 #include "ui/navigator.h"
 #include "ui/reduced_motion.h"
 #include "ui/text_elide.h"
+#include "ui/tinted_icon.h"
 
 #include <QAccessible>
 #include <QCoroTimer>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+// The bar keeps its light blue in both looks, so its icons keep the bar's blue, which reads on it.
+QIcon barIcon(const QString &name)
+{
+    const QIcon source(u":/icons/%1.svg"_s.arg(name));
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) icon.addPixmap(tintedIcon(source, 20, palette::colour(palette::kBlue), ratio));
+    return icon;
+}
+} // namespace
 
 NarratorCaptionBar::NarratorCaptionBar(QWidget *parent) : QFrame(parent)
 {
@@ -55,7 +66,8 @@ NarratorCaptionBar::NarratorCaptionBar(QWidget *parent) : QFrame(parent)
     row->addLayout(content, 1);
 
     m_stop = new QToolButton(this);
-    m_stop->setIcon(style()->standardIcon(QStyle::SP_MediaVolumeMuted));
+    m_stop->setIcon(barIcon(u"volume_off"_s));
+    m_stop->setIconSize(QSize(20, 20));
     m_stop->setToolTip(u"Stop narrator"_s);
     m_stop->setAccessibleName(u"Stop narrator"_s);
     m_stop->setAutoRaise(true);
@@ -63,6 +75,7 @@ NarratorCaptionBar::NarratorCaptionBar(QWidget *parent) : QFrame(parent)
     row->addWidget(m_stop, 0, Qt::AlignVCenter);
 
     m_toggle = new QToolButton(this);
+    m_toggle->setIconSize(QSize(20, 20));
     m_toggle->setAutoRaise(true);
     connect(m_toggle, &QToolButton::clicked, this, [this] { setCollapsed(!m_collapsed); });
     row->addWidget(m_toggle, 0, Qt::AlignVCenter);
@@ -115,7 +128,7 @@ void NarratorCaptionBar::showState()
     m_title->setVisible(m_collapsed);
     m_heading->setVisible(!m_collapsed);
     m_text->setVisible(!m_collapsed);
-    m_toggle->setIcon(style()->standardIcon(m_collapsed ? QStyle::SP_ArrowDown : QStyle::SP_ArrowUp));
+    m_toggle->setIcon(barIcon(m_collapsed ? u"expand_more"_s : u"expand_less"_s));
     const QString tip = m_collapsed ? u"Show narrator captions"_s : u"Collapse narrator captions"_s;
     m_toggle->setToolTip(tip);
     m_toggle->setAccessibleName(tip);
@@ -148,16 +161,11 @@ SimulationPane::SimulationPane(SimulationPaneOptions options, QWidget *routeHost
     m_view = WebView::create(m_options.file, PageScripts::speechPolyfillUserScripts() << PageScripts::darkStartScript(viewIsDark()), this);
     m_view->setObjectName(m_options.webKey);
     column->addWidget(m_view, 1);
-    if (viewIsDark()) {
-        // The web view's first frames can be white before its page is there: the page's colour lies over
-        // it until the page has drawn itself with its dark colours and its polish. (Measured under Xvfb: without it a white
-        // frame on 2 of 6 first openings after start-up, with it on none of 16.)
-        m_cover = new QWidget(this);
-        m_cover->setObjectName(QStringLiteral("webCover"));
-        m_cover->setAttribute(Qt::WA_StyledBackground);
-        m_cover->setStyleSheet(QStringLiteral("background: %1;").arg(viewTheme().pageBackground().name()));
-        m_view->installEventFilter(this);
-    }
+    // The web view's first frames can be white before its page is there: the page's colour lies over it until
+    // the page has drawn itself with its dark colours and its polish. (Measured under Xvfb: without it a white
+    // frame on 2 of 6 first openings after start-up, with it on none of 16.)
+    if (viewIsDark()) cover();
+    m_view->installEventFilter(this);
 
     QPointer<SimulationPane> self(this);
     PageBridge::registerSpeechBridge(m_view, SpeechHostCallbacks{
@@ -185,7 +193,7 @@ SimulationPane::SimulationPane(SimulationPaneOptions options, QWidget *routeHost
     connect(&themeModeNotifier(), &ThemeModeNotifier::changed, this, [this] {
         m_view->setDocumentStartScript(PageScripts::darkStartScript(viewIsDark()));
         // The cover holds the dark page's colour: the page's own colours from now on.
-        if (m_cover) m_cover->deleteLater();
+        uncover();
         if (m_injections > 0) m_view->runJavaScriptWithoutWaiting(PageScripts::tabletPolishScript(viewIsDark()));
     });
     connect(m_view, &WebView::backRequested, this, [this] {
@@ -200,6 +208,37 @@ bool SimulationPane::eventFilter(QObject *watched, QEvent *event)
         m_cover->raise();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool SimulationPane::event(QEvent *event)
+{
+    // Moved to another page (full screen and back), the view draws its first frame there afresh, and that
+    // frame can be the page without its dark colours: covered again until the page has drawn a few frames.
+    if (event->type() == QEvent::ParentChange && viewIsDark() && m_injections > 0) {
+        cover();
+        runWithoutWaiting(uncoverWhenDrawn(true));
+    }
+    return QWidget::event(event);
+}
+
+void SimulationPane::cover()
+{
+    if (!m_cover) {
+        m_cover = new QWidget(this);
+        m_cover->setObjectName(QStringLiteral("webCover"));
+        m_cover->setAttribute(Qt::WA_StyledBackground);
+    }
+    m_cover->setStyleSheet(QStringLiteral("background: %1;").arg(viewTheme().pageBackground().name()));
+    m_cover->setGeometry(m_view->geometry());
+    m_cover->raise();
+    m_cover->show();
+}
+
+void SimulationPane::uncover()
+{
+    if (!m_cover) return;
+    m_cover->deleteLater();
+    m_cover = nullptr;
 }
 
 SimulationPane::~SimulationPane()
@@ -229,19 +268,25 @@ QCoro::Task<> SimulationPane::injectScripts(bool loaded)
     ++m_injections;
     emit scriptsInjected();
     if (!self || !m_cover) co_return;
+    co_await uncoverWhenDrawn(loaded);
+}
+
+QCoro::Task<> SimulationPane::uncoverWhenDrawn(bool drawing)
+{
     // What the scripts changed reaches the screen a few frames later: until then the view can still show
     // the page as it was, light. (Under Xvfb on Qt 6.8, removed as soon as the scripts were in, the cover
     // let a light frame through on 4 of 30 dark openings.) A page that failed to load draws nothing to wait
-    // for; one that draws no frames, hidden, loses the cover after the last poll. A later load's wait takes
-    // over from this one.
-    if (loaded) {
-        const int load = m_injections;
+    // for; one that draws no frames, hidden, loses the cover after the last poll. A later wait (the next
+    // load's, or a move's) takes over from this one.
+    QPointer<SimulationPane> self(this);
+    const int wait = ++m_coverWaits;
+    if (drawing) {
         co_await m_view->runJavaScript(PageScripts::countFramesScript());
-        for (int wait = 0; self && m_injections == load && wait < kFrameWaitPolls; ++wait) {
+        for (int poll = 0; self && m_coverWaits == wait && poll < kFrameWaitPolls; ++poll) {
             if ((co_await m_view->runJavaScript(PageScripts::framesCountedScript())).toBool()) break;
             co_await QCoro::sleepFor(std::chrono::milliseconds(kFrameWaitPollMs));
         }
-        if (!self || m_injections != load) co_return;
+        if (!self || m_coverWaits != wait) co_return;
     }
-    if (m_cover) m_cover->deleteLater();
+    uncover();
 }

@@ -90,10 +90,15 @@ signals:
     void scriptsInjected();
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QCoro::Task<> injectScripts(bool loaded);
+    void cover();
+    void uncover();
+    // Takes the cover away once the page has drawn a few frames (at once when it draws none).
+    QCoro::Task<> uncoverWhenDrawn(bool drawing);
 
     SimulationPaneOptions m_options;
     WebView *m_view = nullptr;
@@ -103,4 +108,5 @@ private:
     QString m_caption;
     bool m_captionHidden = false;
     int m_injections = 0;
+    int m_coverWaits = 0;
 };

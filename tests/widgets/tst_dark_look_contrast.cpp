@@ -14,6 +14,7 @@
 #include "support/motion.h"
 #include "support/temp_store.h"
 #include "widgets/achievement_card.h"
+#include "widgets/assessment_cards.h"
 #include "widgets/certificate_card.h"
 #include "widgets/learning_state_illustration.h"
 #include "widgets/pin_field.h"
@@ -65,6 +66,55 @@ private slots:
         const QRect indicator(0, 0, radio.style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth), radio.height());
         const double shown = strongestContrast(image, indicator, card);
         QVERIFY2(shown >= 3.0, qPrintable(QString::number(shown)));
+    }
+
+    // An assessment's chosen answer shows a filled indigo badge, the others an empty ring. The badge must read
+    // (4.5:1 on its row) and outweigh a ring: more of its pixels stand out (3:1) than of a ring. In the light
+    // look it is the given indigo.
+    void theChosenAnswerReadsAboveTheOthers_data() { aFocusedFieldShowsItsLabelAndBorder_data(); }
+    void theChosenAnswerReadsAboveTheOthers()
+    {
+        QFETCH(bool, dark);
+        themeModeNotifier().setValue(dark ? ThemeMode::Dark : ThemeMode::Light);
+        viewTheme().applyToApplication(1.0);
+        AssessmentChoiceQuestion question;
+        question.id = QStringLiteral("q1");
+        question.prompt = QStringLiteral("Which part keeps data after the power is off?");
+        question.options = {QStringLiteral("RAM"), QStringLiteral("Hard disk"), QStringLiteral("Cache")};
+        question.correctAnswer = QStringLiteral("Hard disk");
+        assessment::ChoiceQuestionCard card(1, question, [](const QString &) {});
+        card.show(question.options, QStringLiteral("RAM"), false);
+        card.resize(480, card.sizeHint().height());
+        card.QWidget::show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const QImage image = card.grab().toImage();
+        struct Mark { double strongest; int standingOut; QLabel *label; };
+        auto markOf = [&](int row) {
+            QLabel *label = card.options().at(row)->findChildren<QLabel *>().first();   // the badge or ring, first in its row
+            const QRect area(label->mapTo(&card, QPoint()), label->size());
+            const QColor behind = dominantColour(image, area.adjusted(-4, -4, 4, 4));
+            int standingOut = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    if (contrast(image.pixelColor(x, y), behind) >= 3.0) ++standingOut;
+            return Mark{strongestContrast(image, area, behind), standingOut, label};
+        };
+        const Mark chosen = markOf(0);
+        QVERIFY2(chosen.strongest >= 4.5, qPrintable(QString::number(chosen.strongest)));
+        for (int row : {1, 2}) {
+            const Mark other = markOf(row);
+            QVERIFY2(chosen.standingOut > other.standingOut,
+                     qPrintable(QStringLiteral("chosen %1 pixels, not chosen %2").arg(chosen.standingOut).arg(other.standingOut)));
+        }
+        if (!dark) {
+            // The badge's most opaque pixel is its own colour, free of smoothed edges.
+            const QImage picture = chosen.label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            QColor seen(Qt::transparent);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (picture.pixelColor(x, y).alpha() > seen.alpha()) seen = picture.pixelColor(x, y);
+            QCOMPARE(seen.rgb(), QColor(assessment::kMarkIndigo).rgb());
+        }
     }
 
     // The review's end shows an indigo thinking head: on the dark page it must still stand out from its disc.

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QPushButton>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -151,6 +152,62 @@ private Q_SLOTS:
         QCOMPARE(frame->webView()->loadsStopped(), 1);
         QCOMPARE(pageValue(frame->webView(), u"document.querySelector('.hop.here').textContent"_s).toString(),
                  u"Internet service provider"_s);
+    }
+
+    void reopenedWhileClosingStillLeaves_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("back button") << u"back"_s;
+        QTest::newRow("Escape") << u"escape"_s;
+        QTest::newRow("Alt+Left") << u"alt-left"_s;
+        QTest::newRow("Exit full screen") << u"exit"_s;
+    }
+    // Full screen opened again while the last full-screen page still slides away: the frame stays on the new
+    // page when the old one goes, and each way back brings the student to the lesson with the frame.
+    void reopenedWhileClosingStillLeaves()
+    {
+        QFETCH(QString, leave);
+        m_motion->set(false);
+        SimulationView *view = openInLesson(QSize(1280, 720));
+        QWidget *lesson = m_nav->currentPage();
+        SimulationPane *frame = view->frame();
+        QTest::mouseClick(view->fullScreenButton(), Qt::LeftButton);
+        m_nav->finishTransitions();
+        QPointer<QWidget> first = m_nav->currentPage();
+        QVERIFY(first != lesson);
+
+        QTest::keyClick(m_nav.get(), Qt::Key_Escape);
+        QVERIFY(m_nav->isTransitioning());
+        QVERIFY(!view->fullScreenButton()->isHidden());
+        QTest::mouseClick(view->fullScreenButton(), Qt::LeftButton);
+        QWidget *second = m_nav->currentPage();
+        QVERIFY(second != lesson && second != first);
+        // The first page finishes going while the second slides in.
+        QTRY_VERIFY(!first);
+        m_nav->finishTransitions();
+        QVERIFY(view->isExpanded());
+        QVERIFY(second->isAncestorOf(frame));
+        QVERIFY(frame->isVisibleTo(second));
+
+        if (leave == u"back") {
+            auto *back = second->findChild<QToolButton *>(u"appBarBack"_s);
+            QVERIFY(back && back->isVisibleTo(second));
+            QTest::mouseClick(back, Qt::LeftButton);
+        } else if (leave == u"escape") {
+            QTest::keyClick(m_nav.get(), Qt::Key_Escape);
+        } else if (leave == u"alt-left") {
+            QTest::keyClick(m_nav.get(), Qt::Key_Left, Qt::AltModifier);
+        } else {
+            auto *exit = second->findChild<QToolButton *>(u"exitFullScreen"_s);
+            QVERIFY(exit);
+            QTest::mouseClick(exit, Qt::LeftButton);
+        }
+        m_nav->finishTransitions();
+        QTRY_COMPARE(m_nav->currentPage(), lesson);
+        QVERIFY(!view->isExpanded());
+        QVERIFY(view->isAncestorOf(frame));
+        QVERIFY(frame->isVisibleTo(view));
+        QTRY_COMPARE(SystemUi::mode(), SystemUi::Mode::EdgeToEdge);
     }
 
     void sampleGamesReachTheRecord_data()

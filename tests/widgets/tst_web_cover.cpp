@@ -127,6 +127,35 @@ private Q_SLOTS:
         QCOMPARE(framesAsked(), 0);
     }
 
+    // Moved to another page once its page is in (full screen and back), the pane is covered again from the
+    // move on, until its page has drawn frames there: the view's first frame there can be the page in its
+    // light colours.
+    void aMovedPaneIsCoveredUntilItDrawsAgain()
+    {
+        std::unique_ptr<SimulationPane> pane(openDark());
+        static_cast<ScriptedView *>(pane->findChild<WebView *>())->finishLoading();
+        ScriptedView::framesDrawn = true;
+        QTRY_VERIFY(!pane->findChild<QWidget *>(u"webCover"_s));
+        ScriptedView::framesDrawn = false;
+
+        auto page = std::make_unique<QWidget>();
+        page->resize(800, 600);
+        page->show();
+        SimulationPane *moved = pane.release();
+        moved->setParent(page.get());
+        moved->setGeometry(0, 0, 800, 600);
+        moved->show();
+        auto *cover = moved->findChild<QWidget *>(u"webCover"_s);
+        QVERIFY(cover);
+        QVERIFY(cover->isVisible());
+        QTRY_COMPARE(cover->geometry(), moved->webView()->geometry());
+        const qsizetype askedBefore = framesAsked();
+        QTRY_VERIFY(framesAsked() >= askedBefore + 3);
+        QVERIFY(moved->findChild<QWidget *>(u"webCover"_s));
+        ScriptedView::framesDrawn = true;
+        QTRY_VERIFY(!moved->findChild<QWidget *>(u"webCover"_s));
+    }
+
     void aPaneClosedWhileWaitingEndsQuietly_data() { answersAtOnceOrLate_data(); }
     void aPaneClosedWhileWaitingEndsQuietly()
     {
