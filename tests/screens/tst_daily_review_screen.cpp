@@ -310,7 +310,15 @@ private slots:
         TempStore store;
         AppliedLook look(kExtraLarge);
         QList<QuizQuestion> missed;
-        for (int k = 1; k <= 3; ++k) missed.append(question(k, 1, QStringLiteral("A longer explanation of why the right answer is right, so that the feedback takes a few lines.")));
+        for (int k = 1; k <= 3; ++k) {
+            QuizQuestion q = question(k, 1, QStringLiteral("A longer explanation of why the right answer is right, told in full so that the "
+                                                           "feedback box under the options takes several lines even on a wide window, as "
+                                                           "real explanations often do when they walk through an example step by step."));
+            q.question = QStringLiteral("Question %1: which of these options is the one that answers this rather long question "
+                                        "about the lesson correctly?").arg(k);
+            q.options.append(QStringLiteral("another wrong option"));
+            missed.append(q);
+        }
         QCoro::waitFor(ReviewService::scheduleQuizMisses(QStringLiteral("L1"), QStringLiteral("Lesson one"), missed, kAma));
         Host host;
         host.navigator.resize(size);
