@@ -124,10 +124,14 @@ private:
     bool m_locked;
 };
 
-// A centred column of an illustration, a heading, texts and a button.
+// A centred column of an illustration, a heading, texts and a button; it scrolls when the window is too
+// low for it (a small window at the largest text) rather than squeezing its lines.
 QWidget *stateView(const QString &icon, QRgb colour, const QString &heading, const QStringList &lines,
                    const QString &buttonText, const std::function<void()> &action)
 {
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
     auto *view = new QWidget;
     auto *outer = new QVBoxLayout(view);
     outer->setContentsMargins(24, 24, 24, 24);
@@ -155,7 +159,8 @@ QWidget *stateView(const QString &icon, QRgb colour, const QString &heading, con
     QObject::connect(button, &QPushButton::clicked, view, action);
     outer->addWidget(button, 0, Qt::AlignHCenter);
     outer->addStretch(1);
-    return view;
+    scroll->setWidget(view);
+    return scroll;
 }
 
 } // namespace
