@@ -9,8 +9,8 @@
 #include "screens/certificate_view_screen.h"
 #include "screens/daily_review_screen.h"
 #include "services/api_config.h"
-#include "services/review_service.h"
 #include "store/store.h"
+#include "support/quiz_records.h"
 #include "support/screenshot_files.h"
 #include "support/screenshot_session.h"
 #include "ui/navigator.h"
@@ -62,21 +62,7 @@ bool shootSubmittedAssessment(KorvaniApp &app, const QString &stem)
 // Two questions due; the first answered wrongly, then the session finished.
 bool shootReview(KorvaniApp &app, const QString &answeredStem, const QString &completeStem)
 {
-    QuizQuestion q;
-    q.id = QStringLiteral("q1");
-    q.question = QStringLiteral("Which part of a computer holds data only while it is switched on?");
-    q.options = {QStringLiteral("RAM"), QStringLiteral("Hard disk"), QStringLiteral("ROM")};
-    q.correctAnswer = QStringLiteral("RAM");
-    q.conceptId = QStringLiteral("memory");
-    q.explanation = QStringLiteral("RAM is volatile: it forgets when the power goes, so work is saved to storage.");
-    QuizQuestion q2 = q;
-    q2.id = QStringLiteral("q2");
-    q2.question = QStringLiteral("What does CPU stand for?");
-    q2.options = {QStringLiteral("Central Processing Unit"), QStringLiteral("Computer Power Unit")};
-    q2.correctAnswer = QStringLiteral("Central Processing Unit");
-    q2.conceptId = QStringLiteral("cpu");
-    QCoro::waitFor(ReviewService::scheduleQuizMisses(QStringLiteral("1.1.2.LI.1"), QStringLiteral("Input, Output and Storage Devices"),
-                                                     {q, q2}, kAma));
+    scheduleSampleReview(kAma);
     auto *review = new DailyReviewScreen(kAma, {}, {}, QStringLiteral("General"));
     app.navigator()->push(review);
     app.navigator()->finishTransitions();
