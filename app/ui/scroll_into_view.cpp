@@ -1,7 +1,6 @@
 #include "ui/scroll_into_view.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>

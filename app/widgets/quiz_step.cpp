@@ -14,14 +14,11 @@
 #include "ui/labels.h"
 
 #include <QButtonGroup>
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
