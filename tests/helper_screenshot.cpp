@@ -157,20 +157,7 @@ void seedStudent(const QString &student)
     Store::put(StreakService::keyFor(student),
                ValueMap{{"current", 3}, {"best", 5}, {"lastDay", Clock::today() - 1}});
     Store::put(LuckyDipService::claimedKey(student, Clock::today()), true);
-    QuizQuestion q;
-    q.id = QStringLiteral("q1");
-    q.question = QStringLiteral("Which part of a computer holds data only while it is switched on?");
-    q.options = {QStringLiteral("RAM"), QStringLiteral("Hard disk"), QStringLiteral("ROM")};
-    q.correctAnswer = QStringLiteral("RAM");
-    q.conceptId = QStringLiteral("memory");
-    q.explanation = QStringLiteral("RAM is volatile: it forgets when the power goes.");
-    QuizQuestion q2 = q;
-    q2.id = QStringLiteral("q2");
-    q2.question = QStringLiteral("What does CPU stand for?");
-    q2.options = {QStringLiteral("Central Processing Unit"), QStringLiteral("Computer Power Unit")};
-    q2.correctAnswer = QStringLiteral("Central Processing Unit");
-    q2.conceptId = QStringLiteral("cpu");
-    QCoro::waitFor(ReviewService::scheduleQuizMisses(QStringLiteral("1.1.2.LI.1"), QStringLiteral("Input, Output and Storage Devices"), {q, q2}, student));
+    scheduleSampleReview(student);
     // A lesson to resume, for the continue card.
     Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), student);
     Store::put(lastOpenedKey(), ValueMap{{"subject", "ICT"}, {"year", "Year 1"}, {"lessonId", "1.1.2.LI.1"},

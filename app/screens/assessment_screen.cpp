@@ -21,6 +21,7 @@
 #include "ui/text_field.h"
 #include "ui/labels.h"
 #include "ui/scroll_bar_room.h"
+#include "ui/scroll_into_view.h"
 #include "widgets/assessment_cards.h"
 #include "widgets/exam_dialogs.h"
 #include "widgets/exam_kit.h"
@@ -447,6 +448,8 @@ QCoro::Task<> AssessmentScreen::saveRecord()
     if (!m_record || m_record->value(u"clientSubmissionId"_s) != record.value(u"clientSubmissionId"_s)) co_return;
     m_saveState = saved ? SaveState::Saved : SaveState::Failed;
     refresh();
+    // The outcome shows at the page's foot, far below the Submit the learner pressed.
+    bringIntoView(saved ? m_resultCard : m_saveFailedCard);
     emit submitFinished();
 }
 
@@ -560,6 +563,9 @@ void AssessmentScreen::refresh()
     m_timerHelp->setText(editable ? u"Set before start"_s : u"Locked for this attempt"_s);
     m_applyButton->setEnabled(editable);
     m_startButton->setVisible(!m_submitted);
+    // A disabled button hands the focus on as a Tab would, and the next field takes it with its text
+    // selected: the page keeps it instead.
+    if (m_submitted && m_submitButton->hasFocus()) m_scroll->setFocus(Qt::OtherFocusReason);
     m_submitButton->setEnabled(!m_submitted);
 
     for (ChoiceQuestionCard *card : m_choiceCards) {

@@ -8,6 +8,7 @@
 #include "ui/app_bar.h"
 #include "ui/async.h"
 #include "ui/buttons.h"
+#include "ui/centred_column.h"
 #include "ui/haptics.h"
 #include "ui/labels.h"
 #include "ui/velocity_tracker.h"
@@ -15,6 +16,7 @@
 #include "ui/progress_spinner.h"
 #include "ui/tinted_icon.h"
 #include "ui/scroll_bar_room.h"
+#include "ui/scroll_into_view.h"
 #include "widgets/learning_state_illustration.h"
 
 #include <QHBoxLayout>
@@ -122,10 +124,14 @@ private:
     bool m_locked;
 };
 
-// A centred column of an illustration, a heading, texts and a button.
+// A centred column of an illustration, a heading, texts and a button; it scrolls when the window is too
+// low for it (a small window at the largest text) rather than squeezing its lines.
 QWidget *stateView(const QString &icon, QRgb colour, const QString &heading, const QStringList &lines,
                    const QString &buttonText, const std::function<void()> &action)
 {
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
     auto *view = new QWidget;
     auto *outer = new QVBoxLayout(view);
     outer->setContentsMargins(24, 24, 24, 24);
@@ -133,10 +139,10 @@ QWidget *stateView(const QString &icon, QRgb colour, const QString &heading, con
     auto *illustration = new LearningStateIllustration(QIcon(icon), palette::colour(colour), view);
     outer->addWidget(illustration, 0, Qt::AlignHCenter);
     outer->addSpacing(16);
-    // The texts fill a column of their own, centred by the layout: a wrapping label placed with an
-    // alignment gets its preferred width but the height of the full width, and loses its last lines.
-    auto *texts = new QWidget(view);
-    texts->setMaximumWidth(kMaxContentWidth);
+    // The texts fill a column of their own, up to the reading width and centred under the illustration: a
+    // wrapping label placed with an alignment gets its preferred width but the height of the full width, and
+    // loses its last lines.
+    auto *texts = new QWidget;
     auto *column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     auto *title = plainLabel(heading, texts, TextStyle::HeadlineSmall);
@@ -147,13 +153,14 @@ QWidget *stateView(const QString &icon, QRgb colour, const QString &heading, con
         label->setAlignment(Qt::AlignHCenter);
         column->addWidget(label);
     }
-    outer->addWidget(texts);
+    outer->addWidget(centredColumn(texts, kMaxContentWidth));
     outer->addSpacing(20);
     auto *button = new FilledButton(buttonText, view);
     QObject::connect(button, &QPushButton::clicked, view, action);
     outer->addWidget(button, 0, Qt::AlignHCenter);
     outer->addStretch(1);
-    return view;
+    scroll->setWidget(view);
+    return scroll;
 }
 
 } // namespace
@@ -410,6 +417,8 @@ QWidget *DailyReviewScreen::reviewBody()
         button->setObjectName(QStringLiteral("reviewNext"));
         connect(button, &QPushButton::clicked, this, &DailyReviewScreen::next);
         layout->addWidget(button);
+        // With large text the way on lands below the fold.
+        bringIntoView(button);
     }
     layout->addStretch(1);
     scroll->setWidget(page);

@@ -4,8 +4,16 @@
 #include "theme/current_look.h"
 #include "theme/typography.h"
 
+#include <QAction>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFrame>
+#include <QToolButton>
+
+namespace {
+// The line edit's own gap between its text area's edge and the first character.
+constexpr int kTextInset = 2;
+} // namespace
 
 TextField::TextField(const QString &label, QWidget *parent)
     : QLineEdit(parent)
@@ -32,15 +40,25 @@ bool TextField::isLabelFloating() const
 
 void TextField::setLeadingIcon(const QIcon &icon)
 {
-    addAction(icon, QLineEdit::LeadingPosition);
-    m_hasLeadingIcon = true;
+    m_leadingIcon = addAction(icon, QLineEdit::LeadingPosition);
     update();
 }
 
 int TextField::labelLeft() const
 {
-    if (!m_hasLeadingIcon) return AppTheme::kFieldPaddingH;
-    return qMax(AppTheme::kFieldPaddingH, cursorRect().center().x());
+    if (!m_leadingIcon) return AppTheme::kFieldPaddingH;
+    // An empty field's cursor stands where the text starts; once there is text the cursor moves on with it,
+    // so the start is the text area's edge past the symbol's button (placed once the field is shown).
+    if (text().isEmpty() || !isVisible()) return qMax(AppTheme::kFieldPaddingH, cursorRect().center().x());
+    for (QObject *object : m_leadingIcon->associatedObjects()) {
+        auto *button = qobject_cast<QToolButton *>(object);
+        if (!button || button->parentWidget() != this || button->isHidden()) continue;
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const int area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).left() + textMargins().left();
+        return qMax(AppTheme::kFieldPaddingH, area + button->geometry().right() + 1 + kTextInset);
+    }
+    return AppTheme::kFieldPaddingH;
 }
 
 void TextField::updateMargins()

@@ -4,6 +4,8 @@
 
 #include <QLineEdit>
 
+class QAction;
+
 class TextField : public QLineEdit {
     Q_OBJECT
 public:
@@ -29,9 +31,10 @@ protected:
 
 private:
     void updateMargins();
+    // Where the label starts: where the text does.
     int labelLeft() const;
     QString m_label;
     QString m_hint;
-    bool m_hasLeadingIcon = false;
+    QAction *m_leadingIcon = nullptr;
     bool m_markedWhileInactive = false;
 };

@@ -71,6 +71,8 @@ QString CertificateCard::dateLine(const QDate &date)
 
 QString CertificateCard::verifyLine(const QString &certificateId)
 {
+    // The built-in address is a placeholder: with no backend there is nowhere to verify.
+    if (!ApiConfig::isConfigured()) return {};
     QString base = ApiConfig::baseUrl();
     const qsizetype scheme = base.indexOf(QStringLiteral("https://"));
     if (scheme >= 0) base.remove(scheme, 8);
@@ -99,7 +101,8 @@ QStringList CertificateCard::lines() const
         dateLine(m_earnedAt.date()),
         QStringLiteral("Issued by Korvani Learn  •  ID ") + m_id,
     };
-    out.append(m_locked ? lockedText() : verifyLine(m_id));
+    if (m_locked) out.append(lockedText());
+    else if (const QString verify = verifyLine(m_id); !verify.isEmpty()) out.append(verify);
     return out;
 }
 
@@ -168,7 +171,8 @@ void CertificateCard::paintEvent(QPaintEvent *)
         {texts[5], pictureFont(10, 400), grey, 12, false},
         {texts[6], pictureFont(8.5, 700), grey, 8, true},
     };
-    if (!m_locked) rows.append({texts[7], pictureFont(7.5, 600), grey, 3, true});
+    const QString verify = m_locked ? QString() : verifyLine(m_id);
+    if (!verify.isEmpty()) rows.append({verify, pictureFont(7.5, 600), grey, 3, true});
 
     constexpr double kIcon = 40;
     double total = kIcon;

@@ -1,7 +1,8 @@
 #pragma once
 // A certificate as it is printed: landscape paper in a certificate style's colour and seal, the student,
-// the subject, the date and the identifier with its verify address. A locked card is the faded preview
-// of one still to earn. Drawn, not laid out, so a picture of it is sharp at any pixel ratio.
+// the subject, the date and the identifier with its verify address (only when a backend is configured).
+// A locked card is the faded preview of one still to earn. Drawn, not laid out, so a picture of it is
+// sharp at any pixel ratio.
 
 #include "theme/palette.h"
 #include "services/certificate_service.h"
@@ -24,14 +25,14 @@ public:
     CertificateCard(const QString &studentName, const QString &subject, const QDateTime &earnedAt, const QString &certificateId,
                     const CertificateCosmetic &style, const QString &kind, bool locked, QWidget *parent = nullptr);
 
-    // What the card prints, top to bottom (the locked pill last when locked).
+    // What the card prints, top to bottom (the locked pill last when locked; no verify line without a backend).
     QStringList lines() const;
     const CertificateCosmetic &style() const { return m_style; }
     bool isLocked() const { return m_locked; }
 
     // "5 March 2026".
     static QString dateLine(const QDate &date);
-    // "Verify at <backend host and path>/verify/<id>".
+    // "Verify at <backend host and path>/verify/<id>"; empty while no backend is configured.
     static QString verifyLine(const QString &certificateId);
     static QString iconName(CertificateIcon icon);
     static QString lockedText() { return QStringLiteral("Locked — keep going!"); }

@@ -19,6 +19,7 @@
 #include "widgets/lesson_sections.h"
 
 #include <QHBoxLayout>
+#include <QMargins>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -129,6 +130,12 @@ void StepBar::paintEvent(QPaintEvent *)
 }
 
 namespace {
+// The goal card's top corners, and how far its scroll bar keeps from the card's top and right edges so
+// that the bar's top end lies inside the rounded corner (a corner of radius r leaves a bar d in from the
+// side clear from r - sqrt(2rt - t*t) <= d at t down from the top; 28, 12 and 6 give 5.0 <= 6).
+constexpr int kGoalCardRadius = 28;
+constexpr QMargins kGoalBarInset(0, 12, 6, 0);
+
 // A rounded white pill: an icon and a bold label in one colour.
 QWidget *statusPill(const QString &icon, const QString &text, const QColor &colour, QWidget *parent)
 {
@@ -322,8 +329,9 @@ LessonGoalSheet::LessonGoalSheet(Look look, std::function<void()> dismiss, QWidg
     m_card->setObjectName(QStringLiteral("lessonGoalCard"));
     m_card->setAccessibleName(QStringLiteral("Lesson goal"));
     styleFromLook(m_card, [] {
-        return QStringLiteral("#lessonGoalCard { background: %1; border-top-left-radius: 28px; border-top-right-radius: 28px; }")
-            .arg(viewScheme().surface.name());
+        return QStringLiteral("#lessonGoalCard { background: %1; border-top-left-radius: %2px; border-top-right-radius: %2px; }")
+            .arg(viewScheme().surface.name())
+            .arg(kGoalCardRadius);
     });
     // Taller than the page (many goals, large text), the card scrolls rather than squeezing its rows.
     m_scroll = new QScrollArea(m_card);
@@ -333,12 +341,13 @@ LessonGoalSheet::LessonGoalSheet(Look look, std::function<void()> dismiss, QWidg
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    (new QVBoxLayout(m_card))->setContentsMargins(0, 0, 0, 0);
+    (new QVBoxLayout(m_card))->setContentsMargins(kGoalBarInset);
     m_card->layout()->addWidget(m_scroll);
     auto *inner = new QWidget;
     m_scroll->setWidget(inner);
     m_column = new QVBoxLayout(inner);
-    m_column->setContentsMargins(20, 12, 20, 20);
+    // The content keeps its place on the card: 12 from the top, 20 from the sides.
+    m_column->setContentsMargins(20 - kGoalBarInset.left(), 12 - kGoalBarInset.top(), 20 - kGoalBarInset.right(), 20);
     m_column->setSpacing(0);
     auto *handle = new QFrame(inner);
     handle->setFixedSize(38, 4);
@@ -433,8 +442,10 @@ void LessonGoalSheet::place()
 {
     const int w = std::min(620, width());
     QLayout *content = m_scroll->widget()->layout();
-    const int wanted = std::max({content->hasHeightForWidth() ? content->totalHeightForWidth(w) : 0,
-                                 content->totalSizeHint().height(), content->totalMinimumSize().height()});
+    const int inner = w - kGoalBarInset.left() - kGoalBarInset.right();
+    const int wanted = kGoalBarInset.top() + kGoalBarInset.bottom()
+        + std::max({content->hasHeightForWidth() ? content->totalHeightForWidth(inner) : 0, content->totalSizeHint().height(),
+                    content->totalMinimumSize().height()});
     const int h = std::min(wanted, std::max(0, height() - m_look.scrimStrip));
     m_card->setGeometry((width() - w) / 2, height() - h, w, h);
 }

@@ -8,19 +8,17 @@
 #include "theme/typography.h"
 #include "ui/buttons.h"
 #include "ui/navigator.h"
+#include "ui/scroll_into_view.h"
 #include "widgets/lesson_sections.h"
 #include "widgets/listen_controls.h"
 #include "ui/labels.h"
 
 #include <QButtonGroup>
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QRadioButton>
-#include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -295,20 +293,7 @@ void QuizStep::bringIntoView(QWidget *widget)
 {
     // Clear of the lesson's step bar, which floats over the page's foot.
     constexpr int kClearance = 80;
-    const auto reveal = [widget] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
-            if (auto *area = qobject_cast<QScrollArea *>(w)) {
-                // Its foot with the clearance under it; a widget already in the viewport but under the bar
-                // counts as out of sight.
-                const QPoint foot = widget->mapTo(area->widget(), QPoint(widget->width() / 2, widget->height()));
-                area->ensureVisible(foot.x(), foot.y(), 0, kClearance);
-                return;
-            }
-    };
-    // Once the layout has placed it, and again once the page has taken the answer's feedback in.
-    QTimer::singleShot(0, widget, reveal);
-    QTimer::singleShot(150, widget, reveal);
+    ::bringIntoView(widget, kClearance);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "models/json_fields.h"
 #include "models/lesson_models.h"
 #include "models/sub_strand_games.h"
+#include "screens/strand_selection_screen.h"
 #include "store/json_codec.h"
 #include "support/task_outcome.h"
 #include "support/temp_store.h"
@@ -169,16 +170,36 @@ private slots:
             }
     }
 
-    void theOutlinesReachEveryMiniGame()
+    // The topic path locks a sub-strand's check and games until every lesson it lists was opened once: where
+    // the pack shows a check or a game, every lesson of its sub-strand ships (none is "Coming soon"), and what
+    // it shows opens (the check's file, the game's page). Nothing on any path waits for good.
+    void everyCheckAndGameOnThePathCanOpen()
     {
-        QSet<QString> reached;
-        for (const QString subject : {"ICT", "Computing"}) {
-            for (const CurriculumYear &y : outline(subjectInfoFor(subject).outlineAsset).years)
-                for (const OutlineStrand &s : y.strands)
-                    for (const OutlineSubStrand &sub : s.subStrands)
-                        for (const SubStrandGame *game : gamesForSubStrand(subject, y.year, sub)) reached.insert(game->id);
+        using Kind = StrandSelectionScreen::Kind;
+        QStringList checks, games;
+        for (const SubjectInfo &subject : subjectCatalog()) {
+            if (subject.outlineAsset.isEmpty()) continue;
+            for (const CurriculumYear &y : outline(StrandSelectionScreen::curriculumAssetFor(subject.name)).years) {
+                QHash<QString, OutlineLearningIndicator> lessons;
+                for (const OutlineLearningIndicator &i : y.indicators()) lessons.insert(i.id, i);
+                for (const StrandSelectionScreen::PathItem &row : StrandSelectionScreen::flatten(y, subject.name, y.year)) {
+                    if (row.kind != Kind::Assessment && row.kind != Kind::Game) continue;
+                    const QString shown = subject.name + " " + y.year + ": " + (row.game ? row.game->title : row.assessment->title);
+                    for (const QString &id : row.lessonIds) {
+                        const auto lesson = lessons.constFind(id);
+                        QVERIFY2(lesson != lessons.cend() && lesson->asset && !lesson->asset->isEmpty() && AssetBundle::contains(*lesson->asset),
+                                 qPrintable(shown + " waits for " + id + ", which does not ship"));
+                    }
+                    const QString opens = row.game ? row.game->asset : row.assessment->asset;
+                    QVERIFY2(!opens.isEmpty() && AssetBundle::contains(opens), qPrintable(shown + " opens " + opens + ", which does not ship"));
+                    (row.game ? games : checks).append(shown);
+                }
+            }
         }
-        QCOMPARE(reached.size(), subStrandGameTable().size());
+        QVERIFY2(checks.contains("Computing Year 1: Data and CPU Check"), qPrintable(checks.join(", ")));
+        QVERIFY2(games.contains("Computing Year 1: Play: Bit Builder"), qPrintable(games.join(", ")));
+        QCOMPARE(checks.size(), 4);
+        QCOMPARE(games.size(), 6);
     }
 
     void assessmentsNamedByTheOutlinesShip()
@@ -249,7 +270,7 @@ private slots:
         QVERIFY2(!all.failed(), qPrintable(all.error));
         QCOMPARE(all.value->size(), 6);
         QCOMPARE(all.value->first().second.available, 8);
-        QCOMPARE(all.value->at(1).second.available, 1);
+        QCOMPARE(all.value->at(1).second.available, 2);
         const auto year1 = runTask(SubjectProgressLoader::indicatorsFor("ICT", "Year 1"));
         QCOMPARE(year1.value->first().id, "1.1.1.LI.1");
     }

@@ -261,6 +261,39 @@ private slots:
         QCOMPARE(store::toJsonText(results()[0]["conceptResults"]), QString(R"({"io":{"questions":1,"correct":1,"pointsAwarded":2,"pointsAvailable":2}})"));
     }
 
+    // The outcome shows at the page's foot: it comes into view, wide or narrow, and the page keeps the focus
+    // instead of handing it to the learner's name with its text selected.
+    void theOutcomeComesIntoViewAndTheNameKeepsItsText_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("wide, saved") << QSize(1280, 720) << true;
+        QTest::newRow("narrow, saved") << QSize(460, 480) << true;
+        QTest::newRow("narrow, not saved") << QSize(460, 480) << false;
+    }
+    void theOutcomeComesIntoViewAndTheNameKeepsItsText()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, saves);
+        Fixture f(false, size);
+        AssessmentScreen *screen = f.open();
+        auto *name = child<QLineEdit>(screen, "learnerName");
+        typeInto(name, "Ama Mensah");
+        choose(screen, "p1", "Input");
+        auto *scroll = child<QScrollArea>(screen, "assessmentScroll");
+        scroll->verticalScrollBar()->setValue(0);
+        QWidget *outcome = child(screen, saves ? "resultCard" : "saveFailedCard");
+        QVERIFY(!wholeInScrollViewport(outcome));
+        if (!saves) f.store.engine()->setWriteHookForTesting([](const char *, qint64) { return qint64(-1); });
+        submit(screen);
+        f.store.engine()->setWriteHookForTesting({});
+        QVERIFY(shows(outcome));
+        QTRY_VERIFY(wholeInScrollViewport(outcome));
+        QVERIFY(!name->hasFocus());
+        QVERIFY(!name->hasSelectedText());
+        QCOMPARE(name->text(), QString("Ama Mensah"));
+    }
+
     void creationTasksShowTheirChecklistAndExtension()
     {
         Fixture f(true);

@@ -56,6 +56,29 @@ QString tileTrailing(CertificatesScreen *screen, const QString &id)
     return labelTexts(tile).contains(QStringLiteral("Equipped")) ? QStringLiteral("Equipped") : QString();
 }
 
+// The runs of rows that carry print down the middle of a certificate picture, inside its frames: one per
+// printed line (the seal counts as one).
+int textBands(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QColor paper(CertificateCard::kPaper);
+    const auto inked = [&](int y) {
+        for (int x = image.width() * 3 / 10; x < image.width() * 7 / 10; ++x) {
+            const QColor c(image.pixel(x, y));
+            if (qAbs(c.red() - paper.red()) + qAbs(c.green() - paper.green()) + qAbs(c.blue() - paper.blue()) > 90) return true;
+        }
+        return false;
+    };
+    int bands = 0;
+    bool inBand = false;
+    for (int y = image.height() * 6 / 100; y < image.height() * 94 / 100; ++y) {
+        const bool ink = inked(y);
+        if (ink && !inBand) ++bands;
+        inBand = ink;
+    }
+    return bands;
+}
+
 } // namespace
 
 class TestCertificateScreens : public QObject {
@@ -94,6 +117,40 @@ private slots:
                                             "Issued by Korvani Learn  •  ID KVN-ABC123-XYZ789",
                                             "Verify at learn.example.org/verify/KVN-ABC123-XYZ789"}));
         QCOMPARE(card.heightForWidth(700), 500);
+    }
+
+    // With the built-in placeholder address there is no backend to verify at: the card leaves the line out,
+    // on the page and in the picture it saves.
+    void withoutABackendNeitherCardNorPictureNamesAVerifyAddress()
+    {
+        TempStore store;
+        QTemporaryDir home;
+        const QString downloads = home.filePath("Downloads");
+        PictureExport::setFoldersForTesting(downloads, home.filePath("Documents"));
+        const QString path = downloads + "/Korvani_ICT_KVN-ABC123-XYZ789.png";
+        QMap<bool, int> bands;
+        for (const bool configured : {true, false}) {
+            ApiConfig::setBaseUrlForTesting(configured ? QStringLiteral("https://learn.example.org") : QString::fromLatin1(ApiConfig::kDefaultBaseUrl));
+            QCOMPARE(ApiConfig::isConfigured(), configured);
+            PageHost host;
+            auto *view = new CertificateViewScreen(kAma, "ICT", QDateTime(QDate(2026, 3, 5), QTime(8, 0)), "KVN-ABC123-XYZ789", "mastery");
+            host.navigator()->push(view);
+            host.settle();
+            const QStringList lines = view->card()->lines();
+            QCOMPARE(lines.size(), configured ? 8 : 7);
+            QCOMPARE(lines.last(), configured ? QStringLiteral("Verify at learn.example.org/verify/KVN-ABC123-XYZ789")
+                                              : QStringLiteral("Issued by Korvani Learn  •  ID KVN-ABC123-XYZ789"));
+            QVERIFY(!lines.join('\n').contains(ApiConfig::kPlaceholder));
+            QFile::remove(path);
+            view->actions()->downloadButton()->click();
+            QTRY_VERIFY(!view->isSaving());
+            const QImage picture(path);
+            QVERIFY2(!picture.isNull(), qPrintable(path));
+            bands[configured] = textBands(picture);
+        }
+        // The same picture, one line of print shorter.
+        QVERIFY2(bands[false] >= 8, qPrintable(QString::number(bands[false])));
+        QCOMPARE(bands[true], bands[false] + 1);
     }
 
     void withoutCertificatesALockedPreviewShowsInTheActiveStyle()

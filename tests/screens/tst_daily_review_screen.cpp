@@ -6,17 +6,25 @@
 #include "store/json_codec.h"
 #include "support/motion.h"
 #include "support/temp_store.h"
+#include "theme/app_theme.h"
+#include "theme/current_look.h"
+#include "theme/text_scale.h"
+#include "theme/theme_preferences.h"
 #include "support/widget_finders.h"
 #include "ui/clock.h"
 #include "ui/navigator.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QStyle>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
 namespace {
 const QString kAma = QStringLiteral("Ama");
+constexpr double kExtraLarge = 1.3;
 
 // Own option order: a wrong option first, so "the first wrong option" differs from "the first option".
 QuizQuestion question(int n, int difficulty, const QString &explanation = {})
@@ -53,6 +61,27 @@ QString feedbackText(const QWidget *screen)
         if (label->isVisibleTo(screen)) return label->text();
     return {};
 }
+
+// The program's look at a text size, applied as the program applies it; the tests' plain look comes back after.
+struct AppliedLook {
+    const QString sheet = qApp->styleSheet();
+    const QFont font = QApplication::font();
+    const QPalette palette = QApplication::palette();
+    const QString style = QApplication::style()->name();
+    explicit AppliedLook(double scale)
+    {
+        setFontScale(scale);
+        viewTheme().applyToApplication(TextScale::effective());
+    }
+    ~AppliedLook()
+    {
+        qApp->setStyleSheet(sheet);
+        QApplication::setFont(font);
+        QApplication::setPalette(palette);
+        QApplication::setStyle(style);
+        resetThemePreferencesForTesting();
+    }
+};
 
 bool questClaimed()
 {
@@ -103,13 +132,18 @@ private slots:
         f.close();
         AssetBundle::setDirectoryForTesting(m_assets.path());
     }
-    void init() { Clock::setNowForTesting(QDateTime(QDate(2024, 5, 10), QTime(10, 0))); }
+    void init()
+    {
+        TextScale::setPlatformScaleForTesting(1.0);
+        Clock::setNowForTesting(QDateTime(QDate(2024, 5, 10), QTime(10, 0)));
+    }
     void cleanup()
     {
         Clock::resetForTesting();
         ReviewService::resetForTesting();
         DailyQuestService::resetForTesting();
         XpService::resetForTesting();
+        resetThemePreferencesForTesting();
     }
 
     void eightDueGiveASessionOfTheFirstFive()
@@ -261,6 +295,74 @@ private slots:
         QTest::qWait(20);
         QVERIFY(labelTexts(host.screen).contains("Correct concepts have moved to a longer interval. Missed concepts will return sooner."));
         QCOMPARE(cutOffLabels(host.screen), QStringList());
+    }
+
+    // At the largest text the feedback pushes the way on below the fold: each answer brings it into view.
+    void eachAnswerBringsTheWayOnIntoView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1280, 720);
+        QTest::newRow("narrow") << QSize(460, 480);
+    }
+    void eachAnswerBringsTheWayOnIntoView()
+    {
+        QFETCH(QSize, size);
+        TempStore store;
+        AppliedLook look(kExtraLarge);
+        QList<QuizQuestion> missed;
+        for (int k = 1; k <= 3; ++k) {
+            QuizQuestion q = question(k, 1, QStringLiteral("A longer explanation of why the right answer is right, told in full so that the "
+                                                           "feedback box under the options takes several lines even on a wide window, as "
+                                                           "real explanations often do when they walk through an example step by step."));
+            q.question = QStringLiteral("Question %1: which of these options is the one that answers this rather long question "
+                                        "about the lesson correctly?").arg(k);
+            q.options.append(QStringLiteral("another wrong option"));
+            missed.append(q);
+        }
+        QCoro::waitFor(ReviewService::scheduleQuizMisses(QStringLiteral("L1"), QStringLiteral("Lesson one"), missed, kAma));
+        Host host;
+        host.navigator.resize(size);
+        QTRY_VERIFY(!host.screen->isLoading());
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseClick(optionTile(host.screen, i == 1 ? "wrong B" : "right"), Qt::LeftButton);
+            QPointer<QPushButton> next = buttonWithText<QPushButton>(host.screen, i < 2 ? "Next question" : "Finish review");
+            QVERIFY(next);
+            QTRY_VERIFY2(wholeInScrollViewport(next), qPrintable(QStringLiteral("answer %1").arg(i + 1)));
+            next->click();
+        }
+        QVERIFY(host.screen->isFinished());
+    }
+
+    // The end view's heading and lines stand centred over its button and illustration, however wide.
+    void theEndViewIsCentred_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1280;
+        QTest::newRow("narrow") << 460;
+    }
+    void theEndViewIsCentred()
+    {
+        QFETCH(int, width);
+        TempStore store;
+        scheduleDue(1);
+        Host host;
+        host.navigator.resize(width, 720);
+        QTRY_VERIFY(!host.screen->isLoading());
+        QTest::mouseClick(optionTile(host.screen, "right"), Qt::LeftButton);
+        host.screen->next();
+        QVERIFY(host.screen->isFinished());
+        QTest::qWait(20);
+        const auto centreX = [&](const QWidget *w) { return w->mapTo(host.screen, w->rect().center()).x(); };
+        const int middle = centreX(buttonWithText<QPushButton>(host.screen, "Back to progress"));
+        QVERIFY(qAbs(middle - host.screen->width() / 2) <= 12);   // the page's own scroll bar room aside
+        for (const QString text : {"Review complete", "1 of 1 correct", "Correct concepts have moved to a longer interval. Missed concepts will return sooner."}) {
+            QLabel *label = nullptr;
+            for (QLabel *l : host.screen->findChildren<QLabel *>())
+                if (l->isVisibleTo(host.screen) && l->text() == text) label = l;
+            QVERIFY2(label, qPrintable(text));
+            QVERIFY2(qAbs(centreX(label) - middle) <= 2, qPrintable(QStringLiteral("%1 at %2, button at %3").arg(text).arg(centreX(label)).arg(middle)));
+            QVERIFY(label->alignment() & Qt::AlignHCenter);
+        }
     }
 
     void anAnsweredQuestionIgnoresTapsAndSwipes()

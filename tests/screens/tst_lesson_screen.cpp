@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QPainterPath>
 #include <QPushButton>
 
 Q_DECLARE_METATYPE(store::ValueMap)
@@ -308,6 +309,14 @@ private slots:
         auto *scroll = sheet->findChild<QScrollArea *>("lessonGoalScroll");
         QVERIFY(scroll);
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        // Its bar keeps clear of the card's rounded top corner.
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        const QRect placed(bar->mapTo(card, QPoint(0, 0)), bar->size());
+        QPainterPath corner;
+        corner.addRoundedRect(QRectF(card->rect()), 28, 28);
+        QVERIFY2(corner.contains(QPointF(placed.right() + 0.5, placed.top() + 0.5)),
+                 qPrintable(QStringLiteral("bar at %1,%2 on a card %3 wide").arg(placed.right()).arg(placed.top()).arg(card->width())));
         // Rows keep their natural height rather than being squeezed.
         for (QLabel *goal : sheet->findChildren<QLabel *>("goalText")) QVERIFY(goal->height() >= goal->heightForWidth(goal->width()));
         auto *start = sheet->findChild<QPushButton *>("startLesson");

@@ -386,6 +386,43 @@ private slots:
         QCOMPARE(confirm->echoMode(), QLineEdit::Password);   // each field has its own
     }
 
+    // "Your name" sits over the text it labels, whatever is typed: the floated label's first stroke stands over
+    // the text's first, past the person symbol, focused or not.
+    void theNameLabelStartsWhereTheTextDoes()
+    {
+        BackendFixture f(false);
+        PageHost host;
+        Opened o = open(host);
+        QTest::mouseClick(button(o.screen, "toggleModeButton"), Qt::LeftButton);
+        TextField *name = field(o.screen, "nameField")->edit();
+        QVERIFY(name->isVisible() && name->text().isEmpty());
+        // Where the icon ends: the text and its label start to the right of it.
+        int iconEnd = 0;
+        for (QWidget *w : name->findChildren<QWidget *>()) iconEnd = qMax(iconEnd, w->geometry().right());
+        QVERIFY(iconEnd > 0);
+        const auto firstInk = [&](const QImage &image, int top, int bottom) {
+            const QColor ground(image.pixel(image.width() - 8, image.height() / 2));
+            for (int x = iconEnd + 1; x < image.width() - 8; ++x)
+                for (int y = top; y < bottom; ++y) {
+                    const QColor c(image.pixel(x, y));
+                    if (qAbs(c.red() - ground.red()) + qAbs(c.green() - ground.green()) + qAbs(c.blue() - ground.blue()) > 120) return x;
+                }
+            return -1;
+        };
+        name->setFocus();
+        QTest::keyClicks(name, "Ama Mensah");
+        for (const bool focused : {true, false}) {
+            if (!focused) name->clearFocus();
+            QVERIFY(name->isLabelFloating());
+            const QImage image = name->grab().toImage();
+            const int split = image.height() * 45 / 100;   // the floated label above, the text below
+            const int label = firstInk(image, 3, split);
+            const int text = firstInk(image, split, image.height() - 3);
+            QVERIFY2(label > 0 && text > 0 && qAbs(label - text) <= 2,
+                     qPrintable(QStringLiteral("label at %1, text at %2").arg(label).arg(text)));
+        }
+    }
+
     void resetSheetAnswers_data()
     {
         QTest::addColumn<QString>("serviceError");   // empty: accepted; "never": no answer

@@ -1,5 +1,6 @@
 #pragma once
-// Quiz state as the app keeps it: stored lesson records, and the option buttons of a quiz step.
+// Quiz state as the app keeps it: stored lesson records, the option buttons of a quiz step, and review
+// questions due.
 
 #include "store/value.h"
 
@@ -12,3 +13,6 @@ class QuizStep;
 void putQuizRecord(const QString &student, const QString &lessonId, const ValueMap &fields);
 // The option button of the step's card that reads exactly `text`; null when none.
 QAbstractButton *optionButton(const QuizStep *quiz, const QString &text);
+// Schedules two sample questions of the devices lesson as missed, due today for `student`'s daily review:
+// RAM versus storage (with an explanation), and what CPU stands for.
+void scheduleSampleReview(const QString &student);

@@ -1,5 +1,6 @@
 #include "support/widget_finders.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -54,4 +55,14 @@ QStringList cutOffLabels(const QWidget *root)
         if (label->height() < label->heightForWidth(label->width())) cut << label->text();
     }
     return cut;
+}
+
+bool wholeInScrollViewport(const QWidget *widget)
+{
+    for (const QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(w)) {
+            const QRect placed(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+            return widget->isVisible() && area->viewport()->rect().contains(placed);
+        }
+    return false;
 }

@@ -34,3 +34,7 @@ QStringList labelTexts(const QWidget *root, Among among = Among::Visible);
 // The texts of the word-wrapped labels under `root` that show and are too low for their text at their
 // width: their last lines are cut off.
 QStringList cutOffLabels(const QWidget *root);
+
+// Whether `widget` lies whole inside the viewport of the nearest scroll area around it: in sight, not below
+// the fold or above the top. False when no scroll area holds it.
+bool wholeInScrollViewport(const QWidget *widget);
