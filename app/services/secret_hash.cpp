@@ -90,8 +90,9 @@ bool SecretHash::matches(const QString &stored, const QString &secret)
     return parsed && sameBytesInConstantTime(deriveSecretKey(secret, parsed->salt, parsed->iterations), parsed->key);
 }
 
-// On the window's thread a check holds every frame for its whole length (measured 104-123 ms at the app's
-// rounds); on a worker a 1 ms timer on the window's thread still fired with gaps of 3-9 ms at most.
+// On the window's thread a hash or a check holds every frame for its whole length (measured 104-123 ms at the
+// app's rounds; a 10 ms timer there fired 74-106 ms late); on a worker that timer fired at most 17 ms late,
+// mostly 1-8 ms, on a shared 8-core machine under load.
 QCoro::Task<QString> SecretHash::hashInBackground(QString secret)
 {
     auto work = [secret] { return hash(secret); };   // named: see onWorker
