@@ -11,12 +11,13 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
 namespace {
 
-// A 10 ms timer that fires this late misses a frame at 60 frames a second at most once.
+// The most the window's 10 ms timer may fire late while a hash runs.
 constexpr qint64 kMostLateMs = 20;
 // A busy machine can hold the thread up by chance: the best of a few tries counts.
 constexpr int kTries = 3;
@@ -69,6 +70,7 @@ private slots:
         }
         QVERIFY2(late.isEmpty(), qPrintable("the window's timer was late: " + late.join(QStringLiteral("; "))));
         QVERIFY(SecretHash::matches(Store::get(ExamModeService::kExitCodeKey).toText(), "END99"));
+        QVERIFY(LanFixture::get(withCode(QStringLiteral("/exam"))).body.contains("\"exitCodeHash\":\"pbkdf2-sha256$"));
         LockService::resetForTesting();
     }
 };
