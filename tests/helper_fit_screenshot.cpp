@@ -134,7 +134,7 @@ bool shootLesson(KorvaniApp &app, const QDir &out, const QString &suffix)
 
 bool shootLock(KorvaniApp &app, const QDir &out, const QString &suffix)
 {
-    LockService::setPin(QStringLiteral("0123"));
+    QCoro::waitFor(LockService::setPin(QStringLiteral("0123")));
     LockService::lockIfEnabled();
     bool ok = shootBoth(app, out, QStringLiteral("fit_lock_") + suffix);
     // Four wrong PINs: the error line and the wait under it.

@@ -185,7 +185,7 @@ void basicPages(Shooter &shots)
 
 void lockPage(Shooter &shots)
 {
-    LockService::setPin(QStringLiteral("0123"));
+    QCoro::waitFor(LockService::setPin(QStringLiteral("0123")));
     LockService::lockIfEnabled();
     settleFor(100);
     shots.app().activateWindow();

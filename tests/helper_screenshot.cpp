@@ -589,12 +589,12 @@ bool showSettings(KorvaniApp &app, const QDir &out, const QString &look, const Q
     navigator->finishTransitions();
     shot(QStringLiteral("app_lock_new_pin"));
     clearOverlays(app);
-    LockService::setPin(QStringLiteral("0123"));
+    QCoro::waitFor(LockService::setPin(QStringLiteral("0123")));
     navigator->pop();
     page(new AppLockSettingsScreen, QStringLiteral("app_lock_on"));
     LockService::lockIfEnabled();
     shot(QStringLiteral("lock_screen"));
-    LockService::tryUnlock(QStringLiteral("0123"));
+    QCoro::waitFor(LockService::tryUnlock(QStringLiteral("0123")));
     LockService::disable();
     navigator->pop();
     navigator->finishTransitions();

@@ -274,7 +274,7 @@ QWidget *newPinDialog(KorvaniApp &app)
 QWidget *lockScreen(KorvaniApp &app)
 {
     hub(app);
-    LockService::setPin(QStringLiteral("0123"));
+    QCoro::waitFor(LockService::setPin(QStringLiteral("0123")));
     LockService::lockIfEnabled();
     settle();
     return app.findChild<LockScreen *>();

@@ -5,16 +5,12 @@
 // keys held a 10 ms timer on the window's thread back by 100 to 160 ms when decoded on the spot, and by at
 // most 4 ms this way.
 
+#include "platform/on_worker.h"
 #include "store/value.h"
 
 #include <QByteArray>
-#include <QCoroFuture>
 #include <QCoroTask>
-#include <QPromise>
-#include <QThreadPool>
 
-#include <exception>
-#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -22,27 +18,6 @@ namespace replydecode {
 
 // Up to this size a body decodes in a millisecond or two, no more than the hop to a worker and back.
 constexpr qsizetype kOnTheSpotBytes = 64 * 1024;
-
-// What `work` returns, computed on a worker thread; a failure it throws is thrown here. `work` must hold its
-// own copy of whatever it reads, and be a named local at the co_await: GCC 12 destroys a lambda made inside
-// a co_await expression twice.
-template <typename Work>
-auto onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work &>>
-{
-    using Result = std::invoke_result_t<Work &>;
-    auto promise = std::make_shared<QPromise<Result>>();
-    QFuture<Result> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work]() mutable {
-        try {
-            promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    co_return co_await future;
-}
 
 // What `decode` returns, computed on a worker when the body is larger than kOnTheSpotBytes (see onWorker).
 template <typename Decode>

@@ -19,11 +19,20 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 QPushButton *fullWidth(QPushButton *button)
 {
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
+}
+
+// Closes the PIN dialog with whether the PIN is right, unless it was closed meanwhile.
+QCoro::Task<> closeWithVerdict(QPointer<QWidget> dialog, QString pin)
+{
+    const bool right = co_await LockService::verify(pin);
+    if (dialog) closeRouteOf(dialog, right);
 }
 } // namespace
 
@@ -56,16 +65,16 @@ AppLockSettingsScreen::AppLockSettingsScreen(QWidget *parent)
         content->addSpacing(24);
         if (!on) {
             auto *turnOnButton = fullWidth(new FilledButton(tr("Turn on app lock"), this));
-            connect(turnOnButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(turnOn()); });
+            connect(turnOnButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(alone(&AppLockSettingsScreen::turnOn)); });
             content->addWidget(turnOnButton);
             return;
         }
         auto *change = fullWidth(new FilledButton(tr("Change PIN"), this));
-        connect(change, &QPushButton::clicked, this, [this] { runWithoutWaiting(changePin()); });
+        connect(change, &QPushButton::clicked, this, [this] { runWithoutWaiting(alone(&AppLockSettingsScreen::changePin)); });
         content->addWidget(change);
         content->addSpacing(12);
         auto *off = fullWidth(new OutlinedButton(tr("Turn off app lock"), this));
-        connect(off, &QPushButton::clicked, this, [this] { runWithoutWaiting(turnOff()); });
+        connect(off, &QPushButton::clicked, this, [this] { runWithoutWaiting(alone(&AppLockSettingsScreen::turnOff)); });
         content->addWidget(off);
     });
     column->addStretch(1);
@@ -76,6 +85,15 @@ std::optional<QString> AppLockSettingsScreen::newPinError(const QString &pin, co
     if (pin.size() < LockService::kMinPinLength) return tr("PIN must be at least 4 digits.");
     if (pin != confirmation) return tr("The two PINs do not match.");
     return std::nullopt;
+}
+
+QCoro::Task<> AppLockSettingsScreen::alone(QCoro::Task<> (AppLockSettingsScreen::*flow)())
+{
+    if (m_busy) co_return;
+    QPointer<AppLockSettingsScreen> self(this);
+    m_busy = true;
+    co_await (this->*flow)();
+    if (self) m_busy = false;
 }
 
 void AppLockSettingsScreen::toast(const QString &text)
@@ -89,7 +107,8 @@ QCoro::Task<> AppLockSettingsScreen::turnOn()
     const std::optional<QString> pin = co_await newPinDialog();
     if (!pin || !self) co_return;
     // The lock engages at the next start or return, not now.
-    if (!LockService::setPin(*pin)) co_return;
+    const store::WriteResult saved = co_await LockService::setPin(*pin);
+    if (!saved || !self) co_return;
     m_rebuild();
     toast(tr("App lock turned on"));
 }
@@ -101,7 +120,8 @@ QCoro::Task<> AppLockSettingsScreen::changePin()
     if (!verified || !self) co_return;
     const std::optional<QString> pin = co_await newPinDialog();
     if (!pin || !self) co_return;
-    if (!LockService::setPin(*pin)) co_return;
+    const store::WriteResult saved = co_await LockService::setPin(*pin);
+    if (!saved || !self) co_return;
     toast(tr("PIN changed"));
 }
 
@@ -126,7 +146,13 @@ QCoro::Task<bool> AppLockSettingsScreen::verifyCurrentPin()
     dialog->body()->addWidget(field);
     dialog->addAction(tr("Cancel"), DialogContent::ButtonKind::Text, QVariant());
     QPushButton *go = dialog->addButton(tr("Continue"), DialogContent::ButtonKind::Filled);
-    auto answer = [dialog, field] { closeRouteOf(dialog, LockService::verify(field->text())); };
+    // The dialog closes with the verdict once it is worked out; a press meanwhile is ignored.
+    auto checking = std::make_shared<bool>(false);
+    auto answer = [dialog, field, checking] {
+        if (*checking) return;
+        *checking = true;
+        runWithoutWaiting(closeWithVerdict(dialog, field->text()));
+    };
     connect(go, &QPushButton::clicked, dialog, answer);
     connect(field, &QLineEdit::returnPressed, dialog, answer);
     QTimer::singleShot(0, field, [field] { field->setFocus(); });

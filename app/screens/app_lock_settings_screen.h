@@ -21,9 +21,12 @@ public:
     static std::optional<QString> newPinError(const QString &pin, const QString &confirmation);
 
 private:
+    // Runs one of the three unless one is under way: a press while a PIN is checked or saved is ignored.
+    QCoro::Task<> alone(QCoro::Task<> (AppLockSettingsScreen::*flow)());
     QCoro::Task<bool> verifyCurrentPin();
     QCoro::Task<std::optional<QString>> newPinDialog();
     void toast(const QString &text);
 
     std::function<void()> m_rebuild;
+    bool m_busy = false;
 };

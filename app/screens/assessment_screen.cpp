@@ -473,9 +473,13 @@ void AssessmentScreen::tryBeginWithCode()
 
 QCoro::Task<> AssessmentScreen::leave()
 {
+    if (m_leaving) co_return;   // a second press while the first is asked or checked
     QPointer<AssessmentScreen> self(this);
+    m_leaving = true;
     const bool allowed = co_await confirmLeaveExam();
-    if (!self || !allowed) co_return;
+    if (!self) co_return;
+    m_leaving = false;
+    if (!allowed) co_return;
     co_await ExamModeService::stop();
     if (!self) co_return;
     closeRouteOf(this);
@@ -490,7 +494,9 @@ QCoro::Task<bool> AssessmentScreen::confirmLeaveExam()
     if (ExamModeService::requiresExitCode()) {
         const std::optional<QString> typed = co_await promptCode();
         if (!self || !typed) co_return false;
-        if (ExamModeService::checkExit(*typed)) co_return true;
+        const bool right = co_await ExamModeService::checkExit(*typed);
+        if (!self) co_return false;
+        if (right) co_return true;
         showSnack(u"Incorrect exit code."_s);
         co_return false;
     }

@@ -121,6 +121,7 @@ private:
     bool m_started = false;
     bool m_startPending = false;
     bool m_leftDuringExam = false;
+    bool m_leaving = false;
     bool m_timedOut = false;
     bool m_preparing = false;
     std::optional<ValueMap> m_record;

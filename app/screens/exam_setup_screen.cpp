@@ -43,7 +43,8 @@ ExamSetupScreen::ExamSetupScreen(QWidget *parent) : QWidget(parent)
     m_pages = new QStackedWidget(this);
     column->addWidget(m_pages, 1);
     m_form = buildForm();
-    if (ExamModeService::requiresExitCode()) m_pages->addWidget(buildUnlock());
+    // An exit code that cannot be read guards nothing a teacher could open: the form says so instead.
+    if (ExamModeService::requiresExitCode() && ExamModeService::exitCodeReadable()) m_pages->addWidget(buildUnlock());
     m_pages->addWidget(m_form);
 }
 
@@ -97,11 +98,11 @@ QWidget *ExamSetupScreen::buildUnlock()
     m_unlockField->setEchoMode(QLineEdit::Password);
     m_unlockField->setMaxLength(64);
     m_unlockField->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    connect(m_unlockField, &QLineEdit::returnPressed, this, &ExamSetupScreen::unlock);
+    connect(m_unlockField, &QLineEdit::returnPressed, this, [this] { runWithoutWaiting(unlock()); });
     column->addWidget(m_unlockField);
     auto *go = new FilledButton(u"Continue"_s);
     go->setObjectName(u"unlock"_s);
-    connect(go, &QPushButton::clicked, this, &ExamSetupScreen::unlock);
+    connect(go, &QPushButton::clicked, this, [this] { runWithoutWaiting(unlock()); });
     column->addWidget(go);
     column->addStretch(1);
     return w;
@@ -125,9 +126,12 @@ QWidget *ExamSetupScreen::buildForm()
     m_exitField->setEchoMode(QLineEdit::Password);
     column->addWidget(m_exitField);
     column->addWidget(styledText(u"Required to leave the locked exam before submitting."_s, 12, QFont::Normal, muted));
-    const bool exitSet = ExamModeService::requiresExitCode();
-    m_exitState = wrapped(styledText(exitSet ? u"An exit code is set. Leave the field blank to keep it, or type a new one."_s
-                                  : u"No exit code is set."_s,
+    // A blank field keeps a set exit code; one that cannot be read it turns off.
+    const bool readable = ExamModeService::exitCodeReadable();
+    const bool exitSet = readable && ExamModeService::requiresExitCode();
+    m_exitState = wrapped(styledText(exitSet     ? u"An exit code is set. Leave the field blank to keep it, or type a new one."_s
+                                     : readable ? u"No exit code is set."_s
+                                                : u"The stored exit code could not be read. Type a new one, or leave the field blank for none."_s,
                           12, QFont::Normal, muted));
     m_exitState->setObjectName(u"exitCodeState"_s);
     column->addWidget(m_exitState);
@@ -152,13 +156,20 @@ QWidget *ExamSetupScreen::buildForm()
     return w;
 }
 
-void ExamSetupScreen::unlock()
+QCoro::Task<> ExamSetupScreen::unlock()
 {
-    if (ExamModeService::checkExit(m_unlockField->text())) {
+    if (m_checking) co_return;   // a second press while the first is checked
+    QPointer<ExamSetupScreen> self(this);
+    m_checking = true;
+    const QString typed = m_unlockField->text();
+    const bool right = co_await ExamModeService::checkExit(typed);
+    if (!self) co_return;
+    m_checking = false;
+    if (right) {
         m_unlockField->clear();
         m_pages->setCurrentWidget(m_form);
         m_startField->setFocus();
-        return;
+        co_return;
     }
     if (SnackBarHost *snacks = SnackBarHost::of(this)) snacks->show(u"Incorrect exit code."_s, 4000);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The teacher's form for this device's exam codes: the start code students type to begin an assessment
 // and the exit code that releases a student early. The exit code is never shown; while one is set, the
-// form opens only for someone who types it.
+// form opens only for someone who types it (one that cannot be read guards nothing).
 
 #include <QCoroTask>
 #include <QWidget>
@@ -31,7 +31,7 @@ private:
     QWidget *buildUnlock();
     QWidget *buildForm();
     QLineEdit *codeField(const QString &label, const QString &hint, const QString &name);
-    void unlock();
+    QCoro::Task<> unlock();
     QCoro::Task<> save(bool turnOffExit);
 
     AppBar *m_appBar = nullptr;
@@ -42,5 +42,6 @@ private:
     QLineEdit *m_exitField = nullptr;
     QLabel *m_exitState = nullptr;
     QPushButton *m_turnOff = nullptr;
+    bool m_checking = false;
     bool m_saving = false;
 };

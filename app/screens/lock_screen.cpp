@@ -4,6 +4,7 @@
 #include "theme/app_theme.h"
 #include "theme/current_look.h"
 #include "theme/typography.h"
+#include "ui/async.h"
 #include "ui/buttons.h"
 #include "ui/labels.h"
 #include "ui/tinted_icon.h"
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -99,9 +101,19 @@ LockScreen::LockScreen(QWidget *parent)
 
 void LockScreen::submit()
 {
-    const UnlockAttempt attempt = LockService::tryUnlock(m_field->text());
+    if (m_checking) return;   // a second press while the first is checked
+    runWithoutWaiting(check(m_field->text()));
+}
+
+QCoro::Task<> LockScreen::check(QString pin)
+{
+    QPointer<LockScreen> self(this);
+    m_checking = true;
+    const UnlockAttempt attempt = co_await LockService::tryUnlock(pin);
+    if (!self) co_return;
+    m_checking = false;
     m_field->clear();
-    if (attempt == UnlockAttempt::Unlocked) return;
+    if (attempt == UnlockAttempt::Unlocked) co_return;
     m_error->setVisible(attempt == UnlockAttempt::Wrong);
     followWait();
 }

@@ -2,6 +2,7 @@
 // The full-window PIN entry the app lock lays over everything; not a page of the navigator, so no
 // navigation removes it, only the right PIN.
 
+#include <QCoroTask>
 #include <QWidget>
 
 class PinField;
@@ -19,6 +20,7 @@ public:
     // "Wrong PIN. Try again." while the last try was wrong; the wait after too many wrong tries.
     QLabel *errorLabel() const { return m_error; }
     QLabel *waitLabel() const { return m_wait; }
+    // Checks the typed PIN; a press while one is checked is ignored.
     void submit();
 
 protected:
@@ -28,6 +30,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    QCoro::Task<> check(QString pin);
     void followWait();
 
     PinField *m_field = nullptr;
@@ -35,4 +38,5 @@ private:
     QLabel *m_error = nullptr;
     QLabel *m_wait = nullptr;
     QTimer *m_waitTimer = nullptr;
+    bool m_checking = false;
 };

@@ -149,7 +149,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const AppTheme &theme = viewTheme();
         QColor fill = theme.scheme().primary;
-        fill.setAlphaF(isDown() ? 0.12 : (underMouse() || hasFocus()) ? 0.06 : 0.0);
+        fill = withAlpha(fill, isDown() ? 0.12 : (underMouse() || hasFocus()) ? 0.06 : 0.0);
         painter.setBrush(fill);
         painter.setPen(QPen(theme.borderColour(), 1));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);

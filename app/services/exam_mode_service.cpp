@@ -2,6 +2,7 @@
 
 #include "services/secret_hash.h"
 #include "store/store.h"
+#include "ui/async.h"
 
 namespace {
 
@@ -9,34 +10,43 @@ QString key(const char *name) { return QString::fromLatin1(name); }
 
 QString normalised(const QString &code) { return code.trimmed().toUpper(); }
 
-// Whether the exit key holds a code in clear, as an earlier build kept it.
-bool exitHeldInClear()
+// What the exit key holds. A code in clear is one an earlier build kept so.
+struct StoredExit {
+    enum class Kind { None, Clear, Hashed, Unreadable };
+    Kind kind = Kind::None;
+    QString code;   // the code in clear, or its hash
+    bool operator==(const StoredExit &) const = default;
+};
+
+StoredExit storedExit()
 {
     const Value v = Store::get(key(ExamModeService::kExitCodeKey));
-    return v.isText() && !v.toText().trimmed().isEmpty() && !ExamModeService::isHashed(v.toText().trimmed());
+    if (v.isNull()) return {};
+    if (!v.isText()) return {StoredExit::Kind::Unreadable, {}};
+    const QString stored = v.toText().trimmed();
+    if (stored.isEmpty()) return {};
+    return {ExamModeService::isHashed(stored) ? StoredExit::Kind::Hashed : StoredExit::Kind::Clear, stored};
 }
 
 // Writes the exit key; over a code in clear the file is compacted, so the clear copy leaves it too.
 store::WriteResult writeExit(const QString &value)
 {
-    const bool overClear = exitHeldInClear();
+    const bool overClear = storedExit().kind == StoredExit::Kind::Clear;
     store::WriteResult written = Store::put(key(ExamModeService::kExitCodeKey), value);
     if (written && overClear) written = Store::compact();
     return written;
 }
 
-// What the exit key holds: "" for none, the hash, or nullopt for a value no typed text can match.
-// A code an earlier build kept in clear is hashed in place the first time it is read.
-std::optional<QString> storedExit()
+// What the exit key holds, a code in clear hashed in place first (its hash is given even when that write
+// fails). A save meanwhile wins: only the very code that was hashed is replaced.
+QCoro::Task<StoredExit> exitHashed()
 {
-    const Value v = Store::get(key(ExamModeService::kExitCodeKey));
-    if (v.isNull()) return QString();
-    if (!v.isText()) return std::nullopt;
-    const QString stored = v.toText().trimmed();
-    if (stored.isEmpty() || ExamModeService::isHashed(stored)) return stored;
-    const QString hashed = ExamModeService::hashCode(stored);
+    const StoredExit read = storedExit();
+    if (read.kind != StoredExit::Kind::Clear) co_return read;
+    const QString hashed = co_await ExamModeService::hashCode(read.code);
+    if (storedExit() != read) co_return storedExit();
     writeExit(hashed);
-    return hashed;
+    co_return StoredExit{StoredExit::Kind::Hashed, hashed};
 }
 
 std::optional<QString> storedStart()
@@ -59,9 +69,13 @@ bool ExamModeService::requiresStartCode()
 
 bool ExamModeService::requiresExitCode()
 {
-    const auto code = storedExit();
-    return !code || !code->isEmpty();
+    const StoredExit stored = storedExit();
+    // A code in clear leaves the file soon after it is first read.
+    if (stored.kind == StoredExit::Kind::Clear) runWithoutWaiting(exitHashed());
+    return stored.kind != StoredExit::Kind::None;
 }
+
+bool ExamModeService::exitCodeReadable() { return storedExit().kind != StoredExit::Kind::Unreadable; }
 
 bool ExamModeService::checkStart(const QString &typed)
 {
@@ -69,24 +83,35 @@ bool ExamModeService::checkStart(const QString &typed)
     return code && normalised(typed) == code->toUpper();
 }
 
-bool ExamModeService::checkExit(const QString &typed)
+QCoro::Task<bool> ExamModeService::checkExit(QString typed)
 {
-    const auto stored = storedExit();
-    if (!stored) return false;
-    if (stored->isEmpty()) return normalised(typed).isEmpty();
-    return SecretHash::matches(*stored, normalised(typed));
+    const StoredExit stored = co_await exitHashed();
+    const QString entered = normalised(typed);
+    switch (stored.kind) {
+    case StoredExit::Kind::None: co_return entered.isEmpty();
+    case StoredExit::Kind::Unreadable: co_return false;
+    case StoredExit::Kind::Clear: co_return entered == normalised(stored.code);   // put there while it was hashed
+    case StoredExit::Kind::Hashed: break;
+    }
+    co_return co_await SecretHash::matchesInBackground(stored.code, entered);
 }
 
 QCoro::Task<bool> ExamModeService::setCodes(QString startCode, std::optional<QString> exitCode)
 {
-    if (!Store::put(key(kStartCodeKey), startCode.trimmed()).ok) co_return false;
+    // The exit key's new value is worked out first, so the two writes follow each other.
     QString exit;
-    if (exitCode) exit = exitCode->trimmed().isEmpty() ? QString() : hashCode(*exitCode);
-    else exit = storedExit().value_or(QString());
+    if (exitCode && !exitCode->trimmed().isEmpty()) {
+        exit = co_await hashCode(*exitCode);
+    } else if (!exitCode) {
+        const StoredExit kept = co_await exitHashed();
+        if (kept.kind == StoredExit::Kind::Hashed) exit = kept.code;
+        else if (kept.kind == StoredExit::Kind::Clear) exit = co_await hashCode(kept.code);
+    }
+    if (!Store::put(key(kStartCodeKey), startCode.trimmed()).ok) co_return false;
     co_return writeExit(exit).ok;
 }
 
-QString ExamModeService::hashCode(const QString &code) { return SecretHash::hash(normalised(code)); }
+QCoro::Task<QString> ExamModeService::hashCode(QString code) { return SecretHash::hashInBackground(normalised(code)); }
 
 bool ExamModeService::isHashed(const QString &stored) { return SecretHash::isHash(stored); }
 

@@ -18,15 +18,19 @@ public:
     static QString startCode();
     static bool requiresStartCode();
     static bool requiresExitCode();
-    // The typed text, trimmed, against the code with case ignored.
+    // False while the exit key holds something that is not text, which no typed code can match.
+    static bool exitCodeReadable();
+    // The typed text, trimmed, against the code with case ignored. The exit code's check works out its hash
+    // on a worker thread.
     static bool checkStart(const QString &typed);
-    static bool checkExit(const QString &typed);
+    static QCoro::Task<bool> checkExit(QString typed);
 
     // Writes both codes. No exit code keeps the one set now; "" turns it off.
     static QCoro::Task<bool> setCodes(QString startCode, std::optional<QString> exitCode);
 
-    // The exit code as it is stored: a self-describing salted hash of the code upper-cased.
-    static QString hashCode(const QString &code);
+    // The exit code as it is stored: a self-describing salted hash of the code upper-cased, worked out on a
+    // worker thread.
+    static QCoro::Task<QString> hashCode(QString code);
     static bool isHashed(const QString &stored);
 
     // Device lock: there is none on this platform, so the hooks do nothing.

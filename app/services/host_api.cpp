@@ -24,26 +24,19 @@ QString examPath(const QString &code, const char *tail)
     return QStringLiteral("/api/host/exams/") + QString::fromLatin1(QUrl::toPercentEncoding(code)) + QLatin1String(tail);
 }
 
-// What a download's body holds: the package, or why there is none.
-struct DownloadedPackage {
-    std::optional<LanPackage> package;
-    bool json = false;   // the body was JSON, so it came from the backend and not from some page on the way
-};
-
-DownloadedPackage packageOf(const QByteArray &body)
+// The package in a download's body, or nullopt when the body is not JSON or holds no package that reads.
+std::optional<LanPackage> packageOf(const QByteArray &body)
 {
     const std::optional<Value> parsed = store::parseJson(body);
-    if (!parsed) return {};
+    if (!parsed) return std::nullopt;
     const Value package = (*parsed)[QStringLiteral("package")];
-    if (!package.isMap()) return {std::nullopt, true};
+    if (!package.isMap()) return std::nullopt;
     try {
-        return {LanPackage::fromJson(package.toMap()), true};
+        return LanPackage::fromJson(package.toMap());
     } catch (const ContentError &) {
-        return {std::nullopt, true};
+        return std::nullopt;
     }
 }
-
-constexpr char kUnreadablePackage[] = "The exam package could not be read.";
 
 HostPackageResult failure(const char *message)
 {
@@ -66,12 +59,9 @@ QCoro::Task<HostPackageResult> HostApi::downloadPackage(QString hostCode)
     const char *networkError = "Network error. Connect to the internet and try again.";
     if (!response.answered()) co_return failure(networkError);
     const auto decode = [body = response.body] { return packageOf(body); };   // named: see offTheWindow
-    DownloadedPackage downloaded = co_await replydecode::offTheWindow(response.body.size(), decode);
-    // A page that is not JSON came from something on the way (a sign-in page of the network), not from the
-    // backend; a backend answer without a package that reads is the package's fault, not the network's.
-    if (!downloaded.json) co_return failure(networkError);
-    if (!downloaded.package) co_return failure(kUnreadablePackage);
-    co_return HostPackageResult{std::move(downloaded.package), std::nullopt};
+    std::optional<LanPackage> package = co_await replydecode::offTheWindow(response.body.size(), decode);
+    if (!package) co_return failure(networkError);
+    co_return HostPackageResult{std::move(package), std::nullopt};
 }
 
 QCoro::Task<std::optional<qint64>> HostApi::uploadResults(QString hostCode, QList<LanSubmission> submissions)

@@ -39,15 +39,20 @@ void LockService::lockIfEnabled()
     if (isEnabled()) locked().setValue(true);
 }
 
-bool LockService::verify(const QString &pin)
+QCoro::Task<bool> LockService::verify(QString pin)
 {
-    if (!isEnabled()) return false;
-    return SecretHash::matches(Store::get(pinKey()).toText(), pin);
+    if (!isEnabled()) co_return false;
+    const QString stored = Store::get(pinKey()).toText();
+    co_return co_await SecretHash::matchesInBackground(stored, pin);
 }
 
 void LockService::unlock() { locked().setValue(false); }
 
-store::WriteResult LockService::setPin(const QString &pin) { return Store::put(pinKey(), SecretHash::hash(pin)); }
+QCoro::Task<store::WriteResult> LockService::setPin(QString pin)
+{
+    const QString hashed = co_await SecretHash::hashInBackground(pin);
+    co_return Store::put(pinKey(), hashed);
+}
 
 store::WriteResult LockService::disable()
 {
@@ -74,18 +79,19 @@ qint64 LockService::remainingWaitMs()
 
 int LockService::wrongInARow() { return g_wrongInARow; }
 
-UnlockAttempt LockService::tryUnlock(const QString &pin)
+QCoro::Task<UnlockAttempt> LockService::tryUnlock(QString pin)
 {
-    if (remainingWaitMs() > 0) return UnlockAttempt::Waiting;
-    if (verify(pin)) {
+    if (remainingWaitMs() > 0) co_return UnlockAttempt::Waiting;
+    const bool right = co_await verify(pin);
+    if (right) {
         g_wrongInARow = 0;
         g_nextTryAtMs = 0;
         unlock();
-        return UnlockAttempt::Unlocked;
+        co_return UnlockAttempt::Unlocked;
     }
     ++g_wrongInARow;
     g_nextTryAtMs = Clock::nowMs() + waitAfter(g_wrongInARow);
-    return UnlockAttempt::Wrong;
+    co_return UnlockAttempt::Wrong;
 }
 
 void LockService::resetForTesting()

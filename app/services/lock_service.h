@@ -1,9 +1,11 @@
 #pragma once
 // The app PIN lock's state: the stored PIN hash (its only persistent state) and whether the lock screen is
-// up now. The PIN is kept only as a salted, slow hash; wrong PINs in a row on the lock screen earn a wait.
+// up now. The PIN is kept only as a salted, slow hash, worked out on a worker thread; wrong PINs in a row on
+// the lock screen earn a wait.
 
 #include "store/store_engine.h"
 
+#include <QCoroTask>
 #include <QObject>
 
 class LockedNotifier : public QObject {
@@ -32,15 +34,15 @@ public:
 
     static bool isEnabled();
     static void lockIfEnabled();
-    static bool verify(const QString &pin);
+    static QCoro::Task<bool> verify(QString pin);
     static void unlock();
     // Does not change the locked state: the lock engages at the next start or return.
-    static store::WriteResult setPin(const QString &pin);
+    static QCoro::Task<store::WriteResult> setPin(QString pin);
     static store::WriteResult disable();
     static LockedNotifier &locked();
 
     // The lock screen's try: refused while a wait runs; the right PIN unlocks and forgets the wrong ones.
-    static UnlockAttempt tryUnlock(const QString &pin);
+    static QCoro::Task<UnlockAttempt> tryUnlock(QString pin);
     // How long the next try must wait after this many wrong PINs in a row.
     static qint64 waitAfter(int wrongInARow);
     // Milliseconds left before the next try is taken; 0 when it may come now.

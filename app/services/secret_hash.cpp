@@ -1,14 +1,12 @@
 #include "services/secret_hash.h"
 
-#include <QCoroFuture>
+#include "platform/on_worker.h"
+
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
-#include <QPromise>
 #include <QRandomGenerator>
 #include <QStringList>
-#include <QThreadPool>
 
-#include <memory>
 #include <optional>
 
 namespace {
@@ -92,21 +90,21 @@ bool SecretHash::matches(const QString &stored, const QString &secret)
     return parsed && sameBytesInConstantTime(deriveSecretKey(secret, parsed->salt, parsed->iterations), parsed->key);
 }
 
-// On the window's thread a check holds every frame for its whole length (measured 104-123 ms at the app's
-// rounds); on a pool thread a 1 ms timer on the window's thread still fired with gaps of 3-9 ms at most.
+// On the window's thread a hash or a check holds every frame for its whole length (measured 104-123 ms at the
+// app's rounds; a 10 ms timer there fired 74-106 ms late); on a worker that timer fired at most 17 ms late,
+// mostly 1-8 ms, on a shared 8-core machine under load.
+QCoro::Task<QString> SecretHash::hashInBackground(QString secret)
+{
+    auto work = [secret] { return hash(secret); };   // named: see onWorker
+    co_return co_await onWorker(work);
+}
+
 QCoro::Task<bool> SecretHash::matchesInBackground(QString stored, QString secret)
 {
-    // Read in full on the pool with the rounds; only its length is looked at here.
+    // Read in full on the worker with the rounds; only its length is looked at here.
     if (stored.size() > kMaxSecretHashChars) co_return false;
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> result = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, stored, secret] {
-        const auto parsed = parseSecretHash(stored);
-        promise->addResult(parsed && sameBytesInConstantTime(deriveSecretKey(secret, parsed->salt, parsed->iterations), parsed->key));
-        promise->finish();
-    });
-    co_return co_await result;
+    auto work = [stored, secret] { return matches(stored, secret); };
+    co_return co_await onWorker(work);
 }
 
 bool SecretHash::isHash(const QString &stored) { return parseSecretHash(stored).has_value(); }

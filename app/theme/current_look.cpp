@@ -157,7 +157,7 @@ QColor softFill(const QColor &pale, const QColor &hue)
 {
     if (!viewIsDark()) return pale;
     QColor tint = hue;
-    tint.setAlphaF(0.2f);
+    tint = withAlpha(tint, 0.2);
     return landedOn(tint, viewTheme().cardColour());
 }
 

@@ -156,6 +156,6 @@ void IconButton::changeEvent(QEvent *event)
 void IconButton::paintIcon()
 {
     QColor colour = isEnabled() ? viewScheme().primary : viewScheme().onSurface;
-    if (!isEnabled()) colour.setAlphaF(0.38);
+    if (!isEnabled()) colour = withAlpha(colour, 0.38);
     setIcon(QIcon(tintedIcon(QIcon(m_resource), iconSize().width(), colour, devicePixelRatioF())));
 }

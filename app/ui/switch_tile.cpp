@@ -40,7 +40,7 @@ void SwitchTile::paintEvent(QPaintEvent *)
     const QRect textArea = rect().adjusted(0, 0, -(kTrackWidth + kGap), 0);
     const QFontMetrics fm(font());
     QColor titleColour = c.onSurface;
-    if (!isEnabled()) titleColour.setAlphaF(0.38);
+    if (!isEnabled()) titleColour = withAlpha(titleColour, 0.38);
     p.setPen(titleColour);
     if (m_subtitle.isEmpty()) {
         p.drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(text(), Qt::ElideRight, textArea.width()));
@@ -63,7 +63,7 @@ void SwitchTile::paintEvent(QPaintEvent *)
     QColor edge = on ? c.primary : c.outline;
     QColor thumb = on ? c.onPrimary : c.outline;
     if (!isEnabled()) {
-        for (QColor *colour : {&trackFill, &edge, &thumb}) colour->setAlphaF(0.38);
+        for (QColor *colour : {&trackFill, &edge, &thumb}) *colour = withAlpha(*colour, 0.38);
     }
     p.setPen(QPen(edge, 2));
     p.setBrush(trackFill);
@@ -75,7 +75,7 @@ void SwitchTile::paintEvent(QPaintEvent *)
     p.drawEllipse(centre, thumbRadius, thumbRadius);
     if (hasFocus()) {
         QColor ring = c.primary;
-        ring.setAlphaF(0.4);
+        ring = withAlpha(ring, 0.4);
         p.setPen(QPen(ring, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(track.adjusted(-3, -3, 3, 3), radius + 3, radius + 3);

@@ -310,7 +310,7 @@ QuizTile::QuizTile(int number, const QuizQuestion &question, QWidget *parent)
     badge->setObjectName(QStringLiteral("questionNumber"));
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(26, 26);
-    ink.setAlphaF(0.14f);
+    ink = withAlpha(ink, 0.14);
     badge->setStyleSheet(badge->styleSheet() + QStringLiteral(" background: %1; border-radius: 13px;").arg(cssArgb(ink)));
     top->addWidget(badge, 0, Qt::AlignTop);
     QLabel *text = wrapped(styledText(question.question, 15, 900, QColor(), this));

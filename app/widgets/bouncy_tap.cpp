@@ -1,5 +1,6 @@
 #include "widgets/bouncy_tap.h"
 
+#include "theme/current_look.h"
 #include "ui/curves.h"
 #include "ui/haptics.h"
 #include "ui/transform_effect.h"
@@ -28,7 +29,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QColor ink = palette().color(QPalette::WindowText);
-        ink.setAlphaF(0.10);
+        ink = withAlpha(ink, 0.10);
         painter.setPen(Qt::NoPen);
         painter.setBrush(ink);
         painter.drawRoundedRect(rect(), m_radius, m_radius);

@@ -156,7 +156,7 @@ void CertificateCard::paintEvent(QPaintEvent *)
     p.setPen(QPen(colour, 4));
     p.drawPath(paper);
     QColor inner = colour;
-    inner.setAlphaF(0.45);
+    inner = withAlpha(inner, 0.45);
     p.setPen(QPen(inner, 1.5));
     p.drawRoundedRect(card.adjusted(12, 12, -12, -12), 10, 10);
 

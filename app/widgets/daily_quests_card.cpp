@@ -166,7 +166,7 @@ void DailyQuestsCard::rebuild()
     const QColor bar = allDone ? palette::colour(kQuestGreen) : colours.primary;
     // A faint track: lightening a near-black text colour stays dark and made an empty bar look full.
     QColor track = foreground;
-    track.setAlphaF(0.15);
+    track = withAlpha(track, 0.15);
 
     m_icon->setText(allDone ? QStringLiteral("✓") : QStringLiteral("⚑"));
     m_heading->setText(allDone ? QStringLiteral("Today’s goals complete") : QStringLiteral("Today’s goals"));

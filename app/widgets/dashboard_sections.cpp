@@ -208,7 +208,7 @@ QWidget *streakCard(const StreakInfo &streak)
     // A flame without fill (faded) until there is a streak to keep.
     const bool filled = running && streak.current >= 1;
     QColor flame = inkFor(accent, fill, 3.0);
-    if (!filled) flame.setAlphaF(0.45);
+    if (!filled) flame = withAlpha(flame, 0.45);
     row->addWidget(iconLabel(QStringLiteral("flame"), 30, flame));
     QVBoxLayout *texts = column();
     const QColor ink = inkFor(accent, fill);

@@ -35,7 +35,7 @@ QWidget *exportBusyRow(QPushButton *button, const QString &text)
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(8);
     QColor muted = viewScheme().onSurface;
-    muted.setAlphaF(0.6);
+    muted = withAlpha(muted, 0.6);
     auto *ring = new ProgressSpinner(row);
     ring->setLook(16, 2, muted);
     inner->addWidget(ring);

@@ -1,5 +1,6 @@
 #include "widgets/guided_quiz_status.h"
 
+#include "theme/current_look.h"
 #include "theme/style_text.h"
 #include "ui/labels.h"
 #include "widgets/guided_tutor_look.h"
@@ -44,7 +45,7 @@ QuizCompleteBanner::QuizCompleteBanner(QWidget *parent) : QFrame(parent)
     m_headline->setObjectName(QStringLiteral("quizCompleteHeadline"));
     texts->addWidget(m_headline);
     QColor soft = l.green;
-    soft.setAlphaF(0.85);
+    soft = withAlpha(soft, 0.85);
     texts->addWidget(wrapped(styledText(tr("Saved to your history for this topic. Tap the bin above to retake it."), 11.5, 400, soft, this)));
     row->addLayout(texts, 1);
 }

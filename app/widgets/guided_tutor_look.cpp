@@ -56,7 +56,7 @@ protected:
         option.text.clear();
         painter.drawControl(QStyle::CE_PushButton, option);
         QColor ink = accent();
-        if (!isEnabled()) ink.setAlphaF(0.38);
+        if (!isEnabled()) ink = withAlpha(ink, 0.38);
         painter.setPen(ink);
         const QSize room = chrome();
         const int wrap = width() >= sizeHint().width() ? 0 : int(Qt::TextWordWrap);
@@ -116,9 +116,9 @@ TutorLook tutorLook()
     l.accent = accent();
     if (viewIsDark()) {
         l.paleBlue = c.primaryContainer;
-        l.paleBlue.setAlphaF(0.35);
+        l.paleBlue = withAlpha(l.paleBlue, 0.35);
         l.blueBorder = c.primary;
-        l.blueBorder.setAlphaF(0.35);
+        l.blueBorder = withAlpha(l.blueBorder, 0.35);
         l.green = palette::colour(palette::kSoftGreen);
         l.paleGreen = withAlpha(palette::colour(palette::kGreen), 60 / 255.0);
     } else {
@@ -128,7 +128,7 @@ TutorLook tutorLook()
         l.paleGreen = palette::colour(palette::kPaleGreen);
     }
     l.greenBorder = palette::colour(palette::kGreen);
-    l.greenBorder.setAlphaF(0.25);
+    l.greenBorder = withAlpha(l.greenBorder, 0.25);
     l.muted = c.onSurfaceVariant;
     return l;
 }

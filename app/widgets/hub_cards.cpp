@@ -177,7 +177,7 @@ ModernSubjectCard::ModernSubjectCard(const SubjectInfo &subject, QWidget *parent
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(7);
     QColor pale = subject.color;
-    pale.setAlpha(40);
+    pale = withAlpha(pale, 40 / 255.0);
     m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                                         "QProgressBar::chunk { background: %2; border-radius: 3px; }")
                              .arg(pale.name(QColor::HexArgb), subject.color.name()));

@@ -1,5 +1,6 @@
 #include "widgets/hub_title_bar.h"
 
+#include "theme/current_look.h"
 #include "theme/palette.h"
 #include "ui/labels.h"
 #include "ui/widget_key.h"
@@ -39,6 +40,6 @@ void HubTitleBar::paintEvent(QPaintEvent *)
         GreetingCard::paintBackground(p, QRectF(at, m_greeting->size()));
     }
     QColor fill = palette::colour(palette::kIndigo);
-    fill.setAlphaF(m_greeting ? m_solidity : 1.0);
+    fill = withAlpha(fill, m_greeting ? m_solidity : 1.0);
     p.fillRect(rect(), fill);
 }

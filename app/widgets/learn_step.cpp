@@ -53,7 +53,7 @@ QWidget *toolGroupTile(const ToolGroup &group)
     tile->setObjectName(QStringLiteral("toolTile"));
     styleFromLook(tile, [] {
         QColor fill = viewScheme().primaryContainer;
-        fill.setAlphaF(0.32);
+        fill = withAlpha(fill, 0.32);
         return QStringLiteral("#toolTile { background: %1; border: 1px solid %2; border-radius: 8px; }")
             .arg(fill.name(QColor::HexArgb), viewScheme().outlineVariant.name());
     });

@@ -65,11 +65,11 @@ void LearningStateIllustration::paintEvent(QPaintEvent *)
     painter.translate(-centre);
 
     QColor fill = m_colour;
-    fill.setAlphaF(0.13);
+    fill = withAlpha(fill, 0.13);
     // On the dark page the faint disc would leave a dark icon on black.
     if (viewIsDark()) fill = tintOnWhite(fill);
     QColor edge = m_colour;
-    edge.setAlphaF(0.35);
+    edge = withAlpha(edge, 0.35);
     painter.setPen(QPen(edge, 1.0));
     painter.setBrush(fill);
     painter.drawEllipse(centre, kDisc / 2.0 - 0.5, kDisc / 2.0 - 0.5);

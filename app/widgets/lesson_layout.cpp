@@ -142,7 +142,7 @@ QWidget *statusPill(const QString &icon, const QString &text, const QColor &colo
     auto *pill = new QFrame(parent);
     pill->setObjectName(QStringLiteral("statusPill"));
     QColor border = colour;
-    border.setAlphaF(0.25);
+    border = withAlpha(border, 0.25);
     pill->setStyleSheet(QStringLiteral("#statusPill { background: %1; border: 1px solid %2; border-radius: 14px; }")
                             .arg(palette::css(palette::kWhite), border.name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(pill);

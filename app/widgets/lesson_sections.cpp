@@ -124,7 +124,7 @@ void WrappingRadioButton::paintIndicator(QPainter &painter, const QRectF &box) c
     // Drawn in the look's own colours: the platform's ring nearly vanishes on a dark card.
     const ColorScheme &c = viewScheme();
     QColor colour = isChecked() ? c.primary : c.onSurfaceVariant;
-    if (!isEnabled()) colour.setAlphaF(0.38);
+    if (!isEnabled()) colour = withAlpha(colour, 0.38);
     const double side = std::min(box.width(), box.height());
     const QRectF ring(box.center().x() - side / 2 + 1, box.center().y() - side / 2 + 1, side - 2, side - 2);
     painter.save();

@@ -172,7 +172,7 @@ private:
         styleFromLook(button, [] {
             const ColorScheme &c = viewScheme();
             QColor disabled = c.onSurface;
-            disabled.setAlphaF(0.38);
+            disabled = withAlpha(disabled, 0.38);
             return QStringLiteral("QToolButton { color: %1; font-weight: 800; border: 1px solid %2; border-radius: 18px;"
                                   " min-width: 36px; min-height: 36px; background: transparent; }"
                                   "QToolButton:disabled { color: %3; border-color: %3; }")

@@ -178,7 +178,7 @@ void QuizStep::build()
     m_combo = wrapped(styledText(QString(), 12, 900, palette::colour(kBrown), m_panel));
     m_combo->setObjectName(QStringLiteral("comboChip"));
     QColor border = palette::colour(palette::kYellowAmber);
-    border.setAlphaF(0.5);
+    border = withAlpha(border, 0.5);
     m_combo->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 12px; padding: 4px 10px;")
                                .arg(palette::css(kBrown), palette::css(palette::kPaleAmber), border.name(QColor::HexArgb)));
     m_combo->setWordWrap(false);

@@ -1,5 +1,6 @@
 #include "widgets/read_along_text_view.h"
 
+#include "theme/current_look.h"
 #include "theme/palette.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -181,9 +182,9 @@ void ReadAlongTextView::paintEvent(QPaintEvent *)
     if (!m_ruler) return;
     const QColor primary = palette().color(QPalette::Highlight);
     QColor fill = primary;
-    fill.setAlphaF(0.12f);
+    fill = withAlpha(fill, 0.12);
     QColor edge = primary;
-    edge.setAlphaF(0.45f);
+    edge = withAlpha(edge, 0.45);
     const QRectF band = rulerRect();
     painter.fillRect(band, fill);
     painter.setPen(QPen(edge, 1.5));

@@ -392,7 +392,7 @@ QWidget *ProgressTab::subjectTile(const SubjectInfo &subject, const std::optiona
     }
     column->addLayout(titleRow);
     QColor track = subject.color;
-    track.setAlphaF(0.12);
+    track = withAlpha(track, 0.12);
     column->addWidget(new ThinBar(available > 0 ? double(completed) / available : 0.0, subject.color, track, tile));
     QString caption;
     if (!progress || available == 0)

@@ -32,7 +32,7 @@ QLabel *tileLabel(const QString &text, TextStyle style, QWidget *parent)
 
 QColor fadedWhenDisabled(QColor colour, bool enabled)
 {
-    if (!enabled) colour.setAlphaF(colour.alphaF() * 0.38);
+    if (!enabled) colour = withAlpha(colour, colour.alphaF() * 0.38);
     return colour;
 }
 } // namespace
@@ -158,7 +158,7 @@ void SettingsTile::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (enabled && (m_hovered || isDown() || hasFocus())) {
         QColor wash = scheme.onSurface;
-        wash.setAlphaF(isDown() ? 0.10 : 0.05);
+        wash = withAlpha(wash, isDown() ? 0.10 : 0.05);
         p.fillRect(rect(), wash);
     }
     const QRect mark = markRect();

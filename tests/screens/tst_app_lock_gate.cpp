@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QPushButton>
 #include <QTest>
@@ -30,7 +31,7 @@ const QString kPin = QStringLiteral("0123");
 struct App {
     explicit App(bool withPin)
     {
-        if (withPin) LockService::setPin(kPin);
+        if (withPin) QCoro::waitFor(LockService::setPin(kPin));
         window = std::make_unique<KorvaniApp>();
         window->resize(900, 640);
         window->show();
@@ -45,11 +46,14 @@ struct App {
     }
     AppLockGate *gate() const { return window->lockGate(); }
     LockScreen *lock() const { return gate()->lockScreen(); }
-    // Types a PIN on the lock screen the way a user does, and presses Enter.
+    // Types a PIN on the lock screen the way a user does, presses Enter and waits for the check, worked
+    // out on a worker: it is over once the field is cleared or the lock gone.
     void enter(const QString &pin) const
     {
-        QTest::keyClicks(lock()->pinField(), pin);
-        QTest::keyClick(lock()->pinField(), Qt::Key_Return);
+        QPointer<LockScreen> screen = lock();
+        QTest::keyClicks(screen->pinField(), pin);
+        QTest::keyClick(screen->pinField(), Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([screen] { return !screen || screen->pinField()->text().isEmpty(); }, 5000));
     }
     void minimiseAndRestore() const
     {
@@ -72,17 +76,17 @@ private slots:
     {
         TempStore store;
         QVERIFY(!LockService::isEnabled());
-        QVERIFY(!LockService::verify(kPin));
-        QVERIFY(LockService::setPin(kPin));
+        QVERIFY(!QCoro::waitFor(LockService::verify(kPin)));
+        QVERIFY(QCoro::waitFor(LockService::setPin(kPin)));
         const QString stored = Store::get(QString::fromLatin1(StoreKeys::kAppLockPinHash)).toText();
         QVERIFY(stored.startsWith("pbkdf2-sha256$"));
         QVERIFY(!stored.contains(kPin));
         QVERIFY(LockService::isEnabled());
         QVERIFY(!LockService::locked().value());   // setting a PIN does not lock at once
-        QVERIFY(LockService::verify("0123"));
-        QVERIFY(!LockService::verify("123"));       // the leading zero counts
-        QVERIFY(!LockService::verify("01230"));
-        QVERIFY(LockService::setPin(kPin));
+        QVERIFY(QCoro::waitFor(LockService::verify("0123")));
+        QVERIFY(!QCoro::waitFor(LockService::verify("123")));       // the leading zero counts
+        QVERIFY(!QCoro::waitFor(LockService::verify("01230")));
+        QVERIFY(QCoro::waitFor(LockService::setPin(kPin)));
         QVERIFY(Store::get(QString::fromLatin1(StoreKeys::kAppLockPinHash)).toText() != stored);   // fresh salt
         QFile file(store.engine()->storeFilePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -176,7 +180,7 @@ private slots:
         navigator->snackBars()->show("Saved.");
         navigator->finishTransitions();
         field->setFocus();
-        QVERIFY(LockService::setPin(kPin));
+        QVERIFY(QCoro::waitFor(LockService::setPin(kPin)));
 
         app.minimiseAndRestore();
         QVERIFY(app.lock());
@@ -252,6 +256,19 @@ private slots:
         app.enter(kPin);
         QVERIFY(!app.lock());
         QCOMPARE(LockService::wrongInARow(), 0);
+    }
+
+    // The PIN is checked on a worker: a second press meanwhile is no second try.
+    void aPressWhileThePinIsCheckedIsIgnored()
+    {
+        App app(true);
+        LockScreen *lock = app.lock();
+        QTest::keyClicks(lock->pinField(), "9999");
+        lock->submit();
+        lock->submit();
+        QTRY_VERIFY(lock->errorLabel()->isVisible());
+        QTest::qWait(500);   // time for a second check, had one started
+        QCOMPARE(LockService::wrongInARow(), 1);
     }
 
     void pinFieldsTakeSixDigitsAtMost()

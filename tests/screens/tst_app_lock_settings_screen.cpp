@@ -9,6 +9,7 @@
 #include "widgets/pin_field.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -51,8 +52,11 @@ struct Fixture {
         QCOMPARE(dialog()->findChild<QLabel *>("dialogTitle")->text(), QString("Enter current PIN"));
         auto *pinField = dialog()->findChild<PinField *>();
         QTRY_VERIFY(pinField->hasFocus());
+        QPointer<QWidget> current = dialog();
         QTest::keyClicks(pinField, pin);
         QTest::keyClick(pinField, Qt::Key_Return);
+        // The PIN is checked on a worker; the dialog closes with the verdict.
+        QTRY_VERIFY(!current || dialog() != current.data());
         host.settle();
     }
     TempStore store;
@@ -98,7 +102,7 @@ private slots:
         f.setPin("Turn on app lock", "0123", "0123");
         QVERIFY(!f.dialog());
         QTRY_COMPARE(f.snack(), QString("App lock turned on"));
-        QVERIFY(LockService::verify("0123"));
+        QVERIFY(QCoro::waitFor(LockService::verify("0123")));
         QVERIFY(!LockService::locked().value());   // engages at the next start or return
         QTRY_VERIFY(labelTexts(f.screen).contains("App lock is ON"));
         QVERIFY(visibleButton(f.screen, "Change PIN"));
@@ -114,7 +118,7 @@ private slots:
         QVERIFY(clickButton(f.dialog(), "Cancel"));
         f.host.settle();
         QVERIFY(!LockService::isEnabled());
-        QVERIFY(LockService::setPin("4321"));
+        QVERIFY(QCoro::waitFor(LockService::setPin("4321")));
         f.screen->deleteLater();
         f.screen = new AppLockSettingsScreen;
         f.host.navigator()->push(f.screen);
@@ -131,7 +135,7 @@ private slots:
     void aWrongCurrentPinStopsTheChange()
     {
         Fixture f;
-        QVERIFY(LockService::setPin("4321"));
+        QVERIFY(QCoro::waitFor(LockService::setPin("4321")));
         f.screen->deleteLater();
         f.screen = new AppLockSettingsScreen;
         f.host.navigator()->push(f.screen);
@@ -139,15 +143,15 @@ private slots:
         f.enterCurrent("Change PIN", "1111");
         QVERIFY(!f.dialog());
         QTRY_COMPARE(f.snack(), QString("Wrong PIN"));
-        QVERIFY(LockService::verify("4321"));
+        QVERIFY(QCoro::waitFor(LockService::verify("4321")));
 
         f.host.navigator()->snackBars()->clearAll();
         f.enterCurrent("Change PIN", "4321");
         QVERIFY(f.dialog());   // now the new-PIN dialog
         f.setPin("Change PIN", "567890", "567890");
         QTRY_COMPARE(f.snack(), QString("PIN changed"));
-        QVERIFY(LockService::verify("567890"));
-        QVERIFY(!LockService::verify("4321"));
+        QVERIFY(QCoro::waitFor(LockService::verify("567890")));
+        QVERIFY(!QCoro::waitFor(LockService::verify("4321")));
 
         f.host.navigator()->snackBars()->clearAll();
         f.enterCurrent("Turn off app lock", "567890");

@@ -1,5 +1,6 @@
 #include "screens/exam_setup_screen.h"
 #include "services/exam_mode_service.h"
+#include "store/store.h"
 #include "support/page_host.h"
 #include "support/task_outcome.h"
 #include "support/temp_store.h"
@@ -33,6 +34,8 @@ struct Fixture {
     TempStore store;
     PageHost host;
 };
+
+bool checkExit(const QString &typed) { return QCoro::waitFor(ExamModeService::checkExit(typed)); }
 
 } // namespace
 
@@ -76,7 +79,7 @@ private slots:
         QTRY_VERIFY(!guard || !f.host.navigator()->routeOf(guard));
         QCOMPARE(Store::get("exam_start_code").toText(), QString("go24"));
         QVERIFY(ExamModeService::checkStart(" GO24 "));
-        QVERIFY(ExamModeService::checkExit("END99"));
+        QVERIFY(checkExit("END99"));
         QVERIFY(ExamModeService::isHashed(Store::get("exam_exit_code").toText()));
         QVERIFY(!f.fileBytes().contains("End99") && !f.fileBytes().toUpper().contains("END99"));
     }
@@ -90,12 +93,12 @@ private slots:
         screen->unlockField()->setFocus();
         QTest::keyClicks(screen->unlockField(), "wrong");
         QVERIFY(clickButton(screen, "Continue"));
-        QCOMPARE(f.host.navigator()->snackBars()->currentText(), QString("Incorrect exit code."));
+        QTRY_COMPARE(f.host.navigator()->snackBars()->currentText(), QString("Incorrect exit code."));
         QVERIFY(!screen->isUnlocked());
         screen->unlockField()->clear();
         QTest::keyClicks(screen->unlockField(), "END99");
         QTest::keyClick(screen->unlockField(), Qt::Key_Return);
-        QVERIFY(screen->isUnlocked());
+        QTRY_VERIFY(screen->isUnlocked());
         QCOMPARE(screen->startField()->text(), QString("go24"));
         QVERIFY(screen->exitField()->text().isEmpty());   // never filled in
         // With a code set, blank fields keep it: the tip says how to run without codes.
@@ -107,17 +110,45 @@ private slots:
         QPointer<ExamSetupScreen> first(screen);
         QVERIFY(clickButton(screen, "Save codes"));
         QTRY_VERIFY(!first || !f.host.navigator()->routeOf(first));
-        QVERIFY(ExamModeService::checkExit("end99"));
+        QVERIFY(checkExit("end99"));
 
         screen = f.open();
         screen->unlockField()->setFocus();
         QTest::keyClicks(screen->unlockField(), "end99");
         QVERIFY(clickButton(screen, "Continue"));
+        QTRY_VERIFY(screen->isUnlocked());
         QPointer<ExamSetupScreen> second(screen);
         QVERIFY(clickButton(screen, "Turn off exit code"));
         QTRY_VERIFY(!second || !f.host.navigator()->routeOf(second));
         QVERIFY(!ExamModeService::requiresExitCode());
         QCOMPARE(Store::get("exam_start_code").toText(), QString("go24"));
+    }
+
+    // A stored exit code that is not text matches nothing typed: the form opens over it instead of asking
+    // for it for ever, says so, and a save puts codes that read in its place.
+    void anUnreadableExitCodeOpensTheForm()
+    {
+        Fixture f;
+        Store::put("exam_start_code", QString("go24"));
+        Store::put("exam_exit_code", 42);
+        ExamSetupScreen *screen = f.open();
+        QVERIFY(screen->isUnlocked());
+        QVERIFY(!screen->unlockField());
+        QCOMPARE(screen->findChild<QLabel *>("exitCodeState")->text(),
+                 QString("The stored exit code could not be read. Type a new one, or leave the field blank for none."));
+        QCOMPARE(screen->startField()->text(), QString("go24"));
+        // A blank exit field turns it off, as the tip says.
+        QVERIFY(!visibleButton(screen, "Turn off exit code"));
+        QCOMPARE(screen->findChild<QLabel *>("codesTip")->text(),
+                 QString("Tip: leave both blank to run assessments without codes. Screen pinning still applies during the test on Android."));
+        screen->exitField()->setFocus();
+        QTest::keyClicks(screen->exitField(), "new77");
+        QPointer<ExamSetupScreen> guard(screen);
+        QVERIFY(clickButton(screen, "Save codes"));
+        QTRY_VERIFY(!guard || !f.host.navigator()->routeOf(guard));
+        QVERIFY(ExamModeService::isHashed(Store::get("exam_exit_code").toText()));
+        QVERIFY(checkExit("NEW77"));
+        QVERIFY(ExamModeService::exitCodeReadable());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "support/lan_fixture.h"
 #include "support/page_host.h"
 #include "support/popups.h"
+#include "support/snack_bars.h"
 #include "support/temp_store.h"
 #include "support/widget_finders.h"
 #include "ui/snack_bar.h"
@@ -77,14 +78,7 @@ struct Hosting {
                           "application/json", QHostAddress(QStringLiteral("127.0.0.3"))).status, 409);
         host.settle();
     }
-    QString takeSnack() const
-    {
-        SnackBarHost *snacks = host.navigator()->snackBars();
-        QTest::qWaitFor([snacks] { return snacks->isShowing(); }, 2000);
-        const QString text = snacks->currentText();
-        snacks->clearAll();
-        return text;
-    }
+    QString takeSnack() const { return takeSnackBar(*host.navigator()); }
     QStringList shown(const char *name) const
     {
         QStringList out;

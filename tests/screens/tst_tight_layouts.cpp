@@ -595,7 +595,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(double, scale);
         openWindow(size, scale);
-        QVERIFY(LockService::setPin(QStringLiteral("0123")).ok);
+        QVERIFY(QCoro::waitFor(LockService::setPin(QStringLiteral("0123"))).ok);
         auto *lock = show(new LockScreen);
         QWidget *column = lock->findChild<QWidget *>(QStringLiteral("lockColumn"));
         QVERIFY(column);
@@ -605,6 +605,7 @@ private slots:
         for (const char *wrong : {"1111", "2222", "3333", "4444"}) {
             field->setText(QString::fromLatin1(wrong));
             QTest::keyClick(field, Qt::Key_Return);
+            QTRY_VERIFY(field->text().isEmpty());   // the PIN is checked on a worker
             m_host->settle();
             QCOMPARE(column->width(), width);
             VERIFY_WHOLE(lock);

@@ -10,6 +10,8 @@ QByteArray fileBytes(const TempStore &store)
     QFile f(store.engine()->storeFilePath());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+bool checkExit(const QString &typed) { return QCoro::waitFor(ExamModeService::checkExit(typed)); }
+QString hashCode(const QString &code) { return QCoro::waitFor(ExamModeService::hashCode(code)); }
 } // namespace
 
 class TestExamModeService : public QObject {
@@ -26,10 +28,10 @@ private slots:
         QVERIFY(ExamModeService::requiresExitCode());
         QVERIFY(ExamModeService::checkStart(" GO24 "));
         QVERIFY(!ExamModeService::checkStart("GO2"));
-        QVERIFY(ExamModeService::checkExit(" END99 "));
-        QVERIFY(ExamModeService::checkExit("end99"));
-        QVERIFY(!ExamModeService::checkExit("END98"));
-        QVERIFY(!ExamModeService::checkExit(""));
+        QVERIFY(checkExit(" END99 "));
+        QVERIFY(checkExit("end99"));
+        QVERIFY(!checkExit("END98"));
+        QVERIFY(!checkExit(""));
     }
 
     void theExitCodeIsNeverKeptInClear()
@@ -42,7 +44,7 @@ private slots:
         QVERIFY(!fileBytes(store).isEmpty());
         QVERIFY(!fileBytes(store).contains("ecret7"));
         // Two saves of one code are salted apart.
-        QVERIFY(ExamModeService::hashCode("Secret7") != ExamModeService::hashCode("Secret7"));
+        QVERIFY(hashCode("Secret7") != hashCode("Secret7"));
 
         // No exit code given keeps the one set; "" turns it off.
         QVERIFY(*runTask(ExamModeService::setCodes("a", std::nullopt)).value);
@@ -50,7 +52,7 @@ private slots:
         QVERIFY(*runTask(ExamModeService::setCodes("a", QString("  "))).value);
         QCOMPARE(Store::get("exam_exit_code").toText(), QString());
         QVERIFY(!ExamModeService::requiresExitCode());
-        QVERIFY(ExamModeService::checkExit("  "));   // with none set only a blank entry matches
+        QVERIFY(checkExit("  "));   // with none set only a blank entry matches
     }
 
     // The store appends every write, so the clear copy would stay in the file until some later compaction.
@@ -68,15 +70,18 @@ private slots:
         Store::put("exam_start_code", QString("go24"));
         Store::put("exam_exit_code", QString(" end99 "));
         QVERIFY(fileBytes(store).contains("end99"));
-        if (step == "read") QVERIFY(ExamModeService::requiresExitCode());
+        if (step == "read") {
+            QVERIFY(ExamModeService::requiresExitCode());
+            QTRY_VERIFY(ExamModeService::isHashed(Store::get("exam_exit_code").toText()));   // hashed on a worker
+        }
         if (step == "keep") QVERIFY(*runTask(ExamModeService::setCodes("go25", std::nullopt)).value);
         if (step == "replace") QVERIFY(*runTask(ExamModeService::setCodes("go25", QString("new77"))).value);
         QVERIFY(ExamModeService::isHashed(Store::get("exam_exit_code").toText()));
-        QCOMPARE(ExamModeService::checkExit("END99"), step != "replace");
+        QCOMPARE(checkExit("END99"), step != "replace");
         QVERIFY(!fileBytes(store).contains("end99"));
         store.reopen();
         QVERIFY(ExamModeService::isHashed(Store::get("exam_exit_code").toText()));
-        QCOMPARE(ExamModeService::checkExit("END99"), step != "replace");
+        QCOMPARE(checkExit("END99"), step != "replace");
     }
 
     void storedValuesOfAnotherKindMatchNothing()
@@ -86,9 +91,10 @@ private slots:
         Store::put("exam_exit_code", 42);
         QVERIFY(ExamModeService::requiresStartCode());
         QVERIFY(ExamModeService::requiresExitCode());
+        QVERIFY(!ExamModeService::exitCodeReadable());
         for (const char *typed : {"42", "", "null"}) {
             QVERIFY(!ExamModeService::checkStart(typed));
-            QVERIFY(!ExamModeService::checkExit(typed));
+            QVERIFY(!checkExit(typed));
         }
     }
 

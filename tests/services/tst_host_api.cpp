@@ -44,9 +44,9 @@ private slots:
         QTest::newRow("unknown code") << 404 << QByteArray("{}") << "Host code not found.";
         QTest::newRow("server error") << 500 << QByteArray("{}") << "Could not download the exam.";
         QTest::newRow("created") << 201 << kPackage << "Could not download the exam.";
-        QTest::newRow("no package") << 200 << QByteArray("{}") << "The exam package could not be read.";
-        QTest::newRow("package unreadable") << 200 << QByteArray(R"({"package":{"exam":{}}})") << "The exam package could not be read.";
-        QTest::newRow("package of another kind") << 200 << QByteArray(R"({"package":[1]})") << "The exam package could not be read.";
+        QTest::newRow("no package") << 200 << QByteArray("{}") << "Network error. Connect to the internet and try again.";
+        QTest::newRow("package unreadable") << 200 << QByteArray(R"({"package":{"exam":{}}})") << "Network error. Connect to the internet and try again.";
+        QTest::newRow("package of another kind") << 200 << QByteArray(R"({"package":[1]})") << "Network error. Connect to the internet and try again.";
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << "Network error. Connect to the internet and try again.";
     }
 

@@ -84,7 +84,7 @@ QCoro::Task<> unpack(Transfer &transfer)
         return BodyUnpacker::unpackAll(encoding, pieces, limit);
     };   // named: see onWorker
     transfer.pieces.clear();
-    BodyUnpacker::Whole whole = co_await replydecode::onWorker(work);
+    BodyUnpacker::Whole whole = co_await onWorker(work);
     if (whole.step == BodyUnpacker::Step::tooLarge) transfer.tooLarge = true;
     else if (whole.step == BodyUnpacker::Step::broken) transfer.unreadable = true;
     else transfer.pieces = {std::move(whole.body)};

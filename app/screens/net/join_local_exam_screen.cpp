@@ -265,11 +265,6 @@ QCoro::Task<> JoinLocalExamScreen::findHosts()
 QCoro::Task<> JoinLocalExamScreen::connectToHost()
 {
     if (address().isEmpty() || code().isEmpty() || m_connecting) co_return;
-    if (LanClient::lacksPort(address())) {
-        showSnack(u"The address has no port. Add a colon and the port the teacher reads out, like 192.168.43.1:8080."_s);
-        emit stepFinished();
-        co_return;
-    }
     QPointer<JoinLocalExamScreen> self(this);
     m_connecting = true;
     refreshBusy();

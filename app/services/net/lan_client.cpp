@@ -98,13 +98,6 @@ std::optional<QUrl> LanClient::url(const QString &address, const QString &path, 
     return url;
 }
 
-bool LanClient::lacksPort(const QString &address)
-{
-    if (address.startsWith(u'[')) return !address.contains(QStringLiteral("]:"));
-    const qsizetype colon = address.lastIndexOf(u':');
-    return colon < 0 || colon == address.size() - 1;
-}
-
 QCoro::Task<std::optional<ValueMap>> LanClient::session(QString address, QString code)
 {
     co_return (co_await sessionReply(std::move(address), std::move(code))).answer;

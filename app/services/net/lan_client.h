@@ -34,6 +34,4 @@ public:
     // "http://" + address + path + "?code=" + the code percent-encoded, when the address is a host (an IP
     // address or a host name) and a port number joined by a colon; nullopt for anything else.
     static std::optional<QUrl> url(const QString &address, const QString &path, const QString &code);
-    // An address typed without the port (no colon and number after the host), such as "192.168.43.1".
-    static bool lacksPort(const QString &address);
 };

@@ -165,13 +165,20 @@ ValueMap sessionView(const LanPackage &package)
 }
 
 // The exit code keeps students in the exam, so it never leaves the host in clear: the student's screen
-// gets a salted slow hash of it to check a typed code against.
-ValueMap examView(const LanPackage &package)
+// gets a salted slow hash of it to check a typed code against, worked out on a worker thread.
+QCoro::Task<Value> exitCodeHash(QString exitCode)
+{
+    if (exitCode.isEmpty()) co_return Value();
+    const QString code = exitCode.trimmed().toUpper();
+    const QString hashed = co_await SecretHash::hashInBackground(code);
+    co_return Value(hashed);
+}
+
+ValueMap examView(const LanPackage &package, const Value &exitCodeHash)
 {
     ValueMap exam = package.exam.toJson();
-    const QString exitCode = package.exam.exitCode.value_or(QString());
     exam.insert(QStringLiteral("exitCode"), Value());
-    exam.insert(QStringLiteral("exitCodeHash"), exitCode.isEmpty() ? Value() : Value(SecretHash::hash(exitCode.trimmed().toUpper())));
+    exam.insert(QStringLiteral("exitCodeHash"), exitCodeHash);
     ValueList questions;
     for (const LanQuestion &question : package.questions) questions.append(Value(question.toStudentJson()));
     exam.insert(QStringLiteral("questions"), questions);
@@ -356,6 +363,9 @@ QString LanHostService::storageKey(qint64 examId)
 
 QCoro::Task<QStringList> LanHostService::start(LanPackage package)
 {
+    // Before anything of a running host changes, so the rest of the start runs as one step.
+    const QString exitCode = package.exam.exitCode.value_or(QString());
+    const Value exitHash = co_await exitCodeHash(exitCode);
     co_await stop();
     HostState &s = state();
     // Hand-ins the store has not taken yet are never dropped: another exam waits until they are stored.
@@ -369,7 +379,7 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
     publish();
     s.code = makeSessionCode();
     s.sessionBody = store::toJson(Value(sessionView(*s.package)));
-    s.examBody = store::toJson(Value(examView(*s.package)));
+    s.examBody = store::toJson(Value(examView(*s.package, exitHash)));
 
     auto *http = new LanHttpServer;
     QString lastError;
