@@ -527,10 +527,17 @@ QCoro::Task<bool> TeacherExamScreen::tryLeave()
     if (m_released) co_return true;
     QPointer<TeacherExamScreen> self(this);
     if (m_exam.requiresExitCodeToLeave()) {
+        if (m_checkingExitCode) co_return false;
+        m_checkingExitCode = true;
         const std::optional<QString> typed = co_await promptExitCode(this);
-        if (!self || !typed) co_return false;
+        if (!self) co_return false;
+        if (!typed) {
+            m_checkingExitCode = false;
+            co_return false;
+        }
         const bool matches = co_await exitCodeMatches(m_exam, *typed);
         if (!self) co_return false;
+        m_checkingExitCode = false;
         if (!matches) {
             showSnack(u"Incorrect exit code."_s);
             co_return false;

@@ -103,6 +103,7 @@ private:
     bool m_leftDuringExam = false;
     bool m_deviceLocked = false;
     bool m_released = false;
+    bool m_checkingExitCode = false;   // a second press while the code is checked is ignored
     std::optional<QDateTime> m_startedAt;
     std::optional<qint64> m_score;
     std::optional<qint64> m_autoMarkedTotal;

@@ -430,6 +430,26 @@ private slots:
         QTRY_VERIFY(s.closed());
     }
 
+    // The code is checked away from the window's thread: a press meanwhile asks nothing more.
+    void aPressWhileTheCodeIsCheckedIsIgnored()
+    {
+        Sitting s(examFrom(examJson(1, R"(,"exitCode":null,"exitCodeHash":")" + SecretHash::hash(QStringLiteral("END9")).toUtf8() + R"(")")));
+        s.f.backend.on("POST", kSubmitPath, FakeBackend::json(200, R"({"score":1,"autoMarkedTotal":1})"));
+        s.start();
+        s.submitAndWait();
+        QVERIFY(clickButton(s.screen, "Enter exit code to leave"));
+        QTRY_VERIFY(s.dialog());
+        QWidget *first = s.dialog();
+        QTest::keyClicks(first->findChild<QLineEdit *>("exitCode"), "END9");
+        QVERIFY(clickButton(first, "Submit"));
+        QVERIFY(clickButton(s.screen, "Enter exit code to leave"));
+        QTRY_VERIFY(s.closed());
+        QTest::qWait(100);
+        QWidget *left = s.dialog();
+        QVERIFY2(!left || left == first, "a second exit-code question was asked");
+        QVERIFY(s.closed());
+    }
+
     // A hash that asks for more rounds than the app writes is a broken code: the right code does not
     // match it, and the student stays until the teacher sees to it.
     void anExitCodeHashOfTooManyRoundsKeepsTheStudent()

@@ -125,11 +125,13 @@ RawHttpAnswer LanFixture::raw(const QByteArray &request, const QHostAddress &fro
     if (!socket.waitForConnected(2000)) return {};
     socket.write(request);
     QByteArray wire;
-    // The host runs on this thread: let it work while waiting for its close.
-    QTest::qWaitFor([&] {
+    // The host runs on this thread: let it work while waiting for its close. It ends every connection
+    // once answered, so one still open reads as no answer.
+    const bool closed = QTest::qWaitFor([&] {
         wire += socket.readAll();
         return socket.state() == QAbstractSocket::UnconnectedState;
     }, 5000);
+    if (!closed) return {};
     wire += socket.readAll();
     RawHttpAnswer answer;
     const qsizetype end = wire.indexOf("\r\n\r\n");

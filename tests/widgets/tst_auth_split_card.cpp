@@ -297,8 +297,15 @@ private slots:
         AssetBundle::resetForTesting();
         QVERIFY(!fallback.showsImage());
         QCOMPARE(pixelNearTop(fallback), QColor(Qt::white));
-        const QColor symbol = fallback.grab().toImage().pixelColor(d / 2, d / 2);
-        QVERIFY(symbol.blue() > symbol.red() + 60);   // the computer in brand blue
+        // The computer in brand blue; its screen is cut out, so the whole middle is looked at.
+        const QImage shot = fallback.grab().toImage();
+        int blue = 0;
+        for (int y = d / 4; y < 3 * d / 4; ++y)
+            for (int x = d / 4; x < 3 * d / 4; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.blue() > c.red() + 60) ++blue;
+            }
+        QVERIFY2(blue > d * d / 50, qPrintable(QString::number(blue)));
     }
 
     // A logo file replaced since it was last read is read again.
