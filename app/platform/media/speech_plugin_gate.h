@@ -17,8 +17,8 @@
 // the application's event filters, where the gate looks for a moment. Nothing of Qt's private data is read.
 // Measured with tests/services/tst_narration_stress on Qt 6.4.2: with requests handed over one at a time but
 // no gate, 6 runs of 6 fell within 300 quick cycles (the plugin's own teardown inside a say met the next
-// request); with the gate, 20 of 20 passed. Destroying the plugin 5 to 100 ms into a say, unsilenced, fell
-// 12 times in 12.
+// request); with the gate, 20 of 20 passed, and 11 of 11 with the thread found as the plugin starts.
+// Destroying the plugin 5 to 100 ms into a say, unsilenced, fell 12 times in 12.
 
 #include <QObject>
 #include <QPointer>
