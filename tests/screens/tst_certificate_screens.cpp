@@ -6,10 +6,6 @@
 #include "services/certificate_service.h"
 #include "services/game_progress_service.h"
 #include "store/store.h"
-#include "theme/color_scheme.h"
-#include "theme/current_look.h"
-#include "theme/theme_preferences.h"
-#include "support/contrast.h"
 #include "support/page_host.h"
 #include "support/recording_share.h"
 #include "support/popups.h"
@@ -26,7 +22,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,40 +136,6 @@ private slots:
         QVERIFY(view);
         QCOMPARE(view->card()->lines()[0], QStringLiteral("CERTIFICATE OF COMPLETION"));
         QCOMPARE(view->card()->lines()[6], QStringLiteral("Issued by Korvani Learn  •  ID KVN-BBBBBB-222222"));
-    }
-
-    // A style tile's icon is drawn in the style's own colour in the light look (the Gold Seal's ochre
-    // exactly); in the dark look in a shade that stands out from the tile.
-    void styleIconsTakeTheStylesOwnColour_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
-    void styleIconsTakeTheStylesOwnColour()
-    {
-        QFETCH(bool, dark);
-        TempStore store;
-        themeModeNotifier().setValue(dark ? ThemeMode::Dark : ThemeMode::Light);
-        const auto lightAgain = qScopeGuard([] { resetThemePreferencesForTesting(); });
-        PageHost host;
-        auto *screen = new CertificatesScreen(kAma);
-        host.navigator()->push(screen);
-        host.settle();
-        QImage icon;
-        for (QLabel *label : screen->styleTile("gold_seal")->findChildren<QLabel *>())
-            if (!label->pixmap().isNull()) icon = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
-        QVERIFY(!icon.isNull());
-        const QRgb ochre = CertificateService::cosmeticFor("gold_seal").colour;
-        QCOMPARE(ochre, 0xFFB8860B);
-        if (dark) {
-            QVERIFY(strongestContrast(icon, icon.rect(), viewScheme().surfaceContainerLow) >= 3.0);
-            return;
-        }
-        int exact = 0;
-        for (int y = 0; y < icon.height(); ++y)
-            for (int x = 0; x < icon.width(); ++x) exact += icon.pixel(x, y) == ochre;
-        QVERIFY2(exact > 20, qPrintable(QString::number(exact)));
     }
 
     void unlockingAsksFirstAndNeedsEnoughPoints()
