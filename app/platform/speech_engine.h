@@ -53,6 +53,8 @@ Q_SIGNALS:
     void errorOccurred(const QString &message);
     // Offsets of the spoken word within the text of the current speak request.
     void wordReached(int start, int end);
+    // The text of the current speak request is being said again from its start (its sound was cut).
+    void restarted();
 
 protected:
     enum class UtteranceEnd { Completed, Cancelled };

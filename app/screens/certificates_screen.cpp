@@ -159,9 +159,10 @@ QWidget *CertificatesScreen::styleTileFor(const CertificateCosmetic &style, bool
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(14);
     auto *icon = new QLabel(tile);
-    // The style's colour as it stands out from the tile: the Classic navy would vanish on the dark look's.
+    // The style's own colour; only in the dark look, where it would not stand out from the tile (the Classic
+    // navy would vanish), a readable shade of it.
     icon->setPixmap(iconOnDisc(QIcon(QStringLiteral(":/icons/%1.svg").arg(CertificateCard::iconName(style.icon))), 44, 24,
-                               withAlpha(colour, 0.14), readableOn(colour, scheme.surfaceContainerLow, 3.0), devicePixelRatioF()));
+                               withAlpha(colour, 0.14), givenInk(colour, scheme.surfaceContainerLow, 3.0), devicePixelRatioF()));
     icon->setFixedSize(44, 44);
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;

@@ -156,6 +156,8 @@ void onEngineWord(int start, int end)
     if (s.speakingId) NarrationService::progress().setValue(NarrationProgress{*s.speakingId, s.chunkOffset + start, s.chunkOffset + end});
 }
 
+void onEngineRestarted();   // with the word clock, below
+
 void ensureConfigured()
 {
     State &s = st();
@@ -180,7 +182,8 @@ void ensureConfigured()
     QObject::connect(s.engine, &SpeechEngine::cancelled, s.engine, &onEngineCancelled);
     QObject::connect(s.engine, &SpeechEngine::errorOccurred, s.engine, &onEngineError);
     QObject::connect(s.engine, &SpeechEngine::wordReached, s.engine, &onEngineWord);
-    // The engine goes while the event loop can still carry its last answers: it waits for them as it goes.
+    QObject::connect(s.engine, &SpeechEngine::restarted, s.engine, &onEngineRestarted);
+    // The engine goes before the application object: it silences its plugin as it goes.
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, s.engine, [] {
         resetState();
         delete st().engine.data();
@@ -245,6 +248,22 @@ void paceWords(quint64 generation, const QString &id, const NarrationChunk &chun
     paceTick();
 }
 
+// What follows a chunk as it is said: the caller's mark and the word clock, from the chunk's first word.
+void followChunk(quint64 generation, const QString &id, const NarrationChunk &chunk)
+{
+    State &s = st();
+    if (s.onChunkStart) s.onChunkStart(chunk.start, chunk.start + int(chunk.text.size()));
+    paceWords(generation, id, chunk);
+}
+
+// The engine says the current chunk again from its start: the mark and the word clock start again with it.
+void onEngineRestarted()
+{
+    State &s = st();
+    if (!s.speakingId || s.paused || s.chunkIndex >= s.chunks.size()) return;
+    followChunk(s.generation, *s.speakingId, s.chunks.at(s.chunkIndex));
+}
+
 QCoro::Task<> runSpeak(QPointer<SpeechEngine> engine, QString text, SpeakResult result)
 {
     if (!engine) co_return;
@@ -292,8 +311,7 @@ QCoro::Task<NarrationEndReason> playFrom(quint64 generation, QString id, int fir
         s.chunkIndex = i;
         s.chunkOffset = chunk.start;
         s.lastEndReason.reset();
-        if (s.onChunkStart) s.onChunkStart(chunk.start, chunk.start + int(chunk.text.size()));
-        paceWords(generation, id, chunk);
+        followChunk(generation, id, chunk);
 
         const std::optional<SpeechStatus> request = co_await speakWithin(generation, s.engine, chunk.text, kSpeakWaitMs);
         co_await waitUntilIdle(generation, s.engine);

@@ -91,7 +91,7 @@ QWidget *learnPanels(const LessonContent &lesson)
         chips->setObjectName(QStringLiteral("keyWords"));
         auto *flow = new FlowLayout(8, 8, chips);
         for (const QString &term : lesson.keyTerms) {
-            QLabel *chip = selectable(plainLabel(term, chips, false));
+            QLabel *chip = plainLabel(term, chips, false);
             chip->setObjectName(QStringLiteral("keyWordChip"));
             styleFromLook(chip, [] {
                 return QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 6px 10px;").arg(cssArgb(paleBlueFill()), cssArgb(indigoInk()));
@@ -104,7 +104,7 @@ QWidget *learnPanels(const LessonContent &lesson)
     if (!lesson.keyPoints.isEmpty()) {
         auto *points = new Panel(glyph::lightBulb, QStringLiteral("Key points"));
         for (const LessonPoint &point : lesson.keyPoints) {
-            points->body()->addWidget(selectable(wrapped(styledText(point.title, Typography::spec(TextStyle::BodyLarge).size, 800, QColor(), points))));
+            points->body()->addWidget(wrapped(styledText(point.title, Typography::spec(TextStyle::BodyLarge).size, 800, QColor(), points)));
             points->body()->addSpacing(2);
             points->body()->addWidget(
                 new NarratedText(QStringLiteral("basic_keypoint_") + lesson.id + QLatin1Char('_') + point.title, point.description, {}, points));
@@ -178,6 +178,7 @@ LearnStep::LearnStep(const LessonContent &lesson, QWidget *parent) : QWidget(par
 {
     setObjectName(QStringLiteral("basicLearnStep"));
     column(this)->addWidget(learnPanels(lesson));
+    makeTextSelectable(this);
 }
 
 TryItStep::TryItStep(const LessonContent &lesson, QWidget *parent) : QWidget(parent), m_activities(activitiesOf(lesson))

@@ -99,20 +99,12 @@ LearnStep::LearnStep(LearnStepInput input, QWidget *parent) : QWidget(parent), m
     m_hasSide = !side.isEmpty();
     if (!m_hasSide) {
         layout->addWidget(main);
-        makeTextSelectable();
+        makeTextSelectable(this);
         return;
     }
     m_columns = new ResponsiveGrid({main, stackedSections(side)}, kTwoColumnWidth, 24, 18, {3, 2}, this);
     layout->addWidget(m_columns);
-    makeTextSelectable();
-}
-
-void LearnStep::makeTextSelectable()
-{
-    // The whole step is one selection area: its text can be selected and copied.
-    for (QLabel *label : findChildren<QLabel *>())
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    for (ReadAlongTextView *text : findChildren<ReadAlongTextView *>()) text->setSelectable(true);
+    makeTextSelectable(this);
 }
 
 bool LearnStep::isTwoColumn() const

@@ -43,7 +43,6 @@ private:
     QWidget *vocabularyHelper();
     QList<QWidget *> sideSections();
     void showDefinition(const QString &term);
-    void makeTextSelectable();
 
     LearnStepInput m_in;
     NarratedText *m_explanation = nullptr;

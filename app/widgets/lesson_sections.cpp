@@ -10,6 +10,7 @@
 #include "ui/reduced_motion.h"
 #include "ui/transform_effect.h"
 #include "ui/labels.h"
+#include "widgets/read_along_text_view.h"
 
 #include <QGridLayout>
 #include <QPainter>
@@ -236,6 +237,13 @@ QWidget *stackedSections(const QList<QWidget *> &children, QWidget *parent)
     layout->setSpacing(18);
     for (QWidget *child : children) layout->addWidget(child);
     return column;
+}
+
+void makeTextSelectable(QWidget *area)
+{
+    for (QLabel *label : area->findChildren<QLabel *>())
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    for (ReadAlongTextView *text : area->findChildren<ReadAlongTextView *>()) text->setSelectable(true);
 }
 
 ResponsiveGrid::ResponsiveGrid(const QList<QWidget *> &children, int breakpoint, int wideSpacing, int narrowSpacing,

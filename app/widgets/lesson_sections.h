@@ -89,6 +89,9 @@ QLabel *subheading(const QString &text, QWidget *parent = nullptr);
 QVBoxLayout *sheetColumn(QWidget *&content, const QString &name, int bottom, int spacing);
 // The widgets in a left-aligned column, 18 apart.
 QWidget *stackedSections(const QList<QWidget *> &children, QWidget *parent = nullptr);
+// Makes area one selection area: every text in it (labels and read-along texts) can be selected and copied,
+// while a tap on a read-along text stays a tap.
+void makeTextSelectable(QWidget *area);
 
 // Children in one column, or `columns` per row once the width reaches the breakpoint. Column stretches
 // give the wide layout's proportions.

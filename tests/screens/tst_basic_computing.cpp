@@ -22,8 +22,11 @@
 #include "widgets/fade_slide_in.h"
 #include "widgets/lesson_sections.h"
 #include "widgets/narrated_text.h"
+#include "widgets/read_along_text_view.h"
 #include "widgets/simulation_view.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QVariantAnimation>
@@ -530,6 +533,44 @@ private slots:
         QVERIFY(screen->currentStep()->findChildren<NarratedText *>().first()->studyMode());
         screen = openStarted(lessonJson("B7.1", {{"keyTerms", QStringList{}}, {"keyPoints", ValueList{}}}));
         QCOMPARE(panelTitles(screen->currentStep()), QStringList{"Lesson focus"});
+    }
+
+    // Every text of the Learn step can be selected and copied, and a tap on the explanation still reads it.
+    void theLearnStepsTextsCanBeSelectedAndCopied()
+    {
+        BasicComputingLessonScreen *screen = openStarted(lessonJson("B7.1"));
+        QWidget *learn = screen->currentStep();
+        const Qt::TextInteractionFlags selectable = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+        QLabel *keyWord = nullptr;
+        for (QLabel *label : learn->findChildren<QLabel *>()) {
+            QVERIFY2((label->textInteractionFlags() & selectable) == selectable, qPrintable(label->text()));
+            if (label->text() == QLatin1String("Information")) keyWord = label;
+        }
+        QVERIFY(keyWord);
+        QTest::keyClick(keyWord, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(keyWord, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Information"));
+
+        const QList<NarratedText *> texts = learn->findChildren<NarratedText *>();
+        QCOMPARE(texts.size(), 2);
+        ReadAlongTextView *keyPoint = texts[1]->textView();
+        QTest::keyClick(keyPoint, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(keyPoint, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Raw facts."));
+
+        // A drag over the explanation selects it and reads nothing; a tap reads it.
+        ReadAlongTextView *explanation = texts[0]->textView();
+        const QPoint from(0, explanation->pointOf(0).y());
+        QTest::mousePress(explanation, Qt::LeftButton, {}, from);
+        QTest::mouseMove(explanation, explanation->pointOf(17), 20);
+        QTest::mouseRelease(explanation, Qt::LeftButton, {}, explanation->pointOf(17), 20);
+        QTest::keyClick(explanation, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY2(QGuiApplication::clipboard()->text().startsWith("Data are raw fact"), qPrintable(QGuiApplication::clipboard()->text()));
+        QTest::qWait(50);
+        QVERIFY(m_narration->engine()->spoken.isEmpty());
+        QTest::mouseClick(explanation, Qt::LeftButton, {}, explanation->pointOf(5));
+        QTRY_VERIFY(NarrationService::isSpeaking(QStringLiteral("basic_explanation_B7.1")));
+        QCOMPARE(m_narration->engine()->spoken.value(0), QStringLiteral("Data are raw facts. "));
     }
 
     void tryItListsTheActivitiesOnce_data()

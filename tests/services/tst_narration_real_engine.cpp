@@ -1,4 +1,5 @@
 // Speaks through the real flite engine into the test script's PulseAudio null sink.
+#include "platform/media/speech_plugin_gate.h"
 #include "services/narration_service.h"
 #include "support/real_speech.h"
 #include "support/temp_store.h"
@@ -6,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+#include <QSignalSpy>
 #include <QTextToSpeech>
+#include <QTimer>
 
 class TestNarrationRealEngine : public QObject {
     Q_OBJECT
@@ -14,8 +17,7 @@ private Q_SLOTS:
     // Every case speaks through the real engine.
     void init()
     {
-        if (!audioServerReachable()) QSKIP("no PulseAudio server is reachable: start a null sink as scripts/test does");
-        QVERIFY2(QTextToSpeech::availableEngines().contains("flite"), "the flite speech plugin is not installed");
+        REQUIRE_REAL_SPEECH();
     }
 
     void speaksAndCompletes()
@@ -49,6 +51,57 @@ private Q_SLOTS:
         QVERIFY(first->ok && second->ok && third->ok);
         QCOMPARE(engine.finished, QStringList({"Speakers play sound."}));
         QTRY_VERIFY(!engine.isSpeaking());
+    }
+
+    // The gate between the adapter and the plugin stands only where it was measured, Qt 6.4.2 with flite:
+    // there it has found the plugin's thread as the plugin started, and every request waits for it.
+    void theGateStandsOnlyWhereItWasMeasured()
+    {
+        const bool measured = QT_VERSION < QT_VERSION_CHECK(6, 5, 0) && QLatin1String(qVersion()) == QLatin1String("6.4.2");
+        QObject owner;
+        auto *gate = new SpeechPluginGate(QStringLiteral("flite"), &owner);
+        QTextToSpeech *tts = gate->tts();
+        QCOMPARE(gate->guards(), measured);
+        QSignalSpy states(tts, &QTextToSpeech::stateChanged);
+        bool freed = false;
+        gate->onFree = [&freed] { freed = true; };
+        gate->pass([tts] { tts->say(QStringLiteral("The mouse moves the pointer.")); });
+        QCOMPARE(gate->busy(), measured);
+        QTRY_VERIFY_WITH_TIMEOUT(states.contains(QVariantList{QVariant::fromValue(QTextToSpeech::Speaking)}), 10000);
+        QTRY_VERIFY(!gate->busy());
+        QCOMPARE(freed, measured);
+        // Going away silences the plugin behind the gate first.
+        SpeechPluginGate::close(gate, QtSpeechEngine::kCloseWaitMs);
+    }
+
+    // Going away while the plugin speaks, or before it has answered at all, runs no events and leaves the
+    // program standing.
+    void goingAwayMidSpeechRunsNoEvents_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("speaking") << true;
+        QTest::newRow("not answered yet") << false;
+    }
+    void goingAwayMidSpeechRunsNoEvents()
+    {
+        QFETCH(bool, answered);
+        auto engine = std::make_unique<RecordingSpeechEngine>();
+        QVERIFY(engine->setAwaitCompletion(true).ok);
+        QCoro::connect(engine->speak("The system unit holds the brain of the computer. It is a box with many parts inside."),
+                       this, [](SpeechStatus) {});
+        if (answered) {
+            QTest::qWait(500);
+            QVERIFY(engine->isSpeaking());
+        }
+        bool ranInside = false;
+        QTimer::singleShot(0, this, [&ranInside] { ranInside = true; });
+        QElapsedTimer closing;
+        closing.start();
+        engine.reset();
+        QVERIFY(!ranInside);
+        QVERIFY2(closing.elapsed() < QtSpeechEngine::kCloseWaitMs, qPrintable(QString::number(closing.elapsed())));
+        QTRY_VERIFY(ranInside);
+        QTest::qWait(QtSpeechEngine::kCloseWaitMs + 500);   // whatever was left closes meanwhile
     }
 
     // A stop is heard at once: the plugin is silent within a moment of it.

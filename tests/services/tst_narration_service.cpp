@@ -181,6 +181,33 @@ private Q_SLOTS:
         QTRY_COMPARE(progress(), word("w", 9, 15));
     }
 
+    // A chunk the engine says again from its start (its sound was cut) has its mark and its word clock
+    // start again with it; once the narration has ended, a restart moves nothing.
+    void aRestartedChunkRestartsItsMarkAndWordClock()
+    {
+        QList<std::pair<int, int>> marks;
+        auto result = start(NarrationService::speak("r", "One. Two three.", [&marks](int from, int to) { marks.append({from, to}); }));
+        m_engine->finishUtterance();
+        QTRY_COMPARE(progress(), word("r", 5, 8));
+        Clock::advanceForTesting(1000);
+        QTRY_COMPARE(progress(), word("r", 9, 15));
+
+        m_engine->restartUtterance();
+        QCOMPARE(progress(), word("r", 5, 8));
+        QCOMPARE(marks, (QList<std::pair<int, int>>{{0, 5}, {5, 15}, {5, 15}}));
+        Clock::advanceForTesting(62 * 4 + 150 - 1);
+        QTest::qWait(100);
+        QCOMPARE(progress(), word("r", 5, 8));
+        Clock::advanceForTesting(1);
+        QTRY_COMPARE(progress(), word("r", 9, 15));
+
+        m_engine->finishUtterance();
+        QTRY_COMPARE(*result, NarrationEndReason::Completed);
+        m_engine->restartUtterance();
+        QCOMPARE(progress(), std::nullopt);
+        QCOMPARE(marks.size(), 3);
+    }
+
     void pauseThenResumeReplaysTheChunk()
     {
         auto spoken = start(NarrationService::speak("p", "One. Two three."));

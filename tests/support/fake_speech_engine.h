@@ -40,6 +40,8 @@ public:
     // The engine reports an error; the pending request ends.
     void reportError(const QString &message);
     void reportWord(int start, int end) { emit wordReached(start, end); }
+    // The engine says the current text again from its start, as after a cut in its sound.
+    void restartUtterance() { emit restarted(); }
     // The engine goes on saying it speaks after an utterance ended or was stopped, until settle().
     bool lingers = false;
     void settle() { m_speaking = false; }

@@ -2,6 +2,7 @@
 
 #include <QLocalSocket>
 #include <QRandomGenerator>
+#include <QTextToSpeech>
 
 bool audioServerReachable()
 {
@@ -11,6 +12,16 @@ bool audioServerReachable()
     QLocalSocket socket;
     socket.connectToServer(path);
     return socket.waitForConnected(1000);
+}
+
+bool audioServerRequired()
+{
+    return qEnvironmentVariable("CI") == QLatin1String("true");
+}
+
+bool flitePluginInstalled()
+{
+    return QTextToSpeech::availableEngines().contains(QStringLiteral("flite"));
 }
 
 RecordingSpeechEngine::RecordingSpeechEngine()

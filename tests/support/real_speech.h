@@ -11,6 +11,21 @@
 
 // Whether a PulseAudio server answers where this process would look for one.
 bool audioServerReachable();
+// Under CI=true the test script has started a sound server: a real-engine test that finds none fails there
+// instead of skipping, so that a run never passes without having spoken.
+bool audioServerRequired();
+bool flitePluginInstalled();
+
+// The start of every test that speaks through the real engine: skipped where no sound server answers
+// (failed under CI=true), failed where the flite plugin is missing.
+#define REQUIRE_REAL_SPEECH()                                                                                     \
+    do {                                                                                                          \
+        if (!audioServerReachable()) {                                                                            \
+            if (audioServerRequired()) QFAIL("no PulseAudio server is reachable, and under CI=true one must be"); \
+            QSKIP("no PulseAudio server is reachable: start a null sink as scripts/test does");                   \
+        }                                                                                                         \
+        QVERIFY2(flitePluginInstalled(), "the flite speech plugin is not installed");                             \
+    } while (false)
 
 // The real flite engine, noting each text it is asked to say and each that it finished.
 class RecordingSpeechEngine : public QtSpeechEngine {

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTest>
-#include <QTextToSpeech>
 
 using namespace Qt::StringLiterals;
 
@@ -21,8 +20,7 @@ private Q_SLOTS:
     // Every case speaks through the real engine.
     void init()
     {
-        if (!audioServerReachable()) QSKIP("no PulseAudio server is reachable: start a null sink as scripts/test does");
-        QVERIFY2(QTextToSpeech::availableEngines().contains("flite"), "the flite speech plugin is not installed");
+        REQUIRE_REAL_SPEECH();
     }
 
     void quickTapsThroughThePageBridge()

@@ -2,8 +2,6 @@
 
 #include "platform/media/speech_plugin_gate.h"
 
-#include <QAbstractEventDispatcher>
-#include <QEventLoop>
 #include <QLocale>
 #include <QPointer>
 #include <QTextToSpeech>
@@ -16,16 +14,19 @@
 
 QtSpeechEngine::QtSpeechEngine(const QString &engineName, QObject *parent)
     : SpeechEngine(parent)
-    , m_tts(engineName.isEmpty() ? new QTextToSpeech(this) : new QTextToSpeech(engineName, this))
-    , m_gate(new SpeechPluginGate(m_tts, this))
+    , m_gate(new SpeechPluginGate(engineName, this))
+    , m_tts(m_gate->tts())
     , m_answerTimer(new QTimer(this))
 {
     m_gate->onFree = [this] { pump(); };
     m_answerTimer->setSingleShot(true);
     m_answerTimer->setInterval(kAnswerWaitMs);
-    // A plugin that never answers holds nothing up: what waits goes once the wait is over.
+    // A plugin that never answers holds nothing up: what waits goes once the wait is over, and a text it
+    // never took ends with an error.
     connect(m_answerTimer, &QTimer::timeout, this, [this] {
+        const bool sayUnanswered = m_inFlight == Request::Say && utteranceActive() && m_sentFor == m_current;
         answered();
+        if (sayUnanswered) failUtterance(QStringLiteral("The speech engine did not answer."));
         pump();
     });
     connect(m_tts, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) { onStateChanged(state); });
@@ -43,19 +44,9 @@ QtSpeechEngine::QtSpeechEngine(const QString &engineName, QObject *parent)
 
 QtSpeechEngine::~QtSpeechEngine()
 {
-    QtSpeechEngine::stop();
-    // Without an event dispatcher (the application object is going) no answer can arrive any more.
-    if (quiet() || !QAbstractEventDispatcher::instance()) {
-        delete std::exchange(m_gate, nullptr);
-        return;
-    }
-    QEventLoop closing;
-    m_closing = &closing;
-    QTimer::singleShot(kCloseWaitMs, &closing, &QEventLoop::quit);
-    closing.exec(QEventLoop::ExcludeUserInputEvents);
-    m_closing = nullptr;
-    // Before the plugin goes: a request still parked at the gate is let go.
-    delete std::exchange(m_gate, nullptr);
+    endUtterance(UtteranceEnd::Cancelled);
+    m_tts->disconnect(this);
+    SpeechPluginGate::close(std::exchange(m_gate, nullptr), kCloseWaitMs);
 }
 
 void QtSpeechEngine::onStateChanged(int state)
@@ -81,6 +72,7 @@ void QtSpeechEngine::onError(bool playback, const QString &message)
         ++m_retries;
         m_activeStarted = false;
         m_wantedText = m_sentText;
+        emit restarted();
         pump();
         return;
     }
@@ -100,17 +92,12 @@ bool QtSpeechEngine::pluginSounds() const
     return m_tts->state() == QTextToSpeech::Speaking || m_tts->state() == QTextToSpeech::Paused;
 }
 
-bool QtSpeechEngine::quiet() const
-{
-    return m_inFlight == Request::None && !m_gate->busy() && !m_wantedStop && !m_wantedText && !pluginSounds();
-}
-
 void QtSpeechEngine::pump()
 {
     if (m_inFlight != Request::None || m_gate->busy()) return;
     if (std::exchange(m_wantedStop, false) && pluginSounds()) {
         send(Request::Stop);
-    } else if (m_wantedText && !m_closing) {
+    } else if (m_wantedText) {
         // Whatever still sounds is stopped first: the text goes once the plugin has taken the stop.
         if (pluginSounds()) {
             send(Request::Stop);
@@ -119,7 +106,6 @@ void QtSpeechEngine::pump()
             send(Request::Say, *std::exchange(m_wantedText, std::nullopt));
         }
     }
-    if (m_closing && quiet()) m_closing->quit();
 }
 
 void QtSpeechEngine::send(Request request, const QString &text)
@@ -213,7 +199,6 @@ SpeechStatus QtSpeechEngine::selectVoice(const SpeechVoice &wanted)
 QCoro::Task<SpeechStatus> QtSpeechEngine::speak(const QString &text)
 {
     if (auto status = usable(); !status.ok) co_return status;
-    if (m_closing) co_return SpeechStatus::failure(QStringLiteral("speech engine closed"));
     const quint64 id = beginUtterance();
     m_current = id;
     m_activeStarted = false;

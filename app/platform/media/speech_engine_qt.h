@@ -13,7 +13,6 @@
 
 #include <optional>
 
-class QEventLoop;
 class SpeechPluginGate;
 class QTextToSpeech;
 class QTimer;
@@ -23,8 +22,8 @@ class QtSpeechEngine : public SpeechEngine {
 public:
     // An empty name takes Qt's default engine.
     explicit QtSpeechEngine(const QString &engineName = {}, QObject *parent = nullptr);
-    // Silences the plugin and waits (a little while at most) until it has answered every request: its own
-    // stop, sent as it goes, must never meet one of ours in its queue.
+    // Lets go of what waits; the gate silences the plugin and closes it, running no events (see
+    // SpeechPluginGate::close).
     ~QtSpeechEngine() override;
 
     SpeechStatus setAwaitCompletion(bool on) override;
@@ -41,9 +40,10 @@ public:
     static double qtRate(double rate);
     static double qtPitch(double pitch);
 
-    // A request the plugin never answers counts as taken after this long.
+    // A request the plugin never answers counts as taken after this long; a text it never answers ends then
+    // with an error.
     static constexpr int kAnswerWaitMs = 5000;
-    // How long going away waits for the plugin to answer.
+    // How long going away waits for the plugin to be silenced behind the gate.
     static constexpr int kCloseWaitMs = 2000;
     // Qt 6.4's flite plugin takes an empty last piece of sound for "Audio streaming error." and stops: about
     // one sentence and speed in four ends on one, always the same ones (at the normal speed, "You know the
@@ -62,12 +62,10 @@ private:
     void send(Request request, const QString &text = {});
     void answered();
     bool pluginSounds() const;
-    bool quiet() const;
 
+    SpeechPluginGate *m_gate = nullptr;   // makes m_tts
     QTextToSpeech *m_tts = nullptr;
-    SpeechPluginGate *m_gate = nullptr;
     QTimer *m_answerTimer = nullptr;
-    QEventLoop *m_closing = nullptr;
     bool m_awaitCompletion = false;
     Request m_inFlight = Request::None;
     std::optional<QString> m_wantedText;   // the newest text not yet handed to the plugin
