@@ -276,7 +276,8 @@ void GuardedTcpServer::guard(QTcpSocket *socket, const std::shared_ptr<Reading> 
     // is given, so what waits here now arrived since the last time.
     QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, deadline, reading] {
         if (reading->whole()) {
-            socket->skip(socket->bytesAvailable());
+            // Once reading has stopped, all that waits is the byte that keeps it stopped.
+            if (!reading->stopped) socket->skip(socket->bytesAvailable());
             return;
         }
         const QByteArray arrivedBytes = socket->peek(socket->bytesAvailable());
@@ -337,8 +338,9 @@ void GuardedTcpServer::stopReading(QTcpSocket *socket, Reading &r)
     if (r.stopped || socket->bytesAvailable() > r.received - r.declared) return;
     r.stopped = true;
     socket->skip(socket->bytesAvailable());
-    // A full read buffer stops the socket reading. The byte put back is a line end, which the HTTP
-    // layer would pass over as the blank line before a request, should it ever look.
+    // A full read buffer stops the socket reading, for as long as the byte put back stays: Qt 6.8's HTTP
+    // layer signals readyRead again once it has answered, and the guard leaves the byte there. It is a
+    // line end, which the HTTP layer passes over as the blank line before a request.
     socket->setReadBufferSize(1);
     socket->ungetChar('\n');
 }
