@@ -10,6 +10,7 @@
 #include "support/web_fixture.h"
 #include "theme/theme_preferences.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -54,6 +55,10 @@ const QByteArray kPlayAgainPage = R"(<!doctype html><html><body><p>Round over</p
 const QByteArray kTallPage = R"(<!doctype html><html><head><style>html, body { height: 100%; margin: 0; }</style></head>
 <body><div style="height: 3000px; background: #fafafa">Tall content</div></body></html>)";
 
+// Nothing in the flow: the root element has no height, the page is all canvas.
+const QByteArray kFixedOnlyPage = R"(<!doctype html><html><body style="margin: 0">
+<div style="position: fixed; top: 0; left: 0; background: #fff">Fixed</div></body></html>)";
+
 // A lab page: a finishing button, a completion button the page leaves disabled, and room for a heading.
 const QByteArray kLabPage = R"(<!doctype html><html><body><h1>Network lab</h1>
 <p>Work through the steps.</p><button id="finish">Finish lab</button>
@@ -65,6 +70,16 @@ const QByteArray kDarkAtStartPage = R"(<!doctype html><html><head><script>
 </script></head><body><p>Dark or light</p></body></html>)";
 
 const QByteArray kPlainPage = R"(<!doctype html><html><body><p>Nothing to restart here</p></body></html>)";
+
+// The share of the widget's pixels, as it draws them, that read as light.
+double lightShare(QWidget *widget)
+{
+    const QImage shot = widget->grab().toImage();
+    qint64 light = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) light += qGray(shot.pixel(x, y)) > 160;
+    return shot.isNull() ? 0.0 : double(light) / double(qint64(shot.width()) * shot.height());
+}
 
 SimulationPaneOptions optionsFor(const QString &file)
 {
@@ -94,6 +109,7 @@ private Q_SLOTS:
         m_assets->write(u"assets/simulations/plain.html"_s, kPlainPage);
         m_assets->write(u"assets/simulations/dark_at_start.html"_s, kDarkAtStartPage);
         m_assets->write(u"assets/simulations/tall.html"_s, kTallPage);
+        m_assets->write(u"assets/simulations/fixed_only.html"_s, kFixedOnlyPage);
         m_assets->write(u"assets/simulations/network_lab.html"_s, kLabPage);
     }
     void cleanup()
@@ -282,6 +298,37 @@ private Q_SLOTS:
         pageValue(view, u"window.scrollTo(0, document.documentElement.scrollHeight); true"_s);
         QVERIFY(waitForPage(view, u"window.scrollY > 0"_s, 5000));
         QVERIFY(pageValue(view, inWindow).toBool());
+    }
+
+    void darkPagesAreDarkWhereTheEngineFills_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("tall page at its end") << u"tall.html"_s << true;
+        QTest::newRow("root without height") << u"fixed_only.html"_s << false;
+    }
+    // Where the engine has no frame of the page yet (the view moved to another page or resized) it fills the
+    // view with the root's background colour as the page set it, before the dark rendering's filter: in the
+    // dark look that colour is dark, and the page as drawn stays dark over the whole canvas.
+    void darkPagesAreDarkWhereTheEngineFills()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, scrolled);
+        themeModeNotifier().setValue(ThemeMode::Dark);
+        auto pane = showPane(optionsFor(file));
+        QVERIFY(waitForScripts(pane.get()));
+        WebView *view = pane->webView();
+        const QString fill = pageValue(view, u"getComputedStyle(document.documentElement).backgroundColor"_s).toString();
+        const QStringList rgb = QRegularExpression(u"^rgb\\((\\d+), (\\d+), (\\d+)\\)$"_s).match(fill).capturedTexts();
+        QVERIFY2(rgb.size() == 4 && qGray(rgb[1].toInt(), rgb[2].toInt(), rgb[3].toInt()) < 40, qPrintable(fill));
+        if (scrolled) {
+            pageValue(view, u"window.scrollTo(0, document.documentElement.scrollHeight); true"_s);
+            QVERIFY(waitForPage(view, u"window.scrollY > 0"_s, 5000));
+        }
+        // Drawn (the restart button and the text show light), and dark everywhere else.
+        QTRY_VERIFY_WITH_TIMEOUT(lightShare(view) > 0, 10000);
+        const double share = lightShare(view);
+        QVERIFY2(share < 0.1, qPrintable(QString::number(share)));
     }
 
     void labCompletionReportsOnce_data()
