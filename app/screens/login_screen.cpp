@@ -41,12 +41,12 @@ bool looksLikeEmail(const QString &trimmedEmail)
     return trimmedEmail.contains(u'@') && trimmedEmail.contains(u'.');
 }
 
-// A small white ring turning inside a busy button, in place of its label.
+// A small ring turning inside a busy button, in place of its label and in its colour.
 ProgressSpinner *busyRing(QPushButton *button)
 {
     auto *ring = new ProgressSpinner(button);
     ring->setObjectName(QStringLiteral("busyRing"));
-    ring->setLook(20, 2.2, Qt::white);
+    ring->setLookOfLabel(20, 2.2);
     ring->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *layout = new QHBoxLayout(button);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -25,7 +25,14 @@ void ProgressSpinner::setLook(int side, double stroke, const QColor &colour)
     setFixedSize(side, side);
     m_stroke = stroke;
     m_colour = colour;
+    m_labelInk = false;
     update();
+}
+
+void ProgressSpinner::setLookOfLabel(int side, double stroke)
+{
+    setLook(side, stroke, QColor());
+    m_labelInk = true;
 }
 
 void ProgressSpinner::showEvent(QShowEvent *event)
@@ -47,7 +54,10 @@ void ProgressSpinner::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const double inset = width() / 8.0;
     const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    QPen pen(m_colour.isValid() ? m_colour : palette().color(QPalette::Highlight), m_stroke, Qt::SolidLine, Qt::RoundCap);
+    QColor ink = m_colour.isValid() ? m_colour : palette().color(QPalette::Highlight);
+    if (const QWidget *button = parentWidget(); m_labelInk && button)
+        ink = button->palette().color(button->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+    QPen pen(ink, m_stroke, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);
     // Qt measures arcs in 1/16 degree, counter-clockwise; turn clockwise.
     p.drawArc(r, int(-m_angle * 16) + 90 * 16, 270 * 16);

@@ -28,7 +28,7 @@ QIcon buttonIcon(const QString &name, const QColor &colour)
 QWidget *addButtonSpinner(QPushButton *button)
 {
     auto *spinner = new ProgressSpinner(button);
-    spinner->setLook(18, 2.5, Qt::white);
+    spinner->setLookOfLabel(18, 2.5);
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(16, 0, 0, 0);
     row->addWidget(spinner, 0, Qt::AlignVCenter);

@@ -1,7 +1,7 @@
 // What must stay readable in the dark look as in the light one: the quiz's choice indicators on their card,
 // a state illustration's icon in a fixed dark colour, a focused field's label and border, a slider, the share
 // dialog's first-name switch, the certificates' sneak peek, the lock screen's PIN field before the window takes
-// the keyboard, and the icons of the basic-school level cards and of the certificate styles.
+// the keyboard, the icons of the basic-school level cards and of the certificate styles, and a busy button's ring.
 #include "screens/basic_computing_home_screen.h"
 #include "screens/certificates_screen.h"
 #include "screens/lock_screen.h"
@@ -14,6 +14,8 @@
 #include "support/motion.h"
 #include "support/temp_store.h"
 #include "widgets/achievement_card.h"
+#include "widgets/exam_kit.h"
+#include "ui/buttons.h"
 #include "widgets/assessment_cards.h"
 #include "widgets/certificate_card.h"
 #include "widgets/learning_state_illustration.h"
@@ -22,6 +24,7 @@
 #include "ui/text_field.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QCheckBox>
 #include <QLabel>
 #include <QSlider>
@@ -307,6 +310,37 @@ private slots:
                 QVERIFY2(shown >= 3.0, qPrintable(QStringLiteral("%1 of %2: %3").arg(name, level.label).arg(shown)));
             }
         }
+    }
+
+    // A busy button turns a ring where its icon was, beside its label: the ring reads as the label does, on
+    // the fill the button has while busy, in both looks.
+    void aBusyButtonsRingReadsAsItsLabel_data() { aFocusedFieldShowsItsLabelAndBorder_data(); }
+    void aBusyButtonsRingReadsAsItsLabel()
+    {
+        QFETCH(bool, dark);
+        themeModeNotifier().setValue(dark ? ThemeMode::Dark : ThemeMode::Light);
+        viewTheme().applyToApplication(1.0);
+        const MotionSetting still(true);
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        auto *button = new FilledButton(QStringLiteral("Find exams"));
+        layout->addWidget(button);
+        QWidget *ring = examkit::addButtonSpinner(button);
+        examkit::showBusy(button, ring, true, QStringLiteral("Find exams"), QStringLiteral("Searching…"), QStringLiteral("search"));
+        page.resize(360, 80);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(ring->isVisible());
+        const QImage shot = page.grab().toImage();
+        const QRect ringArea(ring->mapTo(&page, QPoint(0, 0)), ring->size());
+        const QColor fill = dominantColour(shot, ringArea.adjusted(-4, 0, 4, 0));
+        // The label's ink as it lands on the fill.
+        const QColor ink = button->palette().color(QPalette::Disabled, QPalette::ButtonText);
+        const auto over = [&](double a, double b) { return int(std::lround(a * ink.alphaF() * 255 + b * (1 - ink.alphaF()) * 255)); };
+        const QColor label(over(ink.redF(), fill.redF()), over(ink.greenF(), fill.greenF()), over(ink.blueF(), fill.blueF()));
+        const double ringShown = strongestContrast(shot, ringArea, fill);
+        const double labelInk = contrast(label, fill);
+        QVERIFY2(ringShown >= labelInk * 0.9, qPrintable(QStringLiteral("ring %1, label %2").arg(ringShown).arg(labelInk)));
     }
 
     void aCertificateStylesIconStandsOut_data() { aFocusedFieldShowsItsLabelAndBorder_data(); }
