@@ -207,8 +207,10 @@ private slots:
             tries << crowd.leave();
             QElapsedTimer left;
             left.start();
+            // Short tries: a connection the crowd's last queued ones crowded out of the backlog is only sent
+            // again by the system a second later, so a new one goes in its place.
             while (left.elapsed() < 10000) {
-                if (timedRequest(loopback(201), port, session, 1000).status == 200) {
+                if (timedRequest(loopback(201), port, session, 250).status == 200) {
                     servedAgainMs = double(left.elapsed());
                     break;
                 }
