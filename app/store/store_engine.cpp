@@ -273,7 +273,7 @@ WriteResult StoreEngine::sync()
     if (!hasUnsyncedWrites()) return {};
     QString why;
     if (!filesOpen(&why)) return {false, why};
-    if ((m_syncFailed || m_writeOffset > m_syncedUpTo) && !syncWritten(m_writeOffset))
+    if (fileUnsynced() && !syncWritten(m_writeOffset))
         return {false, QStringLiteral("cannot sync the store file: %1").arg(files::lastErrorText())};
     if (m_folderUnsynced && !files::syncFolder(QFileInfo(m_storePath).absolutePath()))
         return {false, QStringLiteral("cannot sync the store's folder")};
@@ -464,7 +464,6 @@ void StoreEngine::compactionFailed()
 
 WriteResult StoreEngine::compactNow()
 {
-    if (!m_open) return {false, QStringLiteral("the store is closed")};
     QString why;
     if (!filesOpen(&why) || !compact(&why)) return {false, why};
     return {};

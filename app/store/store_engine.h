@@ -55,7 +55,7 @@ public:
     // caller writes them again. After any failed sync, a sync (or synced write) succeeds only once it has
     // written everything since the last good sync again, as the system may have dropped it.
     WriteResult sync();
-    bool hasUnsyncedWrites() const { return m_syncFailed || m_writeOffset > m_syncedUpTo || m_folderUnsynced; }
+    bool hasUnsyncedWrites() const { return fileUnsynced() || m_folderUnsynced; }
 
     // Rewrites the file with the live values only, so no earlier value of any key stays in it.
     WriteResult compactNow();
@@ -83,6 +83,8 @@ public:
     void setCutHookForTesting(CutHook hook) { m_cutHook = std::move(hook); }
 
 private:
+    // Store-file writes not known to be on the disk: past the last good sync, or all since a failed one.
+    bool fileUnsynced() const { return m_syncFailed || m_writeOffset > m_syncedUpTo; }
     struct Op {
         const StoreKey *key;
         const Value *value; // nullptr for a deletion

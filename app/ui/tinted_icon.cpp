@@ -48,3 +48,11 @@ void iconFromLook(QLabel *label, const QIcon &icon, int size, std::function<QCol
     });
 }
 
+
+QIcon tintedIconSet(const QString &name, const QColor &colour, int size)
+{
+    const QIcon source(QStringLiteral(":/icons/%1.svg").arg(name));
+    QIcon out;
+    for (const qreal ratio : {1.0, 2.0}) out.addPixmap(tintedIcon(source, size, colour, ratio));
+    return out;
+}

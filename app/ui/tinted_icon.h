@@ -11,6 +11,8 @@ class QLabel;
 class QWidget;
 
 QPixmap tintedIcon(const QIcon &icon, int size, const QColor &colour, qreal devicePixelRatio = 1.0);
+// An icon of the app's set (":/icons/<name>.svg") tinted, drawn for ordinary and double-density screens.
+QIcon tintedIconSet(const QString &name, const QColor &colour, int size);
 
 // The tinted icon centred on a filled circle of the given diameter.
 QPixmap iconOnDisc(const QIcon &icon, int diameter, int iconSize, const QColor &disc, const QColor &colour,

@@ -22,10 +22,7 @@ namespace authkit {
 
 QIcon icon(const QString &name, const QColor &colour, int size)
 {
-    const QIcon source(QStringLiteral(":/icons/%1.svg").arg(name));
-    QIcon out;
-    for (const qreal ratio : {1.0, 2.0}) out.addPixmap(tintedIcon(source, size, colour, ratio));
-    return out;
+    return tintedIconSet(name, colour, size);
 }
 
 void setFill(QPushButton *button, QRgb colour)

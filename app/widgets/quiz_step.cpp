@@ -285,15 +285,10 @@ void QuizStep::updateChrome()
     m_moves->setVisible(answered && !last);
     m_back->setVisible(m_index > 0);
     m_allAnswered->setVisible(answered && last);
-    // An answer brings up the way on; with large text it would appear below the fold, out of sight.
-    if (answered && !movesWereShown) bringIntoView(last ? static_cast<QWidget *>(m_allAnswered) : m_moves);
-}
-
-void QuizStep::bringIntoView(QWidget *widget)
-{
-    // Clear of the lesson's step bar, which floats over the page's foot.
+    // An answer brings up the way on; with large text it would appear below the fold, out of sight. It
+    // comes clear of the lesson's step bar, which floats over the page's foot.
     constexpr int kClearance = 80;
-    ::bringIntoView(widget, kClearance);
+    if (answered && !movesWereShown) bringIntoView(last ? static_cast<QWidget *>(m_allAnswered) : m_moves, kClearance);
 }
 
 namespace {

@@ -58,7 +58,6 @@ private:
     void showQuestion(int index, bool animate);
     void setTextSizeLevel(int level);
     void updateChrome();
-    static void bringIntoView(QWidget *widget);
 
     const QuizSession *m_session;
     QuizAnswerHandler m_onAnswer;

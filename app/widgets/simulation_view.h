@@ -45,8 +45,6 @@ public:
 
     void expand();
     void collapse();
-    // The full-screen page that holds the frame now; null while the frame is in the lesson.
-    QWidget *expandedPage() const { return m_page; }
     // A full-screen page's back request or exit: when it is the page that holds the frame, the frame comes back
     // into the lesson and the page closes; answers false for any other page (one left from an earlier opening),
     // which then closes by itself.

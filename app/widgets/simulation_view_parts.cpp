@@ -29,10 +29,7 @@ namespace {
 // The bar keeps its light blue in both looks, so its icons keep the bar's blue, which reads on it.
 QIcon barIcon(const QString &name)
 {
-    const QIcon source(u":/icons/%1.svg"_s.arg(name));
-    QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) icon.addPixmap(tintedIcon(source, 20, palette::colour(palette::kBlue), ratio));
-    return icon;
+    return tintedIconSet(name, palette::colour(palette::kBlue), 20);
 }
 } // namespace
 

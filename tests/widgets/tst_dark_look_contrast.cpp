@@ -24,7 +24,6 @@
 #include "ui/text_field.h"
 
 #include <QApplication>
-#include <cmath>
 #include <QCheckBox>
 #include <QLabel>
 #include <QSlider>
@@ -335,9 +334,7 @@ private slots:
         const QRect ringArea(ring->mapTo(&page, QPoint(0, 0)), ring->size());
         const QColor fill = dominantColour(shot, ringArea.adjusted(-4, 0, 4, 0));
         // The label's ink as it lands on the fill.
-        const QColor ink = button->palette().color(QPalette::Disabled, QPalette::ButtonText);
-        const auto over = [&](double a, double b) { return int(std::lround(a * ink.alphaF() * 255 + b * (1 - ink.alphaF()) * 255)); };
-        const QColor label(over(ink.redF(), fill.redF()), over(ink.greenF(), fill.greenF()), over(ink.blueF(), fill.blueF()));
+        const QColor label = landedOn(button->palette().color(QPalette::Disabled, QPalette::ButtonText), fill);
         const double ringShown = strongestContrast(shot, ringArea, fill);
         const double labelInk = contrast(label, fill);
         QVERIFY2(ringShown >= labelInk * 0.9, qPrintable(QStringLiteral("ring %1, label %2").arg(ringShown).arg(labelInk)));

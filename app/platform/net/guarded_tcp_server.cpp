@@ -57,13 +57,6 @@ bool isToken(QByteArrayView text)
     });
 }
 
-QByteArrayView withoutSpaces(QByteArrayView text)
-{
-    while (!text.isEmpty() && (text.front() == ' ' || text.front() == '\t')) text = text.sliced(1);
-    while (!text.isEmpty() && (text.back() == ' ' || text.back() == '\t')) text.chop(1);
-    return text;
-}
-
 // "METHOD /target HTTP/1.1", one space apart. CONNECT turns the connection into a tunnel once its
 // head is read.
 bool requestLineAllowed(const QByteArray &line)
@@ -83,7 +76,7 @@ std::optional<HttpAnswer> readLength(QByteArrayView value, qint64 maxBodyBytes, 
         return ambiguous ? errorAnswer(400, "bad_request") : errorAnswer(413, "too_large");
     }
     bool ok = false;
-    length = value.size() <= 18 ? value.toByteArray().toLongLong(&ok) : 0;
+    length = value.size() <= 18 ? value.toLongLong(&ok) : 0;
     if (!ok || length > maxBodyBytes) return errorAnswer(413, "too_large");
     return std::nullopt;
 }
@@ -103,7 +96,7 @@ std::optional<HttpAnswer> readHead(const QByteArray &lines, qint64 maxBodyBytes,
         // before in some parsers and not in others, and a space before the colon makes a name of its own.
         if (colon < 0 || !isToken(QByteArrayView(line).first(colon))) return errorAnswer(400, "bad_request");
         const QByteArray name = line.left(colon).toLower();
-        const QByteArrayView value = withoutSpaces(QByteArrayView(line).sliced(colon + 1));
+        const QByteArrayView value = QByteArrayView(line).sliced(colon + 1).trimmed();
         // A body in chunks would end only where its own framing says, and whatever followed it could
         // pass for more requests on the same connection: the length must be given.
         if (name == "transfer-encoding") return errorAnswer(411, "length_required");
