@@ -33,18 +33,21 @@
 #include "support/screenshot_session.h"
 #include "theme/theme_preferences.h"
 #include "ui/navigator.h"
+#include "ui/snack_bar.h"
 #include "widgets/achievement_card.h"
 #include "widgets/guided_empty_state.h"
 #include "widgets/guided_tutor_look.h"
 #include "widgets/quiz_step.h"
 #include "widgets/simulation_view.h"
 #include "widgets/simulation_view_parts.h"
+#include "widgets/topic_path_cards.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -277,6 +280,37 @@ bool shootTopicPath(KorvaniApp &app, const QDir &out, const QString &suffix)
     return ok;
 }
 
+// ICT Year 3's first strand, whose lessons are still to come: its lessons, check and games on the path,
+// locked; then its check tapped, the card and the snack bar naming the lessons left.
+bool shootTopicPathToCome(KorvaniApp &app, const QDir &out, const QString &suffix)
+{
+    Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), QStringLiteral("Ama"));
+    auto *path = new StrandSelectionScreen(QStringLiteral("ICT"), QStringLiteral("Year 3"), QStringLiteral("Ama"));
+    Navigator *navigator = app.navigator();
+    navigator->push(path);
+    navigator->finishTransitions();
+    for (int i = 0; i < 100 && !path->isOutlineLoaded(); ++i) settleFor(50);
+    bool ok = true;
+    for (const QSize &size : {QSize(1280, 720), kSmallWindow}) {
+        app.resize(size);
+        settleFor(100);
+        const QString at = size == kSmallWindow ? QStringLiteral("small") : QStringLiteral("wide");
+        path->scrollArea()->verticalScrollBar()->setValue(0);
+        ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_topic_path_year3_%1_%2.png").arg(suffix, at)));
+        topicpath::RailRow *check = path->rowFor(QStringLiteral("ict_y3_s1_ss1_assessment"));
+        if (!check) return false;
+        path->scrollArea()->ensureWidgetVisible(check, 0, 120);
+        settleFor(100);
+        QTest::mouseClick(check->card(), Qt::LeftButton, {}, check->card()->rect().center());
+        ok &= saveScreenshot(app, out.filePath(QStringLiteral("fit_topic_path_locked_check_%1_%2.png").arg(suffix, at)));
+        navigator->snackBars()->clearAll();
+    }
+    app.resize(kWideWindow);
+    navigator->pop();
+    navigator->finishTransitions();
+    return ok;
+}
+
 // A basic-school lesson: its goal preview, the learn step and the check step.
 bool shootBasicLesson(KorvaniApp &app, const QDir &out, const QString &suffix)
 {
@@ -359,6 +393,7 @@ int main(int argc, char **argv)
         ok &= shootHomeShell(app, out, suffix);
         ok &= shootWelcome(app, out, suffix);
         ok &= shootTopicPath(app, out, suffix);
+        ok &= shootTopicPathToCome(app, out, suffix);
         ok &= shootBasicLesson(app, out, suffix);
         ok &= shootPage(app,
                         new GuidedLearningScreen(QStringLiteral("1.1.1.LI.1"), QStringLiteral("Hardware and Software"),

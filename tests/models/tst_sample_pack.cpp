@@ -1,17 +1,29 @@
 #include "helpers/asset_bundle.h"
+#include "helpers/student_identity.h"
 #include "helpers/subject_catalog.h"
 #include "helpers/subject_progress.h"
 #include "models/curriculum_models.h"
 #include "models/json_fields.h"
 #include "models/lesson_models.h"
 #include "models/sub_strand_games.h"
+#include "screens/strand_selection_pages.h"
 #include "screens/strand_selection_screen.h"
 #include "store/json_codec.h"
+#include "store/store.h"
+#include "support/quiz_records.h"
 #include "support/task_outcome.h"
 #include "support/temp_store.h"
+#include "support/widget_finders.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+#include "widgets/topic_path_cards.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtEndian>
+
+using topicpath::RailRow;
 
 // The sample content pack that ships in assets/, read through the real readers.
 class TestSamplePack : public QObject {
@@ -170,36 +182,126 @@ private slots:
             }
     }
 
-    // The topic path locks a sub-strand's check and games until every lesson it lists was opened once: where
-    // the pack shows a check or a game, every lesson of its sub-strand ships (none is "Coming soon"), and what
-    // it shows opens (the check's file, the game's page). Nothing on any path waits for good.
-    void everyCheckAndGameOnThePathCanOpen()
+    // Every game of the table is on the path of the subject and year its key names, once, open or locked.
+    void theOutlinesReachEveryMiniGame()
     {
-        using Kind = StrandSelectionScreen::Kind;
-        QStringList checks, games;
-        for (const SubjectInfo &subject : subjectCatalog()) {
-            if (subject.outlineAsset.isEmpty()) continue;
-            for (const CurriculumYear &y : outline(StrandSelectionScreen::curriculumAssetFor(subject.name)).years) {
-                QHash<QString, OutlineLearningIndicator> lessons;
-                for (const OutlineLearningIndicator &i : y.indicators()) lessons.insert(i.id, i);
-                for (const StrandSelectionScreen::PathItem &row : StrandSelectionScreen::flatten(y, subject.name, y.year)) {
-                    if (row.kind != Kind::Assessment && row.kind != Kind::Game) continue;
-                    const QString shown = subject.name + " " + y.year + ": " + (row.game ? row.game->title : row.assessment->title);
-                    for (const QString &id : row.lessonIds) {
-                        const auto lesson = lessons.constFind(id);
-                        QVERIFY2(lesson != lessons.cend() && lesson->asset && !lesson->asset->isEmpty() && AssetBundle::contains(*lesson->asset),
-                                 qPrintable(shown + " waits for " + id + ", which does not ship"));
-                    }
-                    const QString opens = row.game ? row.game->asset : row.assessment->asset;
-                    QVERIFY2(!opens.isEmpty() && AssetBundle::contains(opens), qPrintable(shown + " opens " + opens + ", which does not ship"));
-                    (row.game ? games : checks).append(shown);
+        QHash<QString, QString> reachedOn;   // game id -> "<subject>|<year>"
+        for (const QString subject : {"ICT", "Computing"})
+            for (const CurriculumYear &y : outline(StrandSelectionScreen::curriculumAssetFor(subject)).years)
+                for (const StrandSelectionScreen::PathItem &row : StrandSelectionScreen::flatten(y, subject, y.year)) {
+                    if (!row.game) continue;
+                    QVERIFY2(!reachedOn.contains(row.game->id), qPrintable(row.game->id));
+                    reachedOn.insert(row.game->id, subject + '|' + y.year);
                 }
-            }
+        // A key names its path: "ICT|Year 3|<sub-strand>", or "ict_y3_s1_ss1_assessment" and "comp_y1_…".
+        const QRegularExpression assessmentKey(QStringLiteral("^(ict|comp)_y(\\d)_s\\d_ss\\d_assessment$"));
+        for (const auto &[key, game] : subStrandGameTable()) {
+            const QRegularExpressionMatch m = assessmentKey.match(key);
+            const QString path = m.hasMatch() ? (m.captured(1) == "ict" ? "ICT" : "Computing") + QStringLiteral("|Year ") + m.captured(2)
+                                              : key.section('|', 0, 1);
+            QVERIFY2(reachedOn.value(game.id) == path, qPrintable(game.id + " is on " + reachedOn.value(game.id) + ", not " + path));
         }
-        QVERIFY2(checks.contains("Computing Year 1: Data and CPU Check"), qPrintable(checks.join(", ")));
-        QVERIFY2(games.contains("Computing Year 1: Play: Bit Builder"), qPrintable(games.join(", ")));
-        QCOMPARE(checks.size(), 4);
-        QCOMPARE(games.size(), 6);
+        QCOMPARE(reachedOn.size(), subStrandGameTable().size());
+    }
+
+    // A strand numbers its sub-strands from 1 with none left out, so no gap shows on the path.
+    void subStrandsAreNumberedWithoutGaps()
+    {
+        const QRegularExpression numbered(QStringLiteral("^Sub-Strand (\\d+): "));
+        for (const QString &path : outlinePaths())
+            for (const CurriculumYear &y : outline(path).years)
+                for (const OutlineStrand &s : y.strands) {
+                    QStringList titles;
+                    int n = 0;
+                    for (const OutlineSubStrand &sub : s.subStrands) {
+                        titles.append(sub.title);
+                        const QRegularExpressionMatch m = numbered.match(sub.title);
+                        if (m.hasMatch()) QVERIFY2(m.captured(1).toInt() == ++n, qPrintable(path + ": " + y.year + ": " + titles.join(", ")));
+                    }
+                }
+        const CurriculumYear year3 = *outline(subjectInfoFor("ICT").outlineAsset).yearNamed("Year 3");
+        QStringList ictYear3;
+        for (const OutlineSubStrand &sub : year3.strands.first().subStrands) ictYear3.append(sub.title);
+        QCOMPARE(ictYear3, (QStringList{"Sub-Strand 1: Presentation & DTP Tools", "Sub-Strand 2: Digital Tools and Their Affordances",
+                                        "Sub-Strand 3: Communication Tools"}));
+    }
+
+    // Every path of ICT and Computing as a student sees it once every shipped lesson was opened: a check or game
+    // of a sub-strand whose lessons are all written is open and opens what ships; one whose lessons are still
+    // to come is on the path, locked, and its card and its tap name the lessons left.
+    void everyCheckAndGameThePathShowsOpenOpens()
+    {
+        TempStore store;
+        const QString ama = QStringLiteral("Ama");
+        Store::put(QString::fromLatin1(StoreKeys::kCurrentStudentName), ama);
+        QHash<QString, bool> written;   // lesson id -> its file ships
+        for (const QString subject : {"ICT", "Computing"})
+            for (const CurriculumYear &y : outline(subjectInfoFor(subject).outlineAsset).years)
+                for (const OutlineLearningIndicator &i : y.indicators()) {
+                    written.insert(i.id, i.asset && AssetBundle::contains(*i.asset));
+                    if (written.value(i.id)) putQuizRecord(ama, i.id, {{"opened", true}});
+                }
+        QStringList handed;   // what a tap gave the page makers
+        TopicPathPages::assessment() = [&handed](const QString &asset) {
+            handed.append(asset);
+            return new QWidget;
+        };
+        TopicPathPages::game() = [&handed](const SubStrandGame &game, const QString &, const QString &) {
+            handed.append(game.asset);
+            return new QWidget;
+        };
+        const auto restoreMakers = qScopeGuard([] { TopicPathPages::resetForTesting(); });
+        Navigator navigator;
+        navigator.resize(520, 900);
+        navigator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&navigator));
+        SnackBarHost *snacks = navigator.snackBars();
+
+        QStringList open, locked;
+        for (const QString subject : {"ICT", "Computing"})
+            for (const CurriculumYear &y : outline(subjectInfoFor(subject).outlineAsset).years) {
+                auto *screen = new StrandSelectionScreen(subject, y.year, ama);
+                navigator.push(screen);
+                navigator.finishTransitions();
+                QTRY_VERIFY(screen->isOutlineLoaded());
+                for (const StrandSelectionScreen::PathItem &row : StrandSelectionScreen::flatten(y, subject, y.year)) {
+                    if (!row.assessment && !row.game) continue;
+                    const QString id = row.game ? row.game->id : row.assessment->assessmentKey;
+                    const QString shown = subject + " " + y.year + ": " + (row.game ? row.game->title : row.assessment->title) + " (" + id + ")";
+                    const int toCome = int(std::count_if(row.lessonIds.cbegin(), row.lessonIds.cend(), [&](const QString &l) { return !written.value(l); }));
+                    RailRow *rail = screen->rowFor(id);
+                    QVERIFY2(rail, qPrintable(shown + " is not on the path"));
+                    const bool isLocked = rail->rail()->circle()->look().icon == "lock";
+                    QVERIFY2(isLocked == (toCome > 0), qPrintable(shown + (isLocked ? " is locked" : " is open")));
+                    snacks->clearAll();
+                    handed.clear();
+                    QTest::mouseClick(rail->card(), Qt::LeftButton, {}, rail->card()->rect().center());
+                    if (isLocked) {
+                        const QString lessons = toCome == 1 ? QStringLiteral("the lesson") : QString::number(toCome) + " lessons";
+                        QVERIFY2(labelTexts(rail->card()).contains("Locked — open " + lessons + " above first"), qPrintable(shown));
+                        QTRY_COMPARE(snacks->currentText(), "Open " + (toCome == 1 ? lessons : "all " + lessons) + " in this sub-strand "
+                                                                + (row.game ? "to unlock this game." : "before taking the assessment."));
+                        QVERIFY(handed.isEmpty());
+                        locked.append(shown);
+                        continue;
+                    }
+                    QTRY_COMPARE(handed.size(), 1);
+                    QVERIFY2(!handed.first().isEmpty() && AssetBundle::contains(handed.first()), qPrintable(shown + " opens " + handed.first()));
+                    navigator.finishTransitions();
+                    navigator.pop();
+                    navigator.finishTransitions();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    open.append(shown);
+                }
+                navigator.pop();
+                navigator.finishTransitions();
+            }
+        QVERIFY2(open.contains("Computing Year 1: Data and CPU Check (comp_y1_s1_ss1_assessment)"), qPrintable(open.join(", ")));
+        QVERIFY2(open.contains("Computing Year 1: Play: Bit Builder (comp_y1_bit_builder)"), qPrintable(open.join(", ")));
+        QVERIFY2(locked.contains("ICT Year 3: 🎯 Mission Control (ict_y3_presentation_dtp_mission)"), qPrintable(locked.join(", ")));
+        // 31 checks and the 36 games: 4 checks and 6 games open, the rest wait for their lessons.
+        QCOMPARE(open.size(), 10);
+        QCOMPARE(locked.size(), 57);
     }
 
     void assessmentsNamedByTheOutlinesShip()
