@@ -755,6 +755,8 @@ private slots:
             clock += 500;
         }
         QVERIFY2(disk.written() - before <= 20 * 3000, qPrintable(QString::number(disk.written() - before)));
+        const auto compaction = s->compactNow();
+        QVERIFY2(!compaction.ok && compaction.error.contains(QStringLiteral("no room")), qPrintable(compaction.error));
         QVERIFY(!QFileInfo::exists(s->compactionFilePath()));
         if (restart) {
             s.reset();
