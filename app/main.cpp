@@ -33,7 +33,12 @@ QCoro::Task<Startup> startApplication()
     SystemUi::setMode(SystemUi::Mode::EdgeToEdge);
 
     QString reason;
-    if (!Store::open(QString::fromLatin1(Store::kMainStore), &reason)) {
+    bool noRoom = false;
+    if (!Store::open(QString::fromLatin1(Store::kMainStore), &reason, &noRoom)) {
+        if (noRoom)
+            co_return Startup{nullptr, QObject::tr("Korvani Learn cannot start because the disk that holds its data file in \"%1\" "
+                                                   "is full (%2). Free some space on that disk and start Korvani Learn again.")
+                                           .arg(Store::homeDirectory(), reason)};
         co_return Startup{nullptr, QObject::tr("Korvani Learn cannot start because it cannot open its data file in \"%1\" (%2). "
                                      "Check that the folder exists, that it can be written to, and that Korvani Learn "
                                      "is not already running.")

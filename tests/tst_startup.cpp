@@ -248,6 +248,27 @@ private slots:
         QCOMPARE(box->text(), startup.error);
         QCOMPARE(box->icon(), QMessageBox::Critical);
     }
+
+    // A disk with no room for the store's files: the box says the disk is full, not that the folder is
+    // missing or the program already running.
+    void aFullDiskIsNamedWhenTheStoreCannotOpen()
+    {
+        QTemporaryDir dir;
+        Store::resetForTesting();
+        Store::setHomeDirectory(dir.path());
+        Startup startup;
+        {
+            SmallDisk disk(dir.path(), 0);
+            disk.setNoNewFiles(true);
+            startup = start();
+        }
+        Store::resetForTesting();
+        QVERIFY(!startup.window);
+        QVERIFY2(startup.error.contains(QStringLiteral("disk")) && startup.error.contains(QStringLiteral("is full")), qPrintable(startup.error));
+        QVERIFY(startup.error.contains(QStringLiteral("Free some space")));
+        QVERIFY(!startup.error.contains(QStringLiteral("already running")));
+        QVERIFY(startup.error.contains(QDir::toNativeSeparators(dir.path())) || startup.error.contains(dir.path()));
+    }
 };
 
 QTEST_MAIN(TestStartup)

@@ -29,11 +29,12 @@ QString Store::homeDirectory()
     return registry().home;
 }
 
-StoreEngine *Store::open(const QString &name, QString *error)
+StoreEngine *Store::open(const QString &name, QString *error, bool *noRoom)
 {
     const QString key = name.toLower();
+    if (noRoom) *noRoom = false;
     if (StoreEngine *existing = box(key)) return existing;
-    auto engine = StoreEngine::open(key, homeDirectory(), error);
+    auto engine = StoreEngine::open(key, homeDirectory(), error, noRoom);
     if (!engine) return nullptr;
     StoreEngine *raw = engine.get();
     registry().open[key] = std::move(engine);

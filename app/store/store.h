@@ -13,8 +13,9 @@ public:
     static void setHomeDirectory(const QString &directory);
     static QString homeDirectory();
 
-    // Opens the named store once; later calls return the same one. nullptr with a reason on failure.
-    static StoreEngine *open(const QString &name = QString::fromLatin1(kMainStore), QString *error = nullptr);
+    // Opens the named store once; later calls return the same one. nullptr with a reason on failure, and
+    // noRoom set when the disk being full was that reason.
+    static StoreEngine *open(const QString &name = QString::fromLatin1(kMainStore), QString *error = nullptr, bool *noRoom = nullptr);
     // The open store of that name, or nullptr.
     static StoreEngine *box(const QString &name = QString::fromLatin1(kMainStore));
 

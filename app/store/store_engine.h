@@ -3,6 +3,7 @@
 // read, every write appended to the log file at once.
 
 #include "store/store_index.h"
+#include "store/store_recovery.h"
 
 #include <QElapsedTimer>
 
@@ -28,8 +29,10 @@ enum class Durability { Buffered, Synced };
 
 class StoreEngine {
 public:
-    // Opens (creating when needed) the store `name` in `directory`. nullptr with a reason on failure.
-    static std::unique_ptr<StoreEngine> open(const QString &name, const QString &directory, QString *error = nullptr);
+    // Opens (creating when needed) the store `name` in `directory`. nullptr with a reason on failure, and
+    // noRoom set when the disk being full was that reason.
+    static std::unique_ptr<StoreEngine> open(const QString &name, const QString &directory, QString *error = nullptr,
+                                             bool *noRoom = nullptr);
     ~StoreEngine();
     StoreEngine(const StoreEngine &) = delete;
     StoreEngine &operator=(const StoreEngine &) = delete;
@@ -52,12 +55,14 @@ public:
     WriteResult removeAll(const QList<StoreKey> &keys);
     // Returns once every write so far is on the disk; at once when there is none since the last sync. A
     // failure leaves those writes in the file and in memory, but nothing says they reached the disk: the
-    // caller writes them again. After any failed sync, a sync (or synced write) succeeds only once it has
-    // written everything since the last good sync again, as the system may have dropped it.
+    // caller writes them again. After a failed sync, nothing more is appended until a sync (or a write)
+    // has written everything since the last good sync again and synced it; those tries are paced
+    // (StoreRecovery), and one refused to keep pace fails at once.
     WriteResult sync();
-    bool hasUnsyncedWrites() const { return fileUnsynced() || m_folderUnsynced; }
+    bool hasUnsyncedWrites() const { return m_recovery.fileUnsynced(m_writeOffset) || m_recovery.folderUnsynced(); }
 
-    // Rewrites the file with the live values only, so no earlier value of any key stays in it.
+    // Rewrites the file with the live values only, so no earlier value of any key stays in it. Fails,
+    // starting nothing, when the disk has no room beside the file for them.
     WriteResult compactNow();
 
     // Closes the files and deletes the lock file. Later operations fail.
@@ -69,6 +74,8 @@ public:
     QString compactionFilePath() const { return m_compactionPath; }
     qint64 writeOffset() const { return m_writeOffset; }
     int deadFrames() const { return m_dead; }
+    // Bytes of the latest frame of every key: what a compaction keeps.
+    qint64 liveBytes() const { return m_liveBytes; }
     // Replaces the one append call, so tests can make writes fail or tear. Returns bytes written or -1.
     using WriteHook = std::function<qint64(const char *data, qint64 size)>;
     void setWriteHookForTesting(WriteHook hook) { m_writeHook = std::move(hook); }
@@ -81,49 +88,65 @@ public:
     // Replaces the cut of the store file back to its write offset after a failed write.
     using CutHook = std::function<bool()>;
     void setCutHookForTesting(CutHook hook) { m_cutHook = std::move(hook); }
+    // Replaces the monotonic clock (milliseconds) that paces retries.
+    using Clock = std::function<qint64()>;
+    void setClockForTesting(Clock clock) { m_clock = std::move(clock); }
 
 private:
-    // Store-file writes not known to be on the disk: past the last good sync, or all since a failed one.
-    bool fileUnsynced() const { return m_syncFailed || m_writeOffset > m_syncedUpTo; }
     struct Op {
         const StoreKey *key;
         const Value *value; // nullptr for a deletion
     };
 
-    StoreEngine() : m_index(m_image) {}
+    StoreEngine() : m_index(m_image) { m_started.start(); }
+    qint64 now() const { return m_clock ? m_clock() : m_started.elapsed(); }
+    // Sets *error (when asked for) and returns false.
+    static bool fail(QString *error, const QString &why);
+    // Opening (store_engine.cpp)
     bool openFiles(const QString &directory, QString *error);
-    bool keepDamagedEnd(const QByteArray &bytes, qint64 from, QString *error);
+    bool openStoreFile(QString *error);
+    bool replayFile(QString *error);
+    bool keepDamagedEnd(const char *bytes, qint64 length, QString *error);
+    void applyFrame(const format::FrameView &frame, qint64 offset, quint32 length, quint32 hash);
+    // Writing (store_engine.cpp)
     WriteResult writeBatch(const Op *ops, qsizetype count, Durability durability = Durability::Buffered);
     WriteResult appendBatch(const Op *ops, qsizetype count, Durability durability, bool *noRoom);
     qint64 appendToFile(const char *data, qint64 size);
-    bool syncStoreFile();
-    bool syncWritten(qint64 end);
-    bool cutBack();
+    bool shouldCompact() const;
+    // Mending what a fault left before anything more is written (store_engine_recovery.cpp)
     bool filesOpen(QString *error);
     bool readyToWrite(QString *error);
-    void compactionFailed();
-    bool writeCompaction(int fd, const char *data, qint64 size, qint64 &written);
-    bool shouldCompact() const;
-    bool compactionMayRun() const;
+    bool keepDamagedEndNow(QString *error);
+    bool cutBack();
+    bool syncStoreFile();
+    bool syncWritten(qint64 end, QString *error);
+    // Room and compaction (store_compaction.cpp)
+    qint64 compactionRoom() const;
+    qint64 freeRoom();
+    bool roomRunsShort(qint64 size);
+    bool compactWhenDue();
     bool compact(QString *error);
+    bool copyLiveFrames(const QList<StoreIndex::Entry *> &live, int out, QByteArray &output, QString *error);
+    bool writeCompaction(int fd, const char *data, qint64 size, qint64 &written);
     bool reopenStoreFile(QString *error);
-    void applyFrame(const format::FrameView &frame, qint64 offset, quint32 hash);
 
     QString m_name;
-    QString m_storePath, m_lockPath, m_compactionPath;
+    QString m_folder, m_storePath, m_lockPath, m_compactionPath;
     bool m_open = false;
-    bool m_cutPending = false;        // a failed write's bytes may still lie past the write offset
-    qint64 m_syncedUpTo = 0;          // the file up to here is known to be on the disk
-    bool m_syncFailed = false;        // a sync failed since: what lies past m_syncedUpTo is written again
-    bool m_folderUnsynced = false;    // a compaction's rename not yet known to be on the disk
-    // After a failed compaction, the next one waits for this many dead frames or for some time.
-    int m_compactionRetryDead = 0;
-    QElapsedTimer m_compactionFailedAt;
+    StoreRecovery m_recovery;
+    Clock m_clock;
+    QElapsedTimer m_started;
+    // The free room beside the file when last asked, and the file's growth since; asked again when that
+    // runs low, or after a while.
+    qint64 m_room = -1;
+    qint64 m_roomAskedAt = 0;
+    qint64 m_grownSinceAsked = 0;
     int m_readFd = -1;
     int m_writeFd = -1;
     std::intptr_t m_lockHandle = -1;
     qint64 m_writeOffset = 0;
     int m_dead = 0;
+    qint64 m_liveBytes = 0;
     QString m_damagedCopyPath;
     FileImage m_image;
     StoreIndex m_index;

@@ -1,6 +1,7 @@
 #include "store/store_files.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
@@ -24,46 +26,109 @@ QString lastErrorText()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-#ifdef Q_OS_WIN
+
+bool outOfRoom(int error)
+{
+#ifdef EDQUOT
+    if (error == EDQUOT) return true;
+#endif
+    return error == ENOSPC;
+}
 
 namespace {
-int wopen(const QString &path, int flags)
+DiskForTesting *g_disk = nullptr;
+
+bool refuse(QString *error, const QString &why)
 {
-    int fd = -1;
-    _wsopen_s(&fd, reinterpret_cast<const wchar_t *>(path.utf16()), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
-              _S_IREAD | _S_IWRITE);
-    return fd;
+    if (error) *error = why;
+    return false;
+}
+
+int noFile(QString *error, const QString &why)
+{
+    refuse(error, why);
+    return -1;
+}
+
+QString named(const char *what, const QString &path)
+{
+    return QLatin1String(what) + u' ' + path;
+}
+
+// Asks the stand-in disk, in tests, whether a new file may be made at the path.
+bool mayMake(const QString &path, const char *what, QString *error)
+{
+    const int refused = g_disk ? g_disk->refuseNewFile(path) : 0;
+    if (refused == 0) return true;
+    errno = refused;
+    return refuse(error, QStringLiteral("cannot make %1: %2").arg(named(what, path), lastErrorText()));
 }
 } // namespace
 
-int openForRead(const QString &path) { return wopen(path, _O_RDONLY); }
-int openForWriting(const QString &path) { return wopen(path, _O_WRONLY | _O_CREAT); }
-int openTruncated(const QString &path) { return wopen(path, _O_WRONLY | _O_CREAT | _O_TRUNC); }
-int openNew(const QString &path) { return wopen(path, _O_WRONLY | _O_CREAT | _O_EXCL); }
+void setDiskForTesting(DiskForTesting *disk)
+{
+    g_disk = disk;
+}
+
+#ifdef Q_OS_WIN
+
+namespace {
+const wchar_t *wide(const QString &path)
+{
+    return reinterpret_cast<const wchar_t *>(path.utf16());
+}
+} // namespace
+
+int openPlain(const QString &path, Open how, const char *what, QString *error)
+{
+    const DWORD attributes = GetFileAttributesW(wide(path));
+    const bool present = attributes != INVALID_FILE_ATTRIBUTES;
+    if (present && (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+        return noFile(error, QStringLiteral("%1 is a link or a folder, not a plain file; move it away").arg(named(what, path)));
+    }
+    if (how == Open::MakeNew && present) {
+        return noFile(error, QStringLiteral("%1 already exists").arg(named(what, path)));
+    }
+    if ((how == Open::MakeNew || (how == Open::WriteOrMake && !present)) && !mayMake(path, what, error)) return -1;
+    int flags = _O_BINARY | _O_NOINHERIT;
+    switch (how) {
+    case Open::Read: flags |= _O_RDONLY; break;
+    case Open::Write: flags |= _O_WRONLY; break;
+    case Open::WriteOrMake: flags |= _O_WRONLY | _O_CREAT; break;
+    case Open::MakeNew: flags |= _O_WRONLY | _O_CREAT | _O_EXCL; break;
+    }
+    int fd = -1;
+    _wsopen_s(&fd, wide(path), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    return fd >= 0 ? fd : noFile(error, QStringLiteral("cannot open %1: %2").arg(named(what, path), lastErrorText()));
+}
 void closeFile(int &fd)
 {
     if (fd >= 0) _close(fd);
     fd = -1;
 }
+bool sameFile(int, int) { return true; }   // both opened by path moments apart, links refused
+bool exists(const QString &path) { return GetFileAttributesW(wide(path)) != INVALID_FILE_ATTRIBUTES; }
+bool removeName(const QString &path) { return DeleteFileW(wide(path)); }
 qint64 fileSize(int fd)
 {
     struct _stat64 st;
     return _fstat64(fd, &st) == 0 ? qint64(st.st_size) : -1;
 }
-qint64 writeOnce(int fd, const char *data, qint64 size)
+qint64 writeAt(int fd, qint64 offset, const char *data, qint64 size)
 {
     qint64 done = 0;
     while (done < size) {
-        const int n = _write(fd, data + done, unsigned(std::min<qint64>(size - done, 1 << 30)));
+        qint64 n;
+        if (g_disk) {
+            n = g_disk->write(fd, offset + done, data + done, size - done);
+        } else {
+            if (_lseeki64(fd, offset + done, SEEK_SET) < 0) return done ? done : -1;
+            n = _write(fd, data + done, unsigned(std::min<qint64>(size - done, 1 << 30)));
+        }
         if (n <= 0) return done ? done : -1;
         done += n;
     }
     return done;
-}
-qint64 writeAt(int fd, qint64 offset, const char *data, qint64 size)
-{
-    if (_lseeki64(fd, offset, SEEK_SET) < 0) return -1;
-    return writeOnce(fd, data, size);
 }
 qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size)
 {
@@ -81,28 +146,32 @@ bool truncateTo(int fd, qint64 size) { return _chsize_s(fd, size) == 0; }
 bool syncFile(int fd) { return _commit(fd) == 0; }
 bool syncData(int fd) { return syncFile(fd); }
 bool syncFolder(const QString &) { return true; }   // the rename is made with MOVEFILE_WRITE_THROUGH
+qint64 freeRoom(const QString &folder)
+{
+    if (g_disk) return g_disk->freeRoom(folder);
+    ULARGE_INTEGER available{};
+    return GetDiskFreeSpaceExW(wide(folder), &available, nullptr, nullptr) ? qint64(available.QuadPart) : -1;
+}
 bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error)
 {
     // A link in its place is opened as the link, so it is refused below instead of followed.
-    HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        if (error) *error = QStringLiteral("cannot open the lock file %1").arg(path);
-        return false;
-    }
+    HANDLE h = CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return refuse(error, QStringLiteral("cannot open the lock file %1").arg(path));
     BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+    if (!GetFileInformationByHandle(h, &info)) {
         CloseHandle(h);
-        if (error) *error = QStringLiteral("the lock file %1 is not a plain file; move it away").arg(path);
-        return false;
+        return refuse(error, QStringLiteral("cannot read what the lock file %1 is").arg(path));
+    }
+    if (GetFileType(h) != FILE_TYPE_DISK || (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+        || info.nNumberOfLinks != 1) {
+        CloseHandle(h);
+        return refuse(error, QStringLiteral("the lock file %1 is not a plain file with one name; move it away").arg(path));
     }
     OVERLAPPED ov{};
     if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &ov)) {
         CloseHandle(h);
-        if (error) *error = QStringLiteral("the store is in use by another process");
-        return false;
+        return refuse(error, QStringLiteral("the store is in use by another process"));
     }
     SetEndOfFile(h);
     handle = reinterpret_cast<std::intptr_t>(h);
@@ -113,7 +182,7 @@ void unlock(std::intptr_t &handle, const QString &deletePath)
     if (handle == -1) return;
     HANDLE h = reinterpret_cast<HANDLE>(handle);
     // Deleted while still held, so no other process can take the lock on a file that is on its way out.
-    if (!deletePath.isEmpty()) DeleteFileW(reinterpret_cast<const wchar_t *>(deletePath.utf16()));
+    if (!deletePath.isEmpty()) DeleteFileW(wide(deletePath));
     OVERLAPPED ov{};
     UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &ov);
     CloseHandle(h);
@@ -121,52 +190,117 @@ void unlock(std::intptr_t &handle, const QString &deletePath)
 }
 bool replaceFile(const QString &from, const QString &to)
 {
-    return MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()), reinterpret_cast<const wchar_t *>(to.utf16()),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    return MoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 #else
 
 namespace {
-int popen(const QString &path, int flags)
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+int openRaw(const QString &path, int flags)
 {
     int fd;
-    do fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0644);
+    do fd = ::open(native(path).constData(), flags | O_CLOEXEC, 0644);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
+
+// What lies at a path that is not a plain file, in words.
+QString kindOf(mode_t mode)
+{
+    if (S_ISLNK(mode)) return QStringLiteral("a link");
+    if (S_ISFIFO(mode)) return QStringLiteral("a FIFO");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+    if (S_ISDIR(mode)) return QStringLiteral("a folder");
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
+    return QStringLiteral("not a plain file");
+}
+
+// Why the file open as fd (or, before it is opened, the thing at its path) may not be used; empty when it
+// is a plain file with one name.
+QString unfit(const struct stat &info, const char *what, const QString &path)
+{
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("%1 is %2, not a plain file; move it away").arg(named(what, path), kindOf(info.st_mode));
+    if (info.st_nlink != 1)
+        return QStringLiteral("%1 has %2 names (hard links), so writing it would change another file; move it away")
+            .arg(named(what, path))
+            .arg(qulonglong(info.st_nlink));
+    return QString();
+}
 } // namespace
 
-int openForRead(const QString &path) { return popen(path, O_RDONLY); }
-int openForWriting(const QString &path) { return popen(path, O_WRONLY | O_CREAT); }
-int openTruncated(const QString &path) { return popen(path, O_WRONLY | O_CREAT | O_TRUNC); }
-int openNew(const QString &path) { return popen(path, O_WRONLY | O_CREAT | O_EXCL); }
+int openPlain(const QString &path, Open how, const char *what, QString *error)
+{
+    // Looked at first without opening it, as opening a device may already do something.
+    struct stat before {};
+    const bool present = ::lstat(native(path).constData(), &before) == 0;
+    if (present) {
+        if (const QString why = unfit(before, what, path); !why.isEmpty()) return noFile(error, why);
+        if (how == Open::MakeNew) return noFile(error, QStringLiteral("%1 already exists").arg(named(what, path)));
+    } else if (errno != ENOENT) {
+        return noFile(error, QStringLiteral("cannot look at %1: %2").arg(named(what, path), lastErrorText()));
+    }
+    if ((how == Open::MakeNew || (how == Open::WriteOrMake && !present)) && !mayMake(path, what, error)) return -1;
+    int flags = O_NOFOLLOW | O_NONBLOCK;
+    switch (how) {
+    case Open::Read: flags |= O_RDONLY; break;
+    case Open::Write: flags |= O_WRONLY; break;
+    case Open::WriteOrMake: flags |= O_WRONLY | O_CREAT; break;
+    case Open::MakeNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
+    }
+    const int fd = openRaw(path, flags);
+    if (fd < 0) {
+        // Something took the path's place since it was looked at.
+        QString why;
+        if (errno == ELOOP) why = QStringLiteral("%1 is a link, not a plain file; move it away").arg(named(what, path));
+        else if (errno == ENXIO) why = QStringLiteral("%1 is a FIFO or a socket, not a plain file; move it away").arg(named(what, path));
+        else if (errno == EISDIR) why = QStringLiteral("%1 is a folder, not a plain file; move it away").arg(named(what, path));
+        else why = QStringLiteral("cannot open %1: %2").arg(named(what, path), lastErrorText());
+        return noFile(error, why);
+    }
+    struct stat info {};
+    QString why;
+    if (::fstat(fd, &info) != 0) why = QStringLiteral("cannot read what %1 is: %2").arg(named(what, path), lastErrorText());
+    else why = unfit(info, what, path);
+    if (why.isEmpty()) return fd;
+    ::close(fd);
+    return noFile(error, why);
+}
 void closeFile(int &fd)
 {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+bool sameFile(int a, int b)
+{
+    struct stat first {}, second {};
+    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+bool exists(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(native(path).constData(), &info) == 0;
+}
+bool removeName(const QString &path)
+{
+    return ::unlink(native(path).constData()) == 0;
 }
 qint64 fileSize(int fd)
 {
     struct stat st;
     return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
 }
-qint64 writeOnce(int fd, const char *data, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size_t(size - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return done ? done : -1;
-        done += n;
-    }
-    return done;
-}
 qint64 writeAt(int fd, qint64 offset, const char *data, qint64 size)
 {
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done));
+        const qint64 n = g_disk ? g_disk->write(fd, offset + done, data + done, size - done)
+                                : qint64(::pwrite(fd, data + done, size_t(size - done), off_t(offset + done)));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return done ? done : -1;
         done += n;
@@ -205,11 +339,20 @@ bool syncData(int fd)
 }
 bool syncFolder(const QString &path)
 {
-    int fd = popen(path, O_RDONLY | O_DIRECTORY);
+    int fd = openRaw(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     const bool synced = syncFile(fd);
     ::close(fd);
     return synced;
+}
+qint64 freeRoom(const QString &folder)
+{
+    if (g_disk) return g_disk->freeRoom(folder);
+    struct statvfs info {};
+    int rc;
+    do rc = ::statvfs(native(folder).constData(), &info);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? qint64(info.f_bavail) * qint64(info.f_frsize) : -1;
 }
 bool truncateTo(int fd, qint64 size)
 {
@@ -222,36 +365,20 @@ namespace {
 // Whether `path` still names the file open as `fd`: a holder that is closing may have deleted it meanwhile.
 bool stillNamed(int fd, const QString &path)
 {
-    struct stat open {}, named {};
-    return ::fstat(fd, &open) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    struct stat open {}, atPath {};
+    return ::fstat(fd, &open) == 0 && ::lstat(native(path).constData(), &atPath) == 0 && open.st_dev == atPath.st_dev &&
+           open.st_ino == atPath.st_ino;
 }
 } // namespace
 
 bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error)
 {
-    const auto refuse = [&](const QString &why) {
-        if (error) *error = why;
-        return false;
-    };
-    const QString notPlain = QStringLiteral("the lock file %1 is not a plain file; move it away").arg(path);
-    // The lock file is never followed through a link and never waited on (a FIFO in its place would
-    // block the open for ever); only a plain file is locked, and nothing else there is changed.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        int fd = popen(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) {
-            if (errno == ELOOP) return refuse(QStringLiteral("the lock file %1 is a link; move it away").arg(path));
-            if (errno == ENXIO || errno == EISDIR) return refuse(notPlain);
-            return refuse(QStringLiteral("cannot open the lock file %1: %2").arg(path, lastErrorText()));
-        }
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            ::close(fd);
-            return refuse(notPlain);
-        }
+        const int fd = openPlain(path, Open::WriteOrMake, "the lock file", error);
+        if (fd < 0) return false;
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
-            return refuse(QStringLiteral("the store is in use by another process"));
+            return refuse(error, QStringLiteral("the store is in use by another process"));
         }
         // A holder that closed meanwhile deleted the file this one locked: lock the one the path names now.
         if (!stillNamed(fd, path)) {
@@ -263,21 +390,21 @@ bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error)
         handle = fd;
         return true;
     }
-    return refuse(QStringLiteral("the lock file %1 keeps being replaced").arg(path));
+    return refuse(error, QStringLiteral("the lock file %1 keeps being replaced").arg(path));
 }
 void unlock(std::intptr_t &handle, const QString &deletePath)
 {
     if (handle == -1) return;
     const int fd = int(handle);
     // Deleted while still held, and only when the path still names this file, never what took its place.
-    if (!deletePath.isEmpty() && stillNamed(fd, deletePath)) ::unlink(QFile::encodeName(deletePath).constData());
+    if (!deletePath.isEmpty() && stillNamed(fd, deletePath)) ::unlink(native(deletePath).constData());
     ::flock(fd, LOCK_UN);
     ::close(fd);
     handle = -1;
 }
 bool replaceFile(const QString &from, const QString &to)
 {
-    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    return ::rename(native(from).constData(), native(to).constData()) == 0;
 }
 
 #endif

@@ -7,14 +7,30 @@
 namespace store::files {
 
 QString lastErrorText();
-int openForRead(const QString &path);
-int openForWriting(const QString &path);      // create when missing; writes go where writeAt says
-int openTruncated(const QString &path);        // create or empty, for writing
-int openNew(const QString &path);              // create for writing; fails when the file exists
+// Whether a write failed because the disk (or the user's share of it) is full.
+bool outOfRoom(int error);
+
+// How a file of the store is opened. Every one is opened only as a plain file with this one name: never
+// through a link, never waiting (a FIFO in its place would block for ever), and never changed before it
+// is known to be one.
+enum class Open {
+    Read,
+    Write,       // must exist; writes go where writeAt says
+    WriteOrMake, // made when missing
+    MakeNew,     // made here and now; fails when anything lies at the path
+};
+// The descriptor, or -1 with `error` naming `what` ("the store file"), the path, and what lies there or
+// what went wrong.
+int openPlain(const QString &path, Open how, const char *what, QString *error);
 void closeFile(int &fd);
+// Whether two descriptors are open on the same file.
+bool sameFile(int a, int b);
+// Whether anything at all (a link included, not followed) lies at the path.
+bool exists(const QString &path);
+// Removes the name only: a link goes, never what it points to.
+bool removeName(const QString &path);
 qint64 fileSize(int fd);
-qint64 writeOnce(int fd, const char *data, qint64 size); // at the file position; returns bytes written or -1
-qint64 writeAt(int fd, qint64 offset, const char *data, qint64 size);
+qint64 writeAt(int fd, qint64 offset, const char *data, qint64 size); // bytes written, or -1 with errno
 qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size);
 bool truncateTo(int fd, qint64 size);
 // Returns once what was written to the file is on the disk.
@@ -25,11 +41,26 @@ bool syncData(int fd);
 // Returns once the folder's entries (a rename into it) are on the disk. True where the system keeps them
 // with the rename itself.
 bool syncFolder(const QString &path);
+// Bytes this program may still write on the disk that holds `folder`; -1 when the system does not say.
+qint64 freeRoom(const QString &folder);
 // Creates or empties the file and holds an exclusive lock over it without waiting. Fails, changing
-// nothing, when something other than a plain file (a link, a FIFO, a folder) lies at the path.
+// nothing, when something other than a plain file with one name lies at the path.
 bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error);
 // Lets the lock go; with a path, first deletes the lock file, when that path still names it.
 void unlock(std::intptr_t &handle, const QString &deletePath = QString());
 bool replaceFile(const QString &from, const QString &to);
+
+// Stands in for the disk under the store's files in tests: every write of bytes to them, the free room
+// and the making of a new file go through it while it is set.
+class DiskForTesting {
+public:
+    virtual ~DiskForTesting() = default;
+    // As one positioned write: bytes written, or -1 with errno set.
+    virtual qint64 write(int fd, qint64 offset, const char *data, qint64 size) = 0;
+    virtual qint64 freeRoom(const QString &folder) = 0;
+    // 0 to let a new file be made at the path, or the errno that refuses it.
+    virtual int refuseNewFile(const QString &path) = 0;
+};
+void setDiskForTesting(DiskForTesting *disk);
 
 } // namespace store::files

@@ -546,11 +546,12 @@ private slots:
         QCOMPARE(syncs, 1);
         QCOMPARE(LanHostService::submissions().waitingNames(), QStringList{"Ama"});
         fails = false;
+        // The store first writes again and syncs what the failed sync left, then the new hand-in's sync.
         QCOMPARE(lan.post(submit, handIn(8, "A", "a2")).status, 200);
-        QCOMPARE(syncs, 2);
+        QCOMPARE(syncs, 3);
         QVERIFY(LanHostService::submissions().waitingNames().isEmpty());
         QCOMPARE(lan.post(submit, handIn(8, "A", "a2")).status, 200);   // nothing new to write: no sync
-        QCOMPARE(syncs, 2);
+        QCOMPARE(syncs, 3);
         box->setSyncHookForTesting({});
         QCOMPARE(lan.restarted(), QString());
         QCOMPARE(heldIds(), (QStringList{"7/2", "8/0"}));

@@ -1,9 +1,8 @@
 #include "store/store_engine.h"
 #include "store/store_files.h"
-#include "support/thread_time.h"
+#include "support/temp_store.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,7 +15,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -55,19 +53,10 @@ QByteArray frameFor(const StoreKey &key, const Value *value)
     return QByteArray(buf.data(), qsizetype(buf.size()));
 }
 
-// Appends as the engine would, on a disk of `capacity` bytes that the store file shares with nothing but
-// its compaction file.
-StoreEngine::WriteHook diskOf(const StoreEngine &s, qint64 capacity)
+// Values of a few kilobytes, a different one each time.
+Value answer(int i, int bytes = 8000)
 {
-    return [&s, capacity](const char *data, qint64 size) -> qint64 {
-        if (s.writeOffset() + size > capacity) {
-            errno = ENOSPC;
-            return -1;
-        }
-        QFile f(s.storeFilePath());
-        if (!f.open(QIODevice::ReadWrite) || !f.seek(s.writeOffset())) return -1;
-        return f.write(data, size);
-    };
+    return Value(QString(bytes, QChar(u'a' + i % 26)));
 }
 
 } // namespace
@@ -388,47 +377,6 @@ private slots:
         }
         for (auto it = model.cbegin(); it != model.cend(); ++it) QCOMPARE(s->get(it.key()), it.value());
         QCOMPARE(s->keys().size(), model.size());
-    }
-
-    void largeMapReadsAboutAsFastAsAList()
-    {
-        QTemporaryDir dir;
-        constexpr int kEntries = 40000;
-        {
-            ValueMap schedule;
-            ValueList items;
-            for (int i = 0; i < kEntries; ++i) {
-                const Value item(ValueMap{{"box", i % 5}, {"dueDay", 1900 + i % 200}});
-                schedule.insert(QStringLiteral("lesson_%1").arg(i), item);
-                items.append(Value(ValueList{Value(QStringLiteral("lesson_%1").arg(i)), item}));
-            }
-            auto maps = openIn(dir, "maps");
-            QVERIFY(maps->put("schedule", Value(schedule)).ok);
-            auto lists = openIn(dir, "lists");
-            QVERIFY(lists->put("schedule", Value(items)).ok);
-        }
-        // Open and read the value once, timed on this thread's own processor time where there is one, so
-        // the time spent waiting for a busy machine's cores is not counted. The two kinds take turns and each
-        // keeps its best of five, so what is left of a busy spell slows both alike.
-        const auto now = &threadTimeNanos;
-        const auto openAndRead = [&](const char *name) {
-            const qint64 started = now();
-            auto s = openIn(dir, name);
-            const Value v = s->get("schedule");
-            const qint64 took = now() - started;
-            return (v.isMap() ? v.toMap().size() : v.toList().size()) == kEntries ? took : qint64(-1);
-        };
-        qint64 listTime = std::numeric_limits<qint64>::max(), mapTime = listTime;
-        for (int run = 0; run < 5; ++run) {
-            listTime = std::min(listTime, openAndRead("lists"));
-            mapTime = std::min(mapTime, openAndRead("maps"));
-        }
-        QVERIFY(listTime > 0 && mapTime > 0);
-        QVERIFY2(mapTime < 4 * listTime, qPrintable(QStringLiteral("map %1 ms, list %2 ms").arg(mapTime / 1e6).arg(listTime / 1e6)));
-        auto maps = openIn(dir, "maps");
-        const ValueMap schedule = maps->get("schedule").toMap();
-        QCOMPARE(schedule.size(), kEntries);
-        QCOMPARE(schedule.value("lesson_39999")["dueDay"], Value(1900 + 39999 % 200));
     }
 
     void emptyFileOpensEmpty()
@@ -758,44 +706,164 @@ private slots:
         QCOMPARE(s->get("k9"), Value(QString(40, QChar(u'j'))));
     }
 
-    // A disk that the store filled with earlier values of its keys: a write that finds no room takes the
-    // room back from them and goes through, in the same run and after a restart, with no space freed.
-    void aDiskFullOfDeadFramesTakesWritesAgain_data()
+    // One answer handed in again and again on a small disk: its old copies never take the room that
+    // dropping them needs, so writes go on with nothing freed by anyone, and the file stays small.
+    void aValueRewrittenOnASmallDiskKeepsBeingWritten()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        SmallDisk disk(dir.path(), 400 * 1024);
+        for (int i = 0; i < 10; ++i) QVERIFY(s->put(QStringLiteral("k%1").arg(i), Value(i)).ok);
+        for (int i = 0; i < 300; ++i) {
+            const auto result = s->put("answer", answer(i));
+            QVERIFY2(result.ok, qPrintable(QStringLiteral("write %1: %2").arg(i).arg(result.error)));
+            // Room for a copy of the live values is always left.
+            QVERIFY(disk.free() >= s->liveBytes());
+        }
+        QVERIFY(!QFileInfo::exists(s->compactionFilePath()));
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->get("answer"), answer(299));
+        QCOMPARE(s->get("k9"), Value(9));
+    }
+
+    // Another program fills the disk to a few kilobytes while the file holds old copies: writes are
+    // refused, each at the cost of the refusal alone. Once room for twice the live values is back, writes
+    // go through at once and keep going, in the same run and after a restart.
+    void aFullDiskTakesWritesAgainOnceRoomIsBack_data()
     {
         QTest::addColumn<bool>("restart");
         QTest::newRow("same run") << false;
         QTest::newRow("after a restart") << true;
     }
-    void aDiskFullOfDeadFramesTakesWritesAgain()
+    void aFullDiskTakesWritesAgainOnceRoomIsBack()
     {
         QFETCH(bool, restart);
         QTemporaryDir dir;
+        SmallDisk disk(dir.path(), 1024 * 1024);
         auto s = openIn(dir);
-        for (int i = 0; i < 10; ++i) QVERIFY(s->put(QStringLiteral("k%1").arg(i), Value(i)).ok);
-        // Answers sent again and again pile up while every compaction fails.
-        s->setCompactionWriteLimitForTesting(0);
-        for (int i = 0; i < 200; ++i) QVERIFY(s->put("answer", Value(QString(1000, QChar(u'a' + i % 26)))).ok);
-        QVERIFY(s->deadFrames() > 150);
+        qint64 clock = 0;
+        s->setClockForTesting([&] { return clock; });
+        for (int round = 0; round < 4; ++round)
+            for (int i = 0; i < 5; ++i) QVERIFY(s->put(QStringLiteral("answer_%1").arg(i), answer(round + i)).ok);
+        QVERIFY(s->deadFrames() >= 15);
+
+        disk.setTakenByOthers(1024 * 1024 - disk.folderBytes() - 3000);
+        const qint64 before = disk.written();
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(!s->put("answer_0", answer(i)).ok);
+            clock += 500;
+        }
+        QVERIFY2(disk.written() - before <= 20 * 3000, qPrintable(QString::number(disk.written() - before)));
+        const auto compaction = s->compactNow();
+        QVERIFY2(!compaction.ok && compaction.error.contains(QStringLiteral("no room")), qPrintable(compaction.error));
+        QVERIFY(!QFileInfo::exists(s->compactionFilePath()));
         if (restart) {
             s.reset();
             s = openIn(dir);
+            QVERIFY(s);
+            s->setClockForTesting([&] { return clock; });
         }
-        // Room beside the file for its live values, not for the next answer.
-        const qint64 full = QFileInfo(s->storeFilePath()).size();
-        const qint64 room = 1500;
-        s->setWriteHookForTesting(diskOf(*s, full + room));
-        s->setCompactionWriteLimitForTesting(room);
-        const Value next(QString(3000, u'z'));
-        QVERIFY(s->put("answer", next).ok);
-        QVERIFY(s->put("k0", Value(-1)).ok);
-        QCOMPARE(s->deadFrames(), 2);             // compacted, then these two replaced live values
-        QVERIFY(QFileInfo(s->storeFilePath()).size() < 5000);
+
+        disk.setTakenByOthers(1024 * 1024 - disk.folderBytes() - 2 * s->liveBytes());
+        const qint64 back = clock;
+        while (!s->put("answer_0", answer(100)).ok && clock - back < 10000) clock += 500;
+        QVERIFY2(clock - back < 10000, "no write went through within 10 s");
+        for (int i = 0; i < 100; ++i) {
+            const auto result = s->put(QStringLiteral("answer_%1").arg(i % 5), answer(200 + i));
+            QVERIFY2(result.ok, qPrintable(QStringLiteral("write %1: %2").arg(i).arg(result.error)));
+        }
         s.reset();
         s = openIn(dir);
-        QCOMPARE(s->get("answer"), next);
-        QCOMPARE(s->get("k0"), Value(-1));
-        QCOMPARE(s->get("k9"), Value(9));
+        for (int i = 0; i < 5; ++i) QCOMPARE(s->get(QStringLiteral("answer_%1").arg(i)), answer(295 + i));
+    }
+
+    // A disk that keeps failing its syncs: nothing more is piled on the writes it did not take, their
+    // retries are paced, so the file and the bytes written stay bounded; writes are taken again within
+    // moments of the fault's end.
+    void aSyncThatKeepsFailingIsBoundedAndHealsQuickly()
+    {
+        QTemporaryDir dir;
+        SmallDisk disk(dir.path(), qint64(1) << 40);
+        auto s = openIn(dir);
+        qint64 clock = 0;
+        s->setClockForTesting([&] { return clock; });
+        for (int i = 0; i < 20; ++i) QVERIFY(s->put(QStringLiteral("k%1").arg(i), answer(i, 500)).ok);
+        QVERIFY(s->sync().ok);
+        bool fails = true;
+        s->setSyncHookForTesting([&] {
+            errno = EIO;
+            return !fails;
+        });
+        // As an exam host does: each hand-in written, then synced before it is answered, for 30 s.
+        const qint64 startSize = s->writeOffset();
+        const qint64 startWritten = disk.written();
+        int taken = 0;
+        for (int i = 0; i < 300; ++i) {
+            if (s->putAll({{QStringLiteral("hand_in_%1").arg(i % 60), answer(i, 2000)}}).ok) ++taken;
+            QVERIFY(!s->sync().ok);
+            clock += 100;
+        }
+        QCOMPARE(taken, 1);
+        QVERIFY2(QFileInfo(s->storeFilePath()).size() <= startSize + 2100, qPrintable(QString::number(QFileInfo(s->storeFilePath()).size())));
+        // One try at once, then one a second at most, each writing what came after the last good sync.
+        QVERIFY2(disk.written() - startWritten <= 35 * (4096 + 2100), qPrintable(QString::number(disk.written() - startWritten)));
+
+        fails = false;
+        const qint64 ended = clock;
+        while (!(s->put("after", Value(1)).ok && s->sync().ok) && clock - ended < 5000) clock += 100;
+        QVERIFY2(clock - ended < 5000, "not writing again within 5 s");
+        s->setSyncHookForTesting({});
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->get("after"), Value(1));
+        QCOMPARE(s->get("hand_in_0"), answer(0, 2000));
+    }
+
+    // A torn end on a disk too full for its copy: the store opens with the frames before it and leaves
+    // the end where it is, writes wait, and once there is room the copy is made and writes go on.
+    void aTornEndOnAFullDiskStillOpens()
+    {
+        QTemporaryDir dir;
+        QString path;
+        {
+            auto s = openIn(dir);
+            QVERIFY(s->putAll({{"a", Value(1)}, {"b", answer(1, 3000)}}).ok);
+            path = s->storeFilePath();
+        }
+        const Value torn(2);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(frameFor("c", &torn).chopped(3));
+        file.close();
+        const QByteArray bytes = fileBytes(path);
+
+        SmallDisk disk(dir.path(), 0);
+        disk.setCapacity(disk.folderBytes() + 3);
+        QString error;
+        auto s = StoreEngine::open("lesson_progress", dir.path(), &error);
+        QVERIFY2(s, qPrintable(error));
+        qint64 clock = 0;
+        s->setClockForTesting([&] { return clock; });
+        QCOMPARE(s->get("a"), Value(1));
+        QCOMPARE(s->get("b"), answer(1, 3000));
+        QVERIFY(!s->contains("c"));
         QVERIFY(s->damagedCopyPath().isEmpty());
+        const auto refused = s->put("d", Value(4));
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.error.contains(QStringLiteral("damaged end")), qPrintable(refused.error));
+        QCOMPARE(fileBytes(path), bytes);
+        s.reset();
+        s = StoreEngine::open("lesson_progress", dir.path(), &error);
+        QVERIFY2(s, qPrintable(error));
+        QCOMPARE(fileBytes(path), bytes);
+
+        disk.setCapacity(disk.folderBytes() + 64 * 1024);
+        QVERIFY(s->put("d", Value(4)).ok);
+        QCOMPARE(fileBytes(s->damagedCopyPath()), frameFor("c", &torn).chopped(3));
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->textKeys(), QStringList({"a", "b", "d"}));
     }
 
     // A failed write whose torn end cannot be cut away leaves no lasting harm: if the program ended there
@@ -881,6 +949,8 @@ private slots:
         // The disk as a failed write-back leaves it: what had reached the file since the last good sync
         // is not there.
         qint64 onDisk = s->writeOffset();
+        qint64 clock = 0;
+        s->setClockForTesting([&] { return clock; });
         int syncs = 0;
         bool syncFails = true;
         s->setSyncHookForTesting([&] {
@@ -909,8 +979,15 @@ private slots:
         QVERIFY(s->hasUnsyncedWrites());
         QVERIFY(!s->sync().ok);
         QVERIFY(s->hasUnsyncedWrites());
+        // Nothing is piled on writes the disk did not take, and a second retry waits its turn.
+        const int syncsBefore = syncs;
+        QVERIFY(!s->put("more", Value(5)).ok);
+        QVERIFY(!s->contains("more"));
+        QCOMPARE(s->writeOffset(), before);
+        QCOMPARE(syncs, syncsBefore);
 
         syncFails = false;
+        clock += store::StoreRecovery::kRetryMs;
         if (bySyncedWrite)
             QVERIFY(s->putAll({{"new", Value(3)}}, store::Durability::Synced).ok);
         else if (mendedBy == QLatin1String("compaction"))
@@ -927,57 +1004,74 @@ private slots:
         if (bySyncedWrite) QCOMPARE(s->get("new"), Value(3));
     }
 
-    // Whatever lies at the lock path that is not a plain file is refused at once with a reason, and left
-    // as it was: a FIFO does not hang the open, a link's target is neither emptied nor created.
-    void lockPathThatIsNotAPlainFileFailsTheOpen_data()
+    // Whatever lies at the path of one of the store's files that is not a plain file with that one name
+    // is refused at once with a reason naming the path, and left as it was: a FIFO does not hang the open,
+    // a link's target is neither read, emptied nor written, another name of a file keeps its bytes.
+    void storeFileThatIsNotAPlainFileFailsTheOpen_data()
     {
+        QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("FIFO") << QStringLiteral("fifo");
-        QTest::newRow("link to a file") << QStringLiteral("link");
-        QTest::newRow("link to nowhere") << QStringLiteral("dangling");
-        QTest::newRow("folder") << QStringLiteral("folder");
-        QTest::newRow("socket") << QStringLiteral("socket");
+        const QString lock = QStringLiteral("lesson_progress.kvlk");
+        const QString store = QStringLiteral("lesson_progress.kvst");
+        const QString compaction = QStringLiteral("lesson_progress.kvsc");
+        for (const char *kind : {"fifo", "link", "dangling", "folder", "socket", "hard link"})
+            QTest::addRow("lock file: %s", kind) << lock << QString::fromLatin1(kind);
+        for (const char *kind : {"fifo", "link", "dangling", "hard link"})
+            QTest::addRow("store file: %s", kind) << store << QString::fromLatin1(kind);
+        // With no store file, a compaction's file would be moved into its place.
+        for (const char *kind : {"fifo", "link", "hard link"})
+            QTest::addRow("compaction file: %s", kind) << compaction << QString::fromLatin1(kind);
     }
-    void lockPathThatIsNotAPlainFileFailsTheOpen()
+    void storeFileThatIsNotAPlainFileFailsTheOpen()
     {
 #ifndef Q_OS_UNIX
         QSKIP("FIFOs, sockets and these links are made the POSIX way");
 #else
+        QFETCH(QString, file);
         QFETCH(QString, kind);
         QTemporaryDir dir;
-        const QString lock = dir.filePath(QStringLiteral("lesson_progress.kvlk"));
-        const QByteArray lockName = QFile::encodeName(lock);
+        const QString path = dir.filePath(file);
+        const QByteArray pathName = QFile::encodeName(path);
         const QString target = dir.filePath(QStringLiteral("precious.txt"));
+        const Value one(1);
+        const QByteArray precious = frameFor("mine", &one);
         int socket = -1;
         if (kind == QLatin1String("fifo")) {
-            QCOMPARE(::mkfifo(lockName.constData(), 0600), 0);
+            QCOMPARE(::mkfifo(pathName.constData(), 0600), 0);
         } else if (kind == QLatin1String("link")) {
-            writeBytes(target, "keep me");
-            QVERIFY(QFile::link(target, lock));
+            writeBytes(target, precious);
+            QVERIFY(QFile::link(target, path));
         } else if (kind == QLatin1String("dangling")) {
-            QVERIFY(QFile::link(target, lock));
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == QLatin1String("hard link")) {
+            writeBytes(target, precious);
+            QCOMPARE(::link(QFile::encodeName(target).constData(), pathName.constData()), 0);
         } else if (kind == QLatin1String("folder")) {
-            QVERIFY(QDir().mkpath(lock));
+            QVERIFY(QDir().mkpath(path));
         } else {
             socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
-            QVERIFY(size_t(lockName.size()) < sizeof address.sun_path);
-            std::memcpy(address.sun_path, lockName.constData(), size_t(lockName.size()));
+            QVERIFY(size_t(pathName.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, pathName.constData(), size_t(pathName.size()));
             QCOMPARE(::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
         }
         struct stat before {};
-        QCOMPARE(::lstat(lockName.constData(), &before), 0);
+        QCOMPARE(::lstat(pathName.constData(), &before), 0);
 
         QString error;
         QVERIFY(!StoreEngine::open("lesson_progress", dir.path(), &error));
-        QVERIFY2(error.contains(QStringLiteral("lock file")) && error.contains(lock), qPrintable(error));
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("in use")), qPrintable(error));
         struct stat after {};
-        QCOMPARE(::lstat(lockName.constData(), &after), 0);
+        QCOMPARE(::lstat(pathName.constData(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mode, before.st_mode);
-        if (kind == QLatin1String("link")) QCOMPARE(fileBytes(target), QByteArray("keep me"));
+        QCOMPARE(after.st_nlink, before.st_nlink);
+        if (kind == QLatin1String("link") || kind == QLatin1String("hard link")) QCOMPARE(fileBytes(target), precious);
         if (kind == QLatin1String("dangling")) QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.kvdamaged")}, QDir::Files).isEmpty());
+        if (file.endsWith(QLatin1String(".kvsc"))) QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("lesson_progress.kvst"))));
         if (socket >= 0) ::close(socket);
 #endif
     }

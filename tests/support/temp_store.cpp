@@ -1,6 +1,10 @@
 #include "support/temp_store.h"
 
+#include <QDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 TempStore::TempStore()
 {
@@ -27,12 +31,47 @@ store::StoreEngine *TempStore::reopen()
     return Store::open();
 }
 
-FailingWrites::FailingWrites()
+FailingWrites::FailingWrites(int error)
 {
-    Store::box()->setWriteHookForTesting([](const char *, qint64) { return qint64(-1); });
+    Store::box()->setWriteHookForTesting([error](const char *, qint64) {
+        errno = error;
+        return qint64(-1);
+    });
 }
 
 FailingWrites::~FailingWrites()
 {
     if (store::StoreEngine *engine = Store::box()) engine->setWriteHookForTesting({});
+}
+
+SmallDisk::SmallDisk(const QString &folder, qint64 capacity) : m_folder(folder), m_capacity(capacity)
+{
+    store::files::setDiskForTesting(this);
+}
+
+SmallDisk::~SmallDisk()
+{
+    store::files::setDiskForTesting(nullptr);
+}
+
+qint64 SmallDisk::folderBytes() const
+{
+    qint64 total = 0;
+    for (const QFileInfo &file : QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) total += file.size();
+    return total;
+}
+
+qint64 SmallDisk::write(int fd, qint64 offset, const char *data, qint64 size)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return -1;
+    const qint64 growth = std::max<qint64>(offset + size - qint64(info.st_size), 0);
+    const qint64 fits = size - std::max<qint64>(growth - std::max<qint64>(free(), 0), 0);
+    if (fits <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const qint64 n = ::pwrite(fd, data, size_t(fits), off_t(offset));
+    if (n > 0) m_written += n;
+    return n;
 }

@@ -2,8 +2,11 @@
 // A fresh "lesson_progress" store in a temporary directory for one test; closed and removed afterwards.
 
 #include "store/store.h"
+#include "store/store_files.h"
 
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 class TempStore {
 public:
@@ -18,11 +21,44 @@ private:
     QTemporaryDir m_dir;
 };
 
-// While it lives, every write to the open "lesson_progress" store fails, as on a full or read-only disk.
+// While it lives, every write to the open "lesson_progress" store fails with `error` (errno), as a full
+// disk (ENOSPC) or a failing one (EIO) fails it.
 class FailingWrites {
 public:
-    FailingWrites();
+    explicit FailingWrites(int error = ENOSPC);
     ~FailingWrites();
     FailingWrites(const FailingWrites &) = delete;
     FailingWrites &operator=(const FailingWrites &) = delete;
+};
+
+// While it lives, the store's files in `folder` lie on a disk of `capacity` bytes that they share with
+// what others take: a write that does not fit writes what fits, then fails with ENOSPC, and the free room
+// the store is told is what is left. Counts every byte written.
+class SmallDisk : public store::files::DiskForTesting {
+public:
+    SmallDisk(const QString &folder, qint64 capacity);
+    ~SmallDisk() override;
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    void setCapacity(qint64 capacity) { m_capacity = capacity; }
+    // Another program's file on the same disk.
+    void setTakenByOthers(qint64 bytes) { m_others = bytes; }
+    // Bytes the files in the folder hold.
+    qint64 folderBytes() const;
+    qint64 free() const { return m_capacity - m_others - folderBytes(); }
+    qint64 written() const { return m_written; }
+    // Whether making a new file fails too, as on a disk with no room left for one more.
+    void setNoNewFiles(bool refuse) { m_noNewFiles = refuse; }
+
+    qint64 write(int fd, qint64 offset, const char *data, qint64 size) override;
+    qint64 freeRoom(const QString &) override { return std::max<qint64>(free(), 0); }
+    int refuseNewFile(const QString &) override { return m_noNewFiles ? ENOSPC : 0; }
+
+private:
+    QString m_folder;
+    qint64 m_capacity;
+    qint64 m_others = 0;
+    qint64 m_written = 0;
+    bool m_noNewFiles = false;
 };

@@ -1,0 +1,101 @@
+// The store engine mending what a fault left, before anything more is written (the rules are in
+// store_recovery.h).
+
+#include "store/store_engine.h"
+#include "store/store_files.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace store {
+
+namespace {
+QString pacedText()
+{
+    return QStringLiteral("the disk did not take the store's last writes; they are tried again in a moment");
+}
+} // namespace
+
+// The store file is opened again when a compaction could not reopen it.
+bool StoreEngine::filesOpen(QString *error)
+{
+    if (!m_open) return fail(error, QStringLiteral("the store is closed"));
+    return (m_writeFd >= 0 && m_readFd >= 0) || reopenStoreFile(error);
+}
+
+bool StoreEngine::readyToWrite(QString *error)
+{
+    if (!filesOpen(error)) return false;
+    if (m_recovery.damagedEndUnkept() && !keepDamagedEndNow(error)) return false;
+    // Or a shorter append would leave the failed write's rest behind the new frames.
+    if (m_recovery.cutPending() && !cutBack())
+        return fail(error, QStringLiteral("cannot cut a failed write off the store file: %1").arg(files::lastErrorText()));
+    return !m_recovery.syncFailed() || syncWritten(m_writeOffset, error);
+}
+
+// The damaged end found at open, read back from the file and copied aside; the cut then follows.
+bool StoreEngine::keepDamagedEndNow(QString *error)
+{
+    if (!m_recovery.retryMayRun(now())) return fail(error, pacedText());
+    const qint64 size = files::fileSize(m_readFd);
+    QByteArray bytes(qsizetype(std::max<qint64>(size - m_writeOffset, 0)), Qt::Uninitialized);
+    bool kept = size >= m_writeOffset && files::readAt(m_readFd, m_writeOffset, bytes.data(), bytes.size()) == bytes.size();
+    QString why = QStringLiteral("cannot read the damaged end of the store file: %1").arg(files::lastErrorText());
+    kept = kept && keepDamagedEnd(bytes.constData(), bytes.size(), &why);
+    m_recovery.tried(kept, now());
+    if (!kept) return fail(error, why);
+    m_recovery.damagedEndKept();
+    return true;
+}
+
+bool StoreEngine::cutBack()
+{
+    const bool cut = m_cutHook ? m_cutHook() : files::truncateTo(m_writeFd, m_writeOffset);
+    m_recovery.cutTried(cut);
+    return cut;
+}
+
+bool StoreEngine::syncStoreFile()
+{
+    return m_syncHook ? m_syncHook() : files::syncData(m_writeFd);
+}
+
+WriteResult StoreEngine::sync()
+{
+    if (!hasUnsyncedWrites()) return {};
+    QString why;
+    if (!filesOpen(&why)) return {false, why};
+    if (m_recovery.fileUnsynced(m_writeOffset) && !syncWritten(m_writeOffset, &why)) return {false, why};
+    if (m_recovery.folderUnsynced() && !files::syncFolder(m_folder))
+        return {false, QStringLiteral("cannot sync the store's folder: %1").arg(files::lastErrorText())};
+    m_recovery.folderSynced();
+    return {};
+}
+
+// Brings the file up to `end` to the disk. After a failed sync the system may have let go of what it
+// could not write (Linux reports that once per descriptor, so the next sync succeeds without it): what
+// was written since the last good sync is written again from memory first, from the start of its page.
+bool StoreEngine::syncWritten(qint64 end, QString *error)
+{
+    const bool again = m_recovery.syncFailed();
+    if (again && !m_recovery.retryMayRun(now())) return fail(error, pacedText());
+    bool ok = true;
+    if (again) {
+        for (qint64 at = m_recovery.syncedUpTo() & ~qint64(4095); ok && at < m_writeOffset;) {
+            const qint64 run = std::min(m_image.runFrom(at), m_writeOffset - at);
+            ok = files::writeAt(m_writeFd, at, m_image.at(at), run) == run;
+            at += run;
+        }
+    }
+    ok = ok && syncStoreFile();
+    if (!ok) {
+        fail(error, QStringLiteral("cannot sync the store file: %1").arg(files::lastErrorText()));
+        m_recovery.syncFailedNow();
+    } else {
+        m_recovery.syncedTo(end);
+    }
+    if (again || !ok) m_recovery.tried(ok, now());
+    return ok;
+}
+
+} // namespace store

@@ -1,0 +1,56 @@
+#include "store/store_recovery.h"
+
+namespace store {
+
+bool StoreRecovery::compactionMayRun(qint64 now, int dead, qint64 room) const
+{
+    if (m_compactionFailedAt < 0) return true;
+    if (m_roomWanted >= 0 && room >= m_roomWanted) return true;
+    return dead >= m_compactionRetryDead || now - m_compactionFailedAt >= kCompactionRetryMs;
+}
+
+void StoreRecovery::opened(qint64 goodLength, bool damagedEndUnkept)
+{
+    *this = StoreRecovery();
+    m_syncedUpTo = goodLength;
+    m_damagedEndUnkept = damagedEndUnkept;
+    m_cutPending = damagedEndUnkept;
+}
+
+void StoreRecovery::tried(bool ok, qint64 now)
+{
+    m_failedTries = ok ? 0 : m_failedTries + 1;
+    m_lastTry = now;
+}
+
+void StoreRecovery::cutTried(bool ok)
+{
+    m_cutPending = !ok;
+}
+
+void StoreRecovery::syncedTo(qint64 end)
+{
+    m_syncFailed = false;
+    m_syncedUpTo = end;
+}
+
+void StoreRecovery::compacted(qint64 length, bool folderSynced)
+{
+    m_cutPending = false;
+    m_damagedEndUnkept = false;
+    m_syncFailed = false;
+    m_syncedUpTo = length;
+    m_folderUnsynced = !folderSynced;
+    m_failedTries = 0;
+    m_compactionFailedAt = -1;
+    m_roomWanted = -1;
+}
+
+void StoreRecovery::compactionFailed(qint64 now, int dead, qint64 roomWanted)
+{
+    m_compactionFailedAt = now;
+    m_compactionRetryDead = 2 * dead;
+    m_roomWanted = roomWanted;
+}
+
+} // namespace store
