@@ -42,7 +42,11 @@
 #include "widgets/simulation_view_parts.h"
 #include "widgets/topic_path_cards.h"
 
+#include "ui/scroll_into_view.h"
+#include "widgets/basic_lesson_steps.h"
+
 #include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -60,6 +64,21 @@ void closeTop(KorvaniApp &app)
 bool shootBoth(KorvaniApp &app, const QDir &out, const QString &name)
 {
     return saveWideAndSmall(app, out.filePath(name), 100);
+}
+
+// At a laptop's 1280 x 720 and at the smallest window, as `<stem>_1280.png` and `<stem>_small.png`; `arrange`
+// runs after each resize. Leaves the window wide.
+bool shootLaptopAndSmall(KorvaniApp &app, const QDir &out, const QString &stem, const std::function<void()> &arrange = {})
+{
+    bool ok = true;
+    for (const QSize size : {QSize(1280, 720), kSmallWindow}) {
+        app.resize(size);
+        settleFor(150);
+        if (arrange) arrange();
+        ok &= saveScreenshot(app, out.filePath(stem + (size == kSmallWindow ? QStringLiteral("_small.png") : QStringLiteral("_1280.png"))));
+    }
+    app.resize(kWideWindow);
+    return ok;
 }
 
 // Pushes the page, waits until it says it is ready, pictures it small and wide, and closes it.
@@ -113,6 +132,7 @@ bool shootLesson(KorvaniApp &app, const QDir &out, const QString &suffix)
     bool ok = shootBoth(app, out, QStringLiteral("fit_lesson_goal_") + suffix);
     lesson->dismissGoalPreview();
     ok &= shootBoth(app, out, QStringLiteral("fit_lesson_learn_") + suffix);
+    ok &= shootLaptopAndSmall(app, out, QStringLiteral("fit_lesson_bar_") + suffix);
     lesson->goToStep(LessonScreen::TryIt);
     ok &= shootBoth(app, out, QStringLiteral("fit_lesson_try_it_") + suffix);
     // Its activity on the full-screen page, once the activity is in (the small window keeps the page it has).
@@ -320,6 +340,14 @@ bool shootBasicLesson(KorvaniApp &app, const QDir &out, const QString &suffix)
     ok &= shootBoth(app, out, QStringLiteral("fit_basic_lesson_learn_") + suffix);
     lesson->goToStep(BasicComputingLessonScreen::CheckYourself);
     ok &= shootBoth(app, out, QStringLiteral("fit_basic_lesson_check_") + suffix);
+    // The first question's answer shown.
+    if (auto *tile = lesson->findChild<basictrack::QuizTile *>()) {
+        tile->toggle()->click();
+        ok &= shootLaptopAndSmall(app, out, QStringLiteral("fit_basic_lesson_check_answer_") + suffix, [tile] {
+            bringIntoView(tile);
+            settleFor(200);
+        });
+    }
     closeTop(app);
     return ok;
 }
@@ -358,6 +386,32 @@ bool shootExamSitting(KorvaniApp &app, const QDir &out, const QString &suffix)
     const auto rows = screen->findChildren<QRadioButton *>();
     if (rows.size() > 1) rows[1]->click();
     const bool ok = shootBoth(app, out, QStringLiteral("fit_exam_sitting_") + suffix);
+    closeTop(app);
+    return ok;
+}
+
+// An assessment just after its first answer: the exam banner in, the answered question where it was.
+bool shootAnsweredAssessment(KorvaniApp &app, const QDir &out, const QString &suffix)
+{
+    auto *assessment = new AssessmentScreen(QStringLiteral("assets/assessments/ict_y1_s2_ss1_assessment.json"));
+    app.navigator()->push(assessment);
+    app.navigator()->finishTransitions();
+    for (int i = 0; i < 100 && !assessment->isLoaded(); ++i) settleFor(50);
+    bool ok = false;
+    const QList<QWidget *> options = assessment->findChildren<QWidget *>(QStringLiteral("option"));
+    if (!options.isEmpty()) {
+        QWidget *option = options.first();
+        app.resize(1280, 720);
+        bringIntoView(option);
+        settleFor(300);
+        QTest::mouseMove(option, option->rect().center());
+        QTest::mouseClick(option, Qt::LeftButton, {}, option->rect().center());
+        for (int i = 0; i < 100 && !assessment->isStarted(); ++i) settleFor(50);
+        ok = shootLaptopAndSmall(app, out, QStringLiteral("fit_assessment_answered_") + suffix, [option] {
+            bringIntoView(option);
+            settleFor(200);
+        });
+    }
     closeTop(app);
     return ok;
 }
@@ -410,6 +464,7 @@ int main(int argc, char **argv)
         ok &= shootLesson(app, out, suffix);
         auto *assessment = new AssessmentScreen(QStringLiteral("assets/assessments/ict_y1_s2_ss1_assessment.json"));
         ok &= shootPage(app, assessment, out, QStringLiteral("fit_assessment_") + suffix, [assessment] { return assessment->isLoaded(); });
+        ok &= shootAnsweredAssessment(app, out, suffix);
         ok &= shootPage(app, new ExamSetupScreen, out, QStringLiteral("fit_exam_setup_") + suffix);
         ok &= shootPage(app, new TeacherLandingScreen, out, QStringLiteral("fit_teacher_landing_") + suffix);
         ok &= shootPage(app, new TeacherWelcomeTourScreen, out, QStringLiteral("fit_teacher_tour_") + suffix);

@@ -6,6 +6,7 @@
 #include "widgets/card_kit.h"
 #include "services/exam_mode_service.h"
 #include "services/sync_queue_service.h"
+#include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "theme/palette.h"
@@ -20,6 +21,7 @@
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "ui/labels.h"
+#include "ui/scroll_anchor.h"
 #include "ui/scroll_bar_room.h"
 #include "ui/scroll_into_view.h"
 #include "widgets/assessment_cards.h"
@@ -59,7 +61,10 @@ QWidget *infoPill(const QString &icon, QLabel **text)
     auto *row = new QHBoxLayout(pill);
     row->setContentsMargins(10, 6, 12, 6);
     row->setSpacing(6);
-    row->addWidget(iconLabel(icon, 16, QColor(kMarkIndigo)));
+    // The pill's own indigo; a readable shade of it on the dark card.
+    row->addWidget(givenIcon(icon, 16, QColor(kMarkIndigo), nullptr, LookColour([] {
+        return landedOn(withAlpha(QColor(kMarkIndigo), 0.08), viewTheme().cardColour());
+    })));
     *text = styledText({}, 13, QFont::DemiBold, &ColorScheme::onSurface);
     row->addWidget(*text);
     return pill;
@@ -72,7 +77,7 @@ QWidget *sectionTitle(const QString &icon, const QString &title, const QString &
     auto *row = new QHBoxLayout(w);
     row->setContentsMargins(0, 12, 0, 2);
     row->setSpacing(8);
-    row->addWidget(iconLabel(icon, 20, QColor(kMarkIndigo)));
+    row->addWidget(givenIcon(icon, 20, QColor(kMarkIndigo), nullptr, LookColour([] { return viewTheme().pageBackground(); })));
     // Side by side, each wrapping in a narrow window or at large text.
     row->addWidget(wrapped(styledText(title, 17, QFont::Bold, &ColorScheme::onSurface)));
     row->addWidget(wrapped(styledText(subtitle, 13, QFont::Normal, &ColorScheme::onSurfaceVariant)), 1);
@@ -245,6 +250,8 @@ void AssessmentScreen::buildBody()
     m_column->addStretch(1);
 
     m_scroll->setWidget(body);
+    // The exam banner comes in above the questions with the first answer.
+    keepScrollAnchor(m_scroll);
     m_pages->addWidget(m_scroll);
 }
 

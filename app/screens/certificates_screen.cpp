@@ -159,10 +159,11 @@ QWidget *CertificatesScreen::styleTileFor(const CertificateCosmetic &style, bool
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(14);
     auto *icon = new QLabel(tile);
-    // The style's own colour; only in the dark look, where it would not stand out from the tile (the Classic
+    // The style's own colour; only in the dark look, where it would not stand out from its disc (the Classic
     // navy would vanish), a readable shade of it.
+    const QColor disc = withAlpha(colour, 0.14);
     icon->setPixmap(iconOnDisc(QIcon(QStringLiteral(":/icons/%1.svg").arg(CertificateCard::iconName(style.icon))), 44, 24,
-                               withAlpha(colour, 0.14), givenInk(colour, scheme.surfaceContainerLow, 3.0), devicePixelRatioF()));
+                               disc, givenInk(colour, landedOn(disc, scheme.surfaceContainerLow), 3.0), devicePixelRatioF()));
     icon->setFixedSize(44, 44);
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;

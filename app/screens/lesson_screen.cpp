@@ -126,7 +126,7 @@ LessonScreen::LessonScreen(QString assetPath, QWidget *parent)
 
     m_appBar = new AppBar(QStringLiteral("SHS %1 Lesson").arg(m_subjectLabel), this);
     // A narrow window or large text: the title gives way to the level chip and the actions.
-    m_appBar->setTitleElided(true);
+    m_appBar->setTitleElided(true, 2);
     auto *badge = new QWidget(m_appBar);
     auto *badgeRow = new QHBoxLayout(badge);
     badgeRow->setContentsMargins(0, 0, 8, 0);

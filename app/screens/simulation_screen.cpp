@@ -33,6 +33,7 @@ SimulationScreen::SimulationScreen(QString file, QString title, QString student,
     column->setSpacing(0);
 
     m_appBar = new AppBar(m_title, this);
+    m_appBar->setTitleElided(true);
     // White on the bar as its other actions: the platform's grey close mark all but vanished on the indigo.
     QToolButton *close = m_appBar->addIconAction(u"close"_s, u"Close activity"_s);
     close->setObjectName(u"closeActivity"_s);

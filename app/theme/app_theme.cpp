@@ -1,12 +1,13 @@
 #include "theme/app_theme.h"
 
+#include "theme/app_style.h"
 #include "theme/current_look.h"
 #include "theme/style_text.h"
 #include "theme/typography.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QWidget>
 
 namespace {
@@ -200,24 +201,26 @@ QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled { bac
 }
 
 namespace {
-// One style everywhere, so the looks do not depend on the desktop the app runs on.
-const QString &styleName()
+// One style everywhere, so the looks do not depend on the desktop the app runs on. Made once; a style set over
+// it deletes it, and then it is made again.
+void useAppStyle()
 {
-    static const QString name = QStringLiteral("Fusion");
-    return name;
+    static QPointer<AppStyle> made;
+    if (made) return;
+    made = new AppStyle;
+    QApplication::setStyle(made);
 }
 } // namespace
 
 void AppTheme::chooseStyleBeforeStart()
 {
-    if (!QCoreApplication::instance()) QApplication::setStyle(QStyleFactory::create(styleName()));
+    if (!QCoreApplication::instance()) useAppStyle();
 }
 
 void AppTheme::applyToApplication(double textScale) const
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) return;
-    if (QApplication::style()->name().compare(styleName(), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(styleName()));
+    useAppStyle();
     QApplication::setPalette(palette());
     QFont base = QApplication::font();
     base.setPixelSize(Typography::scaledPx(14, textScale));

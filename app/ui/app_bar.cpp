@@ -3,7 +3,9 @@
 #include "theme/current_look.h"
 #include "theme/palette.h"
 #include "theme/app_theme.h"
+#include "theme/typography.h"
 #include "ui/navigator.h"
+#include "ui/text_elide.h"
 #include "ui/tinted_icon.h"
 
 #include <QAbstractScrollArea>
@@ -87,9 +89,10 @@ QString AppBar::title() const
     return m_fullTitle;
 }
 
-void AppBar::setTitleElided(bool elided)
+void AppBar::setTitleElided(bool elided, int maxLines)
 {
     m_elideTitle = elided;
+    m_titleLines = std::max(1, maxLines);
     for (QLabel *label : {m_title, m_subtitle}) {
         label->setSizePolicy(elided ? QSizePolicy::Ignored : QSizePolicy::Preferred, QSizePolicy::Preferred);
         if (elided) label->installEventFilter(this);
@@ -99,6 +102,9 @@ void AppBar::setTitleElided(bool elided)
 }
 
 namespace {
+// A title that wraps takes this share of the bar's size, so two lines fit its height.
+constexpr double kCompactTitleScale = 0.8;
+
 QString oneLine(QString text)
 {
     return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -113,8 +119,17 @@ void AppBar::showTitle()
         return;
     }
     keepTitleRoom();
-    m_title->setText(m_title->fontMetrics().elidedText(oneLine(m_fullTitle), Qt::ElideRight, m_title->width()));
-    m_subtitle->setText(m_subtitle->fontMetrics().elidedText(oneLine(m_fullSubtitle), Qt::ElideRight, m_subtitle->width()));
+    const QString title = oneLine(m_fullTitle);
+    const int width = m_title->width();
+    const QFont full = Typography::font(AppTheme::kAppBarTitleSize, AppTheme::kAppBarTitleWeight);
+    const bool compact = m_titleLines > 1 && m_fullSubtitle.isEmpty() && QFontMetrics(full).horizontalAdvance(title) > width;
+    const QFont smaller = Typography::font(AppTheme::kAppBarTitleSize * kCompactTitleScale, AppTheme::kAppBarTitleWeight);
+    const QString sheet = compact ? QStringLiteral("font-size: %1px;").arg(smaller.pixelSize()) : QString();
+    // Set only on a change: a new sheet changes the font, which lays the title out again.
+    if (m_title->styleSheet() != sheet) m_title->setStyleSheet(sheet);
+    m_title->setWordWrap(compact);
+    m_title->setText(compact ? elideToLines(title, smaller, width, m_titleLines) : elideLine(title, m_title->fontMetrics(), width));
+    m_subtitle->setText(elideLine(oneLine(m_fullSubtitle), m_subtitle->fontMetrics(), m_subtitle->width()));
     m_title->setToolTip(m_fullTitle.toHtmlEscaped());
 }
 

@@ -19,7 +19,9 @@ public:
     void setTitle(const QString &title);
     QString title() const;
     // Keeps the title (and the subtitle) on one line, cut with an ellipsis where the bar is too narrow for it.
-    void setTitleElided(bool elided);
+    // With more lines allowed, a title without a subtitle that does not fit first takes a smaller size and
+    // wraps onto them, and only then is cut.
+    void setTitleElided(bool elided, int maxLines = 1);
     // A smaller second line under the title; none when empty.
     void setSubtitle(const QString &subtitle);
     QString subtitle() const;
@@ -44,6 +46,7 @@ private:
     QString m_fullTitle;
     QString m_fullSubtitle;
     bool m_elideTitle = false;
+    int m_titleLines = 1;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     QToolButton *m_back = nullptr;

@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <QWindow>
 
 namespace {
 using CompletionPtr = std::shared_ptr<OneShot>;
@@ -77,11 +79,17 @@ Navigator::Navigator(QWidget *parent)
 {
     setObjectName(QStringLiteral("navigator"));
     m_snackBars = new SnackBarHost(this);
+    // Alt+Left goes back wherever the focus is on the page: a button or a scroll area would otherwise take the
+    // arrow as its own and it would never reach the navigator. A field that uses the key claims it first.
+    auto *back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+    back->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(back, &QShortcut::activated, this, [this] { maybePop(); });
 }
 
 Navigator::~Navigator()
 {
     if (m_key && m_key->m_navigator == this) m_key->m_navigator = nullptr;
+    watchPresses(false);
     if (m_transition) m_transition->stop();
     for (const auto &route : std::as_const(m_routes)) completeLater(route->m_completion, {});
     m_routes.clear();
@@ -396,7 +404,76 @@ void Navigator::finishTransitions()
     animation->deleteLater();
     auto done = std::move(m_transitionDone);
     m_transitionDone = nullptr;
+    m_arriving = nullptr;
     if (done) done();
+    if (!m_pressTarget) watchPresses(false);
+}
+
+void Navigator::watchPresses(bool on)
+{
+    if (on == m_watchingPresses) return;
+    m_watchingPresses = on;
+    if (on) qApp->installEventFilter(this);
+    else qApp->removeEventFilter(this);
+}
+
+bool Navigator::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        if (m_forwarding) break;
+        // A redirected press's release is taken from the window: the widget first pressed may have gone with
+        // its page, and the window would have no one to give it to.
+        if (watched->isWidgetType() ? isAncestorOf(static_cast<QWidget *>(watched))
+                                    : m_pressTarget && watched == static_cast<QObject *>(window()->windowHandle()))
+            return redirectPress(qobject_cast<QWidget *>(watched), static_cast<QMouseEvent *>(event));
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool Navigator::redirectPress(QWidget *receiver, QMouseEvent *event)
+{
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (press && isTransitioning()) {
+        // What the user pressed on the page that arrives takes the press where it shows now, as ever.
+        if (receiver && m_arriving && (receiver == m_arriving || m_arriving->isAncestorOf(receiver)) && deliver(receiver, event))
+            return true;
+        // Anything else (a page that leaves or is being covered, a place the arriving one has not reached) was
+        // aimed at where things are going.
+        finishTransitions();
+        QWidget *target = childAt(mapFromGlobal(event->globalPosition().toPoint()));
+        m_pressTarget = target ? target : this;
+        watchPresses(true);   // for its release, now that the slide is over
+        deliver(m_pressTarget, event);
+        return true;
+    }
+    if (!m_pressTarget) {
+        if (!isTransitioning()) watchPresses(false);
+        return false;
+    }
+    QWidget *target = m_pressTarget;
+    if (event->type() == QEvent::MouseButtonRelease) m_pressTarget = nullptr;
+    deliver(target, event);
+    if (!m_pressTarget && !isTransitioning()) watchPresses(false);
+    return true;
+}
+
+bool Navigator::deliver(QWidget *target, QMouseEvent *event)
+{
+    // Propagated to the target's parents as any press is, none of which comes back here.
+    const QPointF global = event->globalPosition();
+    QMouseEvent moved(event->type(), target->mapFromGlobal(global), target->window()->mapFromGlobal(global), global,
+                      event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
+    m_forwarding = true;
+    QApplication::sendEvent(target, &moved);
+    m_forwarding = false;
+    return moved.isAccepted();
 }
 
 void Navigator::slide(QWidget *incoming, QWidget *outgoing, bool forward, std::function<void()> done)
@@ -445,6 +522,8 @@ void Navigator::slide(QWidget *incoming, QWidget *outgoing, bool forward, std::f
         done();
     };
     connect(animation, &QVariantAnimation::finished, this, [this] { finishTransitions(); });
+    m_arriving = incoming;
+    watchPresses(true);
     animation->start();
 }
 

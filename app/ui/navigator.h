@@ -158,6 +158,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     using RoutePtr = std::shared_ptr<Route>;
@@ -174,6 +175,12 @@ private:
     void slide(QWidget *incoming, QWidget *outgoing, bool forward, std::function<void()> done);
     void focusRoute(const Route &route);
     template<typename Fn> void notify(Fn fn);
+    // A press while pages slide is acted on, never lost: on the page that arrives, where it shows; anywhere else
+    // the slide ends first and the press goes to what lies at that point then, its release and moves after it.
+    void watchPresses(bool on);
+    bool redirectPress(QWidget *receiver, QMouseEvent *event);
+    // Sends a copy of the event to `target` at the same point on screen; answers whether a widget took it.
+    bool deliver(QWidget *target, QMouseEvent *event);
 
     QList<RoutePtr> m_routes;
     QList<NavigatorObserver *> m_observers;
@@ -181,6 +188,10 @@ private:
     SnackBarHost *m_snackBars = nullptr;
     QPointer<QVariantAnimation> m_transition;
     std::function<void()> m_transitionDone;
+    QPointer<QWidget> m_arriving;       // the page that is on top once the slide ends
+    bool m_watchingPresses = false;
+    QPointer<QWidget> m_pressTarget;    // where a press made during a slide went, until its release
+    bool m_forwarding = false;
 };
 
 // Closes the route that holds this widget (a page, or a dialog's or sheet's content) with a result.

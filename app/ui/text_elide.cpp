@@ -3,6 +3,18 @@
 #include <QFontMetrics>
 #include <QTextLayout>
 
+QString elideLine(const QString &text, const QFontMetrics &metrics, int width)
+{
+    const QString cut = metrics.elidedText(text, Qt::ElideRight, width);
+    if (cut == text || !cut.endsWith(QChar(0x2026))) return cut;
+    const QString kept = cut.chopped(1);
+    // Already at a word's end, or a word's start would keep too little of the title to know it by.
+    if (kept.isEmpty() || text.at(kept.size()).isSpace()) return kept.trimmed() + QChar(0x2026);
+    const qsizetype space = kept.lastIndexOf(QLatin1Char(' '));
+    if (space > 0 && space * 3 >= kept.size() * 2) return kept.left(space).trimmed() + QChar(0x2026);
+    return cut;
+}
+
 QString elideToLines(const QString &text, const QFont &font, int width, int maxLines)
 {
     if (width <= 0) return text;
@@ -15,7 +27,7 @@ QString elideToLines(const QString &text, const QFont &font, int width, int maxL
         textLine.setLineWidth(width);
         const QString part = text.mid(textLine.textStart(), textLine.textLength());
         if (line == maxLines - 1 && textLine.textStart() + textLine.textLength() < text.size()) {
-            out += QFontMetrics(font).elidedText(text.mid(textLine.textStart()).simplified(), Qt::ElideRight, width);
+            out += elideLine(text.mid(textLine.textStart()).simplified(), QFontMetrics(font), width);
             break;
         }
         out += part;

@@ -375,15 +375,17 @@ QWidget *QuizTile::buildOption(const QString &text, const QString &letter, bool 
         row->addWidget(badge, 0, Qt::AlignTop);
         row->addSpacing(10);
     }
-    QLabel *label = wrapped(styledText(text, Typography::spec(TextStyle::BodyMedium).size, marked ? 900 : 600, marked ? green : QColor(), box));
-    label->setStyleSheet(label->styleSheet() + QStringLiteral(" border: none; background: transparent;"));
+    // The marked answer in its green, on the tile's faint green; in the dark look a shade of it that reads there.
+    const LookColour under([] { return landedOn(withAlpha(palette::colour(kGreen), 0.08), viewScheme().surface); });
+    const double size = Typography::spec(TextStyle::BodyMedium).size;
+    QLabel *label = wrapped(marked ? givenText(text, size, 900, green, box, under) : styledText(text, size, 600, QColor(), box));
+    if (!marked) label->setStyleSheet(label->styleSheet() + QStringLiteral(" border: none; background: transparent;"));
     if (pill) label->setAlignment(Qt::AlignCenter);
     row->addWidget(label, pill ? 0 : 1);
     if (marked) {
         row->addSpacing(6);
-        QLabel *tick = glyphLabel(glyph::checkCircle, 16, green, box);
+        QLabel *tick = givenGlyph(glyph::checkCircle, 16, green, box, under);
         tick->setObjectName(QStringLiteral("answerTick"));
-        tick->setStyleSheet(tick->styleSheet() + QStringLiteral(" border: none;"));
         row->addWidget(tick, 0, Qt::AlignVCenter);
     }
     if (pill) row->addStretch(1);

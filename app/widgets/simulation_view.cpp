@@ -38,6 +38,7 @@ public:
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         auto *bar = new AppBar(title, this);
+        bar->setTitleElided(true);
         QToolButton *exit = bar->addIconAction(u"close_fullscreen"_s, u"Exit full screen"_s);
         exit->setObjectName(u"exitFullScreen"_s);
         connect(exit, &QToolButton::clicked, this, [this] {

@@ -128,6 +128,32 @@ ValueList results() { return Store::get("assessment_results").toList(); }
 class TestAssessmentScreen : public QObject {
     Q_OBJECT
 private slots:
+    // The first answer starts the attempt and the exam banner comes in above the questions: the option under
+    // the pointer stays where it was, so the student's next tap lands where it was aimed.
+    void theFirstAnswerKeepsTheOptionUnderThePointer()
+    {
+        Fixture f(false, QSize(1000, 520));
+        AssessmentScreen *screen = f.open();
+        auto *scroll = child<QScrollArea>(screen, "assessmentScroll");
+        QWidget *banner = child(screen, "examBanner");
+        QVERIFY(!shows(banner));
+        QWidget *option = optionsOf(screen, "p1").at(1);
+        scroll->ensureWidgetVisible(option, 0, 200);
+        QCoreApplication::processEvents();
+        const QPoint centre = option->rect().center();
+        const QPoint before = option->mapTo(screen->window(), centre);
+        QTest::mouseMove(option, centre);
+        QTest::mouseClick(option, Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(screen->isStarted());
+        QTRY_VERIFY(shows(banner));
+        // Every layout has taken the banner in.
+        QTRY_VERIFY(banner->height() > 20 && banner->geometry().bottom() < child(screen, "assessmentHeader")->y());
+        QTest::qWait(50);
+        QCOMPARE(option->mapTo(screen->window(), centre), before);
+        QWidget *under = screen->window()->childAt(before);
+        QVERIFY(under == option || option->isAncestorOf(under));
+    }
+
     void aFileThatDoesNotReadShowsWhy()
     {
         Fixture f;

@@ -294,6 +294,31 @@ private slots:
         QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("home"));
     }
 
+    // Alt+Left goes back as Escape does, whatever on the lesson has the focus: a button or the scrolling page
+    // would otherwise take the arrow for itself.
+    void altLeftGoesBackFromAnywhereInTheLesson_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("the bar's back button") << QStringLiteral("appBarBack");
+        QTest::newRow("the scrolling page") << QStringLiteral("lessonScroll");
+    }
+    void altLeftGoesBackFromAnywhereInTheLesson()
+    {
+        QFETCH(QString, focus);
+        LessonScreen *screen = open(m_assets->lesson("ict_y1_li_a.json", {}));
+        QVERIFY2(screen->isLoaded(), qPrintable(screen->errorText()));
+        screen->dismissGoalPreview();
+        m_nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_nav.get()));
+        auto *target = screen->findChild<QWidget *>(focus);
+        QVERIFY2(target, qPrintable(focus));
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_Left, Qt::AltModifier);
+        m_nav->finishTransitions();
+        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("home"));
+    }
+
     // Many goals in a small window: the card scrolls to its "Start lesson" and leaves scrim to tap above it.
     void aTallGoalCardScrolls()
     {

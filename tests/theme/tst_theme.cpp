@@ -12,7 +12,10 @@
 #include "ui/card.h"
 #include "ui/text_field.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
+#include <QStyleOptionSlider>
 #include <QSignalSpy>
 #include <QTest>
 #include <QLabel>
@@ -285,6 +288,46 @@ private slots:
         const QColor focused = dark ? theme.scheme().primary : QColor::fromRgba(AppTheme::kFocusedBorder);
         QCOMPARE(theme.focusedColour(), focused);
         QCOMPARE(QColor(pixelAt(*field, QPoint(field->width() / 2, 0))), focused);
+    }
+
+    void scrollBarsAreThinAndShowOnlyWhatScrolls_data() { widgetsWearTheTheme_data(); }
+    // Scroll bars in the app's look in both looks: thin, without arrows, and nothing at all where the content
+    // fits, though the bar keeps its room.
+    void scrollBarsAreThinAndShowOnlyWhatScrolls()
+    {
+        QFETCH(bool, dark);
+        const AppTheme theme = dark ? AppTheme::dark() : AppTheme::light();
+        theme.applyToApplication(1.0);
+        for (const int contentHeight : {150, 900}) {
+            QScrollArea area;
+            area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            area.setFrameShape(QFrame::NoFrame);
+            auto *content = new QWidget;
+            content->setFixedSize(180, contentHeight);
+            area.setWidget(content);
+            area.resize(240, 300);
+            area.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&area));
+            QScrollBar *bar = area.verticalScrollBar();
+            QVERIFY(bar->width() <= 10);
+            QStyleOptionSlider option;
+            option.initFrom(bar);
+            option.orientation = Qt::Vertical;
+            option.minimum = bar->minimum();
+            option.maximum = bar->maximum();
+            option.pageStep = bar->pageStep();
+            QVERIFY(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar).isEmpty());
+            QVERIFY(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSubLine, bar).isEmpty());
+            const QImage image = area.grab().toImage();
+            const QRect barArea(bar->mapTo(&area, QPoint()), bar->size());
+            const QRgb behind = image.pixel(barArea.left(), barArea.bottom());
+            // A mark is what stands out as a control must (3:1).
+            int marked = 0;
+            for (int y = barArea.top(); y <= barArea.bottom(); ++y)
+                for (int x = barArea.left(); x <= barArea.right(); ++x) marked += contrast(image.pixelColor(x, y), QColor(behind)) >= 3.0;
+            if (contentHeight < 300) QCOMPARE(marked, 0);
+            else QVERIFY2(marked > 100, qPrintable(QString::number(marked)));
+        }
     }
 
     // An ink on a fixed fill reads there (4.5:1), in either look; one that already reads is kept as it is.

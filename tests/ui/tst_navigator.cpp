@@ -6,6 +6,8 @@
 #include "ui/snack_bar.h"
 
 #include <QCoroTask>
+#include <QPushButton>
+#include <QWindow>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -404,6 +406,41 @@ private slots:
         QCOMPARE(stack(*nav), QStringList({"home", "other"}));
         nav->finishTransitions();
         QVERIFY(home->isHidden());
+    }
+
+    // A press while a page slides in is never lost: one on a button of the arriving page, where it shows now,
+    // presses it there; one where nothing of it has arrived yet goes to what lies at that point once the slide
+    // is over, the button the user aimed at included, press and release alike.
+    void aPressDuringASlideIsActedOn()
+    {
+        motion->set(false);
+        QWidget *next = page("next");
+        auto *button = new QPushButton(QStringLiteral("Go"), next);
+        button->setGeometry(20, 20, 80, 40);
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        QWindow *window = nav->windowHandle();
+
+        nav->push(next);
+        QTest::qWait(60);
+        QVERIFY(nav->isTransitioning());
+        QVERIFY(next->x() > 0);
+        // Where it shows now.
+        QTest::mouseClick(window, Qt::LeftButton, {}, button->mapTo(nav.get(), button->rect().center()));
+        QCOMPARE(clicked.size(), 1);
+        QVERIFY(nav->isTransitioning());
+
+        nav->pop();
+        nav->finishTransitions();
+        nav->push(next = page("again"));
+        button = new QPushButton(QStringLiteral("Go"), next);
+        button->setGeometry(20, 20, 80, 40);
+        button->show();
+        QSignalSpy clickedAgain(button, &QPushButton::clicked);
+        QVERIFY(nav->isTransitioning());
+        // Where it will stand: the page has not reached there yet.
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(60, 40));
+        QVERIFY(!nav->isTransitioning());
+        QCOMPARE(clickedAgain.size(), 1);
     }
 
     void widgetsFindTheirNavigator()

@@ -1,7 +1,8 @@
 // What must stay readable in the dark look as in the light one: the quiz's choice indicators on their card,
 // a state illustration's icon in a fixed dark colour, a focused field's label and border, a slider, the share
 // dialog's first-name switch, the certificates' sneak peek, the lock screen's PIN field before the window takes
-// the keyboard, the icons of the basic-school level cards and of the certificate styles, and a busy button's ring.
+// the keyboard, the icons of the basic-school level cards and of the certificate styles, a busy button's ring,
+// the basic-school check's revealed answer and an assessment's section icons.
 #include "screens/basic_computing_home_screen.h"
 #include "screens/certificates_screen.h"
 #include "screens/lock_screen.h"
@@ -9,6 +10,7 @@
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
+#include "theme/palette.h"
 #include "theme/theme_preferences.h"
 #include "support/contrast.h"
 #include "support/motion.h"
@@ -16,7 +18,9 @@
 #include "widgets/achievement_card.h"
 #include "widgets/exam_kit.h"
 #include "ui/buttons.h"
+#include "screens/assessment_screen.h"
 #include "widgets/assessment_cards.h"
+#include "widgets/basic_lesson_steps.h"
 #include "widgets/certificate_card.h"
 #include "widgets/learning_state_illustration.h"
 #include "widgets/pin_field.h"
@@ -32,6 +36,17 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+
+namespace {
+// How many pixels of `area` show exactly this colour: a given colour kept as it is.
+int exactPixels(const QImage &image, const QRect &area, const QColor &colour)
+{
+    int exact = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) exact += image.pixel(x, y) == colour.rgba();
+    return exact;
+}
+} // namespace
 
 class TestDarkLookContrast : public QObject {
     Q_OBJECT
@@ -357,19 +372,90 @@ private slots:
         const QImage image = screen.grab().toImage();
         const QColor tile = viewScheme().surfaceContainerLow;
         for (const CertificateCosmetic &style : CertificateService::cosmetics()) {
+            // The icon sits on a faint disc of its own colour.
+            const QColor disc = landedOn(withAlpha(palette::colour(style.colour), 0.14), tile);
             QWidget *styleTile = screen.styleTile(style.id);
             QVERIFY2(styleTile, qPrintable(style.id));
             QLabel *icon = styleTile->findChildren<QLabel *>().first();   // the first thing in the tile
             const QRect area(icon->mapTo(&screen, QPoint()), icon->size());
             if (!dark) {
-                int exact = 0;
-                for (int y = area.top(); y <= area.bottom(); ++y)
-                    for (int x = area.left(); x <= area.right(); ++x) exact += image.pixel(x, y) == style.colour;
+                const int exact = exactPixels(image, area, palette::colour(style.colour));
                 QVERIFY2(exact > 20, qPrintable(QStringLiteral("%1: %2 pixels").arg(style.id).arg(exact)));
                 continue;
             }
-            const double shown = strongestContrast(image, area, tile);
+            const double shown = strongestContrast(image, area, disc);
             QVERIFY2(shown >= 3.0, qPrintable(QStringLiteral("%1: %2").arg(style.id).arg(shown)));
+        }
+    }
+
+    void theRevealedAnswerReads_data() { aFocusedFieldShowsItsLabelAndBorder_data(); }
+    // The basic-school check's revealed answer: its green label and tick exactly in the light look, and in the
+    // dark look a shade that reads on the tile's faint green (4.5:1 the text, 3:1 the tick).
+    void theRevealedAnswerReads()
+    {
+        QFETCH(bool, dark);
+        themeModeNotifier().setValue(dark ? ThemeMode::Dark : ThemeMode::Light);
+        viewTheme().applyToApplication(1.0);
+        QuizQuestion question;
+        question.question = QStringLiteral("Which device keeps files?");
+        question.options = {QStringLiteral("Hard disk"), QStringLiteral("Speaker")};
+        question.correctAnswer = QStringLiteral("Hard disk");
+        basictrack::QuizTile tile(1, question);
+        tile.resize(420, 300);
+        tile.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tile));
+        QTest::mouseClick(tile.toggle(), Qt::LeftButton);
+        QVERIFY(tile.marked().first());
+        QTest::qWait(0);
+        const QImage image = tile.grab().toImage();
+        const QColor green = palette::colour(palette::kGreen);
+        const QColor fill = landedOn(withAlpha(green, 0.08), viewScheme().surface);
+        QLabel *label = nullptr;
+        for (QLabel *each : tile.findChildren<QLabel *>())
+            if (each->text() == question.correctAnswer) label = each;
+        QLabel *tick = tile.findChild<QLabel *>(QStringLiteral("answerTick"));
+        QVERIFY(label && tick);
+        for (auto [widget, needed] : {std::pair<QWidget *, double>{label, 4.5}, {tick, 3.0}}) {
+            const QRect area(widget->mapTo(&tile, QPoint()), widget->size());
+            if (!dark) {
+                const int exact = exactPixels(image, area, green);
+                QVERIFY2(exact > 10, qPrintable(QStringLiteral("%1 pixels").arg(exact)));
+                continue;
+            }
+            const double shown = strongestContrast(image, area, fill);
+            QVERIFY2(shown >= needed, qPrintable(QStringLiteral("%1: %2").arg(widget->objectName()).arg(shown)));
+        }
+    }
+
+    void anAssessmentsSectionIconsStandOut_data() { aFocusedFieldShowsItsLabelAndBorder_data(); }
+    // The assessment's section icons: the given indigo in the light look, standing out from the page in the dark.
+    void anAssessmentsSectionIconsStandOut()
+    {
+        QFETCH(bool, dark);
+        TempStore store;
+        themeModeNotifier().setValue(dark ? ThemeMode::Dark : ThemeMode::Light);
+        viewTheme().applyToApplication(1.0);
+        AssessmentScreen screen(QStringLiteral("assets/assessments/ict_y1_s2_ss1_assessment.json"));
+        screen.resize(900, 4000);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(screen.isLoaded());
+        QTest::qWait(0);
+        const QImage image = screen.grab().toImage();
+        const QColor indigo = palette::colour(palette::kMidIndigo);
+        const QList<QWidget *> sections = screen.findChildren<QWidget *>(QStringLiteral("section"));
+        QVERIFY(sections.size() >= 3);
+        for (QWidget *section : sections) {
+            QLabel *icon = section->findChildren<QLabel *>().first();
+            const QRect area(icon->mapTo(&screen, QPoint()), icon->size());
+            if (!dark) {
+                const int exact = exactPixels(image, area, indigo);
+                QVERIFY2(exact > 10, qPrintable(QStringLiteral("%1 pixels").arg(exact)));
+                continue;
+            }
+            const QColor page = dominantColour(image, QRect(section->mapTo(&screen, QPoint()), section->size()));
+            const double shown = strongestContrast(image, area, page);
+            QVERIFY2(shown >= 3.0, qPrintable(QString::number(shown)));
         }
     }
 };

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -208,6 +209,95 @@ private Q_SLOTS:
         QVERIFY(view->isAncestorOf(frame));
         QVERIFY(frame->isVisibleTo(view));
         QTRY_COMPARE(SystemUi::mode(), SystemUi::Mode::EdgeToEdge);
+    }
+
+    // Alt+Left leaves the full screen from wherever the focus is on it: its bar's buttons would otherwise
+    // take the arrow for moving the focus, and the running page for itself.
+    void altLeftLeavesTheFullScreenFromItsFocus_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("the exit button") << u"exitFullScreen"_s;
+        QTest::newRow("the activity") << u"activity"_s;
+    }
+    void altLeftLeavesTheFullScreenFromItsFocus()
+    {
+        QFETCH(QString, focus);
+        SimulationView *view = openInLesson(QSize(1280, 720));
+        QWidget *lesson = m_nav->currentPage();
+        SimulationPane *frame = view->frame();
+        QVERIFY(waitForLoads(frame->webView(), 1));
+        m_nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_nav.get()));
+        QTest::mouseClick(view->fullScreenButton(), Qt::LeftButton);
+        m_nav->finishTransitions();
+        QWidget *page = m_nav->currentPage();
+        QVERIFY(page != lesson);
+        QWidget *target = page->findChild<QWidget *>(focus);
+        if (focus == u"activity"_s) {
+            // The page's own surface, the deepest that takes the focus.
+            for (QWidget *w : frame->webView()->findChildren<QWidget *>())
+                if (w->focusPolicy() != Qt::NoFocus && w->isVisible()) target = w;
+        }
+        QVERIFY(target);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        QTest::keyClick(target, Qt::Key_Left, Qt::AltModifier);
+        m_nav->finishTransitions();
+        QTRY_COMPARE(m_nav->currentPage(), lesson);
+        QVERIFY(!view->isExpanded());
+        QVERIFY(view->isAncestorOf(frame));
+    }
+
+    void aPressDuringTheSlideIsActedOn_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("the bar's back arrow") << u"appBarBack"_s;
+        QTest::newRow("Exit full screen") << u"exitFullScreen"_s;
+        QTest::newRow("Escape") << u"escape"_s;
+    }
+    // A back press 100 ms after "Full screen", while the full-screen page still slides in, is acted on once the
+    // slide allows: the student ends on the lesson, the frame back in it. A press on a button goes where the
+    // student aimed: where the button stands once the page is in. "Full screen" pressed again while the page
+    // slides away opens it again.
+    void aPressDuringTheSlideIsActedOn()
+    {
+        QFETCH(QString, press);
+        m_motion->set(false);
+        SimulationView *view = openInLesson(QSize(1280, 720));
+        QWidget *lesson = m_nav->currentPage();
+        SimulationPane *frame = view->frame();
+        const auto fullScreenButtonAt = [&] {
+            return view->fullScreenButton()->mapTo(m_nav.get(), view->fullScreenButton()->rect().center());
+        };
+        // Once the lesson is laid out in the window.
+        QTRY_COMPARE(m_nav->childAt(fullScreenButtonAt()), view->fullScreenButton());
+        const QPoint fullScreenAt = fullScreenButtonAt();
+        // Through the window, as the pointer does: to whatever lies at that point.
+        QWindow *window = m_nav->windowHandle();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::mouseClick(window, Qt::LeftButton, {}, fullScreenAt);
+        QWidget *page = m_nav->currentPage();
+        QVERIFY(page != lesson);
+        QTest::qWait(100);
+        QVERIFY(m_nav->isTransitioning());
+        if (press == u"escape"_s) {
+            QTest::keyClick(m_nav.get(), Qt::Key_Escape);
+        } else {
+            auto *button = page->findChild<QToolButton *>(press);
+            QVERIFY(button);
+            // Where it stands on the page in place.
+            QTest::mouseClick(window, Qt::LeftButton, {}, button->mapTo(page, button->rect().center()));
+        }
+        QTRY_COMPARE(m_nav->currentPage(), lesson);
+        QVERIFY(!view->isExpanded());
+        QVERIFY(view->isAncestorOf(frame));
+
+        QVERIFY(m_nav->isTransitioning());
+        QTest::mouseClick(window, Qt::LeftButton, {}, fullScreenAt);
+        QTRY_VERIFY(view->isExpanded());
+        m_nav->finishTransitions();
+        QVERIFY(m_nav->currentPage() != lesson);
+        QVERIFY(m_nav->currentPage()->isAncestorOf(frame));
     }
 
     void sampleGamesReachTheRecord_data()

@@ -1,0 +1,160 @@
+#include "ui/scroll_anchor.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+// Holds one widget of the content (the one last pointed at, else the first in view) at the height it shows
+// at: whenever it or what holds it moves, the area scrolls it back.
+class ScrollAnchor : public QObject {
+public:
+    explicit ScrollAnchor(QScrollArea *area) : QObject(area), m_area(area), m_content(area->widget())
+    {
+        m_content->installEventFilter(this);
+        // What the pointer is over as it moves or presses: seen here before any widget of the content acts.
+        qApp->installEventFilter(this);
+        // A scroll of anyone else's (the user, a reveal) is where the anchor now shows.
+        connect(bar(), &QScrollBar::valueChanged, this, [this] {
+            if (m_restoring) return;
+            if (!anchorInView()) clearChain();
+            remember();
+        });
+    }
+    ~ScrollAnchor() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+            if (watched->isWidgetType() && m_content && m_content->isAncestorOf(static_cast<QWidget *>(watched)))
+                pointedAt(static_cast<QWidget *>(watched), static_cast<QMouseEvent *>(event)->position().toPoint());
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::LayoutRequest:
+            // The content itself moves only as it scrolls; what moves inside it is what a layout moved.
+            if ((watched == m_content && event->type() != QEvent::Move) || isInChain(watched)) {
+                restore();
+                if (!m_queued) {
+                    m_queued = true;
+                    // Once the area has taken in the content's new height, the room to scroll by is there.
+                    QMetaObject::invokeMethod(this, [this] {
+                        m_queued = false;
+                        restore();
+                    }, Qt::QueuedConnection);
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QScrollBar *bar() const { return m_area->verticalScrollBar(); }
+    int shownAt(const QWidget *widget) const { return widget->mapTo(m_content, QPoint()).y() - bar()->value(); }
+    bool isInChain(QObject *object) const
+    {
+        for (const auto &link : m_chain)
+            if (link.first == object) return true;
+        return false;
+    }
+
+    void pointedAt(QWidget *receiver, QPoint at)
+    {
+        QWidget *deepest = receiver->childAt(at);
+        anchorOn(deepest ? deepest : receiver);
+    }
+
+    // The chain from the anchor up to the content's child that holds it: a row rebuilt meanwhile leaves its
+    // card to hold on to.
+    bool anchorInView() const
+    {
+        for (const auto &[widget, y] : m_chain) {
+            if (!widget || !widget->isVisible()) continue;
+            const int top = shownAt(widget);
+            return top + widget->height() > 0 && top < m_area->viewport()->height();
+        }
+        return false;
+    }
+
+    void clearChain()
+    {
+        for (const auto &link : std::as_const(m_chain))
+            if (link.first) link.first->removeEventFilter(this);
+        m_chain.clear();
+    }
+
+    void anchorOn(QWidget *anchor)
+    {
+        if (!m_chain.isEmpty() && m_chain.first().first == anchor) return;
+        clearChain();
+        for (QWidget *w = anchor; w && w != m_content; w = w->parentWidget()) {
+            w->installEventFilter(this);
+            m_chain.append({w, 0});
+        }
+        remember();
+    }
+
+    // Without a pointer: the first child of the content that shows in the view.
+    void anchorOnFirstInView()
+    {
+        QWidget *first = nullptr;
+        for (QWidget *child : m_content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible() && child->geometry().bottom() >= bar()->value() && (!first || child->y() < first->y()))
+                first = child;
+        if (first) anchorOn(first);
+    }
+
+    void remember()
+    {
+        if (m_chain.isEmpty()) {
+            anchorOnFirstInView();
+            return;
+        }
+        for (auto &link : m_chain)
+            if (link.first) link.second = shownAt(link.first);
+    }
+
+    void restore()
+    {
+        if (!m_content) return;
+        if (m_chain.isEmpty()) {
+            anchorOnFirstInView();
+            return;
+        }
+        for (const auto &[widget, y] : std::as_const(m_chain)) {
+            if (!widget || !widget->isVisible()) continue;
+            const int moved = shownAt(widget) - y;
+            if (moved != 0) {
+                m_restoring = true;
+                bar()->setValue(bar()->value() + moved);
+                m_restoring = false;
+            }
+            return;
+        }
+        clearChain();
+        anchorOnFirstInView();
+    }
+
+    QScrollArea *m_area;
+    QPointer<QWidget> m_content;
+    QList<std::pair<QPointer<QWidget>, int>> m_chain;
+    bool m_queued = false;
+    bool m_restoring = false;
+};
+
+} // namespace
+
+void keepScrollAnchor(QScrollArea *area)
+{
+    if (area && area->widget()) new ScrollAnchor(area);
+}
