@@ -1,0 +1,219 @@
+#include "widgets/hand_in_list.h"
+
+#include "theme/color_scheme.h"
+#include "theme/palette.h"
+#include "ui/buttons.h"
+#include "ui/labels.h"
+#include "widgets/exam_kit.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace handins {
+
+QString computerOf(const QString &from)
+{
+    return from.isEmpty() ? u"an unknown computer"_s : from;
+}
+
+QString scoreOf(const LanSubmission &s)
+{
+    return u"%1 / %2"_s.arg(s.score).arg(s.autoMarkedTotal);
+}
+
+QString notSavedSentence(const QStringList &names)
+{
+    QString out = u"Not saved on this computer yet: "_s + names.join(u", "_s);
+    if (!out.endsWith(u'.')) out += u'.';
+    return out;
+}
+
+} // namespace handins
+
+namespace {
+
+using handins::computerOf;
+using handins::scoreOf;
+
+const QColor kWarningOrange(0xEF, 0x6C, 0x00);
+// Lines about a student's other hand-ins sit indented under the student's counted line.
+const QMargins kUnderNameMargins(34, 0, 4, 2);
+const QMargins kNameMargins(4, 2, 4, 2);
+// What a hand-in the store has not taken yet says on its line.
+const QString kNotSavedYet = u"not saved yet"_s;
+
+// A line of the list: its mark at the top left, then what the caller lays out beside it.
+QHBoxLayout *markedRow(QVBoxLayout *group, const QString &objectName, const QMargins &margins, QLabel *mark)
+{
+    auto *row = new QWidget;
+    row->setObjectName(objectName);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(margins);
+    line->setSpacing(10);
+    line->addWidget(mark, 0, Qt::AlignTop);
+    group->addWidget(row);
+    return line;
+}
+
+// A student's counted hand-in: the name, the computer it came from under it, and the score. One the store
+// has not taken yet has no tick and says so.
+void addCountedLine(QVBoxLayout *group, const LanHandIn &handIn)
+{
+    const LanSubmission &s = handIn.submission;
+    QLabel *mark = handIn.saved ? iconLabel(u"tick"_s, 20, palette::colour(palette::kGreen)) : iconLabel(u"warning"_s, 20, palette::colour(palette::kRed));
+    QHBoxLayout *line = markedRow(group, u"submissionLine"_s, kNameMargins, named(mark, handIn.saved ? u"savedMark"_s : u"notSavedMark"_s));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(named(wrapped(styledText(s.studentName, 15, QFont::Normal, &ColorScheme::onSurface)), u"submissionName"_s));
+    texts->addWidget(named(wrapped(styledText(u"from "_s + computerOf(handIn.from), 12, QFont::Normal, &ColorScheme::onSurfaceVariant)),
+                           u"submissionFrom"_s));
+    if (!handIn.saved) texts->addWidget(named(wrapped(styledText(kNotSavedYet, 12, QFont::DemiBold, &ColorScheme::error)), u"submissionNotSaved"_s));
+    line->addLayout(texts, 1);
+    line->addWidget(named(styledText(scoreOf(s), 15, QFont::Bold, &ColorScheme::onSurface), u"submissionScore"_s), 0, Qt::AlignTop);
+}
+
+// A student with hand-ins kept apart and none counted (an upload took the counted one): the name, for the
+// lines under it.
+void addUncountedLine(QVBoxLayout *group, const QString &studentName)
+{
+    QHBoxLayout *line = markedRow(group, u"uncountedLine"_s, kNameMargins, iconLabel(u"warning"_s, 20, kWarningOrange));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(named(wrapped(styledText(studentName, 15, QFont::Normal, &ColorScheme::onSurface)), u"uncountedName"_s));
+    texts->addWidget(named(wrapped(styledText(u"No hand-in counted"_s, 12, QFont::Normal, &ColorScheme::onSurfaceVariant)), u"uncountedText"_s));
+    line->addLayout(texts, 1);
+}
+
+// A hand-in from another computer under its student: shown, not counted unless the teacher says so.
+QPushButton *addApartLine(QVBoxLayout *group, const LanHandIn &handIn, bool studentHasCounted)
+{
+    QHBoxLayout *line = markedRow(group, u"apartHandIn"_s, kUnderNameMargins, iconLabel(u"warning"_s, 18, kWarningOrange));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    QString said = studentHasCounted ? u"Also handed in from another computer (%1), not counted"_s.arg(computerOf(handIn.from))
+                                     : u"Handed in from %1, not counted"_s.arg(computerOf(handIn.from));
+    if (!handIn.saved) said += u", "_s + kNotSavedYet;
+    texts->addWidget(named(wrapped(styledText(said, 13, QFont::Normal, &ColorScheme::onSurfaceVariant)), u"apartText"_s));
+    auto *count = examkit::iconButton<TextButton>(u"Count this one"_s, u"swap"_s, u"countInsteadButton"_s);
+    texts->addWidget(count, 0, Qt::AlignLeft);
+    line->addLayout(texts, 1);
+    line->addWidget(named(styledText(scoreOf(handIn.submission), 13, QFont::Normal, &ColorScheme::onSurfaceVariant), u"apartScore"_s), 0,
+                    Qt::AlignTop);
+    return count;
+}
+
+// Hand-ins for a student that were turned away: as many from other computers were kept apart as may be.
+void addRefusedLine(QVBoxLayout *group, int refused)
+{
+    QHBoxLayout *line = markedRow(group, u"refusedHandIns"_s, kUnderNameMargins, iconLabel(u"warning"_s, 18, palette::colour(palette::kRed)));
+    line->addWidget(named(wrapped(styledText(u"%1 more hand-in(s) from other computers refused: no room is left to keep them apart"_s.arg(refused),
+                                             13, QFont::Normal, &ColorScheme::onSurfaceVariant)),
+                          u"refusedText"_s),
+                    1);
+}
+
+// What a student's lines show: each hand-in's revision tells every change of it.
+QString shownOf(const LanHandIn *counted, const QList<LanHandIn> &apart, int refused)
+{
+    QString out = counted ? u"c%1%2"_s.arg(counted->revision).arg(counted->saved) : u"-"_s;
+    for (const LanHandIn &h : apart) out += u"a%1%2"_s.arg(h.revision).arg(h.saved);
+    return out + u'r' + QString::number(refused);
+}
+
+} // namespace
+
+HandInList::HandInList(bool onlyWaiting, const QString &emptyText, QWidget *parent)
+    : QWidget(parent)
+    , m_onlyWaiting(onlyWaiting)
+{
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(4);
+    if (!emptyText.isEmpty()) {
+        m_empty = wrapped(styledText(emptyText, 14, QFont::Normal, &ColorScheme::onSurfaceVariant));
+        m_empty->setObjectName(u"handInsEmpty"_s);
+        m_column->addWidget(m_empty);
+    }
+}
+
+QWidget *HandInList::makeGroup(const LanHandIn *counted, const QList<LanHandIn> &apart, int refused)
+{
+    auto *lines = new QWidget;
+    auto *group = new QVBoxLayout(lines);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(4);
+    if (counted) addCountedLine(group, *counted);
+    else addUncountedLine(group, apart.first().submission.studentName);
+    for (const LanHandIn &other : apart) {
+        QPushButton *count = addApartLine(group, other, counted != nullptr);
+        connect(count, &QPushButton::clicked, this, [this, other] { emit countInstead(other); });
+    }
+    if (refused > 0) addRefusedLine(group, refused);
+    return lines;
+}
+
+// Takes a student's lines out; they go once the current event is over (their button may be the one
+// whose click changed them).
+void HandInList::drop(QWidget *lines)
+{
+    m_column->removeWidget(lines);
+    lines->hide();
+    lines->deleteLater();
+}
+
+// Puts `lines` at `index` of the column (after the empty text), moving it there when it is elsewhere.
+void HandInList::placeAt(int index, QWidget *lines)
+{
+    const int at = index + (m_empty ? 1 : 0);
+    if (m_column->indexOf(lines) == at) return;
+    m_column->removeWidget(lines);
+    m_column->insertWidget(at, lines);
+}
+
+void HandInList::setHandIns(const LanSubmissionList &list)
+{
+    // Per student in the host's order: the counted hand-in, those kept apart, how many were refused.
+    QList<qint64> students;
+    QHash<qint64, const LanHandIn *> counted;
+    QHash<qint64, QList<LanHandIn>> apart;
+    for (const LanHandIn &h : list.counted()) {
+        students.append(h.submission.studentId);
+        counted.insert(h.submission.studentId, &h);
+    }
+    for (const LanHandIn &h : list.apart()) {
+        const qint64 id = h.submission.studentId;
+        if (!counted.contains(id) && !apart.contains(id)) students.append(id);
+        if (!m_onlyWaiting || !h.saved) apart[id].append(h);
+        else apart[id];
+    }
+    QHash<qint64, Group> kept;
+    int index = 0;
+    for (const qint64 id : std::as_const(students)) {
+        const LanHandIn *c = counted.value(id);
+        const QList<LanHandIn> others = apart.value(id);
+        if (m_onlyWaiting && (!c || c->saved) && others.isEmpty()) continue;
+        if (!c && others.isEmpty()) continue;
+        const int refused = m_onlyWaiting ? 0 : list.notices().refused.value(id);
+        const QString shown = shownOf(c, others, refused);
+        Group group = m_groups.take(id);
+        if (group.shown != shown) {
+            if (group.lines) drop(group.lines);
+            group = Group{makeGroup(c, others, refused), shown};
+        }
+        placeAt(index++, group.lines);
+        kept.insert(id, group);
+    }
+    for (const Group &gone : std::as_const(m_groups)) drop(gone.lines);
+    m_groups = std::move(kept);
+    if (m_empty) m_empty->setVisible(m_groups.isEmpty());
+}
+
+void HandInList::clear()
+{
+    for (const Group &gone : std::as_const(m_groups)) drop(gone.lines);
+    m_groups.clear();
+    if (m_empty) m_empty->show();
+}
