@@ -6,6 +6,7 @@
 #include "ui/labels.h"
 #include "widgets/exam_kit.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -45,6 +46,58 @@ const QMargins kNameMargins(4, 2, 4, 2);
 // What a hand-in the store has not taken yet says on its line.
 const QString kNotSavedYet = u"not saved yet"_s;
 
+// A student's lines, made once (a change of the hand-ins makes new ones): their height at a width is
+// worked out once, until their text changes size (a change of look). Qt would work it out afresh, through
+// every label of every student, each time the list around them changes: with a class listed, one new line
+// cost the window 15 ms. The lines themselves are a child laid out to fill this.
+class Lines : public QWidget {
+public:
+    Lines()
+        : m_inner(new QWidget(this))
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QWidget *inner() const { return m_inner; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        auto it = m_heights.constFind(width);
+        if (it == m_heights.cend()) it = m_heights.insert(width, m_inner->heightForWidth(width));
+        return *it;
+    }
+    QSize sizeHint() const override
+    {
+        if (!m_hint.isValid()) m_hint = m_inner->sizeHint();
+        return m_hint;
+    }
+    QSize minimumSizeHint() const override
+    {
+        if (!m_least.isValid()) m_least = m_inner->minimumSizeHint();
+        return m_least;
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        // Posted here when the lines' own size changed: none of what was worked out holds.
+        if (e->type() == QEvent::LayoutRequest) {
+            m_heights.clear();
+            m_hint = m_least = QSize();
+            updateGeometry();
+            m_inner->setGeometry(rect());
+        }
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent *) override { m_inner->setGeometry(rect()); }
+
+private:
+    QWidget *m_inner;
+    mutable QHash<int, int> m_heights;
+    mutable QSize m_hint, m_least;
+};
+
 // A line of the list: its mark at the top left, then what the caller lays out beside it.
 QHBoxLayout *markedRow(QVBoxLayout *group, const QString &objectName, const QMargins &margins, QLabel *mark)
 {
@@ -56,23 +109,6 @@ QHBoxLayout *markedRow(QVBoxLayout *group, const QString &objectName, const QMar
     line->addWidget(mark, 0, Qt::AlignTop);
     group->addWidget(row);
     return line;
-}
-
-// A student's counted hand-in: the name, the computer it came from under it, and the score. One the store
-// has not taken yet has no tick and says so.
-void addCountedLine(QVBoxLayout *group, const LanHandIn &handIn)
-{
-    const LanSubmission &s = handIn.submission;
-    QLabel *mark = handIn.saved ? iconLabel(u"tick"_s, 20, palette::colour(palette::kGreen)) : iconLabel(u"warning"_s, 20, palette::colour(palette::kRed));
-    QHBoxLayout *line = markedRow(group, u"submissionLine"_s, kNameMargins, named(mark, handIn.saved ? u"savedMark"_s : u"notSavedMark"_s));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    texts->addWidget(named(wrapped(styledText(s.studentName, 15, QFont::Normal, &ColorScheme::onSurface)), u"submissionName"_s));
-    texts->addWidget(named(wrapped(styledText(u"from "_s + computerOf(handIn.from), 12, QFont::Normal, &ColorScheme::onSurfaceVariant)),
-                           u"submissionFrom"_s));
-    if (!handIn.saved) texts->addWidget(named(wrapped(styledText(kNotSavedYet, 12, QFont::DemiBold, &ColorScheme::error)), u"submissionNotSaved"_s));
-    line->addLayout(texts, 1);
-    line->addWidget(named(styledText(scoreOf(s), 15, QFont::Bold, &ColorScheme::onSurface), u"submissionScore"_s), 0, Qt::AlignTop);
 }
 
 // A student with hand-ins kept apart and none counted (an upload took the counted one): the name, for the
@@ -115,15 +151,62 @@ void addRefusedLine(QVBoxLayout *group, int refused)
                     1);
 }
 
-// What a student's lines show: each hand-in's revision tells every change of it.
-QString shownOf(const LanHandIn *counted, const QList<LanHandIn> &apart, int refused)
+// What a student's lines show besides the counted hand-in itself: each hand-in's revision tells every
+// change of it.
+QString shapeOf(const LanHandIn *counted, const QList<LanHandIn> &apart, int refused)
 {
-    QString out = counted ? u"c%1%2"_s.arg(counted->revision).arg(counted->saved) : u"-"_s;
+    QString out = counted ? u"c"_s : u"-"_s;
     for (const LanHandIn &h : apart) out += u"a%1%2"_s.arg(h.revision).arg(h.saved);
     return out + u'r' + QString::number(refused);
 }
 
 } // namespace
+
+// A student's counted hand-in: the name, the computer it came from under it, and the score. One the store
+// has not taken yet has no tick and says so. Made once per student; a new hand-in of theirs only changes
+// what its labels say.
+class HandInList::CountedLine {
+public:
+    CountedLine(QVBoxLayout *group, const LanHandIn &handIn)
+    {
+        m_saved = named(iconLabel(u"tick"_s, 20, palette::colour(palette::kGreen)), u"savedMark"_s);
+        m_notSaved = named(iconLabel(u"warning"_s, 20, palette::colour(palette::kRed)), u"notSavedMark"_s);
+        auto *marks = new QVBoxLayout;
+        marks->setContentsMargins(0, 0, 0, 0);
+        marks->addWidget(m_saved);
+        marks->addWidget(m_notSaved);
+        auto *row = new QWidget;
+        row->setObjectName(u"submissionLine"_s);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(kNameMargins);
+        line->setSpacing(10);
+        line->addLayout(marks);
+        line->setAlignment(marks, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(named(wrapped(styledText(handIn.submission.studentName, 15, QFont::Normal, &ColorScheme::onSurface)), u"submissionName"_s));
+        m_from = named(wrapped(styledText(QString(), 12, QFont::Normal, &ColorScheme::onSurfaceVariant)), u"submissionFrom"_s);
+        texts->addWidget(m_from);
+        m_notSavedText = named(wrapped(styledText(kNotSavedYet, 12, QFont::DemiBold, &ColorScheme::error)), u"submissionNotSaved"_s);
+        texts->addWidget(m_notSavedText);
+        line->addLayout(texts, 1);
+        m_score = named(styledText(QString(), 15, QFont::Bold, &ColorScheme::onSurface), u"submissionScore"_s);
+        line->addWidget(m_score, 0, Qt::AlignTop);
+        group->addWidget(row);
+        show(handIn);
+    }
+    void show(const LanHandIn &handIn)
+    {
+        m_saved->setVisible(handIn.saved);
+        m_notSaved->setVisible(!handIn.saved);
+        m_notSavedText->setVisible(!handIn.saved);
+        m_from->setText(u"from "_s + computerOf(handIn.from));
+        m_score->setText(scoreOf(handIn.submission));
+    }
+
+private:
+    QLabel *m_saved, *m_notSaved, *m_from, *m_notSavedText, *m_score;
+};
 
 HandInList::HandInList(bool onlyWaiting, const QString &emptyText, QWidget *parent)
     : QWidget(parent)
@@ -139,20 +222,25 @@ HandInList::HandInList(bool onlyWaiting, const QString &emptyText, QWidget *pare
     }
 }
 
-QWidget *HandInList::makeGroup(const LanHandIn *counted, const QList<LanHandIn> &apart, int refused)
+HandInList::~HandInList() = default;
+
+HandInList::Group HandInList::makeGroup(const LanHandIn *counted, const QList<LanHandIn> &apart, int refused)
 {
-    auto *lines = new QWidget;
-    auto *group = new QVBoxLayout(lines);
+    Group made;
+    auto *lines = new Lines;
+    made.lines = lines;
+    auto *group = new QVBoxLayout(lines->inner());
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(4);
-    if (counted) addCountedLine(group, *counted);
+    if (counted) made.counted = std::make_shared<CountedLine>(group, *counted);
     else addUncountedLine(group, apart.first().submission.studentName);
     for (const LanHandIn &other : apart) {
         QPushButton *count = addApartLine(group, other, counted != nullptr);
         connect(count, &QPushButton::clicked, this, [this, other] { emit countInstead(other); });
     }
     if (refused > 0) addRefusedLine(group, refused);
-    return lines;
+    made.shape = shapeOf(counted, apart, refused);
+    return made;
 }
 
 // Takes a student's lines out; they go once the current event is over (their button may be the one
@@ -197,11 +285,12 @@ void HandInList::setHandIns(const LanSubmissionList &list)
         if (m_onlyWaiting && (!c || c->saved) && others.isEmpty()) continue;
         if (!c && others.isEmpty()) continue;
         const int refused = m_onlyWaiting ? 0 : list.notices().refused.value(id);
-        const QString shown = shownOf(c, others, refused);
         Group group = m_groups.take(id);
-        if (group.shown != shown) {
+        if (group.shape == shapeOf(c, others, refused)) {
+            if (c && group.counted) group.counted->show(*c);
+        } else {
             if (group.lines) drop(group.lines);
-            group = Group{makeGroup(c, others, refused), shown};
+            group = makeGroup(c, others, refused);
         }
         placeAt(index++, group.lines);
         kept.insert(id, group);

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QVBoxLayout;
 
@@ -30,6 +32,7 @@ public:
     // With `onlyWaiting`, only students with a hand-in the store has not taken yet, and of those kept
     // apart only the ones that wait. `emptyText` shows while there is no line.
     HandInList(bool onlyWaiting, const QString &emptyText, QWidget *parent = nullptr);
+    ~HandInList() override;
     void setHandIns(const LanSubmissionList &list);
     void clear();
 
@@ -38,11 +41,13 @@ signals:
     void countInstead(const LanHandIn &handIn);
 
 private:
+    class CountedLine;
     struct Group {
         QWidget *lines = nullptr;
-        QString shown;   // what the lines show, to tell whether they need making again
+        std::shared_ptr<CountedLine> counted;   // changed in place by a new hand-in of the student
+        QString shape;   // what the lines show besides it, to tell whether they need making again
     };
-    QWidget *makeGroup(const LanHandIn *counted, const QList<LanHandIn> &apart, int refused);
+    Group makeGroup(const LanHandIn *counted, const QList<LanHandIn> &apart, int refused);
     void placeAt(int index, QWidget *lines);
     void drop(QWidget *lines);
 

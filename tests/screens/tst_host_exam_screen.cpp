@@ -344,8 +344,8 @@ private slots:
             h.host.settle();
             QCOMPARE(h.shown("submissionName"), (QStringList{"Kofi", "Ama"}));
             QCOMPARE(h.shown("submissionNotSaved"), QStringList{"not saved yet"});
-            QCOMPARE(h.screen->findChildren<QLabel *>("notSavedMark").size(), 1);
-            QCOMPARE(h.screen->findChildren<QLabel *>("savedMark").size(), 1);   // Kofi's tick only
+            QCOMPARE(h.shown("notSavedMark").size(), 1);
+            QCOMPARE(h.shown("savedMark").size(), 1);   // Kofi's tick only
             QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 1 / 2"});
             QCOMPARE(h.shown("notStoredNotice"),
                      QStringList{"Not saved on this computer yet: Ama. Those students were told so and can hand in again. Check that this "
