@@ -29,11 +29,12 @@ void LanHandInSaving::answerSynced()
 
 bool LanHandInSaving::saveNow()
 {
+    const bool syncing = !m_waiting.empty();
     answerSynced();
     if (m_handIns->hasUnsaved()) {
         store::StoreEngine *box = Store::box();
-        // Nothing new goes onto the file until what is in it is on the disk.
-        if (m_handIns->hasUnsynced()) m_handIns->synced(box && box->sync().ok);
+        // Nothing new goes onto the file until what is in it is on the disk; one sync a try.
+        if (m_handIns->hasUnsynced() && !syncing) m_handIns->synced(box && box->sync().ok);
         if (!m_handIns->hasUnsynced()) m_handIns->persist(store::Durability::Synced);
         m_changed();
     }
