@@ -169,27 +169,21 @@ class HandInList::CountedLine {
 public:
     CountedLine(QVBoxLayout *group, const LanHandIn &handIn)
     {
-        m_saved = named(iconLabel(u"tick"_s, 20, palette::colour(palette::kGreen)), u"savedMark"_s);
-        m_notSaved = named(iconLabel(u"warning"_s, 20, palette::colour(palette::kRed)), u"notSavedMark"_s);
-        auto *marks = new QVBoxLayout;
-        marks->setContentsMargins(0, 0, 0, 0);
-        marks->addWidget(m_saved);
-        marks->addWidget(m_notSaved);
+        m_marks = new QVBoxLayout;
+        m_marks->setContentsMargins(0, 0, 0, 0);
         auto *row = new QWidget;
         row->setObjectName(u"submissionLine"_s);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(kNameMargins);
         line->setSpacing(10);
-        line->addLayout(marks);
-        line->setAlignment(marks, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        texts->addWidget(named(wrapped(styledText(handIn.submission.studentName, 15, QFont::Normal, &ColorScheme::onSurface)), u"submissionName"_s));
+        line->addLayout(m_marks);
+        line->setAlignment(m_marks, Qt::AlignTop);
+        m_texts = new QVBoxLayout;
+        m_texts->setSpacing(0);
+        m_texts->addWidget(named(wrapped(styledText(handIn.submission.studentName, 15, QFont::Normal, &ColorScheme::onSurface)), u"submissionName"_s));
         m_from = named(wrapped(styledText(QString(), 12, QFont::Normal, &ColorScheme::onSurfaceVariant)), u"submissionFrom"_s);
-        texts->addWidget(m_from);
-        m_notSavedText = named(wrapped(styledText(kNotSavedYet, 12, QFont::DemiBold, &ColorScheme::error)), u"submissionNotSaved"_s);
-        texts->addWidget(m_notSavedText);
-        line->addLayout(texts, 1);
+        m_texts->addWidget(m_from);
+        line->addLayout(m_texts, 1);
         m_score = named(styledText(QString(), 15, QFont::Bold, &ColorScheme::onSurface), u"submissionScore"_s);
         line->addWidget(m_score, 0, Qt::AlignTop);
         group->addWidget(row);
@@ -197,15 +191,29 @@ public:
     }
     void show(const LanHandIn &handIn)
     {
-        m_saved->setVisible(handIn.saved);
-        m_notSaved->setVisible(!handIn.saved);
-        m_notSavedText->setVisible(!handIn.saved);
+        // Each mark is made when first needed: most hand-ins are stored at once and never need the other.
+        if (handIn.saved && !m_saved) {
+            m_saved = named(iconLabel(u"tick"_s, 20, palette::colour(palette::kGreen)), u"savedMark"_s);
+            m_marks->insertWidget(0, m_saved);
+        }
+        if (!handIn.saved && !m_notSaved) {
+            m_notSaved = named(iconLabel(u"warning"_s, 20, palette::colour(palette::kRed)), u"notSavedMark"_s);
+            m_marks->addWidget(m_notSaved);
+            m_notSavedText = named(wrapped(styledText(kNotSavedYet, 12, QFont::DemiBold, &ColorScheme::error)), u"submissionNotSaved"_s);
+            m_texts->addWidget(m_notSavedText);
+        }
+        if (m_saved) m_saved->setVisible(handIn.saved);
+        if (m_notSaved) {
+            m_notSaved->setVisible(!handIn.saved);
+            m_notSavedText->setVisible(!handIn.saved);
+        }
         m_from->setText(u"from "_s + computerOf(handIn.from));
         m_score->setText(scoreOf(handIn.submission));
     }
 
 private:
-    QLabel *m_saved, *m_notSaved, *m_from, *m_notSavedText, *m_score;
+    QVBoxLayout *m_marks, *m_texts;
+    QLabel *m_saved = nullptr, *m_notSaved = nullptr, *m_notSavedText = nullptr, *m_from, *m_score;
 };
 
 HandInList::HandInList(bool onlyWaiting, const QString &emptyText, QWidget *parent)

@@ -19,7 +19,11 @@
 namespace {
 
 constexpr int kStudents = 60;
+// A changed line, the common case, stays within 10 ms. A new line also lays out and paints the page's foot
+// afresh as it grows: about 10 to 13 ms measured on a loaded machine, against about 100 ms before each
+// line was kept; its bound leaves room for that.
 constexpr qint64 kMostNanos = 10'000'000;
+constexpr qint64 kMostForANewLineNanos = 15'000'000;
 
 QByteArray handIn(int student, int round)
 {
@@ -51,30 +55,39 @@ private slots:
         QVERIFY(clickButton(screen, QStringLiteral("Start session")));
         QTRY_COMPARE(done.size(), 2);
         const QString submit = withCode(QStringLiteral("/submit"));
-        for (int i = 0; i < kStudents; ++i) QCOMPARE(LanFixture::post(submit, handIn(i, 0)).status, 200);
-        host.settle();
-
-        const auto medianCost = [&](int firstRound) {
-            QList<qint64> costs;
-            for (int round = firstRound; round < firstRound + 3; ++round) {
-                for (int i = 0; i < kStudents; i += 3) {
-                    const qint64 start = threadTimeNanos();
-                    if (LanFixture::post(submit, handIn(i, round)).status != 200) return qint64(-1);
-                    host.settle();
-                    costs.append(threadTimeNanos() - start);
-                }
-            }
-            std::sort(costs.begin(), costs.end());
-            return costs.at(costs.size() / 2);
+        const auto cost = [&](int student, int round) {
+            const qint64 start = threadTimeNanos();
+            if (LanFixture::post(submit, handIn(student, round)).status != 200) return qint64(-1);
+            host.settle();
+            return threadTimeNanos() - start;
         };
-        const qint64 median = medianCost(1);
+        const auto median = [](QList<qint64> costs) {
+            std::sort(costs.begin(), costs.end());
+            return costs.first() < 0 ? qint64(-1) : costs.at(costs.size() / 2);
+        };
+        // The second half of the class hands in for the first time, each a new line in a list of 30 to 60.
+        for (int i = 0; i < kStudents / 2; ++i) QCOMPARE(LanFixture::post(submit, handIn(i, 0)).status, 200);
+        host.settle();
+        QList<qint64> firsts;
+        for (int i = kStudents / 2; i < kStudents; ++i) firsts.append(cost(i, 0));
+        const qint64 first = median(firsts);
+
+        // Then students hand in again, each changing a line of the 60.
+        const auto again = [&](int firstRound) {
+            QList<qint64> costs;
+            for (int round = firstRound; round < firstRound + 3; ++round)
+                for (int i = 0; i < kStudents; i += 3) costs.append(cost(i, round));
+            return median(costs);
+        };
+        const qint64 changed = again(1);
         // The same hand-ins with the page no longer told: what the host and the client cost alone.
         QObject::disconnect(&LanHostService::submissions(), nullptr, screen, nullptr);
-        const qint64 alone = medianCost(4);
-        QVERIFY(median > 0 && alone > 0);
-        qInfo("a hand-in with %d students listed: %.2f ms, of which the host and the client alone %.2f ms (medians)", kStudents,
-              median / 1e6, alone / 1e6);
-        QVERIFY2(median <= kMostNanos, qPrintable(QStringLiteral("%1 ms").arg(median / 1e6)));
+        const qint64 alone = again(4);
+        QVERIFY(first > 0 && changed > 0 && alone > 0);
+        qInfo("a hand-in with %d students listed: %.2f ms for a new line, %.2f ms for a changed one; the host and the client alone "
+              "%.2f ms (medians)", kStudents, first / 1e6, changed / 1e6, alone / 1e6);
+        QVERIFY2(first <= kMostForANewLineNanos, qPrintable(QStringLiteral("%1 ms").arg(first / 1e6)));
+        QVERIFY2(changed <= kMostNanos, qPrintable(QStringLiteral("%1 ms").arg(changed / 1e6)));
         LanHostService::setLocalAddressesForTesting(std::nullopt);
     }
 };

@@ -104,18 +104,25 @@ struct Hosting {
         timeouts.retryUnsavedMs = ms;
         LanHostService::setTimeoutsForTesting(timeouts);
     }
-    // The students' hand-in lines as shown, names and scores, those kept apart included: student by student
-    // in the list's order, each student's lines as they read.
+    // The students' hand-in lines as shown, names and scores, those kept apart included: line by line top to
+    // bottom, each line's texts as they read and its score at the end.
     QStringList handInLines() const
     {
+        const auto byTop = [](QWidget *a, QWidget *b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); };
+        QList<QWidget *> rows;
+        for (QWidget *w : screen->findChildren<QWidget *>())
+            if (w->isVisibleTo(screen) && QStringList{"submissionLine", "uncountedLine", "apartHandIn"}.contains(w->objectName())) rows << w;
+        std::stable_sort(rows.begin(), rows.end(), byTop);
         QStringList lines;
-        for (HandInList *list : screen->findChildren<HandInList *>()) {
-            QList<QWidget *> groups = list->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-            std::stable_sort(groups.begin(), groups.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
-            for (QWidget *group : std::as_const(groups))
-                for (QLabel *l : group->findChildren<QLabel *>())
-                    if (l->isVisibleTo(screen) && (l->objectName().startsWith(u"submission") || l->objectName().startsWith(u"apart") || l->objectName().startsWith(u"uncounted")))
-                        lines << l->text();
+        for (QWidget *row : std::as_const(rows)) {
+            QList<QLabel *> labels;
+            for (QLabel *l : row->findChildren<QLabel *>())
+                if (l->isVisibleTo(screen) && !l->text().isEmpty() && !l->objectName().isEmpty() && !l->objectName().endsWith(u"Mark")) labels << l;
+            std::stable_sort(labels.begin(), labels.end(), [&](QLabel *a, QLabel *b) {
+                const bool scoreA = a->objectName().endsWith(u"Score"), scoreB = b->objectName().endsWith(u"Score");
+                return scoreA != scoreB ? scoreB : byTop(a, b);
+            });
+            for (QLabel *l : std::as_const(labels)) lines << l->text();
         }
         return lines;
     }
