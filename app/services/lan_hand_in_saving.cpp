@@ -21,8 +21,12 @@ void LanHandInSaving::answerSynced()
     store::StoreEngine *box = Store::box();
     const bool synced = box && box->sync().ok;
     m_handIns->synced(synced);
-    const auto waiting = std::exchange(m_waiting, {});
-    for (const Answer &answer : waiting) answer(synced);
+    {
+        // Each answer's way back is finished as it goes (Qt 6.8 ends the response then), before anything
+        // told below may close the connections.
+        const auto waiting = std::exchange(m_waiting, {});
+        for (const Answer &answer : waiting) answer(synced);
+    }
     m_changed();
     keepRetrying();
 }

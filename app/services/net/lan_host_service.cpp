@@ -265,22 +265,21 @@ constexpr int kAnswersOutMs = 1000;
 // Closes the exam server: nothing more is taken in, and the server goes once the answers written are out.
 void closeServer(QAbstractHttpServer *http)
 {
+    for (QTcpServer *tcp : http->findChildren<QTcpServer *>()) tcp->close();
+    // Wherever the HTTP layer keeps its connections (Qt 6.8 moves them to a handler of its own).
     auto finishing = std::make_shared<int>(0);
-    for (QTcpServer *tcp : http->findChildren<QTcpServer *>()) {
-        tcp->close();
-        for (QTcpSocket *socket : tcp->findChildren<QTcpSocket *>()) {
-            const bool answered = socket->state() == QAbstractSocket::ClosingState
-                                  || (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0);
-            if (!answered) {
-                socket->abort();
-                continue;
-            }
-            ++*finishing;
-            QObject::connect(socket, &QObject::destroyed, http, [http, finishing] {
-                if (--*finishing == 0) http->deleteLater();
-            });
-            socket->disconnectFromHost();
+    for (QTcpSocket *socket : http->findChildren<QTcpSocket *>()) {
+        const bool answered = socket->state() == QAbstractSocket::ClosingState
+                              || (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0);
+        if (!answered) {
+            socket->abort();
+            continue;
         }
+        ++*finishing;
+        QObject::connect(socket, &QObject::destroyed, http, [http, finishing] {
+            if (--*finishing == 0) http->deleteLater();
+        });
+        socket->disconnectFromHost();
     }
     if (*finishing == 0) {
         http->deleteLater();   // once the current event is over
