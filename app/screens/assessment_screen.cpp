@@ -576,9 +576,6 @@ void AssessmentScreen::refresh()
     m_timerHelp->setText(editable ? u"Set before start"_s : u"Locked for this attempt"_s);
     m_applyButton->setEnabled(editable);
     m_startButton->setVisible(!m_submitted);
-    // A disabled button hands the focus on as a Tab would, and the next field takes it with its text
-    // selected: the page keeps it instead.
-    if (m_submitted && m_submitButton->hasFocus()) m_scroll->setFocus(Qt::OtherFocusReason);
     m_submitButton->setEnabled(!m_submitted);
 
     for (ChoiceQuestionCard *card : m_choiceCards) {

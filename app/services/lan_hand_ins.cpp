@@ -73,6 +73,7 @@ void LanHandIns::restore(const QString &key)
     m_students.clear();
     m_dirty.clear();
     m_unsynced.clear();
+    m_lastChange.clear();
     m_storeAllNext = false;
     m_nextOrder = 0;
     const QString prefix = key + u'_';
@@ -136,6 +137,8 @@ LanHandIns::Placed LanHandIns::place(const LanSubmission &submission, const QStr
 {
     const qint64 id = submission.studentId;
     Student &student = m_students[id];
+    m_lastChange.clear();
+    m_lastPlace = {id, QString()};
     if (!student.counted) {
         student.order = m_nextOrder++;
         student.counted = LanHandIn{submission, from, m_nextRevision++};
@@ -152,6 +155,7 @@ LanHandIns::Placed LanHandIns::place(const LanSubmission &submission, const QStr
         return Placed::Counted;
     }
     // Another machine's attempt never takes the counted one's place, but the teacher sees it.
+    m_lastPlace = {id, apartPlace(from)};
     auto held = std::find_if(student.apart.begin(), student.apart.end(), [&](const LanHandIn &h) { return h.from == from; });
     if (held != student.apart.end()) {
         if (sameHandIn(*held, submission, from)) return Placed::Apart;
@@ -176,6 +180,8 @@ LanHandIns::Swap LanHandIns::countInstead(qint64 studentId, const QString &from,
     if (held == student->apart.end() || held->revision != apartRevision) return Swap::Changed;
     const auto dirtyBefore = m_dirty;
     const bool storeAllBefore = m_storeAllNext;
+    m_lastChange.clear();
+    m_lastPlace = {studentId, QString()};
     if (student->counted) {
         changed(studentId, apartPlace(student->counted->from));
         std::swap(*held, *student->counted);
@@ -185,7 +191,7 @@ LanHandIns::Swap LanHandIns::countInstead(qint64 studentId, const QString &from,
     }
     changed(studentId, QString());
     changed(studentId, apartPlace(from));   // holds nothing now
-    if (persist(store::Durability::Synced)) return Swap::Swapped;
+    if (persistPlaced(store::Durability::Synced)) return Swap::Swapped;
     // Back as it was, which is what the store still holds.
     *student = before;
     m_dirty = dirtyBefore;
@@ -195,12 +201,14 @@ LanHandIns::Swap LanHandIns::countInstead(qint64 studentId, const QString &from,
 
 void LanHandIns::changed(qint64 studentId, const QString &place)
 {
-    m_dirty.insert({studentId, place});
-    if (!std::exchange(m_storeAllNext, false)) return;
-    for (auto it = m_students.cbegin(); it != m_students.cend(); ++it) {
-        m_dirty.insert({it.key(), QString()});
-        for (const LanHandIn &h : it->apart) m_dirty.insert({it.key(), apartPlace(h.from)});
+    m_lastChange.insert({studentId, place});
+    if (std::exchange(m_storeAllNext, false)) {
+        for (auto it = m_students.cbegin(); it != m_students.cend(); ++it) {
+            m_lastChange.insert({it.key(), QString()});
+            for (const LanHandIn &h : it->apart) m_lastChange.insert({it.key(), apartPlace(h.from)});
+        }
     }
+    m_dirty.unite(m_lastChange);
 }
 
 QList<const LanHandIns::Student *> LanHandIns::inOrder() const
@@ -252,9 +260,26 @@ QHash<qint64, int> LanHandIns::refused() const
 
 bool LanHandIns::persist(store::Durability durability)
 {
-    if (m_dirty.isEmpty() || m_key.isEmpty()) return true;
+    return write(m_dirty, durability);
+}
+
+bool LanHandIns::persistPlaced(store::Durability durability)
+{
+    QSet<Where> own = m_lastChange & m_dirty;
+    if (m_dirty.contains(m_lastPlace)) own.insert(m_lastPlace);   // sent again after a write that failed
+    return write(own, durability);
+}
+
+bool LanHandIns::placedWaiting() const
+{
+    return waiting(m_lastPlace.first, m_lastPlace.second);
+}
+
+bool LanHandIns::write(QSet<Where> which, store::Durability durability)
+{
+    if (which.isEmpty() || m_key.isEmpty()) return true;
     QList<std::pair<StoreKey, Value>> writes;
-    for (const auto &[id, place] : std::as_const(m_dirty)) {
+    for (const auto &[id, place] : which) {
         const Student *student = find(id);
         if (!student) continue;
         if (place.isEmpty()) {
@@ -268,15 +293,16 @@ bool LanHandIns::persist(store::Durability durability)
     }
     StoreEngine *box = Store::box();
     if (!box || !box->putAll(writes, durability).ok) return false;
-    if (durability == store::Durability::Buffered) m_unsynced.unite(m_dirty);
-    m_dirty.clear();
+    // A synced write brings everything written before it to the disk too.
+    if (durability == store::Durability::Buffered) m_unsynced.unite(which);
+    else m_unsynced.clear();
+    m_dirty.subtract(which);
     return true;
 }
 
 void LanHandIns::synced(bool ok)
 {
-    if (!ok) m_dirty.unite(m_unsynced);
-    m_unsynced.clear();
+    if (ok) m_unsynced.clear();
 }
 
 void LanHandIns::removePersisted()
@@ -293,15 +319,17 @@ void LanHandIns::removePersisted()
     box->removeAll(keys);
 }
 
-void LanHandIns::removeUploaded(const QList<std::pair<qint64, quint64>> &sent)
+void LanHandIns::removeUploaded(const QList<std::pair<qint64, quint64>> &sent, const QSet<quint64> &seenApart)
 {
     StoreEngine *box = Store::box();
     if (m_key.isEmpty() || !box) return;
     QList<StoreKey> keys;
     for (const auto &[id, revision] : sent) {
         const Student *student = find(id);
-        if (student && student->counted && student->counted->revision == revision && !waiting(id, QString()))
-            keys.append(StoreKey(keyOf(id, QString())));
+        if (!student || !student->counted || student->counted->revision != revision || waiting(id, QString())) continue;
+        keys.append(StoreKey(keyOf(id, QString())));
+        for (const LanHandIn &h : student->apart)
+            if (seenApart.contains(h.revision) && !waiting(id, apartPlace(h.from))) keys.append(StoreKey(keyOf(id, apartPlace(h.from))));
     }
     // Not waited on to the disk: a removal lost to a power cut only sends those hand-ins again.
     box->removeAll(keys);

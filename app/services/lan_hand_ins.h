@@ -52,18 +52,27 @@ public:
     // Hand-ins refused per student since the last restore.
     QHash<qint64, int> refused() const;
 
-    // Writes what changed since the last write that succeeded; what a failed write leaves goes with the
-    // next one. False when the write failed. A buffered write counts as saved once synced() says so.
+    // Writes everything that waits to be written, each once. False when the write failed: it all waits on.
+    // A buffered write counts as saved once synced() says so.
     bool persist(store::Durability durability = store::Durability::Synced);
-    // The store's sync after buffered writes: when it failed, what they wrote is written again next time.
+    // Writes only what the last place() changed: the others that wait are not this hand-in's to write.
+    bool persistPlaced(store::Durability durability);
+    // Whether the hand-in the last place() kept (or found unchanged) is not on the disk yet.
+    bool placedWaiting() const;
+    // The store's sync after buffered writes. When it failed, what they wrote stays in the store's file
+    // and waits for a sync that succeeds, which the store makes cover everything since its last good one;
+    // nothing is written twice.
     void synced(bool ok);
     bool hasUnsaved() const { return !m_dirty.isEmpty() || !m_unsynced.isEmpty(); }
+    // Written but not known to be on the disk: a sync alone settles them.
+    bool hasUnsynced() const { return !m_unsynced.isEmpty(); }
     // Deletes everything the store keeps for the exam; what is held stays, and the next change stores it
     // all again.
     void removePersisted();
     // Deletes from the store the counted hand-ins an upload sent (student id and revision), those still
-    // counted as they were; anything that came since stays stored.
-    void removeUploaded(const QList<std::pair<qint64, quint64>> &sent);
+    // counted as they were, and with each the ones kept apart for its student that the teacher was shown
+    // (`seenApart`, by revision): the student's result is on the backend. Anything that came since stays.
+    void removeUploaded(const QList<std::pair<qint64, quint64>> &sent, const QSet<quint64> &seenApart);
 
 private:
     struct Student {
@@ -79,7 +88,9 @@ private:
     void readStored(const QString &key, const Value &stored);
     void placeUncounted();
     QList<const Student *> inOrder() const;
+    using Where = std::pair<qint64, QString>;   // student id and place
     void changed(qint64 studentId, const QString &place);
+    bool write(QSet<Where> which, store::Durability durability);
     bool waiting(qint64 studentId, const QString &place) const;
     LanHandIn listed(qint64 studentId, const LanHandIn &handIn, const QString &place) const;
 
@@ -89,8 +100,11 @@ private:
     qint64 m_nextOrder = 0;
     // Never starts again, so a revision from before a restore matches nothing read by it.
     quint64 m_nextRevision = 1;
-    // Store keys to write: student id and place; and those written but not yet known to be on the disk.
-    QSet<std::pair<qint64, QString>> m_dirty;
-    QSet<std::pair<qint64, QString>> m_unsynced;
+    // Store keys to write; and those written but not yet known to be on the disk.
+    QSet<Where> m_dirty;
+    QSet<Where> m_unsynced;
+    // What the last place() changed, and where the hand-in it placed lives.
+    QSet<Where> m_lastChange;
+    Where m_lastPlace;
     bool m_storeAllNext = false;
 };

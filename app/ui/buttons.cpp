@@ -5,7 +5,10 @@
 #include "ui/haptics.h"
 #include "ui/tinted_icon.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -13,6 +16,64 @@ namespace {
 // A wrapped label as the button shows it: "&&" as one "&", a lone "&" hidden.
 constexpr int kLabelFlags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextHideMnemonic;
 constexpr int kIconGap = 4;
+
+// Qt moves the focus off a button being disabled by asking it for the next one, as Tab does.
+bool beingDisabledWithFocus(const QWidget *button)
+{
+    return !button->isEnabled() && button->window()->focusWidget() == button;
+}
+
+// Looks at each press as its first receiver (the widget under the pointer) gets it: the press that the
+// system makes the second of a double click, and the release after it, go to nothing unless that widget
+// took the first press as well.
+class SecondPressFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (!watched->isWidgetType()
+            || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease))
+            return false;
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        // The same event passed on to the receiver's parents is not looked at again.
+        if (event == m_seen && type == m_seenType && mouse->timestamp() == m_seenAt) return m_dropping;
+        m_seen = event;
+        m_seenType = type;
+        m_seenAt = mouse->timestamp();
+        const bool second = type == QEvent::MouseButtonDblClick || mouse->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
+        if (type == QEvent::MouseButtonRelease) {
+            m_dropping = std::exchange(m_dropRelease, false);
+        } else if (!second) {
+            m_firstPress = watched;
+            m_dropping = false;
+        } else {
+            m_dropping = m_firstPress != watched;
+            m_dropRelease = m_dropping;
+        }
+        if (m_dropping) event->accept();
+        return m_dropping;
+    }
+
+private:
+    QPointer<QObject> m_firstPress;
+    const QEvent *m_seen = nullptr;
+    QEvent::Type m_seenType = QEvent::None;
+    quint64 m_seenAt = 0;
+    bool m_dropping = false;
+    bool m_dropRelease = false;
+};
+
+void keepPressRules()
+{
+    static const bool installed = [] {
+        if (QCoreApplication *app = QCoreApplication::instance()) app->installEventFilter(new SecondPressFilter(app));
+        return true;
+    }();
+    Q_UNUSED(installed)
+}
 } // namespace
 
 QString literalButtonText(const QString &text)
@@ -25,6 +86,7 @@ KitButton::KitButton(const QString &text, QWidget *parent)
 {
     setCursor(Qt::PointingHandCursor);
     setAutoDefault(false);
+    keepPressRules();
     // Buttons start things: the selection tick of every such control.
     connect(this, &QPushButton::clicked, this, [] { Haptics::selectionClick(); });
 }
@@ -100,6 +162,11 @@ void KitButton::paintEvent(QPaintEvent *event)
     painter.drawText(QRect(textLeft, contents.y(), text.width(), contents.height()), kLabelFlags, this->text());
 }
 
+bool KitButton::focusNextPrevChild(bool next)
+{
+    return !beingDisabledWithFocus(this) && QPushButton::focusNextPrevChild(next);
+}
+
 FilledButton::FilledButton(const QString &text, QWidget *parent)
     : KitButton(text, parent)
 {
@@ -129,6 +196,7 @@ IconButton::IconButton(const QString &resource, const QString &name, int iconSiz
 {
     setCursor(Qt::PointingHandCursor);
     setAutoRaise(true);
+    keepPressRules();
     setIconSize({iconSize, iconSize});
     setName(name);
     m_resource = resource;
@@ -151,6 +219,11 @@ void IconButton::changeEvent(QEvent *event)
 {
     QToolButton::changeEvent(event);
     if (event->type() == QEvent::EnabledChange) paintIcon();
+}
+
+bool IconButton::focusNextPrevChild(bool next)
+{
+    return !beingDisabledWithFocus(this) && QToolButton::focusNextPrevChild(next);
 }
 
 void IconButton::paintIcon()

@@ -10,6 +10,11 @@
 // our own goes through this so that it shows as written.
 QString literalButtonText(const QString &text);
 
+// Every button of the kit keeps two rules. Disabling a focused button (a busy one) never hands the focus
+// on as Tab would, into the content, which would scroll the page to it: the focus goes nowhere. And the
+// second press of a double press goes only to the widget that took the first: when the first closed its
+// page, it never presses what the page beneath has there.
+
 // What the three kinds share: a label that may wrap onto more lines when the button gets less than one
 // line's width (a long label in a narrow window or at a large text size), instead of widening what holds it.
 class KitButton : public QPushButton {
@@ -30,6 +35,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // The room around the one-line label: padding, border, icon and the gap beside it.
@@ -66,6 +72,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void paintIcon();

@@ -12,6 +12,7 @@
 #include "support/snack_bars.h"
 #include "support/temp_store.h"
 #include "support/widget_finders.h"
+#include "widgets/hand_in_list.h"
 #include "ui/snack_bar.h"
 #include "ui/window_close_guard.h"
 
@@ -19,8 +20,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -79,11 +85,15 @@ struct Hosting {
         host.settle();
     }
     QString takeSnack() const { return takeSnackBar(*host.navigator()); }
+    // Top to bottom as laid out.
     QStringList shown(const char *name) const
     {
-        QStringList out;
+        QList<QLabel *> labels;
         for (QLabel *l : screen->findChildren<QLabel *>(name))
-            if (l->isVisibleTo(screen)) out << l->text();
+            if (l->isVisibleTo(screen)) labels << l;
+        std::stable_sort(labels.begin(), labels.end(), [this](QLabel *a, QLabel *b) { return a->mapTo(screen, QPoint()).y() < b->mapTo(screen, QPoint()).y(); });
+        QStringList out;
+        for (QLabel *l : std::as_const(labels)) out << l->text();
         return out;
     }
     QWidget *dialog() const { return topPopupContent(*host.navigator(), Route::Kind::Dialog); }
@@ -94,13 +104,26 @@ struct Hosting {
         timeouts.retryUnsavedMs = ms;
         LanHostService::setTimeoutsForTesting(timeouts);
     }
-    // The students' hand-in lines as shown, names and scores, those kept apart included.
+    // The students' hand-in lines as shown, names and scores, those kept apart included: line by line top to
+    // bottom, each line's texts as they read and its score at the end.
     QStringList handInLines() const
     {
+        const auto byTop = [](QWidget *a, QWidget *b) { return a->mapToGlobal(QPoint()).y() < b->mapToGlobal(QPoint()).y(); };
+        QList<QWidget *> rows;
+        for (QWidget *w : screen->findChildren<QWidget *>())
+            if (w->isVisibleTo(screen) && QStringList{"submissionLine", "uncountedLine", "apartHandIn"}.contains(w->objectName())) rows << w;
+        std::stable_sort(rows.begin(), rows.end(), byTop);
         QStringList lines;
-        for (QLabel *l : screen->findChildren<QLabel *>())
-            if (l->isVisibleTo(screen) && (l->objectName().startsWith(u"submission") || l->objectName().startsWith(u"apart") || l->objectName().startsWith(u"uncounted")))
-                lines << l->text();
+        for (QWidget *row : std::as_const(rows)) {
+            QList<QLabel *> labels;
+            for (QLabel *l : row->findChildren<QLabel *>())
+                if (l->isVisibleTo(screen) && !l->text().isEmpty() && !l->objectName().isEmpty() && !l->objectName().endsWith(u"Mark")) labels << l;
+            std::stable_sort(labels.begin(), labels.end(), [&](QLabel *a, QLabel *b) {
+                const bool scoreA = a->objectName().endsWith(u"Score"), scoreB = b->objectName().endsWith(u"Score");
+                return scoreA != scoreB ? scoreB : byTop(a, b);
+            });
+            for (QLabel *l : std::as_const(labels)) lines << l->text();
+        }
         return lines;
     }
 
@@ -268,10 +291,7 @@ private slots:
         QCOMPARE(h.lan.post(submit, R"({"clientSubmissionId":"d","studentId":7,"answers":{"1":"A"}})", "application/json", second).status, 409);
         h.host.settle();
         QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 2 / 2"});
-        QStringList lines;
-        for (QLabel *l : h.screen->findChildren<QLabel *>())
-            if (l->isVisibleTo(h.screen) && (l->objectName().startsWith(u"submission") || l->objectName().startsWith(u"apart"))) lines << l->text();
-        QCOMPARE(lines, (QStringList{"Ama", "from 127.0.0.2", "2 / 3", "Also handed in from another computer (127.0.0.3), not counted", "0 / 3",
+        QCOMPARE(h.handInLines(), (QStringList{"Ama", "from 127.0.0.2", "2 / 3", "Also handed in from another computer (127.0.0.3), not counted", "0 / 3",
                                      "Kofi", "from 127.0.0.1", "0 / 3"}));
         QCOMPARE(LanHostService::submissions().value().size(), 2);   // what an upload sends
     }
@@ -331,8 +351,8 @@ private slots:
             h.host.settle();
             QCOMPARE(h.shown("submissionName"), (QStringList{"Kofi", "Ama"}));
             QCOMPARE(h.shown("submissionNotSaved"), QStringList{"not saved yet"});
-            QCOMPARE(h.screen->findChildren<QLabel *>("notSavedMark").size(), 1);
-            QCOMPARE(h.screen->findChildren<QLabel *>("savedMark").size(), 1);   // Kofi's tick only
+            QCOMPARE(h.shown("notSavedMark").size(), 1);
+            QCOMPARE(h.shown("savedMark").size(), 1);   // Kofi's tick only
             QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 1 / 2"});
             QCOMPARE(h.shown("notStoredNotice"),
                      QStringList{"Not saved on this computer yet: Ama. Those students were told so and can hand in again. Check that this "
@@ -440,6 +460,62 @@ private slots:
         QCOMPARE(LanHostService::submissions().waitingNames(), QStringList{"Ama"});   // still held, and tried again
     }
 
+    // "Close the program?" says what would be lost now: a name is added as another hand-in fails, and once the
+    // disk takes them all the program closes, as the teacher asked.
+    void theCloseQuestionFollowsTheWaitingHandIns()
+    {
+        Hosting h;
+        Hosting::retryEvery(50);
+        const KeepRunningWhenClosed keepRunning;
+        windowclose::guard(h.host.window());
+        const QString submit = h.running();
+        auto full = std::make_unique<FailingWrites>();
+        QCOMPARE(h.lan.post(submit, submissionOf(7)).status, 503);
+        QVERIFY(!h.host.window()->close());
+        h.host.settle();
+        const QString lost = u" If the program closes now, they are lost. Free some disk space on this computer, and they are saved within a few seconds."_s;
+        QVERIFY(labelTexts(h.dialog()).contains(u"Not saved on this computer yet: Ama."_s + lost));
+        QCOMPARE(h.lan.post(submit, submissionOf(8)).status, 503);
+        h.host.settle();
+        QVERIFY(labelTexts(h.dialog()).contains(u"Not saved on this computer yet: Ama, Kofi."_s + lost));
+        full.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!h.host.window()->isVisible(), 3000);
+        QVERIFY(LanHostService::submissions().waitingNames().isEmpty());
+        QCOMPARE(LanHostService::submissions().value().size(), 2);
+        h.host.window()->show();
+        h.host.settle();
+        QVERIFY(!h.dialog());
+    }
+
+    // The page goes while Start waits for the exit code's hash: the host it was starting never opens.
+    void leavingWhileStartingLeavesNothingListening()
+    {
+        Hosting h;
+        h.backend.backend.on("GET", kPackagePath, FakeBackend::json(200, "{\"package\":" + samplePackageJson().replace("\"allowExitWithoutCode\":true", "\"exitCode\":\"BYE\",\"allowExitWithoutCode\":false") + "}"));
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        LanHostNetwork network = LanFixture::loopbackNetwork();
+        network.httpPorts = {probe.serverPort()};
+        probe.close();
+        LanHostService::setNetworkForTesting(network);
+        h.download();
+        QVERIFY(clickButton(h.screen, "Start session"));
+        QPointer<HostExamScreen> page(h.screen);
+        QVERIFY(h.host.navigator()->maybePop());
+        QTRY_VERIFY(!page);
+        QTest::qWait(1000);   // the start has long had its hash
+        QVERIFY(!LanHostService::isRunning());
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, network.httpPorts.first());
+        QVERIFY2(!socket.waitForConnected(500), "the exam server listens with no page to stop it");
+        QUdpSocket discovery;
+        QVERIFY(discovery.bind(QHostAddress::LocalHost, 0));
+        discovery.writeDatagram("KORVANI_DISCOVER_V1", QHostAddress::LocalHost, network.discoveryPort);
+        QTest::qWait(200);
+        QVERIFY(!discovery.hasPendingDatagrams());
+        QVERIFY(!h.host.current<HostExamScreen>());
+    }
+
     void nothingWaitingNothingIsAsked()
     {
         Hosting h;
@@ -460,9 +536,9 @@ private slots:
         QVERIFY(!h.host.current<HostExamScreen>());
     }
 
-    // An upload takes the counted hand-in from the store; after a restart the one kept apart is listed under
-    // its student, and the teacher can count it and upload it.
-    void aHandInKeptApartIsListedAfterAnUploadAndARestart()
+    // An upload that sends a student's counted hand-in takes the ones kept apart for them from the store too:
+    // the next start of the exam begins with an empty list.
+    void anUploadLeavesNothingForTheNextStart()
     {
         Hosting h;
         const QString submit = h.running();
@@ -470,27 +546,14 @@ private slots:
         h.backend.backend.on("POST", kResultsPath, FakeBackend::json(200, R"({"stored":1})"));
         h.run(&HostExamScreen::upload, QStringLiteral("Upload results to dashboard"));
         QCOMPARE(h.takeSnack(), QStringLiteral("Uploaded 1 result(s) to the dashboard."));
+        QCOMPARE(h.handInLines().size(), 5);   // still listed until the next start
 
         QCOMPARE(h.lan.restarted(), QString());
         h.host.settle();
-        QCOMPARE(h.handInLines(), (QStringList{"Ama", "No hand-in counted", "Handed in from 127.0.0.3, not counted", "2 / 3"}));
+        QVERIFY(h.handInLines().isEmpty());
+        QVERIFY(!visibleButton(h.screen, "Count this one"));
         QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 0 / 2"});
-
-        QVERIFY(clickButton(h.screen, "Count this one"));
-        h.host.settle();
-        QVERIFY(labelTexts(h.dialog()).contains("Ama’s hand-in from 127.0.0.3 (2 / 3) will count and be uploaded."));
-        QSignalSpy done(h.screen, &HostExamScreen::stepFinished);
-        QVERIFY(clickButton(h.dialog(), "Count this one"));
-        QVERIFY(done.wait(2000));
-        h.host.settle();
-        QCOMPARE(h.handInLines(), (QStringList{"Ama", "from 127.0.0.3", "2 / 3"}));
-        QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 1 / 2"});
-
-        h.run(&HostExamScreen::upload, QStringLiteral("Upload results to dashboard"));
-        QCOMPARE(h.takeSnack(), QStringLiteral("Uploaded 1 result(s) to the dashboard."));
-        const ValueList sent = store::parseJson(h.backend.backend.requests("POST", kResultsPath).last().body)->toMap().value("results").toList();
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().toMap().value("clientSubmissionId").toText(), QStringLiteral("mine"));
+        QCOMPARE(h.shown("handInsEmpty"), QStringList{"Waiting for students to submit…"});
     }
 
     // A hand-in answered "ok" while the upload was under way was not sent: the upload leaves it stored, it

@@ -157,7 +157,8 @@ private slots:
 
         teacher.settle();
         QStringList lines;
-        for (QLabel *l : hosting->findChildren<QLabel *>()) if (l->objectName().startsWith(u"submission")) lines << l->text();
+        for (QLabel *l : hosting->findChildren<QLabel *>())
+            if (l->isVisibleTo(hosting) && l->objectName().startsWith(u"submission")) lines << l->text();
         QCOMPARE(lines, (QStringList{"Ama", "from 127.0.0.1", "2 / 3"}));
         const LanSubmission kept = LanHostService::submissions().value().first();
         QCOMPARE(kept.studentId, 7);

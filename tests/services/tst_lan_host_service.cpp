@@ -429,9 +429,8 @@ private slots:
             QCOMPARE(LanHostService::currentPackage()->exam.id, 42);
             QCOMPARE(heldIds(), (QStringList{"8/1", "7/3"}));
         }
+        // The disk is back: the restart's stop tries what waits once, and the student's next try is answered ok.
         QCOMPARE(started(), QString());
-        // The disk is back: another student's retry writes what was left, and the next try is answered ok.
-        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(8, "A"), "application/json", machine(2)).status, 200);
         QCOMPARE(storedIds(), (QStringList{"8/1", "7/3"}));
         QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(7, "B"), "application/json", machine(3)).status, 200);
 
@@ -444,19 +443,19 @@ private slots:
     }
 
     // The disk is full when the teacher stops: the hand-in the store has not taken stays held, with no new
-    // start, and is written again every few seconds or with the host's next write, until the disk takes it;
-    // a restart of the program then finds it.
+    // start, and is tried again every few seconds, or at once when the page asks (leaving it, closing the
+    // program), until the disk takes it; a restart of the program then finds it.
     void aHandInLeftUnsavedAtTheStopIsStoredOnceTheDiskTakesIt_data()
     {
         QTest::addColumn<int>("retryMs");
-        QTest::addColumn<bool>("anotherWrite");
+        QTest::addColumn<bool>("asked");
         QTest::newRow("a few seconds later") << 50 << false;
-        QTest::newRow("with the next write") << 3600 * 1000 << true;
+        QTest::newRow("when asked") << 3600 * 1000 << true;
     }
     void aHandInLeftUnsavedAtTheStopIsStoredOnceTheDiskTakesIt()
     {
         QFETCH(int, retryMs);
-        QFETCH(bool, anotherWrite);
+        QFETCH(bool, asked);
         LanFixture lan;
         LanHostTimeouts timeouts;
         timeouts.retryUnsavedMs = retryMs;
@@ -471,7 +470,7 @@ private slots:
             QCOMPARE(LanHostService::submissions().waitingNames(), QStringList{"Ama"});
             QCOMPARE(storedIds(), QStringList{"8/1"});
         }
-        if (anotherWrite) QCoro::waitFor(LanHostService::clearUploaded({}));
+        if (asked) QVERIFY(LanHostService::saveWaiting());
         QTRY_VERIFY_WITH_TIMEOUT(LanHostService::submissions().waitingNames().isEmpty(), 3000);
         QVERIFY(!LanHostService::isRunning());
         QCOMPARE(storedIds(), (QStringList{"8/1", "7/3"}));
@@ -481,9 +480,10 @@ private slots:
         QCOMPARE(heldIds(), (QStringList{"8/1", "7/3"}));
     }
 
-    // An upload takes the counted hand-in from the store, not those kept apart: after a restart the student
-    // is listed with them, the teacher can count one, and it is stored as counted and sent by an upload.
-    void handInsKeptApartOutliveTheUploadOfTheCountedOne()
+    // An upload takes from the store the counted hand-ins it sent and, with each, the ones kept apart for its
+    // student that the teacher saw: the next start of the exam begins empty. One kept apart that came
+    // meanwhile stays, and the teacher can still count it.
+    void anUploadClearsTheStudentsHandInsKeptApartWithTheCountedOne()
     {
         LanFixture lan;
         QCOMPARE(started(), QString());
@@ -491,22 +491,19 @@ private slots:
         QCOMPARE(send(2, "A", "theirs"), 200);
         QCOMPARE(send(3, "B", "mine"), 409);
         QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(8, "A")).status, 200);
-        QCoro::waitFor(LanHostService::clearUploaded(LanHostService::submissions().counted()));
-        QCOMPARE(storedIds(), QStringList{"7@127.0.0.3/2"});
+        const QList<LanHandIn> counted = LanHostService::submissions().counted();
+        const QList<LanHandIn> apart = LanHostService::submissions().apart();
+        QCOMPARE(send(4, "B", "later"), 409);   // while the upload is under way
+        QCoro::waitFor(LanHostService::clearUploaded(counted, apart));
+        QCOMPARE(storedIds(), QStringList{"7@127.0.0.4/2"});
 
         QCOMPARE(lan.restarted(), QString());
-        QCOMPARE(heldIds(), QStringList{"7@127.0.0.3/2"});
-        QVERIFY(LanHostService::submissions().counted().isEmpty());
-        QCOMPARE(LanHostService::submissions().apart().first().submission.studentName, QStringLiteral("Ama"));
-
-        QCOMPARE(countInstead(7, QStringLiteral("127.0.0.3")), LanHostService::Swap::Swapped);
-        QCOMPARE(heldIds(), QStringList{"7/2"});
-        QCOMPARE(storedIds(), heldIds());
-        QCOMPARE(LanHostService::submissions().value().size(), 1);
-        QCOMPARE(LanHostService::submissions().value().first().clientSubmissionId, QStringLiteral("mine"));
-        QCOMPARE(send(3, "A", "mine"), 200);   // the student's own computer may hand in again
+        QCOMPARE(heldIds(), QStringList{"7@127.0.0.4/2"});
+        QCOMPARE(countInstead(7, QStringLiteral("127.0.0.4")), LanHostService::Swap::Swapped);
+        QCOMPARE(storedIds(), QStringList{"7/2"});
+        QCoro::waitFor(LanHostService::clearUploaded(LanHostService::submissions().counted(), LanHostService::submissions().apart()));
         QCOMPARE(lan.restarted(), QString());
-        QCOMPARE(heldIds(), QStringList{"7/0"});
+        QVERIFY(heldIds().isEmpty());
     }
 
     // The disk fills up while a hand-in's write sets off a compaction: the hand-in is stored and answered
@@ -555,6 +552,113 @@ private slots:
         box->setSyncHookForTesting({});
         QCOMPARE(lan.restarted(), QString());
         QCOMPARE(heldIds(), (QStringList{"7/2", "8/0"}));
+    }
+
+    // A hand-in is answered by what happened to it: one stored and sent again unchanged is "ok" while the
+    // disk refuses another student's.
+    void aStoredHandInSentAgainIsOkWhileAnotherWaits()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        const QString submit = withCode(QStringLiteral("/submit"));
+        QCOMPARE(lan.post(submit, handIn(8, "A", "k1")).status, 200);
+        FailingWrites full;
+        QCOMPARE(lan.post(submit, handIn(7, "B", "a1"), "application/json", machine(3)).status, 503);
+        for (int i = 0; i < 3; ++i) QCOMPARE(lan.post(submit, handIn(8, "A", "k1")).status, 200);
+        QCOMPARE(LanHostService::submissions().waitingNames(), QStringList{"Ama"});
+    }
+
+    // While the disk's sync keeps failing, nothing is written twice: a student's request writes only their
+    // own hand-in, a re-sent one that waits on the sync only syncs, and the retry syncs what was written
+    // before it writes anything new.
+    void aFailingSyncIsNotHandedTheSameHandInsAgain()
+    {
+        LanFixture lan;
+        LanHostService::setTimeoutsForTesting(LanHostTimeouts{.retryUnsavedMs = 3600 * 1000});
+        QCOMPARE(started(), QString());
+        store::StoreEngine *box = Store::box();
+        bool fails = true;
+        box->setSyncHookForTesting([&] { return !fails; });
+        const QString submit = withCode(QStringLiteral("/submit"));
+        const qint64 before = box->writeOffset();
+        QCOMPARE(lan.post(submit, handIn(7, "B", "a1", QByteArray(4000, 'x'))).status, 503);
+        const qint64 ama = box->writeOffset() - before;
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(lan.post(submit, handIn(7, "B", "a1", QByteArray(4000, 'x'))).status, 503);
+            QVERIFY(!LanHostService::saveWaiting());
+        }
+        QCOMPARE(box->writeOffset() - before, ama);
+        QCOMPARE(lan.post(submit, handIn(8, "A", "k1")).status, 503);
+        QVERIFY(box->writeOffset() - before < ama * 3 / 2);   // Kofi's own, small
+        fails = false;
+        QVERIFY(LanHostService::saveWaiting());
+        QCOMPARE(storedIds(), (QStringList{"7/2", "8/0"}));
+        box->setSyncHookForTesting({});
+    }
+
+    // Codes this host gave out earlier in this run are no guesses: a student still holding one after the
+    // teacher restarted the session is refused as the session code says, however often, and never locked out.
+    void anEarlierSessionCodeIsRefusedWithoutALockOut()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        const QString earlier = LanHostService::sessionCode();
+        QCOMPARE(started(), QString());
+        const QString submit = withCode(QStringLiteral("/submit"), earlier);
+        for (int i = 0; i < 20; ++i) {
+            const RawHttpAnswer refused = lan.post(submit, handIn(7, "B", "a1"));
+            QCOMPARE(refused.status, 401);
+            QCOMPARE(refused.body, QByteArray(R"({"error":"bad_session_code"})"));
+        }
+        QCOMPARE(lan.get(withCode(QStringLiteral("/session"))).status, 200);
+        // A code never given out still counts.
+        for (int i = 0; i < LanHostService::kBadCodeLimit; ++i) lan.get(withCode(QStringLiteral("/session"), QStringLiteral("ZZZZZ")));
+        QCOMPARE(lan.get(withCode(QStringLiteral("/session"))).status, 429);
+    }
+
+    // Answers settled at the stop reach their students whole before their connections close; a connection
+    // with no answer coming is cut at once.
+    void answersSettledAtTheStopReachTheirStudents()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        QObject owner;
+        QTcpSocket *halfway = LanFixture::open(machine(5), &owner);
+        QVERIFY(halfway->waitForConnected(2000));
+        halfway->write("GET /sess");
+        // The stop comes as the hand-in's answer has just been written, before it is out.
+        const auto stopNow = QObject::connect(&LanHostService::submissions(), &LanSubmissionList::changed, &owner, [] {
+            QCoro::waitFor(LanHostService::stop());
+        });
+        const RawHttpAnswer answered = lan.post(withCode(QStringLiteral("/submit")), handIn(7, "B", "a1"));
+        QObject::disconnect(stopNow);
+        QVERIFY(!LanHostService::isRunning());
+        QCOMPARE(answered.status, 200);
+        QCOMPARE(store::parseJson(answered.body)->toMap().value("ok").toBool(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(halfway->state(), QAbstractSocket::UnconnectedState, 2000);
+    }
+
+    // A stop that comes while a start waits for the exit code's hash wins: the start opens nothing.
+    void aStopDuringTheStartLeavesNothingOpen()
+    {
+        LanFixture lan;
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        LanHostNetwork network = LanFixture::loopbackNetwork();
+        network.httpPorts = {port};
+        LanHostService::setNetworkForTesting(network);
+        LanPackage package = samplePackage();
+        package.exam.exitCode = QStringLiteral("BYE");
+        QCoro::Task<QStringList> starting = LanHostService::start(package);
+        QCoro::waitFor(LanHostService::stop());
+        const auto outcome = runTask(std::move(starting));
+        QVERIFY(outcome.failed());
+        QVERIFY(!LanHostService::isRunning());
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(!socket.waitForConnected(500));
     }
 
     // The classmate handed in first as Ama; the teacher counts Ama's own instead, and it stays so.

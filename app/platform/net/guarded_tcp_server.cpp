@@ -4,6 +4,7 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #endif
 
 #include <algorithm>
@@ -126,6 +127,22 @@ QString GuardedTcpServer::peerKey(const QHostAddress &address)
     bool ok = false;
     const quint32 ipv4 = address.toIPv4Address(&ok);
     return ok ? QHostAddress(ipv4).toString() : address.toString();
+}
+
+int GuardedTcpServer::slotsWithin(int fewest, int most)
+{
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return fewest;
+    if (limit.rlim_cur == RLIM_INFINITY) return most;
+    // Each connection holds a descriptor; the app keeps a few hundred for its own files and libraries.
+    constexpr rlim_t kOwnFiles = 256;
+    const rlim_t room = limit.rlim_cur > kOwnFiles ? limit.rlim_cur - kOwnFiles : 0;
+    return int(std::clamp<rlim_t>(room, rlim_t(fewest), rlim_t(most)));
+#else
+    Q_UNUSED(most)
+    return fewest;
+#endif
 }
 
 void GuardedTcpServer::incomingConnection(qintptr descriptor)

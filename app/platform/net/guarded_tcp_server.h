@@ -40,6 +40,8 @@ public:
 
     // One key per machine: an IPv4 address in its own form, however the socket reports it.
     static QString peerKey(const QHostAddress &address);
+    // How many connections the process's descriptor limit leaves room for, within the two bounds.
+    static int slotsWithin(int fewest, int most);
 
     // The connection held back at the end of a turn stays where it is until the next one.
     bool hasPendingConnections() const override { return !m_heldBack && QTcpServer::hasPendingConnections(); }

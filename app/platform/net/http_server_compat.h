@@ -46,6 +46,14 @@ inline Headers requestHeaders(const QHttpServerRequest &request)
 #endif
 }
 
+// The value of the request's first header of that name, in any case; empty when there is none.
+inline QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name)
+{
+    for (const auto &[key, value] : requestHeaders(request))
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return {};
+}
+
 // Listens on address at a free port and serves it; returns the port, 0 when nothing could be bound.
 inline quint16 listenOn(QAbstractHttpServer &server, const QHostAddress &address)
 {

@@ -16,9 +16,9 @@
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "ui/text_input_formatters.h"
-#include "ui/window_close_guard.h"
 #include "widgets/exam_kit.h"
 #include "widgets/card_kit.h"
+#include "widgets/hand_in_list.h"
 #include "ui/labels.h"
 
 #include <QHBoxLayout>
@@ -46,7 +46,6 @@ QLabel *note(const QString &text)
     return wrapped(styledText(text, 14, QFont::Normal, &ColorScheme::onSurfaceVariant));
 }
 
-const QColor kWarningOrange(0xEF, 0x6C, 0x00);
 
 // A line to be read out from across the room, large, on one line: where the window is too narrow for it at
 // its size (the smallest window with the largest text), it takes a smaller one rather than hold the column
@@ -90,138 +89,12 @@ private:
     QFont m_full;
 };
 
-QString computerOf(const QString &from)
-{
-    return from.isEmpty() ? u"an unknown computer"_s : from;
-}
-
-QString scoreOf(const LanSubmission &s)
-{
-    return u"%1 / %2"_s.arg(s.score).arg(s.autoMarkedTotal);
-}
-
-// A line of the hand-in list: its mark at the top left, then what the caller lays out beside it.
-std::pair<QWidget *, QHBoxLayout *> markedRow(const QString &objectName, const QMargins &margins, QLabel *mark)
-{
-    auto *row = new QWidget;
-    row->setObjectName(objectName);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(margins);
-    line->setSpacing(10);
-    line->addWidget(mark, 0, Qt::AlignTop);
-    return {row, line};
-}
-
-// Lines about a student's other hand-ins sit indented under the student's counted line.
-const QMargins kUnderNameMargins(34, 0, 4, 2);
-
-// What a hand-in the store has not taken yet says on its line.
-const QString kNotSavedYet = u"not saved yet"_s;
-
-// The sentence that names the students whose hand-ins the store has not taken yet; a name's own final dot
-// ends it.
-QString notSavedSentence(const QStringList &names)
-{
-    QString out = u"Not saved on this computer yet: "_s + names.join(u", "_s);
-    if (!out.endsWith(u'.')) out += u'.';
-    return out;
-}
-
-// A student's counted hand-in: the name, the computer it came from under it, and the score. One the store
-// has not taken yet has no tick and says so.
-QWidget *countedLine(const LanHandIn &handIn)
-{
-    const LanSubmission &s = handIn.submission;
-    QLabel *mark = handIn.saved ? iconLabel(u"tick"_s, 20, palette::colour(palette::kGreen)) : iconLabel(u"warning"_s, 20, palette::colour(palette::kRed));
-    mark->setObjectName(handIn.saved ? u"savedMark"_s : u"notSavedMark"_s);
-    auto [row, line] = markedRow(u"submissionLine"_s, QMargins(4, 2, 4, 2), mark);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    QLabel *name = wrapped(styledText(s.studentName, 15, QFont::Normal, &ColorScheme::onSurface));
-    name->setObjectName(u"submissionName"_s);
-    texts->addWidget(name);
-    QLabel *computer = wrapped(styledText(u"from "_s + computerOf(handIn.from), 12, QFont::Normal, &ColorScheme::onSurfaceVariant));
-    computer->setObjectName(u"submissionFrom"_s);
-    texts->addWidget(computer);
-    if (!handIn.saved) {
-        QLabel *notSaved = wrapped(styledText(kNotSavedYet, 12, QFont::DemiBold, &ColorScheme::error));
-        notSaved->setObjectName(u"submissionNotSaved"_s);
-        texts->addWidget(notSaved);
-    }
-    line->addLayout(texts, 1);
-    QLabel *score = styledText(scoreOf(s), 15, QFont::Bold, &ColorScheme::onSurface);
-    score->setObjectName(u"submissionScore"_s);
-    line->addWidget(score, 0, Qt::AlignTop);
-    return row;
-}
-
 // Names the students whose hand-ins the store has not taken yet.
 QLabel *notStoredNotice(const QString &objectName)
 {
     QLabel *notice = wrapped(styledText(QString(), 14, QFont::DemiBold, &ColorScheme::error));
     notice->setObjectName(objectName);
     return notice;
-}
-
-// A column for hand-in lines, at the end of `parent`.
-QVBoxLayout *addLinesColumn(QVBoxLayout *parent)
-{
-    auto *lines = new QWidget;
-    auto *column = new QVBoxLayout(lines);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-    parent->addWidget(lines);
-    return column;
-}
-
-// A student with hand-ins kept apart and none counted (an upload took the counted one): the name, for the
-// lines under it.
-QWidget *uncountedLine(const QString &studentName)
-{
-    auto [row, line] = markedRow(u"uncountedLine"_s, QMargins(4, 2, 4, 2), iconLabel(u"warning"_s, 20, kWarningOrange));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    QLabel *name = wrapped(styledText(studentName, 15, QFont::Normal, &ColorScheme::onSurface));
-    name->setObjectName(u"uncountedName"_s);
-    texts->addWidget(name);
-    QLabel *said = wrapped(styledText(u"No hand-in counted"_s, 12, QFont::Normal, &ColorScheme::onSurfaceVariant));
-    said->setObjectName(u"uncountedText"_s);
-    texts->addWidget(said);
-    line->addLayout(texts, 1);
-    return row;
-}
-
-// A hand-in from another computer under its student: shown, not counted unless the teacher says so.
-QWidget *apartLine(const LanHandIn &handIn, bool studentHasCounted, QPushButton **countButton)
-{
-    auto [row, line] = markedRow(u"apartHandIn"_s, kUnderNameMargins, iconLabel(u"warning"_s, 18, kWarningOrange));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    QString said = studentHasCounted ? u"Also handed in from another computer (%1), not counted"_s.arg(computerOf(handIn.from))
-                                     : u"Handed in from %1, not counted"_s.arg(computerOf(handIn.from));
-    if (!handIn.saved) said += u", "_s + kNotSavedYet;
-    QLabel *text = wrapped(styledText(said, 13, QFont::Normal, &ColorScheme::onSurfaceVariant));
-    text->setObjectName(u"apartText"_s);
-    texts->addWidget(text);
-    auto *count = examkit::iconButton<TextButton>(u"Count this one"_s, u"swap"_s, u"countInsteadButton"_s);
-    texts->addWidget(count, 0, Qt::AlignLeft);
-    *countButton = count;
-    line->addLayout(texts, 1);
-    QLabel *score = styledText(scoreOf(handIn.submission), 13, QFont::Normal, &ColorScheme::onSurfaceVariant);
-    score->setObjectName(u"apartScore"_s);
-    line->addWidget(score, 0, Qt::AlignTop);
-    return row;
-}
-
-// Hand-ins for a student that were turned away: as many from other computers were kept apart as may be.
-QWidget *refusedLine(int refused)
-{
-    auto [row, line] = markedRow(u"refusedHandIns"_s, kUnderNameMargins, iconLabel(u"warning"_s, 18, palette::colour(palette::kRed)));
-    QLabel *text = wrapped(styledText(u"%1 more hand-in(s) from other computers refused: no room is left to keep them apart"_s.arg(refused), 13,
-                           QFont::Normal, &ColorScheme::onSurfaceVariant));
-    text->setObjectName(u"refusedText"_s);
-    line->addWidget(text, 1);
-    return row;
 }
 
 } // namespace
@@ -313,7 +186,8 @@ void HostExamScreen::buildSessionStep()
     waiting->setSpacing(8);
     m_waitingNotice = notStoredNotice(u"notStoredAfterStop"_s);
     waiting->addWidget(m_waitingNotice);
-    m_waitingLines = addLinesColumn(waiting);
+    m_waitingLines = new HandInList(true, QString());
+    waiting->addWidget(m_waitingLines);
     m_column->addWidget(m_waitingAfterStop);
 
     m_running = new QWidget;
@@ -348,7 +222,10 @@ void HostExamScreen::buildSessionStep()
     running->addWidget(m_submittedLine);
     m_notStoredNotice = notStoredNotice(u"notStoredNotice"_s);
     running->addWidget(m_notStoredNotice);
-    m_submissionLines = addLinesColumn(running);
+    m_submissionLines = new HandInList(false, u"Waiting for students to submit…"_s);
+    running->addWidget(m_submissionLines);
+    for (HandInList *lines : {m_waitingLines, m_submissionLines})
+        connect(lines, &HandInList::countInstead, this, [this](const LanHandIn &handIn) { runWithoutWaiting(countInstead(handIn)); });
     auto *stop = examkit::iconButton<OutlinedButton>(u"Stop session"_s, u"stop"_s, u"stopSessionButton"_s);
     connect(stop, &QPushButton::clicked, this, [this] { runWithoutWaiting(stopSession()); });
     running->addWidget(stop);
@@ -396,48 +273,16 @@ void HostExamScreen::refreshSubmissions()
     // Stopped, what the store has not taken yet stays named here until it is stored.
     const bool namedAfterStop = !LanHostService::isRunning() && !waiting.isEmpty();
     m_waitingAfterStop->setVisible(namedAfterStop);
-    m_waitingNotice->setText(notSavedSentence(waiting)
+    m_waitingNotice->setText(handins::notSavedSentence(waiting)
                              + u" They are saved as soon as this computer can store them. Check that this computer has free disk space."_s);
-    examkit::clearLayout(m_waitingLines);
-    if (namedAfterStop) addHandInLines(m_waitingLines, true);
+    if (namedAfterStop) m_waitingLines->setHandIns(list);
+    else m_waitingLines->clear();
     // Only what the store holds counts as submitted.
     m_submittedLine->setText(u"Submitted: %1 / %2"_s.arg(list.value().size()).arg(m_package->roster.size()));
     m_notStoredNotice->setVisible(!waiting.isEmpty());
-    m_notStoredNotice->setText(notSavedSentence(waiting)
+    m_notStoredNotice->setText(handins::notSavedSentence(waiting)
                                + u" Those students were told so and can hand in again. Check that this computer has free disk space."_s);
-    examkit::clearLayout(m_submissionLines);
-    if (list.counted().isEmpty() && list.apart().isEmpty()) {
-        m_submissionLines->addWidget(wrapped(styledText(u"Waiting for students to submit…"_s, 14, QFont::Normal, &ColorScheme::onSurfaceVariant)));
-        return;
-    }
-    addHandInLines(m_submissionLines, false);
-}
-
-// Per student in the host's order, the counted hand-in (or the name, when none counts), those kept apart
-// under it, and how many were refused. With `onlyWaiting`, only students with a hand-in the store has not
-// taken yet, and of those kept apart only the ones that wait.
-void HostExamScreen::addHandInLines(QVBoxLayout *lines, bool onlyWaiting)
-{
-    const LanSubmissionList &list = LanHostService::submissions();
-    QList<qint64> students;
-    for (const LanHandIn &h : list.counted()) students.append(h.submission.studentId);
-    for (const LanHandIn &h : list.apart())
-        if (!students.contains(h.submission.studentId)) students.append(h.submission.studentId);
-    for (const qint64 id : std::as_const(students)) {
-        const auto counted = std::find_if(list.counted().cbegin(), list.counted().cend(), [id](const LanHandIn &h) { return h.submission.studentId == id; });
-        const bool hasCounted = counted != list.counted().cend();
-        QList<LanHandIn> apart;
-        for (const LanHandIn &h : list.apart())
-            if (h.submission.studentId == id && (!onlyWaiting || !h.saved)) apart.append(h);
-        if (onlyWaiting && (!hasCounted || counted->saved) && apart.isEmpty()) continue;
-        lines->addWidget(hasCounted ? countedLine(*counted) : uncountedLine(apart.first().submission.studentName));
-        for (const LanHandIn &other : std::as_const(apart)) {
-            QPushButton *count = nullptr;
-            lines->addWidget(apartLine(other, hasCounted, &count));
-            connect(count, &QPushButton::clicked, this, [this, other] { runWithoutWaiting(countInstead(other)); });
-        }
-        if (const int refused = list.notices().refused.value(id); refused && !onlyWaiting) lines->addWidget(refusedLine(refused));
-    }
+    m_submissionLines->setHandIns(list);
 }
 
 void HostExamScreen::refreshBusy()
@@ -513,7 +358,7 @@ QCoro::Task<> HostExamScreen::stopSession()
                        : u"%1 student(s) have not submitted yet. Once you stop, they will not be able to rejoin this session."_s.arg(missing);
     const QStringList waiting = LanHostService::submissions().waitingNames();
     if (!waiting.isEmpty())
-        text += u"\n\n"_s + notSavedSentence(waiting) + u" They stay listed here and are saved as soon as this computer can store them."_s;
+        text += u"\n\n"_s + handins::notSavedSentence(waiting) + u" They stay listed here and are saved as soon as this computer can store them."_s;
     QPointer<Navigator> navigator(Navigator::of(this));
     if (!navigator) co_return;
     auto *dialog = new DialogContent(u"Stop the session?"_s, text);
@@ -537,11 +382,17 @@ QCoro::Task<> HostExamScreen::upload()
     // What the store holds, and only that is cleared from it afterwards: what arrives meanwhile stays.
     QList<LanHandIn> sent;
     QList<LanSubmission> submissions;
+    QSet<qint64> students;
     for (const LanHandIn &h : LanHostService::submissions().counted()) {
         if (!h.saved) continue;
         sent.append(h);
         submissions.append(h.submission);
+        students.insert(h.submission.studentId);
     }
+    // A student whose result goes needs none of the hand-ins kept apart for them any more.
+    QList<LanHandIn> seenApart;
+    for (const LanHandIn &h : LanHostService::submissions().apart())
+        if (students.contains(h.submission.studentId)) seenApart.append(h);
     if (submissions.isEmpty() || m_uploading) co_return;
     QPointer<HostExamScreen> self(this);
     m_uploading = true;
@@ -550,7 +401,7 @@ QCoro::Task<> HostExamScreen::upload()
     if (!self) co_return;
     m_uploading = false;
     refreshBusy();
-    if (stored) co_await LanHostService::clearUploaded(sent);
+    if (stored) co_await LanHostService::clearUploaded(sent, seenApart);
     if (!self) co_return;
     showSnack(stored ? u"Uploaded %1 result(s) to the dashboard."_s.arg(*stored)
                      : u"Upload failed. Connect to the internet and try again."_s);
@@ -580,10 +431,10 @@ quint64 revisionOf(const std::optional<LanHandIn> &handIn) { return handIn ? han
 
 QString swapQuestion(const LanHandIn &apart, const std::optional<LanHandIn> &counted)
 {
-    QString out = u"%1’s hand-in from %2 (%3) will count and be uploaded."_s.arg(apart.submission.studentName, computerOf(apart.from),
-                                                                                 scoreOf(apart.submission));
+    QString out = u"%1’s hand-in from %2 (%3) will count and be uploaded."_s.arg(apart.submission.studentName, handins::computerOf(apart.from),
+                                                                                 handins::scoreOf(apart.submission));
     if (counted)
-        out += u" The one from %1 (%2) that counts now will be kept apart instead."_s.arg(computerOf(counted->from), scoreOf(counted->submission));
+        out += u" The one from %1 (%2) that counts now will be kept apart instead."_s.arg(handins::computerOf(counted->from), handins::scoreOf(counted->submission));
     return out;
 }
 
@@ -648,7 +499,7 @@ QCoro::Task<> HostExamScreen::askBeforeLeaving()
     QPointer<HostExamScreen> self(this);
     QPointer<Navigator> navigator(Navigator::of(this));
     if (!navigator) co_return;
-    auto *dialog = new DialogContent(u"Leave this page?"_s, notSavedSentence(LanHostService::submissions().waitingNames())
+    auto *dialog = new DialogContent(u"Leave this page?"_s, handins::notSavedSentence(LanHostService::submissions().waitingNames())
                                                                + u" They are saved as soon as this computer can store them, as long as "
                                                                  u"this program stays open."_s);
     dialog->setObjectName(u"leaveDialog"_s);
@@ -657,32 +508,4 @@ QCoro::Task<> HostExamScreen::askBeforeLeaving()
     const QVariant answer = co_await navigator->showDialog(dialog);
     if (!self || !navigator || answer.typeId() != QMetaType::Bool || !answer.toBool()) co_return;
     navigator->removeRouteOf(this);
-}
-
-namespace {
-
-bool g_askingToClose = false;
-
-QCoro::Task<> askBeforeClosing(QPointer<QWidget> window, QPointer<Navigator> navigator)
-{
-    auto *dialog = new DialogContent(u"Close the program?"_s, notSavedSentence(LanHostService::submissions().waitingNames())
-                                                                 + u" If the program closes now, they are lost. Free some disk space on "
-                                                                   u"this computer, and they are saved within a few seconds."_s);
-    dialog->setObjectName(u"closeProgramDialog"_s);
-    dialog->addAction(u"Cancel"_s, DialogContent::ButtonKind::Text, false);
-    dialog->addAction(u"Close anyway"_s, DialogContent::ButtonKind::Filled, true);
-    g_askingToClose = true;
-    const QVariant answer = co_await navigator->showDialog(dialog);
-    g_askingToClose = false;
-    if (window && answer.typeId() == QMetaType::Bool && answer.toBool()) windowclose::closeAnyway(window);
-}
-
-} // namespace
-
-bool HostExamScreen::mayCloseWindow(QWidget *window)
-{
-    Navigator *navigator = Navigator::root();
-    if (!navigator || LanHostService::saveWaiting()) return true;
-    if (!g_askingToClose) runWithoutWaiting(askBeforeClosing(window, navigator));
-    return false;
 }

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class HandInList;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -33,9 +34,6 @@ public:
     // Asks, then makes the hand-in kept apart count for its student in place of the one that counted.
     QCoro::Task<> countInstead(LanHandIn handIn);
 
-    // For the window: while a hand-in waits to be stored, closing the program asks first, naming them.
-    static bool mayCloseWindow(QWidget *window);
-
 signals:
     // One of the steps above ran to its end.
     void stepFinished();
@@ -46,7 +44,6 @@ private:
     void refreshSession();
     void refreshSubmissions();
     void refreshBusy();
-    void addHandInLines(QVBoxLayout *lines, bool onlyWaiting);
     QCoro::Task<> askBeforeLeaving();
     void showSnack(const QString &text);
 
@@ -65,13 +62,13 @@ private:
     // After a stop: the hand-ins still waiting to be stored.
     QWidget *m_waitingAfterStop = nullptr;
     QLabel *m_waitingNotice = nullptr;
-    QVBoxLayout *m_waitingLines = nullptr;
+    HandInList *m_waitingLines = nullptr;
     QWidget *m_running = nullptr;
     QVBoxLayout *m_addressLines = nullptr;
     QLabel *m_codeLabel = nullptr;
     QLabel *m_submittedLine = nullptr;
     QLabel *m_notStoredNotice = nullptr;
-    QVBoxLayout *m_submissionLines = nullptr;
+    HandInList *m_submissionLines = nullptr;
     QPushButton *m_uploadButton = nullptr;
     QWidget *m_uploadSpinner = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "platform/net/guarded_tcp_server.h"
 #include "platform/net/http_answer.h"
 #include "platform/net/http_server_compat.h"
+#include "services/lan_hand_in_saving.h"
 #include "services/lan_scoring.h"
 #include "services/net/lan_discovery_responder.h"
 #include "services/net/lan_peer_limits.h"
@@ -22,10 +23,6 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUrlQuery>
-
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
 
 #include <algorithm>
 #include <memory>
@@ -55,16 +52,14 @@ struct HostState {
     // The package does not change while the host runs: its two views are made once per start.
     QByteArray sessionBody;
     QByteArray examBody;
-    // Hand-ins answered once the store's sync after their writes is done; one sync serves all that came
-    // meanwhile.
-    std::vector<std::pair<std::unique_ptr<httpcompat::HttpExchange>, HttpAnswer>> afterSync;
-    bool syncPosted = false;
-    bool changedBeforeSync = false;   // the list to publish once the sync is done
     std::optional<int> slotsOverride;
+    // Codes this host gave out earlier in this run: a student still holding one is no guesser.
+    QSet<QString> earlierCodes;
+    // Counts starts and stops: a start that finds it moved on while it waited opens nothing.
+    quint64 generation = 0;
     lanpeers::AttemptLimiter badCodes{LanHostService::kBadCodeLimit, LanHostService::kBadCodeWindowMs,
                                       LanHostService::kBadCodeLockoutMs};
     lanpeers::RateLimiter probeAnswers{LanHostService::kProbeAnswersPerSecond, 1000};
-    QPointer<QTimer> retry;   // runs while a hand-in waits to be stored
 };
 
 HostState &state()
@@ -75,68 +70,43 @@ HostState &state()
 
 LanSubmissionList *g_submissions = nullptr;
 
-// What a failed write left is written again every few seconds until it is stored, also after a stop: the
-// teacher was told it would be.
-void keepRetrying()
+void publish();
+
+LanHandInSaving &saving()
 {
-    HostState &s = state();
-    if (!s.handIns.hasUnsaved()) {
-        if (s.retry) s.retry->stop();
-        return;
-    }
-    if (!s.retry) {
-        s.retry = new QTimer(QCoreApplication::instance());
-        QObject::connect(s.retry, &QTimer::timeout, s.retry, [] { LanHostService::saveWaiting(); });
-    }
-    s.retry->setInterval(s.timeouts.retryUnsavedMs);
-    if (!s.retry->isActive()) s.retry->start();
+    static LanHandInSaving pacing(&state().handIns, [] { publish(); });
+    return pacing;
 }
 
 void publish()
 {
     const HostState &s = state();
     LanHostService::submissions().setValue(s.handIns.counted(), s.handIns.apart(), LanHostNotices{s.handIns.refused()});
-    keepRetrying();
+    saving().keepRetrying();
 }
 
 HttpAnswer notStored() { return errorAnswer(503, "not_stored"); }
 
-// Syncs the store once for every hand-in written since the last sync, then answers them all: "ok" (or
-// kept apart) when the sync held, "not stored" when it failed, and what they wrote is written again with
-// the next write.
-void answerSynced()
-{
-    HostState &s = state();
-    s.syncPosted = false;
-    if (s.afterSync.empty()) return;
-    store::StoreEngine *box = Store::box();
-    const bool synced = box && box->sync().ok;
-    s.handIns.synced(synced);
-    auto waiting = std::exchange(s.afterSync, {});
-    for (auto &[exchange, answer] : waiting) {
-        const HttpAnswer sent = synced ? answer : notStored();
-        exchange->write(sent.status, answerHeaders(sent), sent.body);
-    }
-    if (std::exchange(s.changedBeforeSync, false) || !synced) publish();
-}
-
-// The answer goes out in a later turn of the event loop, after the requests that came meanwhile have been
-// read and written: one sync then covers them all. The call is posted, so it runs before the deletion
-// (also posted) of any of their connections that closes meanwhile.
+// The answer goes out once the store's sync after the hand-in's write is done: "not stored" when it failed.
 void answerAfterSync(httpcompat::HttpExchange &exchange, const HttpAnswer &answer)
 {
-    HostState &s = state();
-    s.afterSync.emplace_back(exchange.later(), answer);
-    if (std::exchange(s.syncPosted, true)) return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { answerSynced(); }, Qt::QueuedConnection);
+    std::shared_ptr<httpcompat::HttpExchange> later = exchange.later();
+    saving().afterSync([later, answer](bool stored) {
+        const HttpAnswer sent = stored ? answer : notStored();
+        later->write(sent.status, answerHeaders(sent), sent.body);
+    });
 }
 
-QString makeSessionCode()
+// A code given out earlier in this run is never given again: a student still holding it is no guesser.
+QString makeSessionCode(const QSet<QString> &earlier)
 {
     const QLatin1String alphabet(LanHostService::kCodeAlphabet);
     QString code;
-    for (int i = 0; i < LanHostService::kCodeLength; ++i)
-        code += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
+    do {
+        code.clear();
+        for (int i = 0; i < LanHostService::kCodeLength; ++i)
+            code += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
+    } while (earlier.contains(code));
     return code;
 }
 
@@ -144,13 +114,6 @@ bool isJsonContentType(const QByteArray &value)
 {
     const QByteArray mime = value.split(';').first().trimmed().toLower();
     return mime == "application/json";
-}
-
-QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name)
-{
-    for (const auto &[key, value] : httpcompat::requestHeaders(request))
-        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
-    return {};
 }
 
 ValueMap sessionView(const LanPackage &package)
@@ -190,7 +153,7 @@ ValueMap examView(const LanPackage &package, const Value &exitCodeHash)
 // and a classmate who handed in first under a name would otherwise lock its student out.
 RouteAnswer submit(const QHttpServerRequest &request, const QString &peer)
 {
-    if (!isJsonContentType(headerValue(request, "content-type"))) return errorAnswer(415, "unsupported_media_type");
+    if (!isJsonContentType(httpcompat::headerValue(request, "content-type"))) return errorAnswer(415, "unsupported_media_type");
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(request.body());
     if (decoder.hasError()) return errorAnswer(500, "server_error");
@@ -213,9 +176,8 @@ RouteAnswer submit(const QHttpServerRequest &request, const QString &peer)
         publish();
         return errorAnswer(403, "too_many_hand_ins");
     }
-    // Also when nothing changed: what an earlier failed write left is written now.
-    const bool writesLeftOver = s.handIns.hasUnsaved();
-    if (!s.handIns.persist(store::Durability::Buffered)) {
+    // Only this hand-in is written: what else waits is the paced retry's, and never decides this answer.
+    if (!s.handIns.persistPlaced(store::Durability::Buffered)) {
         publish();
         return notStored();
     }
@@ -224,8 +186,8 @@ RouteAnswer submit(const QHttpServerRequest &request, const QString &peer)
                                   : jsonAnswer(200, {{QStringLiteral("ok"), true},
                                                      {QStringLiteral("score"), submission.score},
                                                      {QStringLiteral("autoMarkedTotal"), submission.autoMarkedTotal}});
-    s.changedBeforeSync |= placed != LanHandIns::Placed::Unchanged || writesLeftOver;
-    return RouteAnswer(answer, true);
+    // One already on the disk, sent again unchanged, is answered at once.
+    return RouteAnswer(answer, s.handIns.placedWaiting());
 }
 
 // Locked out: the answer says for how long, so the student's screen can tell them when to try again.
@@ -248,9 +210,10 @@ RouteAnswer answer(const QHttpServerRequest &request)
     const QUrl url = request.url();
     if (!url.isValid()) return errorAnswer(500, "server_error");
     const QUrlQuery query(url);
-    if (!query.hasQueryItem(QStringLiteral("code"))
-        || query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded).toUpper() != s.code) {
-        s.badCodes.recordFailure(peer);
+    const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded).toUpper();
+    if (!query.hasQueryItem(QStringLiteral("code")) || code != s.code) {
+        // A student whose session the teacher restarted still holds an earlier code: refused, not counted.
+        if (!s.earlierCodes.contains(code)) s.badCodes.recordFailure(peer);
         return errorAnswer(401, "bad_session_code");
     }
     const QString path = url.path(QUrl::FullyEncoded);
@@ -296,31 +259,53 @@ void startDiscovery()
                                                landiscoveryresponder::answer(s.port, s.package));
 }
 
-} // namespace
+// Answers already written go out before their connections close, within this long; the rest are cut.
+constexpr int kAnswersOutMs = 1000;
 
-void LanSubmissionList::setValue(QList<LanHandIn> counted, QList<LanHandIn> apart, LanHostNotices notices)
+// Closes the exam server: nothing more is taken in, and the server goes once the answers written are out.
+void closeServer(QAbstractHttpServer *http)
 {
-    m_counted = std::move(counted);
-    m_value.clear();
-    m_from.clear();
-    for (const LanHandIn &h : std::as_const(m_counted)) {
-        if (!h.saved) continue;
-        m_value.append(h.submission);
-        m_from.append(h.from);
+    for (QTcpServer *tcp : http->findChildren<QTcpServer *>()) tcp->close();
+    // Wherever the HTTP layer keeps its connections (Qt 6.8 moves them to a handler of its own).
+    auto finishing = std::make_shared<int>(0);
+    for (QTcpSocket *socket : http->findChildren<QTcpSocket *>()) {
+        const bool answered = socket->state() == QAbstractSocket::ClosingState
+                              || (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0);
+        if (!answered) {
+            socket->abort();
+            continue;
+        }
+        ++*finishing;
+        QObject::connect(socket, &QObject::destroyed, http, [http, finishing] {
+            if (--*finishing == 0) http->deleteLater();
+        });
+        socket->disconnectFromHost();
     }
-    m_apart = std::move(apart);
-    m_notices = std::move(notices);
-    emit changed();
+    if (*finishing == 0) {
+        http->deleteLater();   // once the current event is over
+        return;
+    }
+    QTimer::singleShot(kAnswersOutMs, http, [http] {
+        for (QTcpSocket *socket : http->findChildren<QTcpSocket *>()) socket->abort();
+        http->deleteLater();
+    });
 }
 
-QStringList LanSubmissionList::waitingNames() const
+// Closes discovery and the exam server; what waited on the store's sync is answered first.
+void closeHost()
 {
-    QStringList out;
-    for (const QList<LanHandIn> *list : {&m_counted, &m_apart})
-        for (const LanHandIn &h : *list)
-            if (!h.saved && !out.contains(h.submission.studentName)) out.append(h.submission.studentName);
-    return out;
+    HostState &s = state();
+    saving().saveNow();
+    if (s.discovery) {
+        s.discovery->close();
+        s.discovery->deleteLater();
+        s.discovery = nullptr;
+    }
+    if (s.http) closeServer(std::exchange(s.http, nullptr));
+    s.port = 0;
 }
+
+} // namespace
 
 LanSubmissionList &LanHostService::submissions()
 {
@@ -332,18 +317,7 @@ bool LanHostService::isRunning() { return !state().http.isNull(); }
 
 int LanHostService::connectionSlots()
 {
-    if (state().slotsOverride) return *state().slotsOverride;
-#ifdef Q_OS_UNIX
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return kMinConnections;
-    if (limit.rlim_cur == RLIM_INFINITY) return kMaxConnections;
-    // Each connection holds a descriptor; the app keeps a few hundred for its own files and libraries.
-    constexpr rlim_t kOwnFiles = 256;
-    const rlim_t room = limit.rlim_cur > kOwnFiles ? limit.rlim_cur - kOwnFiles : 0;
-    return int(std::clamp<rlim_t>(room, kMinConnections, kMaxConnections));
-#else
-    return kMinConnections;
-#endif
+    return state().slotsOverride.value_or(GuardedTcpServer::slotsWithin(kMinConnections, kMaxConnections));
 }
 
 LanHostService::Swap LanHostService::countInstead(qint64 studentId, const QString &from, quint64 apartRevision, quint64 countedRevision)
@@ -363,21 +337,25 @@ QString LanHostService::storageKey(qint64 examId)
 
 QCoro::Task<QStringList> LanHostService::start(LanPackage package)
 {
+    HostState &s = state();
+    const quint64 mine = ++s.generation;
     // Before anything of a running host changes, so the rest of the start runs as one step.
     const QString exitCode = package.exam.exitCode.value_or(QString());
     const Value exitHash = co_await exitCodeHash(exitCode);
-    co_await stop();
-    HostState &s = state();
+    // A stop or another start came meanwhile and wins: this one opens nothing.
+    if (s.generation != mine) throw LanHostError(QStringLiteral("The session was stopped while it was starting."));
+    closeHost();
     // Hand-ins the store has not taken yet are never dropped: another exam waits until they are stored.
     if (s.package && s.package->exam.id != package.exam.id && s.handIns.hasUnsaved())
         throw LanHostError(QStringLiteral("Hand-ins of the last exam are not saved yet (%1). Free some disk space on this computer, then start again.")
                                .arg(submissions().waitingNames().join(QStringLiteral(", "))));
-    // Those of this exam stay held, to be written with the next change; everything else comes from the store.
+    // Those of this exam stay held, to be written by the retry; everything else comes from the store.
     const bool keepHeld = s.package && s.package->exam.id == package.exam.id && s.handIns.hasUnsaved();
     s.package = std::move(package);
     if (!keepHeld) s.handIns.restore(storageKey(s.package->exam.id));
     publish();
-    s.code = makeSessionCode();
+    if (!s.code.isEmpty()) s.earlierCodes.insert(s.code);
+    s.code = makeSessionCode(s.earlierCodes);
     s.sessionBody = store::toJson(Value(sessionView(*s.package)));
     s.examBody = store::toJson(Value(examView(*s.package, exitHash)));
 
@@ -406,33 +384,14 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
 
 QCoro::Task<> LanHostService::stop()
 {
-    HostState &s = state();
-    saveWaiting();   // the hand-ins still waiting for the sync are answered before their connections go
-    if (s.discovery) {
-        s.discovery->close();
-        s.discovery->deleteLater();
-        s.discovery = nullptr;
-    }
-    if (s.http) {
-        // Cut open connections at once; the objects go once the current event is over.
-        for (QTcpServer *tcp : s.http->findChildren<QTcpServer *>()) {
-            tcp->close();
-            for (QTcpSocket *socket : tcp->findChildren<QTcpSocket *>()) socket->abort();
-        }
-        s.http->deleteLater();
-        s.http = nullptr;
-    }
-    s.port = 0;
+    ++state().generation;   // a start still under way opens nothing
+    closeHost();
     co_return;
 }
 
 bool LanHostService::saveWaiting()
 {
-    answerSynced();   // what waits on the store's sync is settled first
-    HostState &s = state();
-    if (s.handIns.hasUnsaved() && s.handIns.persist()) publish();
-    keepRetrying();
-    return !s.handIns.hasUnsaved();
+    return saving().saveNow();
 }
 
 QCoro::Task<QStringList> LanHostService::localAddresses()
@@ -456,27 +415,34 @@ QCoro::Task<> LanHostService::clearPersisted()
     co_return;
 }
 
-QCoro::Task<> LanHostService::clearUploaded(QList<LanHandIn> sent)
+QCoro::Task<> LanHostService::clearUploaded(QList<LanHandIn> sent, QList<LanHandIn> seenApart)
 {
     QList<std::pair<qint64, quint64>> revisions;
     for (const LanHandIn &h : std::as_const(sent)) revisions.append({h.submission.studentId, h.revision});
-    if (state().package) state().handIns.removeUploaded(revisions);
-    saveWaiting();
+    QSet<quint64> apart;
+    for (const LanHandIn &h : std::as_const(seenApart)) apart.insert(h.revision);
+    if (state().package) state().handIns.removeUploaded(revisions, apart);
     co_return;
 }
 
 void LanHostService::setNetworkForTesting(const LanHostNetwork &network) { state().network = network; }
-void LanHostService::setTimeoutsForTesting(const LanHostTimeouts &timeouts) { state().timeouts = timeouts; }
+void LanHostService::setTimeoutsForTesting(const LanHostTimeouts &timeouts)
+{
+    state().timeouts = timeouts;
+    saving().setRetryMs(timeouts.retryUnsavedMs);
+}
 void LanHostService::setLocalAddressesForTesting(std::optional<QStringList> addresses) { state().addressesOverride = std::move(addresses); }
 void LanHostService::setConnectionSlotsForTesting(std::optional<int> count) { state().slotsOverride = count; }
 
 void LanHostService::resetForTesting()
 {
     HostState &s = state();
-    s.afterSync.clear();   // before the connections they answer
-    delete s.retry.data();
+    saving().reset();   // before the connections its answers go to
     if (s.discovery) delete s.discovery.data();
     if (s.http) delete s.http.data();
+    const quint64 generation = s.generation;
     s = HostState{};
+    s.generation = generation + 1;   // a start still under way opens nothing
+    saving().setRetryMs(s.timeouts.retryUnsavedMs);
     submissions().setValue({});
 }

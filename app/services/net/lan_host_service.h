@@ -6,6 +6,7 @@
 
 #include "models/lan_models.h"
 #include "services/lan_hand_ins.h"
+#include "services/lan_submission_list.h"
 #include "services/lan_protocol.h"
 
 #include <QCoroTask>
@@ -21,41 +22,6 @@ struct LanHostNetwork {
     QList<quint16> httpPorts = lanprotocol::kHttpPorts;
     QHostAddress discoveryAddress{QHostAddress::AnyIPv4};
     quint16 discoveryPort = lanprotocol::kDiscoveryPort;
-};
-
-// What the teacher must hear of besides the hand-ins: per student, hand-ins refused because as many were
-// kept apart as may be.
-struct LanHostNotices {
-    QHash<qint64, int> refused;
-};
-
-// The hand-ins the host holds, in the order students first submitted, with the machine each came from,
-// and the hand-ins kept apart (one per other machine, in the order they came); told on every change. A
-// hand-in the store has not taken yet is listed, not saved, and does not count as submitted.
-class LanSubmissionList : public QObject {
-    Q_OBJECT
-public:
-    // The counted ones that are saved: what has been submitted, and what an upload sends.
-    const QList<LanSubmission> &value() const { return m_value; }
-    // The machine each of those came from, in the same order ("" when not known).
-    const QStringList &countedFrom() const { return m_from; }
-    // One per student, saved or not, with its machine and revision.
-    const QList<LanHandIn> &counted() const { return m_counted; }
-    const QList<LanHandIn> &apart() const { return m_apart; }
-    const LanHostNotices &notices() const { return m_notices; }
-    // The students with a hand-in the store has not taken yet, in list order.
-    QStringList waitingNames() const;
-    void setValue(QList<LanHandIn> counted, QList<LanHandIn> apart = {}, LanHostNotices notices = {});
-
-signals:
-    void changed();
-
-private:
-    QList<LanHandIn> m_counted;
-    QList<LanSubmission> m_value;
-    QStringList m_from;
-    QList<LanHandIn> m_apart;
-    LanHostNotices m_notices;
 };
 
 // How long a connection may take over each part of its request; tests shorten them.
@@ -105,20 +71,23 @@ public:
 
     // Stops a running host, makes the package current, restores its stored submissions, makes a new session
     // code and opens the exam server and the discovery responder. Answers this machine's addresses; fails
-    // with LanHostError when no port can be bound.
+    // with LanHostError when no port can be bound, or when a stop came while it was under way (the stop
+    // wins: nothing is opened).
     static QCoro::Task<QStringList> start(LanPackage package);
-    // Closes discovery and the exam server, cutting open connections; the package, code and submissions stay.
+    // Closes discovery and the exam server; answers already settled reach their students first, within a
+    // second, and other connections are cut. The package, code and submissions stay.
     static QCoro::Task<> stop();
-    // Writes the hand-ins the store has not taken yet; true when none waits any more. Until then they are
-    // written again every few seconds, running or not, and with every write the host makes.
+    // Tries once to store the hand-ins the store has not taken yet; true when none waits any more. Until
+    // then they are tried again every few seconds, running or not.
     static bool saveWaiting();
     // This machine's IPv4 addresses, loopback and link-local left out. Never fails.
     static QCoro::Task<QStringList> localAddresses();
     // Deletes the stored submissions of the current package's exam; the listed ones stay.
     static QCoro::Task<> clearPersisted();
     // After an upload: deletes from the store the counted hand-ins it sent, those still counted as they
-    // were sent (by student and revision); what arrived meanwhile stays stored. The listed ones stay.
-    static QCoro::Task<> clearUploaded(QList<LanHandIn> sent);
+    // were sent (by student and revision), and with each the hand-ins kept apart for its student that the
+    // teacher saw (`seenApart`); what arrived meanwhile stays stored. The listed ones stay.
+    static QCoro::Task<> clearUploaded(QList<LanHandIn> sent, QList<LanHandIn> seenApart = {});
 
     static LanSubmissionList &submissions();
     static bool isRunning();

@@ -1,0 +1,25 @@
+#include "services/lan_submission_list.h"
+
+void LanSubmissionList::setValue(QList<LanHandIn> counted, QList<LanHandIn> apart, LanHostNotices notices)
+{
+    m_counted = std::move(counted);
+    m_value.clear();
+    m_from.clear();
+    for (const LanHandIn &h : std::as_const(m_counted)) {
+        if (!h.saved) continue;
+        m_value.append(h.submission);
+        m_from.append(h.from);
+    }
+    m_apart = std::move(apart);
+    m_notices = std::move(notices);
+    emit changed();
+}
+
+QStringList LanSubmissionList::waitingNames() const
+{
+    QStringList out;
+    for (const QList<LanHandIn> *list : {&m_counted, &m_apart})
+        for (const LanHandIn &h : *list)
+            if (!h.saved && !out.contains(h.submission.studentName)) out.append(h.submission.studentName);
+    return out;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The exam host's hand-ins as its page shows them, told on every change.
+
+#include "models/lan_models.h"
+#include "services/lan_hand_ins.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+// What the teacher must hear of besides the hand-ins: per student, hand-ins refused because as many were
+// kept apart as may be.
+struct LanHostNotices {
+    QHash<qint64, int> refused;
+};
+
+// The hand-ins the host holds, in the order students first submitted, with the machine each came from,
+// and the hand-ins kept apart (one per other machine, in the order they came); told on every change. A
+// hand-in the store has not taken yet is listed, not saved, and does not count as submitted.
+class LanSubmissionList : public QObject {
+    Q_OBJECT
+public:
+    // The counted ones that are saved: what has been submitted, and what an upload sends.
+    const QList<LanSubmission> &value() const { return m_value; }
+    // The machine each of those came from, in the same order ("" when not known).
+    const QStringList &countedFrom() const { return m_from; }
+    // One per student, saved or not, with its machine and revision.
+    const QList<LanHandIn> &counted() const { return m_counted; }
+    const QList<LanHandIn> &apart() const { return m_apart; }
+    const LanHostNotices &notices() const { return m_notices; }
+    // The students with a hand-in the store has not taken yet, in list order.
+    QStringList waitingNames() const;
+    void setValue(QList<LanHandIn> counted, QList<LanHandIn> apart = {}, LanHostNotices notices = {});
+
+signals:
+    void changed();
+
+private:
+    QList<LanHandIn> m_counted;
+    QList<LanSubmission> m_value;
+    QStringList m_from;
+    QList<LanHandIn> m_apart;
+    LanHostNotices m_notices;
+};
