@@ -7,6 +7,7 @@
 #include "models/class_exam_models.h"
 #include "store/json_codec.h"
 #include "store/store.h"
+#include "store/store_recovery.h"
 #include "support/fake_clock.h"
 #include "support/lan_fixture.h"
 #include "support/task_outcome.h"
@@ -579,21 +580,30 @@ private slots:
         store::StoreEngine *box = Store::box();
         bool fails = true;
         box->setSyncHookForTesting([&] { return !fails; });
+        // The store paces its own retries of a failed sync; each step here comes after that pause.
+        qint64 now = 1'000'000;
+        box->setClockForTesting([&] { return now; });
+        const auto later = [&] { now += 2 * store::StoreRecovery::kRetryMs; };
         const QString submit = withCode(QStringLiteral("/submit"));
         const qint64 before = box->writeOffset();
         QCOMPARE(lan.post(submit, handIn(7, "B", "a1", QByteArray(4000, 'x'))).status, 503);
         const qint64 ama = box->writeOffset() - before;
         for (int i = 0; i < 5; ++i) {
+            later();
             QCOMPARE(lan.post(submit, handIn(7, "B", "a1", QByteArray(4000, 'x'))).status, 503);
+            later();
             QVERIFY(!LanHostService::saveWaiting());
         }
         QCOMPARE(box->writeOffset() - before, ama);
+        later();
         QCOMPARE(lan.post(submit, handIn(8, "A", "k1")).status, 503);
         QVERIFY(box->writeOffset() - before < ama * 3 / 2);   // Kofi's own, small
         fails = false;
+        later();
         QVERIFY(LanHostService::saveWaiting());
         QCOMPARE(storedIds(), (QStringList{"7/2", "8/0"}));
         box->setSyncHookForTesting({});
+        box->setClockForTesting({});
     }
 
     // Codes this host gave out earlier in this run are no guesses: a student still holding one after the
