@@ -331,7 +331,11 @@ WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability 
     if (placed.isEmpty()) return {};
     // Dead frames never take the room a compaction needs: with the room beside the file running short, the
     // file is compacted before it grows.
-    if (roomRunsShort(qint64(m_buffer.size()))) compactWhenDue();
+    if (roomRunsShort(qint64(m_buffer.size()))) {
+        compactWhenDue();
+        QString closed;
+        if (!filesOpen(&closed)) return {false, closed};
+    }
 
     // The image takes the frames at the offsets the file will give them, and the index points there at
     // once, remembering what each key held before this batch.
@@ -388,7 +392,7 @@ WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability 
         why = QStringLiteral("cannot write to the store file: %1").arg(files::lastErrorText());
     } else if (durability == Durability::Synced) {
         // A write that must be on the disk before it is reported is undone like a failed one when the sync fails.
-        done = syncWritten(base + size, &why);
+        done = syncWritten(base + size, &why) && syncFolderWhenDue(&why);
     }
     if (!done) {
         // Put the index back and cut any torn bytes away, so later appends are not hidden behind them.

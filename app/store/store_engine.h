@@ -102,6 +102,7 @@ private:
     qint64 now() const { return m_clock ? m_clock() : m_started.elapsed(); }
     // Sets *error (when asked for) and returns false.
     static bool fail(QString *error, const QString &why);
+    bool syncFolderWhenDue(QString *error);
     // Opening (store_engine.cpp)
     bool openFiles(const QString &directory, QString *error);
     bool openStoreFile(QString *error);

@@ -66,10 +66,19 @@ WriteResult StoreEngine::sync()
     QString why;
     if (!filesOpen(&why)) return {false, why};
     if (m_recovery.fileUnsynced(m_writeOffset) && !syncWritten(m_writeOffset, &why)) return {false, why};
-    if (m_recovery.folderUnsynced() && !files::syncFolder(m_folder))
-        return {false, QStringLiteral("cannot sync the store's folder: %1").arg(files::lastErrorText())};
-    m_recovery.folderSynced();
+    if (!syncFolderWhenDue(&why)) return {false, why};
     return {};
+}
+
+// A compaction's rename is on the disk only once the folder is: until then a synced write into the new
+// file could come back as the old one after a power cut.
+bool StoreEngine::syncFolderWhenDue(QString *error)
+{
+    if (!m_recovery.folderUnsynced()) return true;
+    if (!files::syncFolder(m_folder))
+        return fail(error, QStringLiteral("cannot sync the store's folder: %1").arg(files::lastErrorText()));
+    m_recovery.folderSynced();
+    return true;
 }
 
 // Brings the file up to `end` to the disk. After a failed sync the system may have let go of what it

@@ -339,6 +339,7 @@ bool syncData(int fd)
 }
 bool syncFolder(const QString &path)
 {
+    if (g_disk && !g_disk->syncFolder(path)) return false;
     int fd = openRaw(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     const bool synced = syncFile(fd);

@@ -60,6 +60,8 @@ public:
     virtual qint64 freeRoom(const QString &folder) = 0;
     // 0 to let a new file be made at the path, or the errno that refuses it.
     virtual int refuseNewFile(const QString &path) = 0;
+    // Whether a sync of the folder succeeds (errno set when not).
+    virtual bool syncFolder(const QString &) { return true; }
 };
 void setDiskForTesting(DiskForTesting *disk);
 

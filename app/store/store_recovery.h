@@ -45,7 +45,6 @@ public:
     void opened(qint64 goodLength, bool damagedEndUnkept);
     // A costly retry was made (or its first step failed): paces the next.
     void tried(bool ok, qint64 now);
-    void appendFailed(bool cut) { m_cutPending = !cut; }
     void cutTried(bool ok);
     void damagedEndKept() { m_damagedEndUnkept = false; }
     void syncFailedNow() { m_syncFailed = true; }

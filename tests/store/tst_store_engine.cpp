@@ -866,6 +866,27 @@ private slots:
         QCOMPARE(s->textKeys(), QStringList({"a", "b", "d"}));
     }
 
+    // A compaction's rename is on the disk only once its folder is synced: until then a synced write into
+    // the new file is not reported safe, and it is once the folder's sync goes through.
+    void aSyncedWriteWaitsForTheFolderOfACompaction()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        for (int i = 0; i < 5; ++i) QVERIFY(s->put("a", Value(i)).ok);
+        SmallDisk disk(dir.path(), 64 * 1024 * 1024);
+        disk.setFolderSyncFails(true);
+        QVERIFY(!s->compactNow().ok);
+        const auto refused = s->putAll({{"b", Value(1)}}, store::Durability::Synced);
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.error.contains(QStringLiteral("folder")), qPrintable(refused.error));
+        disk.setFolderSyncFails(false);
+        QVERIFY(s->putAll({{"b", Value(2)}}, store::Durability::Synced).ok);
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->get("a"), Value(4));
+        QCOMPARE(s->get("b"), Value(2));
+    }
+
     // A failed write whose torn end cannot be cut away leaves no lasting harm: if the program ended there
     // the next open would not show the batch, and the cut is tried again at the next write, which goes
     // through once it succeeds.

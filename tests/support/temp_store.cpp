@@ -75,3 +75,10 @@ qint64 SmallDisk::write(int fd, qint64 offset, const char *data, qint64 size)
     if (n > 0) m_written += n;
     return n;
 }
+
+bool SmallDisk::syncFolder(const QString &)
+{
+    if (!m_folderSyncFails) return true;
+    errno = EIO;
+    return false;
+}

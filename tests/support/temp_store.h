@@ -50,10 +50,13 @@ public:
     qint64 written() const { return m_written; }
     // Whether making a new file fails too, as on a disk with no room left for one more.
     void setNoNewFiles(bool refuse) { m_noNewFiles = refuse; }
+    // Whether syncing the folder fails, as with EIO.
+    void setFolderSyncFails(bool fails) { m_folderSyncFails = fails; }
 
     qint64 write(int fd, qint64 offset, const char *data, qint64 size) override;
     qint64 freeRoom(const QString &) override { return std::max<qint64>(free(), 0); }
     int refuseNewFile(const QString &) override { return m_noNewFiles ? ENOSPC : 0; }
+    bool syncFolder(const QString &) override;
 
 private:
     QString m_folder;
@@ -61,4 +64,5 @@ private:
     qint64 m_others = 0;
     qint64 m_written = 0;
     bool m_noNewFiles = false;
+    bool m_folderSyncFails = false;
 };
