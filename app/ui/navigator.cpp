@@ -453,7 +453,10 @@ bool Navigator::redirectPress(QWidget *receiver, QMouseEvent *event)
         deliver(m_pressTarget, event);
         return true;
     }
-    if (!m_pressTarget) {
+    // A new press once the slide is over starts afresh: a redirected press whose release went elsewhere (a
+    // menu opened on the press takes it) must not take this one too.
+    if (!m_pressTarget || (press && !isTransitioning())) {
+        m_pressTarget = nullptr;
         if (!isTransitioning()) watchPresses(false);
         return false;
     }

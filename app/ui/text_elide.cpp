@@ -8,6 +8,7 @@ QString elideLine(const QString &text, const QFontMetrics &metrics, int width)
     const QString cut = metrics.elidedText(text, Qt::ElideRight, width);
     if (cut == text || !cut.endsWith(QChar(0x2026))) return cut;
     const QString kept = cut.chopped(1);
+    if (kept.size() >= text.size() || !text.startsWith(kept)) return cut;
     // Already at a word's end, or a word's start would keep too little of the title to know it by.
     if (kept.isEmpty() || text.at(kept.size()).isSpace()) return kept.trimmed() + QChar(0x2026);
     const qsizetype space = kept.lastIndexOf(QLatin1Char(' '));
