@@ -17,7 +17,9 @@ namespace {
 constexpr int kLabelFlags = Qt::AlignCenter | Qt::TextWordWrap | Qt::TextHideMnemonic;
 constexpr int kIconGap = 4;
 
-// Qt moves the focus off a button being disabled by asking it for the next one, as Tab does.
+// Qt moves the focus off a button being disabled by asking it for the next one, as Tab does. Saying it
+// moved keeps it on the button: keys pass from a disabled widget to its page, so Escape still goes back,
+// and the button has it again once it is enabled.
 bool beingDisabledWithFocus(const QWidget *button)
 {
     return !button->isEnabled() && button->window()->focusWidget() == button;
@@ -38,11 +40,11 @@ protected:
             || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease))
             return false;
         auto *mouse = static_cast<QMouseEvent *>(event);
-        // The same event passed on to the receiver's parents is not looked at again.
-        if (event == m_seen && type == m_seenType && mouse->timestamp() == m_seenAt) return m_dropping;
-        m_seen = event;
+        // The same press passed on to the receiver's parents (Qt sends each a copy) is not looked at again.
+        if (type == m_seenType && mouse->timestamp() == m_seenAt && mouse->globalPosition() == m_seenWhere) return m_dropping;
         m_seenType = type;
         m_seenAt = mouse->timestamp();
+        m_seenWhere = mouse->globalPosition();
         const bool second = type == QEvent::MouseButtonDblClick || mouse->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
         if (type == QEvent::MouseButtonRelease) {
             m_dropping = std::exchange(m_dropRelease, false);
@@ -59,9 +61,9 @@ protected:
 
 private:
     QPointer<QObject> m_firstPress;
-    const QEvent *m_seen = nullptr;
     QEvent::Type m_seenType = QEvent::None;
     quint64 m_seenAt = 0;
+    QPointF m_seenWhere;
     bool m_dropping = false;
     bool m_dropRelease = false;
 };
@@ -164,7 +166,7 @@ void KitButton::paintEvent(QPaintEvent *event)
 
 bool KitButton::focusNextPrevChild(bool next)
 {
-    return !beingDisabledWithFocus(this) && QPushButton::focusNextPrevChild(next);
+    return beingDisabledWithFocus(this) || QPushButton::focusNextPrevChild(next);
 }
 
 FilledButton::FilledButton(const QString &text, QWidget *parent)
@@ -223,7 +225,7 @@ void IconButton::changeEvent(QEvent *event)
 
 bool IconButton::focusNextPrevChild(bool next)
 {
-    return !beingDisabledWithFocus(this) && QToolButton::focusNextPrevChild(next);
+    return beingDisabledWithFocus(this) || QToolButton::focusNextPrevChild(next);
 }
 
 void IconButton::paintIcon()

@@ -11,7 +11,7 @@
 QString literalButtonText(const QString &text);
 
 // Every button of the kit keeps two rules. Disabling a focused button (a busy one) never hands the focus
-// on as Tab would, into the content, which would scroll the page to it: the focus goes nowhere. And the
+// on as Tab would, into the content, which would scroll the page to it: the focus stays on the button. And the
 // second press of a double press goes only to the widget that took the first: when the first closed its
 // page, it never presses what the page beneath has there.
 

@@ -5,7 +5,10 @@
 #include "ui/navigator.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -37,8 +40,11 @@ private slots:
     void aBusyButtonKeepsTheFocusOutOfTheContent()
     {
         QFETCH(int, kind);
-        QWidget window;
-        auto *column = new QVBoxLayout(&window);
+        PageHost host;
+        host.navigator()->push(new QWidget);
+        QWidget *beneath = host.navigator()->currentPage();
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
         QAbstractButton *busy = kind == 0   ? static_cast<QAbstractButton *>(new FilledButton(QStringLiteral("Upload")))
                                 : kind == 1 ? static_cast<QAbstractButton *>(new TextButton(QStringLiteral("Upload")))
                                             : new IconButton(QStringLiteral(":/icons/upload.svg"), QStringLiteral("Upload"));
@@ -49,9 +55,11 @@ private slots:
         column->addWidget(busy);
         column->addWidget(next);
         column->addWidget(field);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        host.navigator()->push(page);
+        host.settle();
+        host.window()->show();
+        QApplication::setActiveWindow(host.window());
+        QVERIFY(QTest::qWaitForWindowActive(host.window()));
         busy->setFocus();
         QCOMPARE(QApplication::focusWidget(), busy);
         busy->setEnabled(false);
@@ -59,9 +67,48 @@ private slots:
         QVERIFY(!field->hasFocus());
         // Tab still walks on from an enabled button as ever.
         busy->setEnabled(true);
+        QCOMPARE(QApplication::focusWidget(), busy);
         next->setFocus();
         QTest::keyClick(next, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), field);
+        // While the button is busy, Escape still reaches the page and goes back.
+        busy->setFocus();
+        busy->setEnabled(false);
+        QTest::keyClick(host.window()->windowHandle(), Qt::Key_Escape);
+        host.settle();
+        QTRY_COMPARE(host.navigator()->currentPage(), beneath);
+    }
+
+    // Two quick taps as a mouse sends them (the second marked as a double click's) on a card whose label
+    // leaves presses to it: the card takes both.
+    void twoQuickTapsOnACardBothReachIt()
+    {
+        struct Card : QWidget {
+            int presses = 0;
+            void mousePressEvent(QMouseEvent *) override { ++presses; }
+        };
+        PageHost host;
+        auto *card = new Card;
+        card->setMinimumSize(200, 80);
+        auto *inside = new QVBoxLayout(card);
+        inside->addWidget(new QLabel(QStringLiteral("Year 1")));
+        auto *page = new QWidget;
+        (new QVBoxLayout(page))->addWidget(card, 0, Qt::AlignLeft | Qt::AlignTop);
+        host.navigator()->push(page);
+        host.settle();
+        host.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.window()));
+        new TextButton(QStringLiteral("Start"), page);   // the kit's rules are in place
+        QWindow *window = host.window()->windowHandle();
+        const QPointF at = card->mapTo(host.window(), card->rect().center());
+        const QPointF global = host.window()->mapToGlobal(at);
+        int stamp = 100000;
+        for (int tap = 0; tap < 2; ++tap) {
+            qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, stamp += 20);
+            qt_handleMouseEvent(window, at, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease, {}, stamp += 20);
+        }
+        QCoreApplication::processEvents();
+        QVERIFY2(card->presses >= 2, qPrintable(QString::number(card->presses)));
     }
 
     // The first press closes the page on top; the second, at the same place, meets the page beneath.
