@@ -398,11 +398,11 @@ QCoro::Task<> HostExamScreen::upload()
     m_uploading = true;
     refreshBusy();
     const std::optional<qint64> stored = co_await HostApi::uploadResults(m_hostCode, submissions);
+    // What went is cleared even when the page was left meanwhile, or the next start would send it again.
+    if (stored) co_await LanHostService::clearUploaded(sent, seenApart);
     if (!self) co_return;
     m_uploading = false;
     refreshBusy();
-    if (stored) co_await LanHostService::clearUploaded(sent, seenApart);
-    if (!self) co_return;
     showSnack(stored ? u"Uploaded %1 result(s) to the dashboard."_s.arg(*stored)
                      : u"Upload failed. Connect to the internet and try again."_s);
     emit stepFinished();
