@@ -15,8 +15,8 @@ class ScrollAnchor : public QObject {
 public:
     explicit ScrollAnchor(QScrollArea *area) : QObject(area), m_area(area), m_content(area->widget())
     {
-        m_content->installEventFilter(this);
-        // What the pointer is over as it moves or presses: seen here before any widget of the content acts.
+        // Every event passes here first: what the pointer is over as it moves or presses, before any widget of
+        // the content acts, and every move or new size of the content and of the anchor's chain.
         qApp->installEventFilter(this);
         // A scroll of anyone else's (the user, a reveal) is where the anchor now shows.
         connect(bar(), &QScrollBar::valueChanged, this, [this] {
@@ -86,21 +86,13 @@ private:
         return false;
     }
 
-    void clearChain()
-    {
-        for (const auto &link : std::as_const(m_chain))
-            if (link.first) link.first->removeEventFilter(this);
-        m_chain.clear();
-    }
+    void clearChain() { m_chain.clear(); }
 
     void anchorOn(QWidget *anchor)
     {
         if (!m_chain.isEmpty() && m_chain.first().first == anchor) return;
         clearChain();
-        for (QWidget *w = anchor; w && w != m_content; w = w->parentWidget()) {
-            w->installEventFilter(this);
-            m_chain.append({w, 0});
-        }
+        for (QWidget *w = anchor; w && w != m_content; w = w->parentWidget()) m_chain.append({w, 0});
         remember();
     }
 
