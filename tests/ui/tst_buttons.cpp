@@ -1,5 +1,6 @@
 // The button kit's two rules on presses and focus: a busy button that had the focus keeps it out of the
 // content, and the second press of a double press reaches only the widget that took the first.
+#include "support/animation_clock.h"
 #include "support/page_host.h"
 #include "ui/buttons.h"
 #include "ui/navigator.h"
@@ -136,6 +137,55 @@ private slots:
         const qsizetype before = opened.size();
         QTest::mouseClick(host.window()->windowHandle(), Qt::LeftButton, {}, at);
         QCOMPARE(opened.size(), before + 1);
+    }
+
+    // The same with animations on, as a student meets it: the second press comes while the page it closed
+    // slides away, the button beneath already under the pointer. It is never pressed, whether the second press
+    // comes from Qt Test's double click or press by press as a mouse sends them.
+    void aDoublePressDuringTheSlideNeverPressesThePageBeneath_data()
+    {
+        QTest::addColumn<bool>("pressByPress");
+        QTest::newRow("double click") << false;
+        QTest::newRow("press by press") << true;
+    }
+    void aDoublePressDuringTheSlideNeverPressesThePageBeneath()
+    {
+        QFETCH(bool, pressByPress);
+        PageHost host;
+        auto *beneath = new TextButton(QStringLiteral("About"));
+        QSignalSpy pressed(beneath, &QAbstractButton::pressed);
+        host.navigator()->push(pageWith(beneath));
+        host.settle();
+        auto *close = new TextButton(QStringLiteral("About"));
+        QWidget *top = pageWith(close);
+        QObject::connect(close, &QAbstractButton::clicked, top, [top] { closeRouteOf(top); });
+        host.navigator()->push(top);
+        host.settle();
+        QVERIFY(QTest::qWaitForWindowExposed(host.window()));
+        MotionSetting moving(false);
+        AnimationClock clock;
+        QWindow *window = host.window()->windowHandle();
+        const QPoint at = close->mapTo(host.window(), close->rect().center());
+        QCOMPARE(host.window()->childAt(at), close);
+        if (pressByPress) {
+            const QPointF global = host.window()->mapToGlobal(QPointF(at));
+            int stamp = 200000;
+            qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, stamp += 20);
+            qt_handleMouseEvent(window, at, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease, {}, stamp += 20);
+            QVERIFY(host.navigator()->isTransitioning());
+            clock.move(16);
+            qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, stamp += 20);
+            qt_handleMouseEvent(window, at, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease, {}, stamp += 20);
+        } else {
+            QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+        }
+        clock.move(Navigator::kPageTransitionMs);
+        host.settle();
+        QCOMPARE(host.navigator()->currentPage(), beneath->parentWidget());
+        QCOMPARE(pressed.size(), 0);
+        // The next press is the student's own again.
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        QCOMPARE(pressed.size(), 1);
     }
 };
 
