@@ -26,7 +26,7 @@ bool isSecondPress(const QMouseEvent *mouse)
 class SecondPress {
 public:
     // Answers whether the event goes no further.
-    bool drops(QObject *receiver, QMouseEvent *mouse, bool copiesASecond)
+    bool drops(QObject *receiver, QMouseEvent *mouse)
     {
         const QEvent::Type type = mouse->type();
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
@@ -38,7 +38,7 @@ public:
         m_seenWhere = mouse->globalPosition();
         if (type == QEvent::MouseButtonRelease) {
             m_dropping = std::exchange(m_dropRelease, false);
-        } else if (!copiesASecond && !isSecondPress(mouse)) {
+        } else if (!isSecondPress(mouse)) {
             m_firstPress = receiver;
             m_dropping = false;
         } else {
@@ -64,8 +64,7 @@ struct Rules {
     QList<PressRedirect *> redirects;
     QList<InputWatcher *> watchers;
     SecondPress secondPress;
-    bool copying = false;        // a copy from rule 1 is on its way to its widget and that widget's parents
-    bool copyIsSecond = false;   // ... and the press it copies was a double press's second
+    bool copying = false;   // a copy from rule 1 is on its way to its widget and that widget's parents
 };
 
 Rules &rules()
@@ -89,7 +88,7 @@ protected:
                 for (PressRedirect *redirect : redirects)
                     if (r.redirects.contains(redirect) && redirect->redirectPress(watched, mouse)) return true;
             }
-            if (watched->isWidgetType() && r.secondPress.drops(watched, mouse, r.copying && r.copyIsSecond)) return true;
+            if (watched->isWidgetType() && r.secondPress.drops(watched, mouse)) return true;
         }
         const auto watchers = r.watchers;
         for (InputWatcher *watcher : watchers)
@@ -134,13 +133,12 @@ bool InputRules::deliverCopy(QWidget *target, QMouseEvent *event)
     const QPointF global = event->globalPosition();
     QMouseEvent copy(event->type(), target->mapFromGlobal(global), target->window()->mapFromGlobal(global), global,
                      event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
-    // The original's time: its copies to the target's parents are known for the same press by it.
+    // The original's time (and type: a double click's stays one): the copies Qt passes on to the target's parents
+    // are known for the same press by it, and a later press at the same place is not taken for this one.
     copy.setTimestamp(event->timestamp());
     r.secondPress.forgetSeen();
     const bool wasCopying = std::exchange(r.copying, true);
-    const bool wasSecond = std::exchange(r.copyIsSecond, isSecondPress(event));
     QApplication::sendEvent(target, &copy);
     r.copying = wasCopying;
-    r.copyIsSecond = wasSecond;
     return copy.isAccepted();
 }

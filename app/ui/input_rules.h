@@ -35,6 +35,6 @@ void removeRedirect(PressRedirect *redirect);
 void addWatcher(InputWatcher *watcher);
 void removeWatcher(InputWatcher *watcher);
 // Sends a copy of `event` to `target` at the same point on screen, passed on to its parents as any press is;
-// the second-press rule takes it for the event it copies. Answers whether a widget took it.
+// the second-press rule judges it where it arrives, as the event it copies. Answers whether a widget took it.
 bool deliverCopy(QWidget *target, QMouseEvent *event);
 } // namespace InputRules

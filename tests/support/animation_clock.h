@@ -3,6 +3,7 @@
 // step "during a slide" happens during it however loaded the machine is.
 
 #include <QAnimationDriver>
+#include <QCoreApplication>
 
 class AnimationClock : public QAnimationDriver {
 public:
@@ -10,6 +11,9 @@ public:
     ~AnimationClock() override { uninstall(); }
     void move(qint64 ms)
     {
+        // Qt hands an animation that starts to the clock through two queued calls: those started since the last
+        // move join first.
+        for (int hop = 0; hop < 2; ++hop) QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         m_now += ms;
         advanceAnimation();
     }

@@ -81,27 +81,43 @@ private slots:
     }
 
     // Two quick taps as a mouse sends them (the second marked as a double click's) on a card whose label
-    // leaves presses to it: the card takes both.
+    // leaves presses to it: the card takes both. The same where the page that holds it slides in and has not
+    // reached there yet: the first tap goes to the card once the slide is over, and so does the second.
+    void twoQuickTapsOnACardBothReachIt_data()
+    {
+        QTest::addColumn<bool>("sliding");
+        QTest::newRow("the page in place") << false;
+        QTest::newRow("the page sliding in") << true;
+    }
     void twoQuickTapsOnACardBothReachIt()
     {
+        QFETCH(bool, sliding);
         struct Card : QWidget {
             int presses = 0;
             void mousePressEvent(QMouseEvent *) override { ++presses; }
         };
         PageHost host;
+        host.navigator()->push(new QWidget);
+        host.settle();
+        QVERIFY(QTest::qWaitForWindowExposed(host.window()));
         auto *card = new Card;
-        card->setMinimumSize(200, 80);
+        card->setFixedSize(200, 80);
         auto *inside = new QVBoxLayout(card);
         inside->addWidget(new QLabel(QStringLiteral("Year 1")));
         auto *page = new QWidget;
-        (new QVBoxLayout(page))->addWidget(card, 0, Qt::AlignLeft | Qt::AlignTop);
+        (new QVBoxLayout(page))->addWidget(card, 0, Qt::AlignRight | Qt::AlignTop);
+        MotionSetting motion(!sliding);
+        AnimationClock clock;
         host.navigator()->push(page);
-        host.settle();
-        host.window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host.window()));
-        new TextButton(QStringLiteral("Start"), page);   // the kit's rules are in place
+        page->layout()->activate();
+        // Where the card stands once the page is in.
+        const QPointF at = host.navigator()->mapTo(host.window(), card->geometry().center());
+        if (sliding) {
+            clock.move(Navigator::kPageTransitionMs / 3);   // about a third of the page still to come
+            QVERIFY(host.navigator()->isTransitioning());
+            QCOMPARE(host.window()->childAt(at.toPoint()), page);
+        }
         QWindow *window = host.window()->windowHandle();
-        const QPointF at = card->mapTo(host.window(), card->rect().center());
         const QPointF global = host.window()->mapToGlobal(at);
         int stamp = 100000;
         for (int tap = 0; tap < 2; ++tap) {
