@@ -320,7 +320,7 @@ void Navigator::closeRoute(RoutePtr route, const QVariant &result, bool popped)
             retire(outgoing);
             restack();
         });
-        m_closingItself = !m_inBackRequest;
+        m_closingItself = isTransitioning() && !m_inBackRequest;
     } else {
         retire(route->m_frame);
         restack();

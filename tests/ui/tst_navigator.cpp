@@ -480,6 +480,25 @@ private slots:
         QCOMPARE(stack(*nav), left);
     }
 
+    // A page that closed itself without a slide (animations off) leaves nothing behind: a back key during the
+    // next page's slide in goes back from it.
+    void aBackKeyDuringASlideInAfterAStillClosingGoesBack()
+    {
+        QWidget *form = page("form");
+        nav->push(form);
+        closeRouteOf(form);
+        QVERIFY(!nav->isTransitioning());
+        motion->set(false);
+        AnimationClock clock;
+        nav->push(page("next"));
+        clock.move(30);
+        QVERIFY(nav->isTransitioning());
+        QTest::keyClick(nav->window()->windowHandle(), Qt::Key_Escape);
+        clock.move(Navigator::kPageTransitionMs);
+        nav->finishTransitions();
+        QCOMPARE(stack(*nav), QStringList({"home"}));
+    }
+
     void widgetsFindTheirNavigator()
     {
         auto *content = new QWidget;
