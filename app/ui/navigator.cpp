@@ -538,8 +538,9 @@ void Navigator::focusRoute(const Route &route)
 
 void Navigator::keepKeysOnPage(QWidget *route)
 {
-    // Unless something has taken it meanwhile, or the window is not the one in front.
-    if (QApplication::focusWidget() || !isActiveWindow()) return;
+    // Unless something has taken it meanwhile, or the window is not the one in front, or the pages do not show
+    // (a lock over them).
+    if (QApplication::focusWidget() || !isActiveWindow() || !isVisible()) return;
     // The route that held it, where it still shows; else the navigator, which takes the page's keys as its own.
     (route && route->isVisible() ? route : this)->setFocus(Qt::OtherFocusReason);
 }
