@@ -3,7 +3,8 @@
 // given scripts at document start, carries the page's handler calls over the web channel, and says
 // when each load has stopped. Navigation off the app's pages is refused; outside web links go to the
 // system browser, only when the user's own click or key press on the view led to it, and at most one link
-// per such input. Console messages of the page are dropped.
+// per such input. Console messages of the page are dropped. Escape is never the page's: it goes to the widgets
+// that host the view, whatever has focus inside it, so it leaves a full screen as from anywhere else.
 //
 // The web engine behind it lives in a library of its own (platform/deferred_library.h).
 

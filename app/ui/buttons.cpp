@@ -5,10 +5,7 @@
 #include "ui/haptics.h"
 #include "ui/tinted_icon.h"
 
-#include <QApplication>
 #include <QEvent>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -24,58 +21,6 @@ bool beingDisabledWithFocus(const QWidget *button)
 {
     return !button->isEnabled() && button->window()->focusWidget() == button;
 }
-
-// Looks at each press as its first receiver (the widget under the pointer) gets it: the press that the
-// system makes the second of a double click, and the release after it, go to nothing unless that widget
-// took the first press as well.
-class SecondPressFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const QEvent::Type type = event->type();
-        if (!watched->isWidgetType()
-            || (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease))
-            return false;
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        // The same press passed on to the receiver's parents (Qt sends each a copy) is not looked at again.
-        if (type == m_seenType && mouse->timestamp() == m_seenAt && mouse->globalPosition() == m_seenWhere) return m_dropping;
-        m_seenType = type;
-        m_seenAt = mouse->timestamp();
-        m_seenWhere = mouse->globalPosition();
-        const bool second = type == QEvent::MouseButtonDblClick || mouse->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
-        if (type == QEvent::MouseButtonRelease) {
-            m_dropping = std::exchange(m_dropRelease, false);
-        } else if (!second) {
-            m_firstPress = watched;
-            m_dropping = false;
-        } else {
-            m_dropping = m_firstPress != watched;
-            m_dropRelease = m_dropping;
-        }
-        if (m_dropping) event->accept();
-        return m_dropping;
-    }
-
-private:
-    QPointer<QObject> m_firstPress;
-    QEvent::Type m_seenType = QEvent::None;
-    quint64 m_seenAt = 0;
-    QPointF m_seenWhere;
-    bool m_dropping = false;
-    bool m_dropRelease = false;
-};
-
-void keepPressRules()
-{
-    static const bool installed = [] {
-        if (QCoreApplication *app = QCoreApplication::instance()) app->installEventFilter(new SecondPressFilter(app));
-        return true;
-    }();
-    Q_UNUSED(installed)
-}
 } // namespace
 
 QString literalButtonText(const QString &text)
@@ -88,7 +33,6 @@ KitButton::KitButton(const QString &text, QWidget *parent)
 {
     setCursor(Qt::PointingHandCursor);
     setAutoDefault(false);
-    keepPressRules();
     // Buttons start things: the selection tick of every such control.
     connect(this, &QPushButton::clicked, this, [] { Haptics::selectionClick(); });
 }
@@ -198,7 +142,6 @@ IconButton::IconButton(const QString &resource, const QString &name, int iconSiz
 {
     setCursor(Qt::PointingHandCursor);
     setAutoRaise(true);
-    keepPressRules();
     setIconSize({iconSize, iconSize});
     setName(name);
     m_resource = resource;

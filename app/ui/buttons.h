@@ -10,10 +10,9 @@
 // our own goes through this so that it shows as written.
 QString literalButtonText(const QString &text);
 
-// Every button of the kit keeps two rules. Disabling a focused button (a busy one) never hands the focus
-// on as Tab would, into the content, which would scroll the page to it: the focus stays on the button. And the
-// second press of a double press goes only to the widget that took the first: when the first closed its
-// page, it never presses what the page beneath has there.
+// Disabling a focused button of the kit (a busy one) never hands the focus on as Tab would, into the content,
+// which would scroll the page to it: the focus stays on the button. (Where a second press goes is one of the
+// application's input rules, ui/input_rules.h.)
 
 // What the three kinds share: a label that may wrap onto more lines when the button gets less than one
 // line's width (a long label in a narrow window or at a large text size), instead of widening what holds it.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -83,11 +84,20 @@ Navigator::Navigator(QWidget *parent)
     // arrow as its own and it would never reach the navigator. A field that uses the key claims it first.
     auto *back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
     back->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(back, &QShortcut::activated, this, [this] { maybePop(); });
+    connect(back, &QShortcut::activated, this, [this] { backKey(); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (now || !old || !isAncestorOf(old)) return;
+        const qsizetype index = indexOf(old);
+        QPointer<QWidget> holder = index >= 0 ? m_routes.at(index)->m_frame.data() : nullptr;
+        // Once the change is over: what let go of the focus may be on its way out, its page with it.
+        QTimer::singleShot(0, this, [this, holder] { keepKeysOnPage(holder); });
+    });
 }
 
 Navigator::~Navigator()
 {
+    // Its pages go after this part of it, letting go of the focus as they do.
+    disconnect(m_focusWatch);
     if (m_key && m_key->m_navigator == this) m_key->m_navigator = nullptr;
     watchPresses(false);
     if (m_transition) m_transition->stop();
@@ -250,6 +260,7 @@ bool Navigator::pop(const QVariant &result)
 bool Navigator::maybePop(const QVariant &result)
 {
     if (m_routes.isEmpty()) return false;
+    const QScopedValueRollback inBackRequest(m_inBackRequest, true);
     const RoutePtr &top = m_routes.last();
     if (QWidget *widget = top->m_widget) {
         if (BackDismissible *layer = topmostLayer(widget)) {
@@ -263,6 +274,12 @@ bool Navigator::maybePop(const QVariant &result)
     // A popup that its caller made non-dismissible is closed only by its own buttons.
     if (top->isPopup() && !top->m_dismissible) return true;
     return pop(result);
+}
+
+bool Navigator::backKey()
+{
+    if (m_closingItself && isTransitioning()) return true;
+    return maybePop();
 }
 
 void Navigator::popUntil(const RoutePredicate &predicate)
@@ -303,6 +320,7 @@ void Navigator::closeRoute(RoutePtr route, const QVariant &result, bool popped)
             retire(outgoing);
             restack();
         });
+        m_closingItself = isTransitioning() && !m_inBackRequest;
     } else {
         retire(route->m_frame);
         restack();
@@ -405,6 +423,7 @@ void Navigator::finishTransitions()
     auto done = std::move(m_transitionDone);
     m_transitionDone = nullptr;
     m_arriving = nullptr;
+    m_closingItself = false;
     if (done) done();
     if (!m_pressTarget) watchPresses(false);
 }
@@ -413,36 +432,28 @@ void Navigator::watchPresses(bool on)
 {
     if (on == m_watchingPresses) return;
     m_watchingPresses = on;
-    if (on) qApp->installEventFilter(this);
-    else qApp->removeEventFilter(this);
+    if (on) InputRules::addRedirect(this);
+    else InputRules::removeRedirect(this);
 }
 
-bool Navigator::eventFilter(QObject *watched, QEvent *event)
+bool Navigator::redirectPress(QObject *watched, QMouseEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove:
-        if (m_forwarding) break;
-        // A redirected press's release is taken from the window: the widget first pressed may have gone with
-        // its page, and the window would have no one to give it to.
-        if (watched->isWidgetType() ? isAncestorOf(static_cast<QWidget *>(watched))
-                                    : m_pressTarget && watched == static_cast<QObject *>(window()->windowHandle()))
-            return redirectPress(qobject_cast<QWidget *>(watched), static_cast<QMouseEvent *>(event));
-        break;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool Navigator::redirectPress(QWidget *receiver, QMouseEvent *event)
-{
+    // A redirected press's release is taken from the window: the widget first pressed may have gone with its page,
+    // and the window would have no one to give it to.
+    if (watched->isWidgetType() ? !isAncestorOf(static_cast<QWidget *>(watched))
+                                : !m_pressTarget || watched != static_cast<QObject *>(window()->windowHandle()))
+        return false;
+    QWidget *receiver = qobject_cast<QWidget *>(watched);
     const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (press && isTransitioning() && event->button() == Qt::BackButton) {
+        // The mouse's back button is a back key, not a press aimed at a place.
+        event->setAccepted(backKey());
+        return true;
+    }
     if (press && isTransitioning()) {
         // What the user pressed on the page that arrives takes the press where it shows now, as ever.
-        if (receiver && m_arriving && (receiver == m_arriving || m_arriving->isAncestorOf(receiver)) && deliver(receiver, event))
+        if (receiver && m_arriving && (receiver == m_arriving || m_arriving->isAncestorOf(receiver))
+            && InputRules::deliverCopy(receiver, event))
             return true;
         // Anything else (a page that leaves or is being covered, a place the arriving one has not reached) was
         // aimed at where things are going.
@@ -450,7 +461,7 @@ bool Navigator::redirectPress(QWidget *receiver, QMouseEvent *event)
         QWidget *target = childAt(mapFromGlobal(event->globalPosition().toPoint()));
         m_pressTarget = target ? target : this;
         watchPresses(true);   // for its release, now that the slide is over
-        deliver(m_pressTarget, event);
+        InputRules::deliverCopy(m_pressTarget, event);
         return true;
     }
     // A new press once the slide is over starts afresh: a redirected press whose release went elsewhere (a
@@ -462,21 +473,9 @@ bool Navigator::redirectPress(QWidget *receiver, QMouseEvent *event)
     }
     QWidget *target = m_pressTarget;
     if (event->type() == QEvent::MouseButtonRelease) m_pressTarget = nullptr;
-    deliver(target, event);
+    InputRules::deliverCopy(target, event);
     if (!m_pressTarget && !isTransitioning()) watchPresses(false);
     return true;
-}
-
-bool Navigator::deliver(QWidget *target, QMouseEvent *event)
-{
-    // Propagated to the target's parents as any press is, none of which comes back here.
-    const QPointF global = event->globalPosition();
-    QMouseEvent moved(event->type(), target->mapFromGlobal(global), target->window()->mapFromGlobal(global), global,
-                      event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
-    m_forwarding = true;
-    QApplication::sendEvent(target, &moved);
-    m_forwarding = false;
-    return moved.isAccepted();
 }
 
 void Navigator::slide(QWidget *incoming, QWidget *outgoing, bool forward, std::function<void()> done)
@@ -537,6 +536,15 @@ void Navigator::focusRoute(const Route &route)
     if (target) target->setFocus(Qt::OtherFocusReason);
 }
 
+void Navigator::keepKeysOnPage(QWidget *route)
+{
+    // Unless something has taken it meanwhile, or the window is not the one in front, or the pages do not show
+    // (a lock over them).
+    if (QApplication::focusWidget() || !isActiveWindow() || !isVisible()) return;
+    // The route that held it, where it still shows; else the navigator, which takes the page's keys as its own.
+    (route && route->isVisible() ? route : this)->setFocus(Qt::OtherFocusReason);
+}
+
 void Navigator::resizeEvent(QResizeEvent *)
 {
     finishTransitions();
@@ -551,7 +559,7 @@ void Navigator::keyPressEvent(QKeyEvent *event)
     // Escape, the back key and Alt+Left (only that: the platform's back shortcuts include Backspace on some).
     const bool altLeft = event->key() == Qt::Key_Left && (event->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier;
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back || altLeft) {
-        event->setAccepted(maybePop());
+        event->setAccepted(backKey());
         return;
     }
     QWidget::keyPressEvent(event);
@@ -560,7 +568,7 @@ void Navigator::keyPressEvent(QKeyEvent *event)
 void Navigator::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::BackButton) {
-        event->setAccepted(maybePop());
+        event->setAccepted(backKey());
         return;
     }
     QWidget::mousePressEvent(event);

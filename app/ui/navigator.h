@@ -3,6 +3,7 @@
 // them as in-window overlays. push() answers, when awaited, the result the route was popped with.
 
 #include "ui/async.h"
+#include "ui/input_rules.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -103,7 +104,7 @@ struct SheetOptions {
 
 using RoutePredicate = std::function<bool(const Route &)>;
 
-class Navigator : public QWidget {
+class Navigator : public QWidget, private PressRedirect {
     Q_OBJECT
 public:
     static constexpr int kPageTransitionMs = 400;
@@ -134,6 +135,9 @@ public:
     // asks the top page's PopGuard first. Answers whether the request was handled (a layer closed, popped, or
     // refused by the guard); false when there is nothing to pop.
     bool maybePop(const QVariant &result = {});
+    // A back key (Escape, the back key, Alt+Left, the mouse's back button): a back request, except while the top
+    // page slides away closing itself, where it is that same closing and closes nothing more. Answers as maybePop.
+    bool backKey();
     void popUntil(const RoutePredicate &predicate);
     // Closes the route of this widget wherever it is in the stack.
     void removeRouteOf(const QWidget *widget, const QVariant &result = {});
@@ -158,7 +162,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     using RoutePtr = std::shared_ptr<Route>;
@@ -174,13 +177,16 @@ private:
     void restack();
     void slide(QWidget *incoming, QWidget *outgoing, bool forward, std::function<void()> done);
     void focusRoute(const Route &route);
+    // Keys reach the page whatever let go of the focus there (a field told to let it go as a form starts sending,
+    // a widget hidden): with no focus in the window they would go to the window and never reach here. `route` is
+    // the frame of the route that had it.
+    void keepKeysOnPage(QWidget *route);
     template<typename Fn> void notify(Fn fn);
     // A press while pages slide is acted on, never lost: on the page that arrives, where it shows; anywhere else
     // the slide ends first and the press goes to what lies at that point then, its release and moves after it.
+    // The first of the application's input rules (ui/input_rules.h), taken part in only meanwhile.
     void watchPresses(bool on);
-    bool redirectPress(QWidget *receiver, QMouseEvent *event);
-    // Sends a copy of the event to `target` at the same point on screen; answers whether a widget took it.
-    bool deliver(QWidget *target, QMouseEvent *event);
+    bool redirectPress(QObject *receiver, QMouseEvent *event) override;
 
     QList<RoutePtr> m_routes;
     QList<NavigatorObserver *> m_observers;
@@ -189,9 +195,11 @@ private:
     QPointer<QVariantAnimation> m_transition;
     std::function<void()> m_transitionDone;
     QPointer<QWidget> m_arriving;       // the page that is on top once the slide ends
+    QMetaObject::Connection m_focusWatch;
+    bool m_inBackRequest = false;       // inside maybePop
+    bool m_closingItself = false;       // the slide is a page's leaving that no back request asked for
     bool m_watchingPresses = false;
     QPointer<QWidget> m_pressTarget;    // where a press made during a slide went, until its release
-    bool m_forwarding = false;
 };
 
 // Closes the route that holds this widget (a page, or a dialog's or sheet's content) with a result.

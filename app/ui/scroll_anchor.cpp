@@ -1,6 +1,7 @@
 #include "ui/scroll_anchor.h"
 
-#include <QApplication>
+#include "ui/input_rules.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -11,13 +12,14 @@ namespace {
 
 // Holds one widget of the content (the one last pointed at, else the first in view) at the height it shows
 // at: whenever it or what holds it moves, the area scrolls it back.
-class ScrollAnchor : public QObject {
+class ScrollAnchor : public QObject, private InputWatcher {
 public:
     explicit ScrollAnchor(QScrollArea *area) : QObject(area), m_area(area), m_content(area->widget())
     {
-        // Every event passes here first: what the pointer is over as it moves or presses, before any widget of
-        // the content acts, and every move or new size of the content and of the anchor's chain.
-        qApp->installEventFilter(this);
+        // One of the application's input rules: it sees every event before its widget does, what the pointer is
+        // over as it moves or presses before any widget of the content acts, and every move or new size of the
+        // content and of the anchor's chain.
+        InputRules::addWatcher(this);
         // A scroll of anyone else's (the user, a reveal) is where the anchor now shows.
         connect(bar(), &QScrollBar::valueChanged, this, [this] {
             if (m_restoring) return;
@@ -25,10 +27,10 @@ public:
             remember();
         });
     }
-    ~ScrollAnchor() override { qApp->removeEventFilter(this); }
+    ~ScrollAnchor() override { InputRules::removeWatcher(this); }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+private:
+    void watch(QObject *watched, QEvent *event) override
     {
         switch (event->type()) {
         case QEvent::MouseMove:
@@ -55,10 +57,8 @@ protected:
         default:
             break;
         }
-        return false;
     }
 
-private:
     QScrollBar *bar() const { return m_area->verticalScrollBar(); }
     int shownAt(const QWidget *widget) const { return widget->mapTo(m_content, QPoint()).y() - bar()->value(); }
     bool isInChain(QObject *object) const

@@ -194,7 +194,7 @@ SimulationPane::SimulationPane(SimulationPaneOptions options, QWidget *routeHost
         if (m_injections > 0) m_view->runJavaScriptWithoutWaiting(PageScripts::tabletPolishScript(viewIsDark()));
     });
     connect(m_view, &WebView::backRequested, this, [this] {
-        if (Navigator *navigator = Navigator::of(this)) navigator->maybePop();
+        if (Navigator *navigator = Navigator::of(this)) navigator->backKey();
     });
 }
 

@@ -1,12 +1,15 @@
 #include "screens/exam_setup_screen.h"
 #include "services/exam_mode_service.h"
 #include "store/store.h"
+#include "support/animation_clock.h"
+#include "support/motion.h"
 #include "support/page_host.h"
 #include "support/task_outcome.h"
 #include "support/temp_store.h"
 #include "support/widget_finders.h"
 #include "ui/snack_bar.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -122,6 +125,37 @@ private slots:
         QTRY_VERIFY(!second || !f.host.navigator()->routeOf(second));
         QVERIFY(!ExamModeService::requiresExitCode());
         QCOMPARE(Store::get("exam_start_code").toText(), QString("go24"));
+    }
+
+    // Saving closes the page; an Escape that comes while it slides away is that same closing: the teacher ends
+    // on the page that opened the form, not on the one under it.
+    void escapeRightAfterSavingGoesBackOnePage()
+    {
+        Fixture f;
+        auto *settings = new QWidget;
+        f.host.navigator()->push(settings);
+        f.host.settle();
+        MotionSetting moving(false);
+        AnimationClock clock;
+        ExamSetupScreen *screen = f.open();
+        QApplication::setActiveWindow(f.host.window());
+        QVERIFY(QTest::qWaitForWindowActive(f.host.window()));
+        screen->startField()->setFocus();
+        QTest::keyClicks(screen->startField(), "go24");
+        QVERIFY(clickButton(screen, "Save codes"));
+        QTRY_VERIFY(f.host.navigator()->isTransitioning());
+        QCOMPARE(f.host.navigator()->currentPage(), settings);
+        clock.move(30);
+        QTest::keyClick(f.host.window()->windowHandle(), Qt::Key_Escape);
+        clock.move(Navigator::kPageTransitionMs);
+        f.host.settle();
+        QCOMPARE(f.host.navigator()->currentPage(), settings);
+        QCOMPARE(Store::get("exam_start_code").toText(), QString("go24"));
+        // Once it has gone, Escape goes back as ever.
+        QTest::keyClick(f.host.window()->windowHandle(), Qt::Key_Escape);
+        clock.move(Navigator::kPageTransitionMs);
+        f.host.settle();
+        QVERIFY(f.host.navigator()->currentPage() != settings);
     }
 
     // A stored exit code that is not text matches nothing typed: the form opens over it instead of asking

@@ -19,7 +19,9 @@
 #include "widgets/auth_kit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -194,6 +196,42 @@ private slots:
         QVERIFY(!o.answer->has_value());
         QCOMPARE(Store::get(kNameKey).toText(), QStringLiteral("Kofi"));
         QVERIFY(f.backend.requests("POST", kDevices).isEmpty());
+    }
+
+    // The form lets go of the focus as it sends; once the sign-in has failed the page's keys still go back,
+    // without a click on the page first.
+    void backKeysWorkAfterAFailedSignIn_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier);
+    }
+    void backKeysWorkAfterAFailedSignIn()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        BackendFixture f(false);
+        FakeHostedAuth auth(f.backend);
+        auth.refuse("signInWithPassword", "INVALID_PASSWORD");
+        PageHost host;
+        Opened o = open(host);
+        QWidget *beneath = host.navigator()->routes().first()->widget();
+        QApplication::setActiveWindow(host.window());
+        QVERIFY(QTest::qWaitForWindowActive(host.window()));
+        fill(o.screen, "ama@example.com", "wrong one");
+        QLineEdit *password = field(o.screen, "passwordField")->edit();
+        password->setFocus();
+        QTest::keyClick(password, Qt::Key_Return);
+        QVERIFY(o.screen->isBusy());
+        QVERIFY(!password->hasFocus());
+        QTRY_COMPARE(o.screen->error(), QStringLiteral("Wrong email or password."));
+        QVERIFY(!o.screen->isBusy());
+        QTest::keyClick(host.window()->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        host.settle();
+        QCOMPARE(host.navigator()->currentPage(), beneath);
+        QTRY_VERIFY(o.answer->has_value());
+        QVERIFY(!o.answer->value().isValid());
     }
 
     void busyLocksTheFormUntilTheServiceGivesUp()

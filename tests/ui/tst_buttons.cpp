@@ -1,5 +1,6 @@
 // The button kit's two rules on presses and focus: a busy button that had the focus keeps it out of the
 // content, and the second press of a double press reaches only the widget that took the first.
+#include "support/animation_clock.h"
 #include "support/page_host.h"
 #include "ui/buttons.h"
 #include "ui/navigator.h"
@@ -80,27 +81,43 @@ private slots:
     }
 
     // Two quick taps as a mouse sends them (the second marked as a double click's) on a card whose label
-    // leaves presses to it: the card takes both.
+    // leaves presses to it: the card takes both. The same where the page that holds it slides in and has not
+    // reached there yet: the first tap goes to the card once the slide is over, and so does the second.
+    void twoQuickTapsOnACardBothReachIt_data()
+    {
+        QTest::addColumn<bool>("sliding");
+        QTest::newRow("the page in place") << false;
+        QTest::newRow("the page sliding in") << true;
+    }
     void twoQuickTapsOnACardBothReachIt()
     {
+        QFETCH(bool, sliding);
         struct Card : QWidget {
             int presses = 0;
             void mousePressEvent(QMouseEvent *) override { ++presses; }
         };
         PageHost host;
+        host.navigator()->push(new QWidget);
+        host.settle();
+        QVERIFY(QTest::qWaitForWindowExposed(host.window()));
         auto *card = new Card;
-        card->setMinimumSize(200, 80);
+        card->setFixedSize(200, 80);
         auto *inside = new QVBoxLayout(card);
         inside->addWidget(new QLabel(QStringLiteral("Year 1")));
         auto *page = new QWidget;
-        (new QVBoxLayout(page))->addWidget(card, 0, Qt::AlignLeft | Qt::AlignTop);
+        (new QVBoxLayout(page))->addWidget(card, 0, Qt::AlignRight | Qt::AlignTop);
+        MotionSetting motion(!sliding);
+        AnimationClock clock;
         host.navigator()->push(page);
-        host.settle();
-        host.window()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(host.window()));
-        new TextButton(QStringLiteral("Start"), page);   // the kit's rules are in place
+        page->layout()->activate();
+        // Where the card stands once the page is in.
+        const QPointF at = host.navigator()->mapTo(host.window(), card->geometry().center());
+        if (sliding) {
+            clock.move(Navigator::kPageTransitionMs / 3);   // about a third of the page still to come
+            QVERIFY(host.navigator()->isTransitioning());
+            QCOMPARE(host.window()->childAt(at.toPoint()), page);
+        }
         QWindow *window = host.window()->windowHandle();
-        const QPointF at = card->mapTo(host.window(), card->rect().center());
         const QPointF global = host.window()->mapToGlobal(at);
         int stamp = 100000;
         for (int tap = 0; tap < 2; ++tap) {
@@ -136,6 +153,55 @@ private slots:
         const qsizetype before = opened.size();
         QTest::mouseClick(host.window()->windowHandle(), Qt::LeftButton, {}, at);
         QCOMPARE(opened.size(), before + 1);
+    }
+
+    // The same with animations on, as a student meets it: the second press comes while the page it closed
+    // slides away, the button beneath already under the pointer. It is never pressed, whether the second press
+    // comes from Qt Test's double click or press by press as a mouse sends them.
+    void aDoublePressDuringTheSlideNeverPressesThePageBeneath_data()
+    {
+        QTest::addColumn<bool>("pressByPress");
+        QTest::newRow("double click") << false;
+        QTest::newRow("press by press") << true;
+    }
+    void aDoublePressDuringTheSlideNeverPressesThePageBeneath()
+    {
+        QFETCH(bool, pressByPress);
+        PageHost host;
+        auto *beneath = new TextButton(QStringLiteral("About"));
+        QSignalSpy pressed(beneath, &QAbstractButton::pressed);
+        host.navigator()->push(pageWith(beneath));
+        host.settle();
+        auto *close = new TextButton(QStringLiteral("About"));
+        QWidget *top = pageWith(close);
+        QObject::connect(close, &QAbstractButton::clicked, top, [top] { closeRouteOf(top); });
+        host.navigator()->push(top);
+        host.settle();
+        QVERIFY(QTest::qWaitForWindowExposed(host.window()));
+        MotionSetting moving(false);
+        AnimationClock clock;
+        QWindow *window = host.window()->windowHandle();
+        const QPoint at = close->mapTo(host.window(), close->rect().center());
+        QCOMPARE(host.window()->childAt(at), close);
+        if (pressByPress) {
+            const QPointF global = host.window()->mapToGlobal(QPointF(at));
+            int stamp = 200000;
+            qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, stamp += 20);
+            qt_handleMouseEvent(window, at, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease, {}, stamp += 20);
+            QVERIFY(host.navigator()->isTransitioning());
+            clock.move(16);
+            qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, stamp += 20);
+            qt_handleMouseEvent(window, at, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease, {}, stamp += 20);
+        } else {
+            QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+        }
+        clock.move(Navigator::kPageTransitionMs);
+        host.settle();
+        QCOMPARE(host.navigator()->currentPage(), beneath->parentWidget());
+        QCOMPARE(pressed.size(), 0);
+        // The next press is the student's own again.
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        QCOMPARE(pressed.size(), 1);
     }
 };
 

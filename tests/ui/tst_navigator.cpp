@@ -1,3 +1,4 @@
+#include "support/animation_clock.h"
 #include "support/fake_clock.h"
 #include "support/motion.h"
 #include "ui/dialog_content.h"
@@ -441,6 +442,61 @@ private slots:
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(60, 40));
         QVERIFY(!nav->isTransitioning());
         QCOMPARE(clickedAgain.size(), 1);
+    }
+
+    // A back key that comes while a page slides away closing itself (a form that closes once saved) is that
+    // same closing, whichever key it is; one that comes while a back key's closing slides is a request of its own.
+    void aBackKeyWhileAPageClosesItselfIsThatClosing_data()
+    {
+        QTest::addColumn<bool>("closesItself");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("left");
+        const QStringList oneBack{"home", "settings"};
+        QTest::newRow("closes itself, Escape") << true << "escape" << oneBack;
+        QTest::newRow("closes itself, Alt+Left") << true << "alt-left" << oneBack;
+        QTest::newRow("closes itself, the mouse's back button") << true << "mouse" << oneBack;
+        QTest::newRow("Escape, Escape") << false << "escape" << QStringList{"home"};
+    }
+    void aBackKeyWhileAPageClosesItselfIsThatClosing()
+    {
+        QFETCH(bool, closesItself);
+        QFETCH(QString, key);
+        QFETCH(QStringList, left);
+        nav->push(page("settings"));
+        QWidget *codes = page("codes");
+        nav->push(codes);
+        nav->finishTransitions();
+        motion->set(false);
+        AnimationClock clock;
+        if (closesItself) closeRouteOf(codes);
+        else QTest::keyClick(nav.get(), Qt::Key_Escape);
+        QVERIFY(nav->isTransitioning());
+        clock.move(30);
+        if (key == "escape") QTest::keyClick(nav->window()->windowHandle(), Qt::Key_Escape);
+        else if (key == "alt-left") QTest::keyClick(nav->window()->windowHandle(), Qt::Key_Left, Qt::AltModifier);
+        else QTest::mouseClick(nav->window()->windowHandle(), Qt::BackButton, {}, QPoint(nav->width() / 2, 100));
+        clock.move(Navigator::kPageTransitionMs);
+        nav->finishTransitions();
+        QCOMPARE(stack(*nav), left);
+    }
+
+    // A page that closed itself without a slide (animations off) leaves nothing behind: a back key during the
+    // next page's slide in goes back from it.
+    void aBackKeyDuringASlideInAfterAStillClosingGoesBack()
+    {
+        QWidget *form = page("form");
+        nav->push(form);
+        closeRouteOf(form);
+        QVERIFY(!nav->isTransitioning());
+        motion->set(false);
+        AnimationClock clock;
+        nav->push(page("next"));
+        clock.move(30);
+        QVERIFY(nav->isTransitioning());
+        QTest::keyClick(nav->window()->windowHandle(), Qt::Key_Escape);
+        clock.move(Navigator::kPageTransitionMs);
+        nav->finishTransitions();
+        QCOMPARE(stack(*nav), QStringList({"home"}));
     }
 
     void widgetsFindTheirNavigator()

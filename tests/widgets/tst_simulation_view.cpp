@@ -48,6 +48,17 @@ class TestSimulationView : public QObject {
         return view;
     }
 
+    // The page's own surface in the pane's web view, the deepest widget that takes the focus, clicked as the
+    // student does.
+    static QWidget *clickedActivity(SimulationPane *pane)
+    {
+        QWidget *surface = nullptr;
+        for (QWidget *w : pane->webView()->findChildren<QWidget *>())
+            if (w->focusPolicy() != Qt::NoFocus && w->isVisible()) surface = w;
+        if (surface) QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
+        return surface;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -211,17 +222,24 @@ private Q_SLOTS:
         QTRY_COMPARE(SystemUi::mode(), SystemUi::Mode::EdgeToEdge);
     }
 
-    // Alt+Left leaves the full screen from wherever the focus is on it: its bar's buttons would otherwise
-    // take the arrow for moving the focus, and the running page for itself.
-    void altLeftLeavesTheFullScreenFromItsFocus_data()
+    // Alt+Left and Escape leave the full screen from wherever the focus is on it: its bar's buttons would
+    // otherwise take the arrow for moving the focus, and the running page either key for itself once the student
+    // has clicked inside it.
+    void backKeysLeaveTheFullScreenFromItsFocus_data()
     {
         QTest::addColumn<QString>("focus");
-        QTest::newRow("the exit button") << u"exitFullScreen"_s;
-        QTest::newRow("the activity") << u"activity"_s;
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("the exit button, Alt+Left") << u"exitFullScreen"_s << int(Qt::Key_Left) << int(Qt::AltModifier);
+        QTest::newRow("the activity, Alt+Left") << u"activity"_s << int(Qt::Key_Left) << int(Qt::AltModifier);
+        QTest::newRow("the exit button, Escape") << u"exitFullScreen"_s << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("the activity, Escape") << u"activity"_s << int(Qt::Key_Escape) << int(Qt::NoModifier);
     }
-    void altLeftLeavesTheFullScreenFromItsFocus()
+    void backKeysLeaveTheFullScreenFromItsFocus()
     {
         QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
         SimulationView *view = openInLesson(QSize(1280, 720));
         QWidget *lesson = m_nav->currentPage();
         SimulationPane *frame = view->frame();
@@ -232,20 +250,34 @@ private Q_SLOTS:
         m_nav->finishTransitions();
         QWidget *page = m_nav->currentPage();
         QVERIFY(page != lesson);
-        QWidget *target = page->findChild<QWidget *>(focus);
-        if (focus == u"activity"_s) {
-            // The page's own surface, the deepest that takes the focus.
-            for (QWidget *w : frame->webView()->findChildren<QWidget *>())
-                if (w->focusPolicy() != Qt::NoFocus && w->isVisible()) target = w;
-        }
+        QWidget *target = focus == u"activity"_s ? clickedActivity(frame) : page->findChild<QWidget *>(focus);
         QVERIFY(target);
         target->setFocus();
         QTRY_VERIFY(target->hasFocus());
-        QTest::keyClick(target, Qt::Key_Left, Qt::AltModifier);
+        QTest::keyClick(m_nav->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         m_nav->finishTransitions();
         QTRY_COMPARE(m_nav->currentPage(), lesson);
         QVERIFY(!view->isExpanded());
         QVERIFY(view->isAncestorOf(frame));
+    }
+
+    // Escape closes an activity's own page from inside the activity too.
+    void escapeClosesTheActivityPageFromInsideIt()
+    {
+        m_nav->resize(1280, 720);
+        QWidget *below = m_nav->currentPage();
+        auto *screen = new SimulationScreen(u"assets/simulations/cpu_cycle.html"_s, u"Step through the CPU"_s);
+        m_nav->push(screen);
+        m_nav->finishTransitions();
+        QVERIFY(waitForLoads(screen->pane()->webView(), 1));
+        m_nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_nav.get()));
+        QWidget *surface = clickedActivity(screen->pane());
+        QVERIFY(surface);
+        QTRY_VERIFY(surface->hasFocus());
+        QTest::keyClick(m_nav->windowHandle(), Qt::Key_Escape);
+        m_nav->finishTransitions();
+        QTRY_COMPARE(m_nav->currentPage(), below);
     }
 
     void aPressDuringTheSlideIsActedOn_data()

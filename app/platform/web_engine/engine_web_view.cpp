@@ -24,6 +24,12 @@
 
 namespace {
 
+bool isEscape(const QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    return (type == QEvent::KeyPress || type == QEvent::KeyRelease) && static_cast<const QKeyEvent *>(event)->key() == Qt::Key_Escape;
+}
+
 bool isOutsideWebLink(const QUrl &url)
 {
     const QString scheme = url.scheme();
@@ -238,6 +244,17 @@ bool EngineWebView::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::BackButton) {
         emit backRequested();
+        return true;
+    }
+    if (watched != m_view && isEscape(event)) {
+        // Escape is never the page's: the page would keep it (the engine answers for the keys it is given only
+        // later, if at all), and the student could not leave by it once they had clicked inside. It goes to the
+        // page that hosts the view, as from anywhere else on it.
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            QKeyEvent hosted(QEvent::KeyPress, key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+            QCoreApplication::sendEvent(this, &hosted);
+        }
         return true;
     }
     return WebView::eventFilter(watched, event);
