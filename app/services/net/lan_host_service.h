@@ -62,7 +62,8 @@ public:
     // Other machines' hand-ins kept apart under one student.
     static constexpr int kMaxApartPerStudent = 4;
     // Wrong session codes from one address: this many within the window, then every request is refused
-    // for the lock-out, so the code space cannot be walked.
+    // for the lock-out, so the code space cannot be walked. A code given out earlier for the exam, in this
+    // run or a run before, is refused and never counted.
     static constexpr int kBadCodeLimit = 8;
     static constexpr int kBadCodeWindowMs = 60000;
     static constexpr int kBadCodeLockoutMs = 120000;
