@@ -427,6 +427,7 @@ QCoro::Task<> LanHostService::clearUploaded(QList<LanHandIn> sent, QList<LanHand
     QSet<quint64> apart;
     for (const LanHandIn &h : std::as_const(seenApart)) apart.insert(h.revision);
     if (state().package) state().handIns.removeUploaded(revisions, apart);
+    publish();
     co_return;
 }
 

@@ -87,7 +87,8 @@ public:
     static QCoro::Task<> clearPersisted();
     // After an upload: deletes from the store the counted hand-ins it sent, those still counted as they
     // were sent (by student and revision), and with each the hand-ins kept apart for its student that the
-    // teacher saw (`seenApart`); what arrived meanwhile stays stored. The listed ones stay.
+    // teacher saw (`seenApart`), which leave the list too; what arrived meanwhile stays stored. The counted
+    // ones stay listed, no longer stored: one sent again is stored again.
     static QCoro::Task<> clearUploaded(QList<LanHandIn> sent, QList<LanHandIn> seenApart = {});
 
     static LanSubmissionList &submissions();
