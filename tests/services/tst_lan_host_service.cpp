@@ -642,7 +642,10 @@ private slots:
         codeChecksDone();
         QCOMPARE(lan.get(withCode(QStringLiteral("/session"))).status, 200);
         QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), handIn(7, "B", "a1")).status, 200);
-        QVERIFY(!Store::get(LanEarlierCodes::storageKey(42)).toList().first().toText().contains(earlier));   // at rest only hashed
+        // At rest only hashed.
+        const ValueList kept = Store::get(LanEarlierCodes::storageKey(42)).toList();
+        QCOMPARE(kept.size(), 2);
+        for (const Value &code : kept) QVERIFY(SecretHash::isHash(code.toText()) && !code.toText().contains(earlier));
         for (int i = 0; i < LanHostService::kBadCodeLimit; ++i) lan.get(withCode(QStringLiteral("/session"), QStringLiteral("ZZZZZ")));
         QTRY_COMPARE(lan.get(withCode(QStringLiteral("/session"))).status, 429);
     }
