@@ -1,7 +1,7 @@
 // The teacher's exam host as students' machines meet it on 127.0.0.1: the session code, the routes, the
 // scoring and keeping of submissions, the limits on peers, and the discovery responder.
 #include "services/lan_scoring.h"
-#include "services/net/lan_earlier_codes.h"
+#include "services/lan_earlier_codes.h"
 #include "services/net/lan_host_service.h"
 #include "services/net/lan_peer_limits.h"
 #include "services/secret_hash.h"

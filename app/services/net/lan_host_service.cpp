@@ -6,7 +6,7 @@
 #include "platform/net/http_server_compat.h"
 #include "services/lan_hand_in_saving.h"
 #include "services/lan_scoring.h"
-#include "services/net/lan_earlier_codes.h"
+#include "services/lan_earlier_codes.h"
 #include "services/net/lan_discovery_responder.h"
 #include "services/net/lan_peer_limits.h"
 #include "services/secret_hash.h"

@@ -1,4 +1,4 @@
-#include "services/net/lan_earlier_codes.h"
+#include "services/lan_earlier_codes.h"
 
 #include "platform/on_worker.h"
 #include "services/secret_hash.h"
