@@ -333,6 +333,7 @@ void LanHandIns::removePersisted()
     m_dirty.clear();
     m_unsynced.clear();
     m_storeAllNext = true;
+    for (Student &student : m_students) student.earlierStored.reset();   // the store holds none of them now
     StoreEngine *box = Store::box();
     if (m_key.isEmpty() || !box) return;
     QList<StoreKey> keys{StoreKey(m_key)};

@@ -4,15 +4,15 @@
 #include "platform/net/guarded_tcp_server.h"
 #include "platform/net/http_answer.h"
 #include "platform/net/http_server_compat.h"
+#include "platform/on_worker.h"
+#include "services/lan_earlier_codes.h"
 #include "services/lan_hand_in_saving.h"
 #include "services/lan_scoring.h"
-#include "services/lan_earlier_codes.h"
 #include "services/net/lan_discovery_responder.h"
 #include "services/net/lan_peer_limits.h"
 #include "services/secret_hash.h"
 #include "store/json_codec.h"
 #include "store/store.h"
-#include "platform/on_worker.h"
 #include "ui/clock.h"
 
 #include <QCoreApplication>
