@@ -39,7 +39,8 @@ QByteArray handIn(qint64 id, const QByteArray &attempt, const QByteArray &choice
 }
 
 // The hosting page running, with counted hand-ins from several computers, two kept apart under Ama, one
-// refused under her, and one that could not be saved; then stopped with that one still waiting.
+// refused under her, one that could not be saved, and Kofi's newer one that could not be saved while his
+// earlier one is stored; then stopped with those still waiting.
 bool shootHosting(KorvaniApp &app, const QDir &out, const QString &suffix)
 {
     Navigator *navigator = app.navigator();
@@ -58,6 +59,7 @@ bool shootHosting(KorvaniApp &app, const QDir &out, const QString &suffix)
     {
         FailingWrites full;
         LanFixture::post(submit, handIn(101, "s1", "A"), "application/json", from(24));
+        LanFixture::post(submit, handIn(8, "kofi", "A"), "application/json", from(22));   // his stored one still counts
     }
     bool ok = shootSizes(app, out, QStringLiteral("lan_hosting_") + suffix);
     ok &= shootSizes(app, out, QStringLiteral("lan_hosting_list_") + suffix, screen, screen->findChild<QWidget *>(QStringLiteral("submittedLine")));

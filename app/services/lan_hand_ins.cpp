@@ -141,7 +141,7 @@ LanHandIns::Placed LanHandIns::place(const LanSubmission &submission, const QStr
     m_lastPlace = {id, QString()};
     if (!student.counted) {
         student.order = m_nextOrder++;
-        student.counted = LanHandIn{submission, from, m_nextRevision++};
+        replaceCounted(student, LanHandIn{submission, from, m_nextRevision++});
         changed(id, QString());
         return Placed::Counted;
     }
@@ -149,8 +149,9 @@ LanHandIns::Placed LanHandIns::place(const LanSubmission &submission, const QStr
     const bool sameAttempt = namesAnAttempt(submission) && submission.clientSubmissionId == counted.submission.clientSubmissionId;
     const bool sameMachine = !from.isEmpty() && from == counted.from;
     if (sameAttempt || sameMachine) {
-        if (sameHandIn(counted, submission, from)) return Placed::Unchanged;
-        student.counted = LanHandIn{submission, from, m_nextRevision++};
+        // One an upload took from the store is stored again, as a new one would be.
+        if (sameHandIn(counted, submission, from) && !student.uploaded) return Placed::Unchanged;
+        replaceCounted(student, LanHandIn{submission, from, m_nextRevision++});
         changed(id, QString());
         return Placed::Counted;
     }
@@ -199,6 +200,21 @@ LanHandIns::Swap LanHandIns::countInstead(qint64 studentId, const QString &from,
     return Swap::NotStored;
 }
 
+// The counted hand-in the store holds stays known as the one that counts until its successor is stored.
+void LanHandIns::replaceCounted(Student &student, LanHandIn handIn)
+{
+    if (student.counted && !student.uploaded && !waiting(handIn.submission.studentId, QString())) student.earlierStored = student.counted;
+    student.counted = std::move(handIn);
+    student.uploaded = false;
+}
+
+// Once a student's counted hand-in is stored, the earlier one no longer counts in its place.
+void LanHandIns::settle()
+{
+    for (auto it = m_students.begin(); it != m_students.end(); ++it)
+        if (it->earlierStored && !waiting(it.key(), QString())) it->earlierStored.reset();
+}
+
 void LanHandIns::changed(qint64 studentId, const QString &place)
 {
     m_lastChange.insert({studentId, place});
@@ -237,8 +253,11 @@ LanHandIn LanHandIns::listed(qint64 studentId, const LanHandIn &handIn, const QS
 QList<LanHandIn> LanHandIns::counted() const
 {
     QList<LanHandIn> out;
-    for (const Student *s : inOrder())
-        if (s->counted) out.append(listed(s->counted->submission.studentId, *s->counted, QString()));
+    for (const Student *s : inOrder()) {
+        if (!s->counted) continue;
+        out.append(listed(s->counted->submission.studentId, *s->counted, QString()));
+        if (!out.last().saved && s->earlierStored) out.last().earlierStored = std::make_shared<const LanHandIn>(*s->earlierStored);
+    }
     return out;
 }
 
@@ -297,12 +316,16 @@ bool LanHandIns::write(QSet<Where> which, store::Durability durability)
     if (durability == store::Durability::Buffered) m_unsynced.unite(which);
     else m_unsynced.clear();
     m_dirty.subtract(which);
+    for (const auto &[id, place] : which)
+        if (Student *student = place.isEmpty() ? find(id) : nullptr) student->uploaded = false;
+    settle();
     return true;
 }
 
 void LanHandIns::synced(bool ok)
 {
     if (ok) m_unsynced.clear();
+    settle();
 }
 
 void LanHandIns::removePersisted()
@@ -310,6 +333,7 @@ void LanHandIns::removePersisted()
     m_dirty.clear();
     m_unsynced.clear();
     m_storeAllNext = true;
+    for (Student &student : m_students) student.earlierStored.reset();   // the store holds none of them now
     StoreEngine *box = Store::box();
     if (m_key.isEmpty() || !box) return;
     QList<StoreKey> keys{StoreKey(m_key)};
@@ -324,13 +348,21 @@ void LanHandIns::removeUploaded(const QList<std::pair<qint64, quint64>> &sent, c
     StoreEngine *box = Store::box();
     if (m_key.isEmpty() || !box) return;
     QList<StoreKey> keys;
+    QList<Where> cleared;
     for (const auto &[id, revision] : sent) {
         const Student *student = find(id);
         if (!student || !student->counted || student->counted->revision != revision || waiting(id, QString())) continue;
-        keys.append(StoreKey(keyOf(id, QString())));
+        cleared.append({id, QString()});
         for (const LanHandIn &h : student->apart)
-            if (seenApart.contains(h.revision) && !waiting(id, apartPlace(h.from))) keys.append(StoreKey(keyOf(id, apartPlace(h.from))));
+            if (seenApart.contains(h.revision) && !waiting(id, apartPlace(h.from))) cleared.append({id, apartPlace(h.from)});
     }
+    for (const auto &[id, place] : std::as_const(cleared)) keys.append(StoreKey(keyOf(id, place)));
     // Not waited on to the disk: a removal lost to a power cut only sends those hand-ins again.
-    box->removeAll(keys);
+    if (!box->removeAll(keys).ok) return;
+    // What the store no longer holds: the counted one stays listed, as not stored; those kept apart go.
+    for (const auto &[id, place] : std::as_const(cleared)) {
+        Student &student = *find(id);
+        if (place.isEmpty()) student.uploaded = true;
+        else student.apart.removeIf([&](const LanHandIn &h) { return apartPlace(h.from) == place; });
+    }
 }

@@ -13,16 +13,19 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // A hand-in and the address of the machine it came from ("" when not known). Its revision names this very
 // hand-in while the host runs: any change of it makes a new one, so what the teacher saw can be told from
-// what arrived since. Saved is false while the store has not taken it.
+// what arrived since. Saved is false while the store has not taken it; a counted one then names the
+// student's earlier hand-in that the store holds, if any, which counts meanwhile.
 struct LanHandIn {
     LanSubmission submission;
     QString from;
     quint64 revision = 0;
     bool saved = true;
+    std::shared_ptr<const LanHandIn> earlierStored;
 };
 
 class LanHandIns {
@@ -71,13 +74,18 @@ public:
     void removePersisted();
     // Deletes from the store the counted hand-ins an upload sent (student id and revision), those still
     // counted as they were, and with each the ones kept apart for its student that the teacher was shown
-    // (`seenApart`, by revision): the student's result is on the backend. Anything that came since stays.
+    // (`seenApart`, by revision): the student's result is on the backend. Those kept apart go from here
+    // too; a counted one stays listed, as not stored, so sending it again stores it again. Anything that
+    // came since stays.
     void removeUploaded(const QList<std::pair<qint64, quint64>> &sent, const QSet<quint64> &seenApart);
 
 private:
     struct Student {
         qint64 order = 0;
         std::optional<LanHandIn> counted;   // none when only hand-ins kept apart were read back
+        // While the counted one waits to be stored: the one before it, which the store holds.
+        std::optional<LanHandIn> earlierStored;
+        bool uploaded = false;   // an upload took the counted one from the store
         QList<LanHandIn> apart;
         int refused = 0;
     };
@@ -93,6 +101,8 @@ private:
     bool write(QSet<Where> which, store::Durability durability);
     bool waiting(qint64 studentId, const QString &place) const;
     LanHandIn listed(qint64 studentId, const LanHandIn &handIn, const QString &place) const;
+    void replaceCounted(Student &student, LanHandIn handIn);
+    void settle();
 
     int m_maxApart;
     QString m_key;

@@ -16,12 +16,16 @@ struct LanHostNotices {
 
 // The hand-ins the host holds, in the order students first submitted, with the machine each came from,
 // and the hand-ins kept apart (one per other machine, in the order they came); told on every change. A
-// hand-in the store has not taken yet is listed, not saved, and does not count as submitted.
+// hand-in the store has not taken yet is listed, not saved, and does not count as submitted: the
+// student's earlier one that the store holds, if any, counts meanwhile.
 class LanSubmissionList : public QObject {
     Q_OBJECT
 public:
-    // The counted ones that are saved: what has been submitted, and what an upload sends.
+    // Per student, the counted one that is saved, or else the earlier one the store holds: what has been
+    // submitted, and what an upload sends.
     const QList<LanSubmission> &value() const { return m_value; }
+    // The same, with each one's machine and revision.
+    const QList<LanHandIn> &submitted() const { return m_submitted; }
     // The machine each of those came from, in the same order ("" when not known).
     const QStringList &countedFrom() const { return m_from; }
     // One per student, saved or not, with its machine and revision.
@@ -30,6 +34,8 @@ public:
     const LanHostNotices &notices() const { return m_notices; }
     // The students with a hand-in the store has not taken yet, in list order.
     QStringList waitingNames() const;
+    // Those of them whose waiting hand-in is a newer one: an earlier one of theirs is stored.
+    QStringList newerWaitingNames() const;
     void setValue(QList<LanHandIn> counted, QList<LanHandIn> apart = {}, LanHostNotices notices = {});
 
 signals:
@@ -37,6 +43,7 @@ signals:
 
 private:
     QList<LanHandIn> m_counted;
+    QList<LanHandIn> m_submitted;
     QList<LanSubmission> m_value;
     QStringList m_from;
     QList<LanHandIn> m_apart;

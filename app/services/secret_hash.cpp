@@ -3,6 +3,7 @@
 #include "platform/on_worker.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -73,15 +74,41 @@ bool sameBytesInConstantTime(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
+QString hashWithSalt(const QString &secret, const QByteArray &salt)
+{
+    return QStringList{kSecretScheme, QString::number(SecretHash::kIterations), QString::fromLatin1(salt.toBase64()),
+                       QString::fromLatin1(deriveSecretKey(secret, salt, SecretHash::kIterations).toBase64())}
+        .join(QLatin1Char('$'));
+}
+
 } // namespace
 
 QString SecretHash::hash(const QString &secret)
 {
     QByteArray salt(kSecretSaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSecretSaltBytes / int(sizeof(quint32)));
-    return QStringList{kSecretScheme, QString::number(kIterations), QString::fromLatin1(salt.toBase64()),
-                       QString::fromLatin1(deriveSecretKey(secret, salt, kIterations).toBase64())}
-        .join(QLatin1Char('$'));
+    return hashWithSalt(secret, salt);
+}
+
+QString SecretHash::hashLike(const QString &secret, const QString &model)
+{
+    const auto parsed = parseSecretHash(model);
+    return parsed ? hashWithSalt(secret, parsed->salt) : hash(secret);
+}
+
+bool SecretHash::matchesAny(const QStringList &stored, const QString &secret)
+{
+    QHash<QByteArray, QByteArray> derived;   // by rounds and salt
+    bool found = false;
+    for (const QString &one : stored) {
+        const auto parsed = parseSecretHash(one);
+        if (!parsed) continue;
+        const QByteArray salted = QByteArray::number(parsed->iterations) + '$' + parsed->salt;
+        auto it = derived.constFind(salted);
+        if (it == derived.cend()) it = derived.insert(salted, deriveSecretKey(secret, parsed->salt, parsed->iterations));
+        found |= sameBytesInConstantTime(*it, parsed->key);
+    }
+    return found;
 }
 
 bool SecretHash::matches(const QString &stored, const QString &secret)

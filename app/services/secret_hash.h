@@ -21,4 +21,11 @@ public:
     // An overlong hash is refused at once, without the hop to the worker.
     static QCoro::Task<bool> matchesInBackground(QString stored, QString secret);
     static bool isHash(const QString &stored);
+
+    // A list of secrets kept together (the session codes an exam gave out) shares one salt, so a secret is
+    // checked against all of them with one round of work: the hash of `secret` with the salt of `model`,
+    // or with a fresh one when `model` is no hash.
+    static QString hashLike(const QString &secret, const QString &model);
+    // Whether the secret gives any of the stored hashes; one round of work per salt among them.
+    static bool matchesAny(const QStringList &stored, const QString &secret);
 };

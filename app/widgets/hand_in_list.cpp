@@ -25,8 +25,12 @@ QString scoreOf(const LanSubmission &s)
     return u"%1 / %2"_s.arg(s.score).arg(s.autoMarkedTotal);
 }
 
-QString notSavedSentence(const QStringList &names)
+QString notSavedSentence(const LanSubmissionList &list)
 {
+    QStringList names = list.waitingNames();
+    const QStringList newer = list.newerWaitingNames();
+    for (QString &name : names)
+        if (newer.contains(name)) name += u"’s newer hand-in (the earlier one is saved)"_s;
     QString out = u"Not saved on this computer yet: "_s + names.join(u", "_s);
     if (!out.endsWith(u'.')) out += u'.';
     return out;
@@ -191,8 +195,11 @@ public:
     }
     void show(const LanHandIn &handIn)
     {
+        // What the store holds is what counts: while a newer one waits, the earlier one it holds.
+        const LanHandIn &counts = handIn.saved || !handIn.earlierStored ? handIn : *handIn.earlierStored;
+        const bool stored = handIn.saved || handIn.earlierStored;
         // Each mark is made when first needed: most hand-ins are stored at once and never need the other.
-        if (handIn.saved && !m_saved) {
+        if (stored && !m_saved) {
             m_saved = named(iconLabel(u"tick"_s, 20, palette::colour(palette::kGreen)), u"savedMark"_s);
             m_marks->insertWidget(0, m_saved);
         }
@@ -202,13 +209,14 @@ public:
             m_notSavedText = named(wrapped(styledText(kNotSavedYet, 12, QFont::DemiBold, &ColorScheme::error)), u"submissionNotSaved"_s);
             m_texts->addWidget(m_notSavedText);
         }
-        if (m_saved) m_saved->setVisible(handIn.saved);
+        if (m_saved) m_saved->setVisible(stored);
         if (m_notSaved) {
-            m_notSaved->setVisible(!handIn.saved);
+            m_notSaved->setVisible(!stored);
             m_notSavedText->setVisible(!handIn.saved);
+            m_notSavedText->setText(stored ? u"newer hand-in (%1) %2"_s.arg(scoreOf(handIn.submission), kNotSavedYet) : kNotSavedYet);
         }
-        m_from->setText(u"from "_s + computerOf(handIn.from));
-        m_score->setText(scoreOf(handIn.submission));
+        m_from->setText(u"from "_s + computerOf(counts.from));
+        m_score->setText(scoreOf(counts.submission));
     }
 
 private:

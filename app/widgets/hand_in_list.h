@@ -20,9 +20,9 @@ namespace handins {
 QString computerOf(const QString &from);
 // "score / total".
 QString scoreOf(const LanSubmission &s);
-// The sentence that names the students whose hand-ins the store has not taken yet; a name's own final
-// dot ends it.
-QString notSavedSentence(const QStringList &names);
+// The sentence that names the students whose hand-ins the store has not taken yet, and of those with an
+// earlier one stored, that the newer one waits; a name's own final dot ends it.
+QString notSavedSentence(const LanSubmissionList &list);
 
 } // namespace handins
 

@@ -536,9 +536,10 @@ private slots:
         QVERIFY(!h.host.current<HostExamScreen>());
     }
 
-    // An upload that sends a student's counted hand-in takes the ones kept apart for them from the store too:
-    // the next start of the exam begins with an empty list.
-    void anUploadLeavesNothingForTheNextStart()
+    // An upload that sends a student's counted hand-in takes the ones kept apart for them from the store and
+    // from the page: nothing is left to count instead. The counted line stays listed; the same hand-in sent
+    // again after the upload is stored again, so a restart finds it, and nothing else comes back.
+    void anUploadLeavesThePageAsTheStoreIs()
     {
         Hosting h;
         const QString submit = h.running();
@@ -546,14 +547,65 @@ private slots:
         h.backend.backend.on("POST", kResultsPath, FakeBackend::json(200, R"({"stored":1})"));
         h.run(&HostExamScreen::upload, QStringLiteral("Upload results to dashboard"));
         QCOMPARE(h.takeSnack(), QStringLiteral("Uploaded 1 result(s) to the dashboard."));
-        QCOMPARE(h.handInLines().size(), 5);   // still listed until the next start
+        QCOMPARE(h.handInLines(), (QStringList{"Ama", "from 127.0.0.2", "0 / 3"}));
+        QVERIFY(!visibleButton(h.screen, "Count this one"));
+        QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 1 / 2"});
+        QVERIFY(!Store::contains(LanHostService::storageKey(42) + QStringLiteral("_7")));
 
+        QCOMPARE(h.lan.post(submit, R"({"clientSubmissionId":"theirs","studentId":7,"answers":{"1":"A"}})", "application/json",
+                            QHostAddress(QStringLiteral("127.0.0.2"))).status, 200);
+        QVERIFY(Store::contains(LanHostService::storageKey(42) + QStringLiteral("_7")));
         QCOMPARE(h.lan.restarted(), QString());
         h.host.settle();
-        QVERIFY(h.handInLines().isEmpty());
-        QVERIFY(!visibleButton(h.screen, "Count this one"));
-        QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 0 / 2"});
-        QCOMPARE(h.shown("handInsEmpty"), QStringList{"Waiting for students to submit…"});
+        QCOMPARE(h.handInLines(), (QStringList{"Ama", "from 127.0.0.2", "0 / 3"}));
+        QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 1 / 2"});
+    }
+
+    // Ama's hand-in is stored and her newer one meets a full disk: she stays counted with the stored result,
+    // her line says the newer one is not saved yet, the questions name only the newer one as at risk, and
+    // the upload sends the stored one and says the newer one waits. Once stored, the newer one counts.
+    void aStoredHandInCountsWhileANewerOneWaits()
+    {
+        Hosting h;
+        Hosting::retryEvery(3600 * 1000);
+        const KeepRunningWhenClosed keepRunning;
+        windowclose::guard(h.host.window());
+        const QString submit = h.running();
+        QCOMPARE(h.lan.post(submit, submissionOf(7)).status, 200);
+        QCOMPARE(h.lan.post(submit, submissionOf(8, "A")).status, 200);
+        const QString atRisk = u"Not saved on this computer yet: Ama’s newer hand-in (the earlier one is saved)."_s;
+        {
+            FailingWrites full;
+            QCOMPARE(h.lan.post(submit, submissionOf(7, "A")).status, 503);
+            h.host.settle();
+            QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 2 / 2"});
+            QCOMPARE(h.handInLines(), (QStringList{"Ama", "from 127.0.0.1", "newer hand-in (0 / 3) not saved yet", "2 / 3",
+                                                   "Kofi", "from 127.0.0.1", "0 / 3"}));
+            QCOMPARE(h.shown("savedMark").size(), 2);
+            QVERIFY(h.shown("notSavedMark").isEmpty());
+            QCOMPARE(h.shown("notStoredNotice"), QStringList{atRisk + u" Those students were told so and can hand in again. Check that this "
+                                                                      u"computer has free disk space."_s});
+            QVERIFY(!h.host.window()->close());
+            h.host.settle();
+            QVERIFY(labelTexts(h.dialog()).contains(atRisk + u" If the program closes now, they are lost. Free some disk space on this "
+                                                             u"computer, and they are saved within a few seconds."_s));
+            QVERIFY(clickButton(h.dialog(), "Cancel"));
+            h.host.settle();
+
+            h.backend.backend.on("POST", kResultsPath, FakeBackend::json(200, R"({"stored":2})"));
+            h.run(&HostExamScreen::upload, QStringLiteral("Upload results to dashboard"));
+            QCOMPARE(h.takeSnack(), QStringLiteral("Uploaded 2 result(s) to the dashboard. 1 newer hand-in(s) not saved on this computer yet "
+                                                   "were not sent: upload again once they are saved."));
+            const ValueList sent = store::parseJson(h.backend.backend.requests("POST", kResultsPath).last().body)->toMap().value("results").toList();
+            QCOMPARE(sent.size(), 2);
+            QCOMPARE(sent.first().toMap().value("learnerName").toText(), QStringLiteral("Ama"));
+            QCOMPARE(sent.first().toMap().value("score").toInt(), 2);
+        }
+        QVERIFY(LanHostService::saveWaiting());
+        h.host.settle();
+        QCOMPARE(h.shown("submissionScore"), (QStringList{"0 / 3", "0 / 3"}));
+        QVERIFY(h.shown("submissionNotSaved").isEmpty());
+        QVERIFY(h.shown("notStoredNotice").isEmpty());
     }
 
     // A hand-in answered "ok" while the upload was under way was not sent: the upload leaves it stored, it

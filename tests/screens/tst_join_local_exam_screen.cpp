@@ -63,6 +63,8 @@ struct Joining {
         return out;
     }
     bool rosterShown() const { return screen->findChild<QWidget *>("rosterPart")->isVisibleTo(screen); }
+    // The host started, Ama connected and sitting the exam with "B" picked; nullptr when any step failed.
+    TeacherExamScreen *sittingAsAma();
 
     LanFixture lan;
     FakeLifecycle lifecycle;
@@ -88,6 +90,16 @@ TeacherExamScreen *sitAndAnswer(PageHost &host)
             break;
         }
     return exam;
+}
+
+TeacherExamScreen *Joining::sittingAsAma()
+{
+    if (runTask(LanHostService::start(samplePackage())).failed()) return nullptr;
+    type("hostAddressField", lan.address());
+    type("sessionCodeField", LanHostService::sessionCode());
+    if (!step("Connect") || cards("rosterStudent").isEmpty()) return nullptr;
+    cards("rosterStudent").first()->click();
+    return sitAndAnswer(host);
 }
 
 bool submit(TeacherExamScreen *exam)
@@ -198,12 +210,7 @@ private slots:
     void aHandInTheHostCouldNotStoreIsHandedInAgain()
     {
         Joining j;
-        QVERIFY(!runTask(LanHostService::start(samplePackage())).failed());
-        j.type("hostAddressField", j.lan.address());
-        j.type("sessionCodeField", LanHostService::sessionCode());
-        QVERIFY(j.step("Connect"));
-        j.cards("rosterStudent").first()->click();
-        TeacherExamScreen *exam = sitAndAnswer(j.host);
+        TeacherExamScreen *exam = j.sittingAsAma();
         QVERIFY(exam);
         {
             FailingWrites full;
@@ -217,6 +224,35 @@ private slots:
         const QString stored = LanHostService::storageKey(42) + QStringLiteral("_7");
         QVERIFY(Store::get(stored).toMap().value(QStringLiteral("submission")).toMap().value(QStringLiteral("clientSubmissionId")).toText().startsWith(u"exam_42_"));
         QCOMPARE(LanHostService::submissions().value().size(), 1);
+    }
+
+    // The teacher's program restarts during the exam, on the same port: the student's Submit, still with the
+    // code held for this exam, is refused each time as before and never locks the computer out. Locked out
+    // for wrong codes, the Submit tells the wait as the joining page does.
+    void aRestartNeverLocksTheStudentOutAndALockOutTellsTheWait()
+    {
+        Joining j;
+        TeacherExamScreen *exam = j.sittingAsAma();
+        QVERIFY(exam);
+
+        LanHostNetwork samePort = LanFixture::loopbackNetwork();
+        samePort.httpPorts = {LanHostService::port()};
+        QCoro::waitFor(LanHostService::stop());
+        LanHostService::resetForTesting();   // nothing held in memory outlives the program
+        LanHostService::setNetworkForTesting(samePort);
+        j.lan.store.reopen();
+        QVERIFY(!runTask(LanHostService::start(samplePackage())).failed());
+        for (int i = 0; i < LanHostService::kBadCodeLimit + 2; ++i) {
+            QVERIFY(submit(exam));
+            QCOMPARE(j.takeSnack(), QStringLiteral("Could not reach the exam host. Ask your teacher."));
+        }
+        QCOMPARE(LanFixture::get(withCode(QStringLiteral("/session"))).status, 200);
+
+        for (int i = 0; i < LanHostService::kBadCodeLimit; ++i) LanFixture::get(withCode(QStringLiteral("/session"), QStringLiteral("ZZZZZ")));
+        QTRY_COMPARE(LanFixture::get(withCode(QStringLiteral("/session"))).status, 429);
+        QVERIFY(submit(exam));
+        QCOMPARE(j.takeSnack(), QStringLiteral("This computer tried too many wrong session codes. Wait 2 minutes, then submit again."));
+        QVERIFY(!exam->isSubmitted());
     }
 
     void aRefusedHandInSaysWhy_data()

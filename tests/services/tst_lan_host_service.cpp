@@ -1,6 +1,7 @@
 // The teacher's exam host as students' machines meet it on 127.0.0.1: the session code, the routes, the
 // scoring and keeping of submissions, the limits on peers, and the discovery responder.
 #include "services/lan_scoring.h"
+#include "services/lan_earlier_codes.h"
 #include "services/net/lan_host_service.h"
 #include "services/net/lan_peer_limits.h"
 #include "services/secret_hash.h"
@@ -17,6 +18,7 @@
 #include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QThreadPool>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
@@ -75,6 +77,13 @@ QStringList heldIds()
 }
 
 QHostAddress machine(int n) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(n)); }
+
+// The host checks a code against those of earlier runs on a worker: waits until every check has ended.
+void codeChecksDone()
+{
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
 
 // The teacher's "count this one" for the two hand-ins of the student as the list shows them now.
 LanHostService::Swap countInstead(qint64 studentId, const QString &from)
@@ -606,24 +615,62 @@ private slots:
         box->setClockForTesting({});
     }
 
-    // Codes this host gave out earlier in this run are no guesses: a student still holding one after the
-    // teacher restarted the session is refused as the session code says, however often, and never locked out.
+    // Codes this host gave out earlier, in this run or in one before a restart of the program, are no
+    // guesses: a student still holding one is refused as the session code says, however often, and never
+    // locked out, so the right code still gets in from that computer. A code never given out still counts,
+    // once the host has found it is none of the earlier ones.
+    void anEarlierSessionCodeIsRefusedWithoutALockOut_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("earlier in this run") << false;
+        QTest::newRow("before the program restarted") << true;
+    }
     void anEarlierSessionCodeIsRefusedWithoutALockOut()
     {
+        QFETCH(bool, restart);
         LanFixture lan;
         QCOMPARE(started(), QString());
         const QString earlier = LanHostService::sessionCode();
-        QCOMPARE(started(), QString());
+        QCOMPARE(restart ? lan.restarted() : started(), QString());
+        QVERIFY(LanHostService::sessionCode() != earlier);
         const QString submit = withCode(QStringLiteral("/submit"), earlier);
-        for (int i = 0; i < 20; ++i) {
+        for (int i = 0; i < 40; ++i) {
             const RawHttpAnswer refused = lan.post(submit, handIn(7, "B", "a1"));
             QCOMPARE(refused.status, 401);
             QCOMPARE(refused.body, QByteArray(R"({"error":"bad_session_code"})"));
         }
+        codeChecksDone();
         QCOMPARE(lan.get(withCode(QStringLiteral("/session"))).status, 200);
-        // A code never given out still counts.
+        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), handIn(7, "B", "a1")).status, 200);
+        // At rest only hashed.
+        const ValueList kept = Store::get(LanEarlierCodes::storageKey(42)).toList();
+        QCOMPARE(kept.size(), 2);
+        for (const Value &code : kept) QVERIFY(SecretHash::isHash(code.toText()) && !code.toText().contains(earlier));
         for (int i = 0; i < LanHostService::kBadCodeLimit; ++i) lan.get(withCode(QStringLiteral("/session"), QStringLiteral("ZZZZZ")));
-        QCOMPARE(lan.get(withCode(QStringLiteral("/session"))).status, 429);
+        QTRY_COMPARE(lan.get(withCode(QStringLiteral("/session"))).status, 429);
+    }
+
+    // Only the latest codes are kept, in the store and in this run: an older one counts as any wrong code.
+    void onlyTheLatestEarlierCodesAreKept()
+    {
+        LanFixture lan;
+        QStringList codes;
+        for (int i = 0; i < LanEarlierCodes::kKept + 2; ++i) {
+            QCOMPARE(started(), QString());
+            codes.append(LanHostService::sessionCode());
+        }
+        QCOMPARE(Store::get(LanEarlierCodes::storageKey(42)).toList().size(), LanEarlierCodes::kKept);
+        const auto lockedAfterGuessing = [&](const QString &code, const QHostAddress &from) {
+            for (int i = 0; i < LanHostService::kBadCodeLimit; ++i) lan.get(withCode(QStringLiteral("/session"), code), from);
+            codeChecksDone();
+            return lan.get(withCode(QStringLiteral("/session")), from).status == 429;
+        };
+        QVERIFY(lockedAfterGuessing(codes.at(0), machine(2)));
+        QVERIFY(!lockedAfterGuessing(codes.at(1), machine(3)));
+        QCOMPARE(lan.restarted(), QString());
+        QVERIFY(lockedAfterGuessing(codes.at(1), machine(4)));
+        QVERIFY(!lockedAfterGuessing(codes.at(2), machine(5)));
+        QVERIFY(!lockedAfterGuessing(codes.last(), machine(6)));
     }
 
     // Answers settled at the stop reach their students whole before their connections close; a connection

@@ -99,6 +99,22 @@ private slots:
         const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, "2468", salt, parts[1].toInt(), 32);
         QCOMPARE(QByteArray::fromBase64(parts[3].toLatin1()), key);
     }
+
+    // Secrets kept together share the salt of the first: one round of work checks a secret against them
+    // all, and one of another salt among them is still found.
+    void secretsKeptTogetherShareOneSalt()
+    {
+        const QString first = SecretHash::hash(QStringLiteral("AB234"));
+        const QString second = SecretHash::hashLike(QStringLiteral("CD567"), first);
+        QCOMPARE(second.section(u'$', 0, 2), first.section(u'$', 0, 2));
+        QVERIFY(SecretHash::matches(second, QStringLiteral("CD567")));
+        QVERIFY(SecretHash::hashLike(QStringLiteral("CD567"), QStringLiteral("junk")) != second);   // no hash: a fresh salt
+        const QStringList kept{first, QStringLiteral("junk"), second, SecretHash::hash(QStringLiteral("EF789"))};
+        for (const QString &code : {QStringLiteral("AB234"), QStringLiteral("CD567"), QStringLiteral("EF789")})
+            QVERIFY2(SecretHash::matchesAny(kept, code), qPrintable(code));
+        QVERIFY(!SecretHash::matchesAny(kept, QStringLiteral("GH234")));
+        QVERIFY(!SecretHash::matchesAny({}, QStringLiteral("AB234")));
+    }
 };
 
 QTEST_MAIN(TestSecretHash)

@@ -273,14 +273,14 @@ void HostExamScreen::refreshSubmissions()
     // Stopped, what the store has not taken yet stays named here until it is stored.
     const bool namedAfterStop = !LanHostService::isRunning() && !waiting.isEmpty();
     m_waitingAfterStop->setVisible(namedAfterStop);
-    m_waitingNotice->setText(handins::notSavedSentence(waiting)
+    m_waitingNotice->setText(handins::notSavedSentence(list)
                              + u" They are saved as soon as this computer can store them. Check that this computer has free disk space."_s);
     if (namedAfterStop) m_waitingLines->setHandIns(list);
     else m_waitingLines->clear();
-    // Only what the store holds counts as submitted.
+    // Only what the store holds counts as submitted (an earlier hand-in, while a newer one waits).
     m_submittedLine->setText(u"Submitted: %1 / %2"_s.arg(list.value().size()).arg(m_package->roster.size()));
     m_notStoredNotice->setVisible(!waiting.isEmpty());
-    m_notStoredNotice->setText(handins::notSavedSentence(waiting)
+    m_notStoredNotice->setText(handins::notSavedSentence(list)
                                + u" Those students were told so and can hand in again. Check that this computer has free disk space."_s);
     m_submissionLines->setHandIns(list);
 }
@@ -358,7 +358,7 @@ QCoro::Task<> HostExamScreen::stopSession()
                        : u"%1 student(s) have not submitted yet. Once you stop, they will not be able to rejoin this session."_s.arg(missing);
     const QStringList waiting = LanHostService::submissions().waitingNames();
     if (!waiting.isEmpty())
-        text += u"\n\n"_s + handins::notSavedSentence(waiting) + u" They stay listed here and are saved as soon as this computer can store them."_s;
+        text += u"\n\n"_s + handins::notSavedSentence(LanHostService::submissions()) + u" They stay listed here and are saved as soon as this computer can store them."_s;
     QPointer<Navigator> navigator(Navigator::of(this));
     if (!navigator) co_return;
     auto *dialog = new DialogContent(u"Stop the session?"_s, text);
@@ -379,16 +379,17 @@ QCoro::Task<> HostExamScreen::upload()
     // What the host holds may still be another exam's, from an earlier visit: never sent under this code.
     const std::optional<LanPackage> hosted = LanHostService::currentPackage();
     if (!m_package || !hosted || hosted->exam.id != m_package->exam.id) co_return;
-    // What the store holds, and only that is cleared from it afterwards: what arrives meanwhile stays.
-    QList<LanHandIn> sent;
+    // What the store holds (a student's earlier hand-in while a newer one waits), and only that is cleared
+    // from it afterwards: what arrives meanwhile stays.
+    const QList<LanHandIn> sent = LanHostService::submissions().submitted();
     QList<LanSubmission> submissions;
     QSet<qint64> students;
-    for (const LanHandIn &h : LanHostService::submissions().counted()) {
-        if (!h.saved) continue;
-        sent.append(h);
+    for (const LanHandIn &h : sent) {
         submissions.append(h.submission);
         students.insert(h.submission.studentId);
     }
+    qsizetype waiting = 0;
+    for (const LanHandIn &h : LanHostService::submissions().counted()) waiting += h.saved ? 0 : 1;
     // A student whose result goes needs none of the hand-ins kept apart for them any more.
     QList<LanHandIn> seenApart;
     for (const LanHandIn &h : LanHostService::submissions().apart())
@@ -403,8 +404,10 @@ QCoro::Task<> HostExamScreen::upload()
     if (!self) co_return;
     m_uploading = false;
     refreshBusy();
-    showSnack(stored ? u"Uploaded %1 result(s) to the dashboard."_s.arg(*stored)
-                     : u"Upload failed. Connect to the internet and try again."_s);
+    QString told = stored ? u"Uploaded %1 result(s) to the dashboard."_s.arg(*stored) : u"Upload failed. Connect to the internet and try again."_s;
+    if (stored && waiting > 0)
+        told += u" %1 newer hand-in(s) not saved on this computer yet were not sent: upload again once they are saved."_s.arg(waiting);
+    showSnack(told);
     emit stepFinished();
 }
 
@@ -499,7 +502,7 @@ QCoro::Task<> HostExamScreen::askBeforeLeaving()
     QPointer<HostExamScreen> self(this);
     QPointer<Navigator> navigator(Navigator::of(this));
     if (!navigator) co_return;
-    auto *dialog = new DialogContent(u"Leave this page?"_s, handins::notSavedSentence(LanHostService::submissions().waitingNames())
+    auto *dialog = new DialogContent(u"Leave this page?"_s, handins::notSavedSentence(LanHostService::submissions())
                                                                + u" They are saved as soon as this computer can store them, as long as "
                                                                  u"this program stays open."_s);
     dialog->setObjectName(u"leaveDialog"_s);

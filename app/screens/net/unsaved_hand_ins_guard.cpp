@@ -17,24 +17,24 @@ namespace {
 
 bool g_asking = false;
 
-QString closeText(const QStringList &waiting)
+QString closeText(const LanSubmissionList &list)
 {
-    return handins::notSavedSentence(waiting)
+    return handins::notSavedSentence(list)
            + u" If the program closes now, they are lost. Free some disk space on this computer, and they are saved within a few seconds."_s;
 }
 
 QCoro::Task<> askBeforeClosing(QPointer<QWidget> window, QPointer<Navigator> navigator)
 {
-    auto *dialog = new DialogContent(u"Close the program?"_s, closeText(LanHostService::submissions().waitingNames()));
+    auto *dialog = new DialogContent(u"Close the program?"_s, closeText(LanHostService::submissions()));
     dialog->setObjectName(u"closeProgramDialog"_s);
     dialog->addAction(u"Cancel"_s, DialogContent::ButtonKind::Text, false);
     dialog->addAction(u"Close anyway"_s, DialogContent::ButtonKind::Filled, true);
     // What it says is what would be lost now: as hand-ins are stored their names go, and once none waits
     // nothing can be lost and the program closes.
     QObject::connect(&LanHostService::submissions(), &LanSubmissionList::changed, dialog, [dialog] {
-        const QStringList waiting = LanHostService::submissions().waitingNames();
-        if (waiting.isEmpty()) closeRouteOf(dialog, true);
-        else dialog->textLabel()->setText(closeText(waiting));
+        const LanSubmissionList &list = LanHostService::submissions();
+        if (list.waitingNames().isEmpty()) closeRouteOf(dialog, true);
+        else dialog->textLabel()->setText(closeText(list));
     });
     g_asking = true;
     const QVariant answer = co_await navigator->showDialog(dialog);

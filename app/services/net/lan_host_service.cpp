@@ -4,6 +4,8 @@
 #include "platform/net/guarded_tcp_server.h"
 #include "platform/net/http_answer.h"
 #include "platform/net/http_server_compat.h"
+#include "platform/on_worker.h"
+#include "services/lan_earlier_codes.h"
 #include "services/lan_hand_in_saving.h"
 #include "services/lan_scoring.h"
 #include "services/net/lan_discovery_responder.h"
@@ -16,7 +18,6 @@
 #include <QCoreApplication>
 #include <QNetworkInterface>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -39,6 +40,9 @@ struct RouteAnswer : HttpAnswer {
     bool afterSync;
 };
 
+struct HostState;
+HostState &state();
+
 struct HostState {
     std::optional<LanPackage> package;
     QString code;
@@ -53,8 +57,8 @@ struct HostState {
     QByteArray sessionBody;
     QByteArray examBody;
     std::optional<int> slotsOverride;
-    // Codes this host gave out earlier in this run: a student still holding one is no guesser.
-    QSet<QString> earlierCodes;
+    // Codes given out before this one: a student still holding one is no guesser.
+    LanEarlierCodes earlierCodes{[](const QString &peer) { state().badCodes.recordFailure(peer); }};
     // Counts starts and stops: a start that finds it moved on while it waited opens nothing.
     quint64 generation = 0;
     lanpeers::AttemptLimiter badCodes{LanHostService::kBadCodeLimit, LanHostService::kBadCodeWindowMs,
@@ -97,17 +101,14 @@ void answerAfterSync(httpcompat::HttpExchange &exchange, const HttpAnswer &answe
     });
 }
 
-// A code given out earlier in this run is never given again: a student still holding it is no guesser.
-QString makeSessionCode(const QSet<QString> &earlier)
+// A code given out earlier is never given again: a student still holding it is no guesser. On a worker,
+// beside the exit code's hash: the code's own hash is as slow.
+QCoro::Task<LanEarlierCodes::NewCode> makeSessionCode(QSet<QString> inRun, QStringList stored)
 {
-    const QLatin1String alphabet(LanHostService::kCodeAlphabet);
-    QString code;
-    do {
-        code.clear();
-        for (int i = 0; i < LanHostService::kCodeLength; ++i)
-            code += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
-    } while (earlier.contains(code));
-    return code;
+    auto work = [inRun, stored] {   // named: see onWorker
+        return LanEarlierCodes::make(QLatin1String(LanHostService::kCodeAlphabet), LanHostService::kCodeLength, inRun, stored);
+    };
+    co_return co_await onWorker(work);
 }
 
 bool isJsonContentType(const QByteArray &value)
@@ -213,7 +214,7 @@ RouteAnswer answer(const QHttpServerRequest &request)
     const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded).toUpper();
     if (!query.hasQueryItem(QStringLiteral("code")) || code != s.code) {
         // A student whose session the teacher restarted still holds an earlier code: refused, not counted.
-        if (!s.earlierCodes.contains(code)) s.badCodes.recordFailure(peer);
+        s.earlierCodes.refused(code, peer);
         return errorAnswer(401, "bad_session_code");
     }
     const QString path = url.path(QUrl::FullyEncoded);
@@ -339,9 +340,13 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
 {
     HostState &s = state();
     const quint64 mine = ++s.generation;
-    // Before anything of a running host changes, so the rest of the start runs as one step.
+    // Before anything of a running host changes, so the rest of the start runs as one step; the two hashes
+    // are worked out at once.
+    const QStringList storedCodes = LanEarlierCodes::storedHashes(package.exam.id);
+    QCoro::Task<LanEarlierCodes::NewCode> making = makeSessionCode(s.earlierCodes.inRun() << s.code, storedCodes);
     const QString exitCode = package.exam.exitCode.value_or(QString());
     const Value exitHash = co_await exitCodeHash(exitCode);
+    const LanEarlierCodes::NewCode fresh = co_await std::move(making);
     // A stop or another start came meanwhile and wins: this one opens nothing.
     if (s.generation != mine) throw LanHostError(QStringLiteral("The session was stopped while it was starting."));
     closeHost();
@@ -354,8 +359,8 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
     s.package = std::move(package);
     if (!keepHeld) s.handIns.restore(storageKey(s.package->exam.id));
     publish();
-    if (!s.code.isEmpty()) s.earlierCodes.insert(s.code);
-    s.code = makeSessionCode(s.earlierCodes);
+    s.earlierCodes.started(s.package->exam.id, s.code, storedCodes, fresh.hash);
+    s.code = fresh.code;
     s.sessionBody = store::toJson(Value(sessionView(*s.package)));
     s.examBody = store::toJson(Value(examView(*s.package, exitHash)));
 
@@ -422,6 +427,7 @@ QCoro::Task<> LanHostService::clearUploaded(QList<LanHandIn> sent, QList<LanHand
     QSet<quint64> apart;
     for (const LanHandIn &h : std::as_const(seenApart)) apart.insert(h.revision);
     if (state().package) state().handIns.removeUploaded(revisions, apart);
+    publish();
     co_return;
 }
 

@@ -62,7 +62,8 @@ public:
     // Other machines' hand-ins kept apart under one student.
     static constexpr int kMaxApartPerStudent = 4;
     // Wrong session codes from one address: this many within the window, then every request is refused
-    // for the lock-out, so the code space cannot be walked.
+    // for the lock-out, so the code space cannot be walked. A code given out earlier for the exam, in this
+    // run or a run before, is refused and never counted.
     static constexpr int kBadCodeLimit = 8;
     static constexpr int kBadCodeWindowMs = 60000;
     static constexpr int kBadCodeLockoutMs = 120000;
@@ -86,7 +87,8 @@ public:
     static QCoro::Task<> clearPersisted();
     // After an upload: deletes from the store the counted hand-ins it sent, those still counted as they
     // were sent (by student and revision), and with each the hand-ins kept apart for its student that the
-    // teacher saw (`seenApart`); what arrived meanwhile stays stored. The listed ones stay.
+    // teacher saw (`seenApart`), which leave the list too; what arrived meanwhile stays stored. The counted
+    // ones stay listed, no longer stored: one sent again is stored again.
     static QCoro::Task<> clearUploaded(QList<LanHandIn> sent, QList<LanHandIn> seenApart = {});
 
     static LanSubmissionList &submissions();
