@@ -1,3 +1,4 @@
+#include "support/animation_clock.h"
 #include "support/fake_clock.h"
 #include "support/motion.h"
 #include "ui/dialog_content.h"
@@ -414,6 +415,7 @@ private slots:
     void aPressDuringASlideIsActedOn()
     {
         motion->set(false);
+        AnimationClock clock;
         QWidget *next = page("next");
         auto *button = new QPushButton(QStringLiteral("Go"), next);
         button->setGeometry(20, 20, 80, 40);
@@ -421,7 +423,7 @@ private slots:
         QWindow *window = nav->windowHandle();
 
         nav->push(next);
-        QTest::qWait(60);
+        clock.pass(60);
         QVERIFY(nav->isTransitioning());
         QVERIFY(next->x() > 0);
         // Where it shows now.
