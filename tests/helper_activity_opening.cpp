@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -120,13 +121,14 @@ QStringList lighterThanSettled(const Watch &seen)
 }
 
 // Samples the window, and in the dark look the activity's web area (the web view of that name) once it shows,
-// for `ms`.
-Watch watch(KorvaniApp &window, int ms, bool dark, const QString &webName = QStringLiteral("full-") + kActivity, int everyMs = 30)
+// for `ms`, or until `over` says so.
+Watch watch(KorvaniApp &window, int ms, bool dark, const QString &webName = QStringLiteral("full-") + kActivity, int everyMs = 30,
+            const std::function<bool()> &over = {})
 {
     Watch seen;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < ms) {
+    while (clock.elapsed() < ms && !(over && over())) {
         QTest::qWait(everyMs);
         const qint64 at = clock.elapsed();
         seen.worstBlack = std::max(seen.worstBlack, shareOf(window, window.rect(), isBlack));
@@ -311,7 +313,18 @@ int main(int argc, char **argv)
     const int openings = dark ? 2 : 1;
     for (int i = 1; i <= openings; ++i) {
         window.navigator()->push(new SimulationScreen(kActivity, QStringLiteral("Device sorter")));
-        const Watch opening = watch(window, 3000, dark);
+        // Watched until the activity stands (its scripts in, uncovered, its page drawn) and a second more, however
+        // long a loaded machine takes to get there.
+        QElapsedTimer sinceStanding;
+        const auto stoodASecond = [&window, &sinceStanding] {
+            if (sinceStanding.isValid()) return sinceStanding.elapsed() >= 1000;
+            const auto *pane = window.findChild<SimulationPane *>();
+            const WebView *page = window.findChild<WebView *>();
+            if (pane && page && pane->injections() > 0 && !pane->findChild<QWidget *>(QStringLiteral("webCover")) && drawnShare(*page) >= 0.02)
+                sinceStanding.start();
+            return false;
+        };
+        const Watch opening = watch(window, 60000, dark, QStringLiteral("full-") + kActivity, 30, stoodASecond);
         const WebView *page = window.findChild<WebView *>();
         const double pageDrawn = page ? drawnShare(*page) : 0.0;
         std::printf("opening %d: window %s; gpu surface %s; ", i, window.winId() == firstId ? "kept" : "recreated",
