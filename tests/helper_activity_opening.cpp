@@ -2,7 +2,8 @@
 // frame on. A window rebuilt for the web view's surface (which shows black meanwhile on many systems), any
 // frame that turns the window black, or a page that does not show, fails. With "dark" the app runs in the dark
 // look and opens the activity twice; a frame in which the activity's area shows white or light (the web view
-// before its page, or the page in its light colours before its dark ones) fails too. With "lesson" the app runs
+// before its page, or the page in its light colours before its dark ones), or in which the activity's pane (its
+// caption strip with the page) shows more light than once it has settled, fails too. With "lesson" the app runs
 // dark, opens a lesson at its reading step and moves on to Try it, whose activity opens inside the page; a frame
 // in which the activity's area still shows rows of the reading step fails. With "fullscreen" the app runs dark,
 // opens a lesson's Try it and moves its activity to the full-screen page and back four times; a frame in which
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -101,18 +103,32 @@ struct Watch {
     double worstLight = 0;
     int frames = 0;
     QStringList lightFrames;   // when each frame whose activity area showed light came, and how light it was
-    struct Frame { qint64 at; double light; bool covered; };
+    struct Frame { qint64 at; double light; bool covered; double paneLight; };
     QList<Frame> activityFrames;   // every frame with the activity's area shown
 };
 
+// The frames in which the activity's whole pane (its caption strip and its page) shows more light than it
+// shows settled at the end of the watch: in the dark look an opening shows nothing lighter than the page it
+// settles into.
+QStringList lighterThanSettled(const Watch &seen)
+{
+    if (seen.activityFrames.isEmpty()) return {QStringLiteral("no frame with the activity")};
+    const double settled = seen.activityFrames.last().paneLight;
+    QStringList found;
+    for (const Watch::Frame &f : seen.activityFrames)
+        if (f.paneLight > settled + 0.04) found << QStringLiteral("+%1 ms (%2 against %3)").arg(f.at).arg(f.paneLight, 0, 'f', 3).arg(settled, 0, 'f', 3);
+    return found;
+}
+
 // Samples the window, and in the dark look the activity's web area (the web view of that name) once it shows,
-// for `ms`.
-Watch watch(KorvaniApp &window, int ms, bool dark, const QString &webName = QStringLiteral("full-") + kActivity, int everyMs = 30)
+// for `ms`, or until `over` says so.
+Watch watch(KorvaniApp &window, int ms, bool dark, const QString &webName = QStringLiteral("full-") + kActivity, int everyMs = 30,
+            const std::function<bool()> &over = {})
 {
     Watch seen;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < ms) {
+    while (clock.elapsed() < ms && !(over && over())) {
         QTest::qWait(everyMs);
         const qint64 at = clock.elapsed();
         seen.worstBlack = std::max(seen.worstBlack, shareOf(window, window.rect(), isBlack));
@@ -123,7 +139,9 @@ Watch watch(KorvaniApp &window, int ms, bool dark, const QString &webName = QStr
         const double light = shareOf(window, QRect(web->mapTo(&window, QPoint()), web->size()), isLight);
         seen.worstLight = std::max(seen.worstLight, light);
         if (light > 0.25) seen.lightFrames << QStringLiteral("+%1 ms (%2)").arg(at).arg(light, 0, 'f', 2);
-        seen.activityFrames.append({at, light, web->parentWidget()->findChild<QWidget *>(QStringLiteral("webCover")) != nullptr});
+        const QWidget *pane = web->parentWidget();
+        const double paneLight = shareOf(window, QRect(pane->mapTo(&window, QPoint()), pane->size()), isLight);
+        seen.activityFrames.append({at, light, pane->findChild<QWidget *>(QStringLiteral("webCover")) != nullptr, paneLight});
     }
     return seen;
 }
@@ -295,18 +313,31 @@ int main(int argc, char **argv)
     const int openings = dark ? 2 : 1;
     for (int i = 1; i <= openings; ++i) {
         window.navigator()->push(new SimulationScreen(kActivity, QStringLiteral("Device sorter")));
-        const Watch opening = watch(window, 3000, dark);
+        // Watched until the activity stands (its scripts in, uncovered, its page drawn) and a second more, however
+        // long a loaded machine takes to get there.
+        QElapsedTimer sinceStanding;
+        const auto stoodASecond = [&window, &sinceStanding] {
+            if (sinceStanding.isValid()) return sinceStanding.elapsed() >= 1000;
+            const auto *pane = window.findChild<SimulationPane *>();
+            const WebView *page = window.findChild<WebView *>();
+            if (pane && page && pane->injections() > 0 && !pane->findChild<QWidget *>(QStringLiteral("webCover")) && drawnShare(*page) >= 0.02)
+                sinceStanding.start();
+            return false;
+        };
+        const Watch opening = watch(window, 60000, dark, QStringLiteral("full-") + kActivity, 30, stoodASecond);
         const WebView *page = window.findChild<WebView *>();
         const double pageDrawn = page ? drawnShare(*page) : 0.0;
         std::printf("opening %d: window %s; gpu surface %s; ", i, window.winId() == firstId ? "kept" : "recreated",
                     window.findChild<QWidget *>(QLatin1String(GpuSurface::kChildName)) ? "yes" : "no");
         std::printf("worst black share of %d frames after the first %.3f; before opening %.3f, worst of %d frames while opening %.3f",
                     settling.frames, settling.worstBlack, before, opening.frames, opening.worstBlack);
+        const QStringList lighter = dark ? lighterThanSettled(opening) : QStringList();
         if (dark)
-            std::printf("; worst light share of the activity %.3f%s%s", opening.worstLight, opening.lightFrames.isEmpty() ? "" : ", light at ",
-                        qPrintable(opening.lightFrames.join(QStringLiteral(", "))));
+            std::printf("; worst light share of the activity %.3f%s%s; pane lighter than settled: %s", opening.worstLight,
+                        opening.lightFrames.isEmpty() ? "" : ", light at ", qPrintable(opening.lightFrames.join(QStringLiteral(", "))),
+                        lighter.isEmpty() ? "none" : qPrintable(lighter.join(QStringLiteral(", "))));
         std::printf("; page drawn %.3f\n", pageDrawn);
-        failed |= window.winId() != firstId || opening.worstBlack > 0.25 || opening.worstLight > 0.25 || pageDrawn < 0.02;
+        failed |= window.winId() != firstId || opening.worstBlack > 0.25 || opening.worstLight > 0.25 || !lighter.isEmpty() || pageDrawn < 0.02;
         window.navigator()->pop();
         window.navigator()->finishTransitions();
         QTest::qWait(300);

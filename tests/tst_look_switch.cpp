@@ -1,7 +1,7 @@
 // Every page follows a change of look and of text size while it shows: switched live between light and dark,
 // each text that shows reads against the pixels painted behind it (4.5:1, sliders 3:1), on the fills that stay
-// fixed in both looks too; in the dark look no track, disc, chip or tinted card stays a light patch; at the
-// largest text size no text is cut or clipped.
+// fixed in both looks too; in the dark look no track, disc, chip or tinted card stays a light patch; every
+// scroll bar is the app's own; at the largest text size no text is cut or clipped.
 
 #include "main.h"
 #include "helpers/student_identity.h"
@@ -489,7 +489,8 @@ class TestLookSwitch : public QObject {
         const QImage shot = session.startup.window->grab().toImage();
         if (qEnvironmentVariableIsSet("LOOK_SWITCH_SHOTS"))
             shot.save(QStringLiteral("%1/%2_%3.png").arg(qEnvironmentVariable("LOOK_SWITCH_SHOTS"), QString::fromLatin1(QTest::currentDataTag()), viewIsDark() ? u"dark"_qs : u"light"_qs));
-        return describe(faintTexts(session.root, shot)) + describe(faintMarks(session.root, shot)) + lightPatches(session.root, shot);
+        return describe(faintTexts(session.root, shot)) + describe(faintMarks(session.root, shot)) + lightPatches(session.root, shot)
+            + scrollBarsOutOfTheLook(session.startup.window.get());
     }
 
 private slots:

@@ -33,9 +33,14 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 16, 16, 16);
         row->setSpacing(14);
-        // The accent as it stands out from the card in the look shown: JHS navy would vanish on the dark one.
-        const LookColour mark = [accent] { return readableOn(accent, viewScheme().surfaceContainerLow, 3.0); };
-        auto *disc = new FilledShape(withAlpha(accent, 0.12), -1, iconLabel(level.icon, 26, mark), this);
+        // The accent exactly in the light look; in the dark one as it stands out from its disc (the tint over the
+        // card, the darker of the two, as drawn: in whole bytes): JHS navy would vanish there, and Primary's
+        // green falls just short.
+        const QColor tint = withAlpha(accent, 0.12);
+        const LookColour mark = [accent, tint] {
+            return givenInk(accent, landedOn(QColor::fromRgba(tint.rgba()), QColor(viewScheme().surfaceContainerLow.rgb())), 3.0);
+        };
+        auto *disc = new FilledShape(tint, -1, iconLabel(level.icon, 26, mark), this);
         disc->setFixedSize(52, 52);
         row->addWidget(disc);
         auto *texts = new QVBoxLayout;

@@ -96,8 +96,9 @@ StrandSelectionScreen::StrandSelectionScreen(const QString &subject, const QStri
 
     m_appBar = new AppBar(QStringLiteral("Topics - ") + subject + QLatin1Char(' ') + year, this);
     m_appBar->setSubtitle(QStringLiteral("Hi, ") + studentName);
-    // A long subject and year or a large text size: the title gives way to the level chip and actions.
-    m_appBar->setTitleElided(true);
+    // A long subject and year or a large text size: the title gives way to the level chip and actions, on two
+    // smaller lines before it is cut, so the subject and year stay.
+    m_appBar->setTitleElided(true, 2);
     m_appBar->addAction(new XpBadge(subject, m_appBar));
     auto *gap = new QWidget(m_appBar);
     gap->setFixedWidth(4);

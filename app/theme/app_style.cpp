@@ -12,6 +12,11 @@ AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"
     setObjectName(QStringLiteral("appStyle"));
 }
 
+QColor AppStyle::scrollBarInk(bool held)
+{
+    return held ? viewScheme().onSurfaceVariant : viewScheme().outline;
+}
+
 int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
 {
     switch (metric) {
@@ -63,8 +68,7 @@ void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
     // Nothing to scroll: the bar keeps its room but shows nothing.
     if (bar->maximum <= bar->minimum) return;
     const bool active = (bar->state & State_Sunken) || ((bar->state & State_MouseOver) && bar->activeSubControls == SC_ScrollBarSlider);
-    // The look's outline, made to stand out from its surfaces; stronger while held or pointed at.
-    const QColor ink = active ? viewScheme().onSurfaceVariant : viewScheme().outline;
+    const QColor ink = scrollBarInk(active);
     const QRectF handle = QRectF(subControlRect(control, option, SC_ScrollBarSlider, widget)).adjusted(2, 2, -2, -2);
     const qreal radius = std::min(handle.width(), handle.height()) / 2;
     painter->save();

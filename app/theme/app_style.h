@@ -11,6 +11,9 @@ public:
     static constexpr int kSliderMinLength = 32;
 
     AppStyle();
+    // A bar's thumb in the look shown: the look's outline, made to stand out from its surfaces; stronger while
+    // held or pointed at.
+    static QColor scrollBarInk(bool held);
 
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr, const QWidget *widget = nullptr) const override;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option, SubControl sub,

@@ -194,8 +194,9 @@ QSlider::handle:horizontal { background: %2; width: 18px; margin: -7px 0; border
 QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled { background: %3; }
 )")
                  .arg(cssColour(s.outline), cssColour(s.primary), disabledText);
-    sheet += QStringLiteral("AppBar QLabel#appBarSubtitle { color: rgba(255, 255, 255, 215); font-size: %1px; font-weight: 500; }\n")
-                 .arg(Typography::scaledPx(13, textScale));
+    sheet += QStringLiteral("AppBar QLabel#appBarSubtitle { color: rgba(255, 255, 255, 215); font-size: %1px; font-weight: %2; }\n")
+                 .arg(Typography::scaledPx(kAppBarSubtitleSize, textScale))
+                 .arg(kAppBarSubtitleWeight);
     sheet += Typography::styleSheetRules(textScale);
     return sheet;
 }

@@ -26,6 +26,8 @@ public:
     static constexpr QRgb kAppBarBackground = 0xFF1A237E;
     static constexpr double kAppBarTitleSize = 20;
     static constexpr int kAppBarTitleWeight = 700;
+    static constexpr double kAppBarSubtitleSize = 13;
+    static constexpr int kAppBarSubtitleWeight = 500;
     static constexpr int kAppBarScrolledElevation = 2;
     static constexpr int kThemeChangeMs = 200;
 

@@ -102,8 +102,10 @@ void AppBar::setTitleElided(bool elided, int maxLines)
 }
 
 namespace {
-// A title that wraps takes this share of the bar's size, so two lines fit its height.
+// A title that wraps takes at most this share of the bar's size, so two lines fit its height.
 constexpr double kCompactTitleScale = 0.8;
+// Room kept free above and below the wrapped title and its subtitle.
+constexpr int kTitleInset = 1;
 
 QString oneLine(QString text)
 {
@@ -122,15 +124,29 @@ void AppBar::showTitle()
     const QString title = oneLine(m_fullTitle);
     const int width = m_title->width();
     const QFont full = Typography::font(AppTheme::kAppBarTitleSize, AppTheme::kAppBarTitleWeight);
-    const bool compact = m_titleLines > 1 && m_fullSubtitle.isEmpty() && QFontMetrics(full).horizontalAdvance(title) > width;
-    const QFont smaller = Typography::font(AppTheme::kAppBarTitleSize * kCompactTitleScale, AppTheme::kAppBarTitleWeight);
-    const QString sheet = compact ? QStringLiteral("font-size: %1px;").arg(smaller.pixelSize()) : QString();
+    const std::optional<QFont> smaller = compactTitleFont();
+    const bool compact = smaller && QFontMetrics(full).horizontalAdvance(title) > width;
+    const QString sheet = compact ? QStringLiteral("font-size: %1px;").arg(smaller->pixelSize()) : QString();
     // Set only on a change: a new sheet changes the font, which lays the title out again.
     if (m_title->styleSheet() != sheet) m_title->setStyleSheet(sheet);
     m_title->setWordWrap(compact);
-    m_title->setText(compact ? elideToLines(title, smaller, width, m_titleLines) : elideLine(title, m_title->fontMetrics(), width));
+    m_title->setText(compact ? elideToLines(title, *smaller, width, m_titleLines) : elideLine(title, m_title->fontMetrics(), width));
     m_subtitle->setText(elideLine(oneLine(m_fullSubtitle), m_subtitle->fontMetrics(), m_subtitle->width()));
     m_title->setToolTip(m_fullTitle.toHtmlEscaped());
+}
+
+std::optional<QFont> AppBar::compactTitleFont() const
+{
+    if (m_titleLines < 2) return std::nullopt;
+    const QFont subtitle = Typography::font(AppTheme::kAppBarSubtitleSize, AppTheme::kAppBarSubtitleWeight);
+    const int subtitleHeight = m_fullSubtitle.isEmpty() ? 0 : QFontMetrics(subtitle).height();
+    // The wrapped lines and the subtitle under them fit the bar's height; never smaller than the subtitle.
+    for (int px = Typography::scaledPx(AppTheme::kAppBarTitleSize * kCompactTitleScale); px >= subtitle.pixelSize(); --px) {
+        QFont font = Typography::font(AppTheme::kAppBarTitleSize, AppTheme::kAppBarTitleWeight);
+        font.setPixelSize(px);
+        if (m_titleLines * QFontMetrics(font).lineSpacing() + subtitleHeight <= kHeight - 2 * kTitleInset) return font;
+    }
+    return std::nullopt;
 }
 
 void AppBar::keepTitleRoom()

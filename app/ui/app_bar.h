@@ -2,7 +2,10 @@
 // The app bar at the top of a page: a back button while the page's navigator can go back, the title
 // (left-aligned) and the page's actions. It lifts a little while content scrolls under it.
 
+#include <QFont>
 #include <QFrame>
+
+#include <optional>
 
 class QAbstractScrollArea;
 class QHBoxLayout;
@@ -19,8 +22,8 @@ public:
     void setTitle(const QString &title);
     QString title() const;
     // Keeps the title (and the subtitle) on one line, cut with an ellipsis where the bar is too narrow for it.
-    // With more lines allowed, a title without a subtitle that does not fit first takes a smaller size and
-    // wraps onto them, and only then is cut.
+    // With more lines allowed, a title that does not fit first takes a smaller size and wraps onto them (over
+    // its subtitle, when it has one, as far as the bar's height allows), and only then is cut.
     void setTitleElided(bool elided, int maxLines = 1);
     // A smaller second line under the title; none when empty.
     void setSubtitle(const QString &subtitle);
@@ -43,6 +46,8 @@ private:
     void setScrolledUnder(bool under);
     void showTitle();
     void keepTitleRoom();
+    // The size a title wrapped onto its lines takes; none when it has one line or no size lets them fit.
+    std::optional<QFont> compactTitleFont() const;
     QString m_fullTitle;
     QString m_fullSubtitle;
     bool m_elideTitle = false;

@@ -30,6 +30,13 @@ QScrollArea *scrollingColumn(const ColumnFrame &frame, QVBoxLayout **column, App
     return scroll;
 }
 
+void seeThroughScrollArea(QScrollArea *area)
+{
+    // By name, the viewport and the content on it: the bars sit on QWidget containers of the area too.
+    area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > #qt_scrollarea_viewport,"
+                                       " QScrollArea > #qt_scrollarea_viewport > QWidget { background: transparent; }"));
+}
+
 QVBoxLayout *appBarPage(QWidget *page, const QString &title, const ColumnFrame &frame, AppBar **bar)
 {
     auto *outer = new QVBoxLayout(page);

@@ -21,5 +21,9 @@ struct ColumnFrame {
 
 // A scroll area holding a new column, whose layout lands in `column`; `bar`, when given, lifts as it scrolls.
 QScrollArea *scrollingColumn(const ColumnFrame &frame, QVBoxLayout **column, AppBar *bar = nullptr, QWidget *parent = nullptr);
+// The area and the content it holds show what lies behind them (a card's, sheet's or dialog's fill), while its
+// scroll bars keep the app's own: a rule that reached a bar would have the style sheet draw it (arrows, a
+// dotted groove) instead of the app's style.
+void seeThroughScrollArea(QScrollArea *area);
 // The page's whole layout: an app bar titled `title` over a scrolling column. Returns the column's layout.
 QVBoxLayout *appBarPage(QWidget *page, const QString &title, const ColumnFrame &frame, AppBar **bar = nullptr);

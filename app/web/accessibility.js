@@ -118,7 +118,9 @@
     button.setAttribute('data-muted', muted ? 'true' : 'false');
   }
 
-  if (hasSpokenGuide()) {
+  // What the script found is its result too, so the app knows it as soon as the script has run.
+  var spokenGuide = hasSpokenGuide();
+  if (spokenGuide) {
     callHandler('KorvaniOwnVoiceSystem');
     if (!hasOwnMute() && !document.getElementById('korvani-voice-toggle') && document.body) {
       var toggle = document.createElement('button');
@@ -133,4 +135,5 @@
       document.body.appendChild(toggle);
     }
   }
+  return spokenGuide;
 })();

@@ -9,6 +9,7 @@
 #include "ui/navigator.h"
 #include "ui/switch_tile.h"
 #include "ui/tinted_icon.h"
+#include "ui/scrolling_column.h"
 #include "widgets/auth_kit.h"
 #include "widgets/certificate_card.h"
 #include "widgets/export_actions.h"
@@ -245,7 +246,7 @@ AchievementShareDialog::AchievementShareDialog(const QString &studentName, const
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    seeThroughScrollArea(scroll);
     auto *content = new ShareBody;
     auto *body = new QVBoxLayout(content);
     body->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include "theme/app_theme.h"
 #include "theme/style_text.h"
 #include "ui/tinted_icon.h"
+#include "ui/scrolling_column.h"
 #include "widgets/auth_kit.h"
 
 #include <QEvent>
@@ -325,7 +326,7 @@ AuthSplitCard::AuthSplitCard(Options options, QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    seeThroughScrollArea(m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
 

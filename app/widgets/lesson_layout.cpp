@@ -16,6 +16,7 @@
 #include "ui/labels.h"
 #include "ui/reduced_motion.h"
 #include "ui/scroll_bar_room.h"
+#include "ui/scrolling_column.h"
 #include "widgets/lesson_sections.h"
 
 #include <QHBoxLayout>
@@ -340,7 +341,7 @@ LessonGoalSheet::LessonGoalSheet(Look look, std::function<void()> dismiss, QWidg
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    seeThroughScrollArea(m_scroll);
     (new QVBoxLayout(m_card))->setContentsMargins(kGoalBarInset);
     m_card->layout()->addWidget(m_scroll);
     auto *inner = new QWidget;

@@ -1,6 +1,7 @@
 #include "widgets/simulation_view_parts.h"
 
 #include "theme/current_look.h"
+#include "theme/app_style.h"
 #include "theme/app_theme.h"
 #include "theme/theme_preferences.h"
 #include "theme/palette.h"
@@ -30,6 +31,12 @@ namespace {
 QIcon barIcon(const QString &name)
 {
     return tintedIconSet(name, palette::colour(palette::kBlue), 20);
+}
+
+// The page's scroll bars as the app's own, in the look shown.
+WebView::PageScript scrollBarScript()
+{
+    return PageScripts::scrollBarScript(AppStyle::scrollBarInk(false), AppStyle::scrollBarInk(true));
 }
 } // namespace
 
@@ -154,8 +161,15 @@ SimulationPane::SimulationPane(SimulationPaneOptions options, QWidget *routeHost
     m_captionBar->setCaption(m_caption);
     connect(m_captionBar, &NarratorCaptionBar::stopRequested, this, &SimulationPane::stopNarrator);
     column->addWidget(m_captionBar);
+    // Whether the page speaks for itself, and so has no bar, is known once its scripts are in: until then the bar
+    // keeps its room and shows nothing, so a page that goes on to drop it never showed a light strip meanwhile,
+    // and one that keeps it shows it where its room already was.
+    QSizePolicy room = m_captionBar->sizePolicy();
+    room.setRetainSizeWhenHidden(true);
+    m_captionBar->setSizePolicy(room);
+    m_captionBar->hide();
 
-    m_view = WebView::create(m_options.file, PageScripts::speechPolyfillUserScripts() << PageScripts::darkStartScript(viewIsDark()), this);
+    m_view = WebView::create(m_options.file, PageScripts::speechPolyfillUserScripts() << PageScripts::darkStartScript(viewIsDark()) << scrollBarScript(), this);
     m_view->setObjectName(m_options.webKey);
     column->addWidget(m_view, 1);
     // The web view's first frames can be white before its page is there: the page's colour lies over it until
@@ -173,9 +187,7 @@ SimulationPane::SimulationPane(SimulationPaneOptions options, QWidget *routeHost
             if (self->m_captionBar) self->m_captionBar->setCaption(caption);
         },
         [self] {
-            if (!self || self->m_captionHidden) return;
-            self->m_captionHidden = true;
-            self->m_captionBar->hide();
+            if (self) self->dropCaptionBar();
         }});
     QWidget *host = routeHost ? routeHost : this;
     if (m_options.closeHandler) PageBridge::registerSimulationCloseBridge(m_view->bridge(), host);
@@ -189,6 +201,9 @@ SimulationPane::SimulationPane(SimulationPaneOptions options, QWidget *routeHost
     // A change of look reaches the open page at once, and its next load from its first frame.
     connect(&themeModeNotifier(), &ThemeModeNotifier::changed, this, [this] {
         m_view->setDocumentStartScript(PageScripts::darkStartScript(viewIsDark()));
+        const WebView::PageScript bars = scrollBarScript();
+        m_view->setDocumentStartScript(bars);
+        m_view->runJavaScriptWithoutWaiting(bars.source);
         // The cover holds the dark page's colour: the page's own colours from now on.
         uncover();
         if (m_injections > 0) m_view->runJavaScriptWithoutWaiting(PageScripts::tabletPolishScript(viewIsDark()));
@@ -243,6 +258,16 @@ SimulationPane::~SimulationPane()
     if (!NarrationService::continueOffscreen()) NarrationService::stop();
 }
 
+void SimulationPane::dropCaptionBar()
+{
+    if (m_captionHidden) return;
+    m_captionHidden = true;
+    QSizePolicy noRoom = m_captionBar->sizePolicy();
+    noRoom.setRetainSizeWhenHidden(false);
+    m_captionBar->setSizePolicy(noRoom);
+    m_captionBar->hide();
+}
+
 void SimulationPane::stopNarrator()
 {
     NarrationService::stop();
@@ -252,8 +277,12 @@ void SimulationPane::stopNarrator()
 QCoro::Task<> SimulationPane::injectScripts(bool loaded)
 {
     QPointer<SimulationPane> self(this);
-    co_await m_view->runJavaScript(PageScripts::accessibilityScript());
+    const QVariant spokenGuide = co_await m_view->runJavaScript(PageScripts::accessibilityScript());
     if (!self) co_return;
+    // Its answer comes with the script, where the page's own call may come later; a page that failed to load
+    // answers nothing and keeps its bar.
+    if (spokenGuide.typeId() == QMetaType::Bool && spokenGuide.toBool()) dropCaptionBar();
+    else if (!m_captionHidden) m_captionBar->show();
     co_await m_view->runJavaScript(PageScripts::tabletPolishScript(viewIsDark()));
     if (!self) co_return;
     if (m_options.game) {

@@ -97,6 +97,8 @@ private:
     QCoro::Task<> injectScripts(bool loaded);
     void cover();
     void uncover();
+    // The page speaks for itself: the bar goes for the life of the pane, and its room with it.
+    void dropCaptionBar();
     // Takes the cover away once the page has drawn a few frames (at once when it draws none).
     QCoro::Task<> uncoverWhenDrawn(bool drawing);
 

@@ -9,6 +9,7 @@
 #include "ui/labels.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
+#include "ui/scrolling_column.h"
 #include "widgets/settings_tiles.h"
 
 #include <QIcon>
@@ -30,7 +31,7 @@ QWidget *updateDialogBody(const AvailableUpdate &update)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMaximumWidth(kUpdateDialogMaxWidth);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    seeThroughScrollArea(scroll);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);

@@ -145,15 +145,15 @@ private slots:
         QVERIFY(clickButton(screen, "Save codes"));
         QTRY_VERIFY(f.host.navigator()->isTransitioning());
         QCOMPARE(f.host.navigator()->currentPage(), settings);
-        clock.move(30);
+        clock.pass(30);
         QTest::keyClick(f.host.window()->windowHandle(), Qt::Key_Escape);
-        clock.move(Navigator::kPageTransitionMs);
+        clock.pass(Navigator::kPageTransitionMs);
         f.host.settle();
         QCOMPARE(f.host.navigator()->currentPage(), settings);
         QCOMPARE(Store::get("exam_start_code").toText(), QString("go24"));
         // Once it has gone, Escape goes back as ever.
         QTest::keyClick(f.host.window()->windowHandle(), Qt::Key_Escape);
-        clock.move(Navigator::kPageTransitionMs);
+        clock.pass(Navigator::kPageTransitionMs);
         f.host.settle();
         QVERIFY(f.host.navigator()->currentPage() != settings);
     }

@@ -19,12 +19,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace Qt::StringLiterals;
 
@@ -499,11 +501,18 @@ private slots:
         probe.close();
         LanHostService::setNetworkForTesting(network);
         h.download();
+        // The workers are held, so the hash waits until the page has gone, however slow the machine.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        QSemaphore held;
+        for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([&held] { held.acquire(); });
         QVERIFY(clickButton(h.screen, "Start session"));
+        QVERIFY(LanHostService::isStarting());
         QPointer<HostExamScreen> page(h.screen);
         QVERIFY(h.host.navigator()->maybePop());
         QTRY_VERIFY(!page);
-        QTest::qWait(1000);   // the start has long had its hash
+        QVERIFY(LanHostService::isStarting());
+        held.release(pool->maxThreadCount());
+        QTRY_VERIFY_WITH_TIMEOUT(!LanHostService::isStarting(), 30000);   // it has had its hash, and ended
         QVERIFY(!LanHostService::isRunning());
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, network.httpPorts.first());

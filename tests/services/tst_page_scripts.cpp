@@ -8,6 +8,7 @@
 #include "support/narration_fixture.h"
 #include "support/temp_assets.h"
 #include "support/web_fixture.h"
+#include "theme/app_style.h"
 #include "theme/theme_preferences.h"
 
 #include <QRegularExpression>
@@ -69,6 +70,31 @@ const QByteArray kDarkAtStartPage = R"(<!doctype html><html><head><script>
   window.darkAtStart = String(document.documentElement.getAttribute('data-korvani-dark'));
 </script></head><body><p>Dark or light</p></body></html>)";
 
+// The window scrolls, and so does a box of its own.
+const QByteArray kScrollingPage = R"(<!doctype html><html><body style="margin: 0">
+<div id="box" style="position: absolute; left: 40px; top: 40px; width: 300px; height: 200px; overflow-y: auto">
+<div style="height: 2000px">Inside</div></div><div style="height: 3000px"></div></body></html>)";
+
+// How many pixels of `area` lie within a few steps of `colour` in every channel.
+int pixelsNear(const QImage &image, const QRect &area, const QColor &colour)
+{
+    int near = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            near += qAbs(p.red() - colour.red()) <= 8 && qAbs(p.green() - colour.green()) <= 8 && qAbs(p.blue() - colour.blue()) <= 8;
+        }
+    return near;
+}
+
+// The first row of `area` with a pixel near `colour`, or -1.
+int firstRowNear(const QImage &image, const QRect &area, const QColor &colour)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        if (pixelsNear(image, QRect(area.left(), y, area.width(), 1), colour) > 0) return y - area.top();
+    return -1;
+}
+
 const QByteArray kPlainPage = R"(<!doctype html><html><body><p>Nothing to restart here</p></body></html>)";
 
 // The share of the widget's pixels, as it draws them, that read as light.
@@ -111,6 +137,7 @@ private Q_SLOTS:
         m_assets->write(u"assets/simulations/tall.html"_s, kTallPage);
         m_assets->write(u"assets/simulations/fixed_only.html"_s, kFixedOnlyPage);
         m_assets->write(u"assets/simulations/network_lab.html"_s, kLabPage);
+        m_assets->write(u"assets/simulations/scrolling.html"_s, kScrollingPage);
     }
     void cleanup()
     {
@@ -329,6 +356,46 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(lightShare(view) > 0, 10000);
         const double share = lightShare(view);
         QVERIFY2(share < 0.1, qPrintable(QString::number(share)));
+    }
+
+    void scrollBarsWearTheLook_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    // The page's scroll bars are the app's, the window's and a box's alike: as thin, without arrows, the thumb
+    // in the look's colour, through the dark rendering too; a change of look reaches the open page.
+    void scrollBarsWearTheLook()
+    {
+        QFETCH(bool, dark);
+        themeModeNotifier().setValue(dark ? ThemeMode::Dark : ThemeMode::Light);
+        auto pane = showPane(optionsFor(u"scrolling.html"_s));
+        QVERIFY(waitForScripts(pane.get()));
+        WebView *view = pane->webView();
+        QCOMPARE(pageValue(view, u"window.innerWidth - document.documentElement.clientWidth"_s).toInt(), AppStyle::kScrollBarExtent);
+        QCOMPARE(pageValue(view, u"(function () { var b = document.getElementById('box'); return b.offsetWidth - b.clientWidth; })()"_s).toInt(),
+                 AppStyle::kScrollBarExtent);
+        const QVariantList box = pageValue(view, u"(function () { var r = document.getElementById('box').getBoundingClientRect();"
+                                                 u" return [r.right, r.top, r.height]; })()"_s).toList();
+        QCOMPARE(box.size(), 3);
+        const int extent = AppStyle::kScrollBarExtent;
+        const QRect windowBar(view->width() - extent, 0, extent, view->height());
+        const QRect boxBar(box[0].toInt() - extent, box[1].toInt(), extent, box[2].toInt());
+        for (const bool switched : {false, true}) {
+            const QColor thumb = AppStyle::scrollBarInk(false);
+            // Drawn in the look's colour, from the top of each bar: no arrow above the thumb.
+            QImage shot;
+            const auto thumbsShown = [&] {
+                shot = view->grab().toImage();
+                return pixelsNear(shot, windowBar, thumb) > 40 && pixelsNear(shot, boxBar, thumb) > 40;
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(thumbsShown(), qPrintable(thumb.name()), 10000);
+            QVERIFY(firstRowNear(shot, windowBar, thumb) <= 3);
+            QVERIFY(firstRowNear(shot, boxBar, thumb) <= 3);
+            if (switched) break;
+            themeModeNotifier().setValue(dark ? ThemeMode::Light : ThemeMode::Dark);
+        }
     }
 
     void labCompletionReportsOnce_data()

@@ -1,23 +1,35 @@
 #pragma once
-// Holds every animation of the application still until the test moves it on: time passes only by `move`, so a
-// step "during a slide" happens during it however loaded the machine is.
+// Qt's animation clock, held by the test for as long as this lives: every animation (a page's slide, a bar's
+// resize) stands still until the test moves the time on, so what it checks mid-animation holds however slow
+// the machine is.
 
-#include <QAnimationDriver>
+#include <QAbstractAnimation>
 #include <QCoreApplication>
+#include <QEvent>
 
 class AnimationClock : public QAnimationDriver {
 public:
     AnimationClock() { install(); }
     ~AnimationClock() override { uninstall(); }
-    void move(qint64 ms)
+    Q_DISABLE_COPY_MOVE(AnimationClock)
+
+    // Moves every running animation on by `ms`, those started since the last move included: Qt sets them going
+    // through two queued calls (the thread's animation timer, then the clock itself).
+    void pass(int ms)
     {
-        // Qt hands an animation that starts to the clock through two queued calls: those started since the last
-        // move join first.
-        for (int hop = 0; hop < 2; ++hop) QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        for (int turn = 0; turn < 2; ++turn) QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         m_now += ms;
         advanceAnimation();
     }
+    // Time since Qt last set the clock going.
     qint64 elapsed() const override { return m_now; }
+
+protected:
+    void start() override
+    {
+        m_now = 0;
+        QAnimationDriver::start();
+    }
 
 private:
     qint64 m_now = 0;

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -321,4 +322,28 @@ QStringList clippedTexts(QWidget *window)
         if (cut && !clipped.contains(text.text)) clipped << QStringLiteral("%1: %2").arg(describe(widget), text.text);
     }
     return clipped;
+}
+
+QStringList scrollBarsOutOfTheLook(QWidget *window)
+{
+    QStringList found;
+    for (QScrollBar *bar : window->findChildren<QScrollBar *>()) {
+        if (!bar->isVisible()) continue;
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.pageStep = bar->pageStep();
+        option.sliderPosition = bar->sliderPosition();
+        // The app's style draws no arrows; a style sheet's drawing of the bar has them.
+        for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+            if (!bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).isEmpty()) {
+                const QWidget *area = bar->parentWidget() ? bar->parentWidget()->parentWidget() : nullptr;
+                found << QStringLiteral("the scroll bar of %1#%2 has arrows")
+                             .arg(area ? QLatin1String(area->metaObject()->className()) : QLatin1String("?"), area ? area->objectName() : QString());
+                break;
+            }
+    }
+    return found;
 }

@@ -41,6 +41,10 @@ QList<ContrastFinding> faintTexts(QWidget *window, const QImage &shot);
 // in its own colour, and the ring of an answer to choose. `shot` is `window->grab()`.
 QList<ContrastFinding> faintMarks(QWidget *window, const QImage &shot);
 
+// The scroll bars that show in `window` drawn by a style sheet's rule instead of the app's style: with arrows
+// and a groove, out of the look.
+QStringList scrollBarsOutOfTheLook(QWidget *window);
+
 // The texts that show in `window` and do not fit: a wrapped label too low for its lines, a single line
 // narrower or lower than its text, a button narrower than its label.
 QStringList clippedTexts(QWidget *window);

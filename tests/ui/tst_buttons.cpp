@@ -113,7 +113,7 @@ private slots:
         // Where the card stands once the page is in.
         const QPointF at = host.navigator()->mapTo(host.window(), card->geometry().center());
         if (sliding) {
-            clock.move(Navigator::kPageTransitionMs / 3);   // about a third of the page still to come
+            clock.pass(Navigator::kPageTransitionMs / 3);   // about a third of the page still to come
             QVERIFY(host.navigator()->isTransitioning());
             QCOMPARE(host.window()->childAt(at.toPoint()), page);
         }
@@ -189,13 +189,13 @@ private slots:
             qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, stamp += 20);
             qt_handleMouseEvent(window, at, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease, {}, stamp += 20);
             QVERIFY(host.navigator()->isTransitioning());
-            clock.move(16);
+            clock.pass(16);
             qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, stamp += 20);
             qt_handleMouseEvent(window, at, global, {}, Qt::LeftButton, QEvent::MouseButtonRelease, {}, stamp += 20);
         } else {
             QTest::mouseDClick(window, Qt::LeftButton, {}, at);
         }
-        clock.move(Navigator::kPageTransitionMs);
+        clock.pass(Navigator::kPageTransitionMs);
         host.settle();
         QCOMPARE(host.navigator()->currentPage(), beneath->parentWidget());
         QCOMPARE(pressed.size(), 0);

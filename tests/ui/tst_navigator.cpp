@@ -415,6 +415,7 @@ private slots:
     void aPressDuringASlideIsActedOn()
     {
         motion->set(false);
+        AnimationClock clock;
         QWidget *next = page("next");
         auto *button = new QPushButton(QStringLiteral("Go"), next);
         button->setGeometry(20, 20, 80, 40);
@@ -422,7 +423,7 @@ private slots:
         QWindow *window = nav->windowHandle();
 
         nav->push(next);
-        QTest::qWait(60);
+        clock.pass(60);
         QVERIFY(nav->isTransitioning());
         QVERIFY(next->x() > 0);
         // Where it shows now.
@@ -471,11 +472,11 @@ private slots:
         if (closesItself) closeRouteOf(codes);
         else QTest::keyClick(nav.get(), Qt::Key_Escape);
         QVERIFY(nav->isTransitioning());
-        clock.move(30);
+        clock.pass(30);
         if (key == "escape") QTest::keyClick(nav->window()->windowHandle(), Qt::Key_Escape);
         else if (key == "alt-left") QTest::keyClick(nav->window()->windowHandle(), Qt::Key_Left, Qt::AltModifier);
         else QTest::mouseClick(nav->window()->windowHandle(), Qt::BackButton, {}, QPoint(nav->width() / 2, 100));
-        clock.move(Navigator::kPageTransitionMs);
+        clock.pass(Navigator::kPageTransitionMs);
         nav->finishTransitions();
         QCOMPARE(stack(*nav), left);
     }
@@ -491,10 +492,10 @@ private slots:
         motion->set(false);
         AnimationClock clock;
         nav->push(page("next"));
-        clock.move(30);
+        clock.pass(30);
         QVERIFY(nav->isTransitioning());
         QTest::keyClick(nav->window()->windowHandle(), Qt::Key_Escape);
-        clock.move(Navigator::kPageTransitionMs);
+        clock.pass(Navigator::kPageTransitionMs);
         nav->finishTransitions();
         QCOMPARE(stack(*nav), QStringList({"home"}));
     }

@@ -2,6 +2,7 @@
 // a bar title allowed two lines wraps at a smaller size before it is cut.
 #include "theme/app_theme.h"
 #include "theme/current_look.h"
+#include "theme/text_scale.h"
 #include "theme/theme_preferences.h"
 #include "theme/typography.h"
 #include "ui/app_bar.h"
@@ -104,6 +105,39 @@ private slots:
             QVERIFY(title->font().pixelSize() < full.pixelSize());
             QVERIFY(title->heightForWidth(title->width()) <= AppBar::kHeight);
         }
+    }
+
+    // The topic path's bar at Extra large in a narrow window: the title over its subtitle takes two smaller lines
+    // and keeps its subject and year, rather than showing "Topics -…"; title and subtitle stay inside the bar.
+    void aTwoLineTitleOverASubtitleWrapsBeforeItIsCut()
+    {
+        // The text size itself, which the bar measures its sizes in, not only the style sheet's.
+        struct ExtraLarge {
+            ExtraLarge() { TextScale::setPlatformScaleForTesting(1.3); }
+            ~ExtraLarge() { TextScale::setPlatformScaleForTesting(std::nullopt); }
+        } extraLarge;
+        viewTheme().applyToApplication(TextScale::effective());
+        QWidget page;
+        const QString full = QStringLiteral("Topics - ICT Year 1");
+        auto *bar = new AppBar(full, &page);
+        bar->setSubtitle(QStringLiteral("Hi, Ama"));
+        bar->setTitleElided(true, 2);
+        page.resize(220, AppBar::kHeight);
+        bar->resize(page.size());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *title = bar->findChild<QLabel *>(QStringLiteral("appBarTitle"));
+        auto *subtitle = bar->findChild<QLabel *>(QStringLiteral("appBarSubtitle"));
+        QTRY_VERIFY(title->wordWrap());
+        QCOMPARE(title->text().split(u'\n').join(u' '), full);
+        QVERIFY(title->font().pixelSize() < Typography::font(AppTheme::kAppBarTitleSize, AppTheme::kAppBarTitleWeight).pixelSize());
+        QVERIFY2(title->font().pixelSize() >= subtitle->font().pixelSize(), qPrintable(QStringLiteral("%1 %2").arg(title->font().pixelSize()).arg(subtitle->font().pixelSize())));
+        QVERIFY(title->height() >= title->heightForWidth(title->width()));
+        QVERIFY(title->geometry().top() >= 0);
+        QVERIFY(subtitle->geometry().top() >= title->geometry().bottom());
+        QVERIFY(subtitle->geometry().bottom() < bar->height());
+        QVERIFY(subtitle->height() >= subtitle->sizeHint().height());
+        QCOMPARE(subtitle->text(), QStringLiteral("Hi, Ama"));
     }
 };
 

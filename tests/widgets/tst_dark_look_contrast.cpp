@@ -299,8 +299,9 @@ private slots:
     }
 
     void aLevelCardsMarksStandOut_data() { aFocusedFieldShowsItsLabelAndBorder_data(); }
-    // Each level card's icon and arrow stand out from the card in both looks (3:1): the JHS navy would
-    // vanish on the dark look's card.
+    // Each level card's icon and arrow stand out from what lies behind them (3:1), the icon from its tinted disc
+    // and the arrow from the card: the JHS navy would vanish in the dark look, and Primary's green fall just
+    // short on its disc. The light look shows the given accents.
     void aLevelCardsMarksStandOut()
     {
         QFETCH(bool, dark);
@@ -312,7 +313,6 @@ private slots:
         home.show();
         QVERIFY(QTest::qWaitForWindowExposed(&home));
         const QImage image = home.grab().toImage();
-        const QColor card = viewScheme().surfaceContainerLow;
         for (const BasicLevel &level : basicLevels()) {
             QWidget *levelCard = home.levelCard(level.label);
             QVERIFY(levelCard);
@@ -320,8 +320,11 @@ private slots:
                 auto *mark = levelCard->findChild<QLabel *>(name);
                 QVERIFY2(mark, qPrintable(name));
                 const QRect area(mark->mapTo(&home, QPoint()), mark->size());
-                const double shown = strongestContrast(image, area, card);
-                QVERIFY2(shown >= 3.0, qPrintable(QStringLiteral("%1 of %2: %3").arg(name, level.label).arg(shown)));
+                QWidget *holder = mark->parentWidget();
+                const QColor behind = dominantColour(image, QRect(holder->mapTo(&home, QPoint()), holder->size()));
+                const double shown = strongestContrast(image, area, behind);
+                QVERIFY2(shown >= 3.0, qPrintable(QStringLiteral("%1 of %2: %3 on %4").arg(name, level.label).arg(shown).arg(behind.name())));
+                if (!dark) QVERIFY2(exactPixels(image, area, level.accent()) > 10, qPrintable(name));
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "services/game_progress_service.h"
 #include "services/narration_service.h"
 #include "services/xp_service.h"
+#include "support/animation_clock.h"
 #include "support/motion.h"
 #include "support/narration_fixture.h"
 #include "support/web_fixture.h"
@@ -307,10 +308,12 @@ private Q_SLOTS:
         // Through the window, as the pointer does: to whatever lies at that point.
         QWindow *window = m_nav->windowHandle();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        // The slides move only as the test moves their time.
+        AnimationClock clock;
         QTest::mouseClick(window, Qt::LeftButton, {}, fullScreenAt);
         QWidget *page = m_nav->currentPage();
         QVERIFY(page != lesson);
-        QTest::qWait(100);
+        clock.pass(100);
         QVERIFY(m_nav->isTransitioning());
         if (press == u"escape"_s) {
             QTest::keyClick(m_nav.get(), Qt::Key_Escape);

@@ -74,6 +74,15 @@ HostState &state()
 
 LanSubmissionList *g_submissions = nullptr;
 
+// Starts that have not ended: kept apart from the state, which a reset may replace while one waits.
+int g_startsUnderWay = 0;
+
+struct StartUnderWay {
+    StartUnderWay() { ++g_startsUnderWay; }
+    ~StartUnderWay() { --g_startsUnderWay; }
+    Q_DISABLE_COPY_MOVE(StartUnderWay)
+};
+
 void publish();
 
 LanHandInSaving &saving()
@@ -316,6 +325,8 @@ LanSubmissionList &LanHostService::submissions()
 
 bool LanHostService::isRunning() { return !state().http.isNull(); }
 
+bool LanHostService::isStarting() { return g_startsUnderWay > 0; }
+
 int LanHostService::connectionSlots()
 {
     return state().slotsOverride.value_or(GuardedTcpServer::slotsWithin(kMinConnections, kMaxConnections));
@@ -338,6 +349,7 @@ QString LanHostService::storageKey(qint64 examId)
 
 QCoro::Task<QStringList> LanHostService::start(LanPackage package)
 {
+    const StartUnderWay underWay;
     HostState &s = state();
     const quint64 mine = ++s.generation;
     // Before anything of a running host changes, so the rest of the start runs as one step; the two hashes

@@ -93,6 +93,9 @@ public:
 
     static LanSubmissionList &submissions();
     static bool isRunning();
+    // A start has not ended yet (it waits for its exit code's hash, or opens), whether a stop came meanwhile
+    // or not.
+    static bool isStarting();
     static QString sessionCode();
     static quint16 port();
     static std::optional<LanPackage> currentPackage();
