@@ -111,6 +111,14 @@ QString oneLine(QString text)
 {
     return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
+
+// A short last word ("Year 1") never stands alone on the second line: it goes down with the word before it.
+QString keepLastWordWithItsNeighbour(QString text)
+{
+    const qsizetype space = text.lastIndexOf(QLatin1Char(' '));
+    if (space > 0 && text.size() - space - 1 <= 3) text[space] = QChar::Nbsp;
+    return text;
+}
 } // namespace
 
 void AppBar::showTitle()
@@ -130,7 +138,8 @@ void AppBar::showTitle()
     // Set only on a change: a new sheet changes the font, which lays the title out again.
     if (m_title->styleSheet() != sheet) m_title->setStyleSheet(sheet);
     m_title->setWordWrap(compact);
-    m_title->setText(compact ? elideToLines(title, *smaller, width, m_titleLines) : elideLine(title, m_title->fontMetrics(), width));
+    m_title->setText(compact ? elideToLines(keepLastWordWithItsNeighbour(title), *smaller, width, m_titleLines)
+                             : elideLine(title, m_title->fontMetrics(), width));
     m_subtitle->setText(elideLine(oneLine(m_fullSubtitle), m_subtitle->fontMetrics(), m_subtitle->width()));
     m_title->setToolTip(m_fullTitle.toHtmlEscaped());
 }

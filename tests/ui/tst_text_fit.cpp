@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
+#include <QTextLayout>
 
 namespace {
 const QChar kEllipsis(0x2026);
@@ -129,7 +130,23 @@ private slots:
         auto *title = bar->findChild<QLabel *>(QStringLiteral("appBarTitle"));
         auto *subtitle = bar->findChild<QLabel *>(QStringLiteral("appBarSubtitle"));
         QTRY_VERIFY(title->wordWrap());
-        QCOMPARE(title->text().split(u'\n').join(u' '), full);
+        QCOMPARE(title->text().split(u'\n').join(u' ').replace(QChar::Nbsp, u' '), full);
+        // As laid out in the label, at every width where it wraps: the year's number never stands alone on a line.
+        for (int width = 140; width <= 320; width += 4) {
+            bar->resize(width, AppBar::kHeight);
+            QCoreApplication::processEvents();
+            if (!title->wordWrap()) continue;
+            QTextLayout lines(title->text(), title->font());
+            lines.beginLayout();
+            for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) {
+                line.setLineWidth(title->contentsRect().width());
+                const QString shown = title->text().mid(line.textStart(), line.textLength()).trimmed();
+                QVERIFY2(shown != u"1", qPrintable(QStringLiteral("%1 px: %2").arg(width).arg(title->text())));
+            }
+            lines.endLayout();
+        }
+        bar->resize(page.size());
+        QCoreApplication::processEvents();
         QVERIFY(title->font().pixelSize() < Typography::font(AppTheme::kAppBarTitleSize, AppTheme::kAppBarTitleWeight).pixelSize());
         QVERIFY2(title->font().pixelSize() >= subtitle->font().pixelSize(), qPrintable(QStringLiteral("%1 %2").arg(title->font().pixelSize()).arg(subtitle->font().pixelSize())));
         QVERIFY(title->height() >= title->heightForWidth(title->width()));
