@@ -147,10 +147,18 @@ bool shootLesson(KorvaniApp &app, const QDir &out, const QString &suffix)
         view->collapse();
         app.navigator()->finishTransitions();
     }
+    // The quiz answered with a tap, at the offset the step before left the page.
+    app.resize(1280, 720);
+    settleFor(150);
     lesson->goToStep(LessonScreen::Quiz);
-    lesson->answer(0, lesson->quizSession().questions()[0].correctAnswer);
-    settleFor(100);
-    ok &= shootBoth(app, out, QStringLiteral("fit_lesson_quiz_answered_") + suffix);
+    settleFor(300);
+    if (auto *quiz = qobject_cast<QuizStep *>(lesson->currentStep()); quiz && quiz->card()) {
+        const QString right = lesson->quizSession().questions()[0].correctAnswer;
+        for (QAbstractButton *option : quiz->card()->optionButtons())
+            if (option->text() == right) QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+    }
+    settleFor(300);
+    ok &= shootLaptopAndSmall(app, out, QStringLiteral("fit_lesson_quiz_answered_") + suffix);
     closeTop(app);
     return ok;
 }

@@ -8,12 +8,15 @@
 #include "theme/typography.h"
 #include "ui/buttons.h"
 #include "ui/navigator.h"
-#include "ui/scroll_into_view.h"
 #include "widgets/lesson_sections.h"
 #include "widgets/listen_controls.h"
 #include "ui/labels.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <QHBoxLayout>
@@ -238,6 +241,8 @@ void QuizStep::showQuestion(int index, bool animate)
     const auto selected = m_session->selectedAnswers().constFind(position);
     const std::optional<QString> answer =
         selected == m_session->selectedAnswers().constEnd() ? std::nullopt : std::optional<QString>(*selected);
+    // The feedback goes back into its card before the card goes.
+    undockAnswer();
     if (m_card) {
         // The old card may be the sender of this very selection: hidden now, deleted later.
         m_card->hide();
@@ -281,14 +286,139 @@ void QuizStep::updateChrome()
     m_progress->setRange(0, n);
     m_progress->setValue(m_index + 1);
 
-    const bool movesWereShown = !m_moves->isHidden() || !m_allAnswered->isHidden();
     m_moves->setVisible(answered && !last);
     m_back->setVisible(m_index > 0);
     m_allAnswered->setVisible(answered && last);
-    // An answer brings up the way on; with large text it would appear below the fold, out of sight. It
-    // comes clear of the lesson's step bar, which floats over the page's foot.
-    constexpr int kClearance = 80;
-    if (answered && !movesWereShown) bringIntoView(last ? static_cast<QWidget *>(m_allAnswered) : m_moves, kClearance);
+    queueFollow();
+}
+
+QWidget *QuizStep::wayOn() const
+{
+    if (!m_moves->isHidden()) return m_moves;
+    if (!m_allAnswered->isHidden()) return m_allAnswered;
+    return nullptr;
+}
+
+QScrollArea *QuizStep::scrollArea()
+{
+    if (m_area) return m_area;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) continue;
+        m_area = area;
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &QuizStep::followView);
+        area->viewport()->installEventFilter(this);
+        break;
+    }
+    return m_area;
+}
+
+bool QuizStep::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_area && watched == m_area->viewport() && event->type() == QEvent::Resize) queueFollow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuizStep::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    queueFollow();
+}
+
+void QuizStep::queueFollow()
+{
+    if (m_followQueued) return;
+    m_followQueued = true;
+    // Once the layouts have placed what the answer brought; still before the page paints.
+    QMetaObject::invokeMethod(this, [this] {
+        m_followQueued = false;
+        followView();
+    }, Qt::QueuedConnection);
+}
+
+void QuizStep::followView()
+{
+    QWidget *way = m_dockedWayOn ? m_dockedWayOn.data() : wayOn();
+    QScrollArea *area = scrollArea();
+    if (!way || !area || !m_card || !m_card->feedback() || !isVisible()) {
+        undockAnswer();
+        return;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QWidget *viewport = area->viewport();
+    const int cover = m_footCover ? std::max(0, m_footCover()) : 0;
+    const int foot = mapFrom(window(), viewport->mapTo(window(), QPoint(0, viewport->height() - cover))).y();
+    const QWidget *place = m_wayOnRoom ? m_wayOnRoom.data() : way;
+    const int placeBottom = place->mapTo(this, QPoint(0, place->height())).y();
+    // Floating only while the question shows and its answer's own place is below the view.
+    if (placeBottom > foot && m_card->mapTo(this, QPoint()).y() < foot)
+        dockAnswer();
+    else
+        undockAnswer();
+    if (!m_dockedWayOn) return;
+    const QRect card(m_card->mapTo(this, QPoint()), m_card->size());
+    // Side by side where there is room, so it covers as little of the page as it can.
+    auto *column = static_cast<QBoxLayout *>(m_dock->layout());
+    const bool row = card.width() >= kDockRowWidth;
+    column->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    column->setSpacing(row ? 12 : 0);
+    column->setAlignment(m_dockedWayOn, row ? Qt::AlignBottom : Qt::Alignment());
+    const int height = m_dock->hasHeightForWidth() ? m_dock->heightForWidth(card.width()) : m_dock->sizeHint().height();
+    m_dock->setGeometry(card.x(), foot - height, card.width(), height);
+    m_dock->raise();
+}
+
+void QuizStep::dockAnswer()
+{
+    if (m_dockedWayOn) return;
+    QLabel *feedback = m_card->feedback();
+    QWidget *way = wayOn();
+    if (!way) return;
+    if (!m_dock) {
+        m_dock = new QFrame(this);
+        m_dock->setObjectName(QStringLiteral("quizAnswerDock"));
+        styleFromLook(m_dock, [] { return QStringLiteral("#quizAnswerDock { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                                      .arg(viewScheme().surfaceContainerLow.name(), viewScheme().outlineVariant.name()); });
+        auto *shadow = new QGraphicsDropShadowEffect(m_dock);
+        shadow->setColor(QColor(0, 0, 0, 40));
+        shadow->setOffset(0, -2);
+        shadow->setBlurRadius(10);
+        m_dock->setGraphicsEffect(shadow);
+        auto *column = new QBoxLayout(QBoxLayout::TopToBottom, m_dock);
+        // The card's own side padding: the feedback keeps its width, so its room in the card fits it.
+        column->setContentsMargins(14, 10, 14, 10);
+        column->setSpacing(0);
+    }
+    // Each keeps its room where it was, so nothing on the page moves as it leaves or comes back.
+    m_feedbackRoom = new QWidget;
+    m_feedbackRoom->setFixedHeight(feedback->height());
+    delete m_card->layout()->replaceWidget(feedback, m_feedbackRoom);
+    m_wayOnRoom = new QWidget;
+    m_wayOnRoom->setFixedHeight(way->height());
+    delete m_panel->body()->replaceWidget(way, m_wayOnRoom);
+    static_cast<QBoxLayout *>(m_dock->layout())->addWidget(feedback, 1);
+    m_dock->layout()->addWidget(way);
+    feedback->show();
+    way->show();
+    m_dockedFeedback = feedback;
+    m_dockedWayOn = way;
+    m_dock->show();
+}
+
+void QuizStep::undockAnswer()
+{
+    if (!m_dockedWayOn) return;
+    if (m_dockedFeedback && m_feedbackRoom) {
+        delete m_card->layout()->replaceWidget(m_feedbackRoom, m_dockedFeedback);
+        m_dockedFeedback->show();
+    }
+    delete m_feedbackRoom;
+    delete m_panel->body()->replaceWidget(m_wayOnRoom, m_dockedWayOn);
+    m_dockedWayOn->show();
+    delete m_wayOnRoom;
+    m_dockedFeedback = nullptr;
+    m_dockedWayOn = nullptr;
+    m_dock->hide();
 }
 
 namespace {

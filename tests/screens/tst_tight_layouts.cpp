@@ -464,9 +464,10 @@ private slots:
         QVERIFY(dialog->card()->height() >= AchievementCard::kHeight / 2 - 1);
     }
 
-    // After "Next", each step opens at its top, even when the step before was scrolled to its end.
-    void aLessonStepOpensAtItsTop_data() { addSizes(); }
-    void aLessonStepOpensAtItsTop()
+    // After "Next" on a page scrolled to its end, a step other than Try it opens at the offset the page had,
+    // as far as the new step lets it scroll.
+    void aLessonStepOpensWhereThePageIs_data() { addSizes(); }
+    void aLessonStepOpensWhereThePageIs()
     {
         QFETCH(QSize, size);
         QFETCH(double, scale);
@@ -478,12 +479,13 @@ private slots:
         QVERIFY(next);
         for (int step = 1; step < LessonScreen::kStepCount; ++step) {
             bar->setValue(bar->maximum());
+            const int offset = bar->value();
             next->click();
             QCOMPARE(lesson->stepIndex(), step);
-            QTest::qWait(LessonScreen::kTryItScrollMs + 50);
             m_host->settle();
-            const int top = lesson->stepBody()->mapTo(lesson->scrollArea()->viewport(), QPoint(0, 0)).y();
-            QVERIFY2(top >= 0, qPrintable(QStringLiteral("step %1 opens %2 px down its body").arg(step).arg(-top)));
+            if (step == LessonScreen::TryIt) continue;   // it scrolls to its end: the lesson screen's tests
+            QVERIFY2(bar->value() == std::min(offset, bar->maximum()),
+                     qPrintable(QStringLiteral("step %1 at %2 of %3, was at %4").arg(step).arg(bar->value()).arg(bar->maximum()).arg(offset)));
         }
     }
 
