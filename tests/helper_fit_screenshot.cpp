@@ -30,6 +30,7 @@
 #include "store/store.h"
 #include "support/screenshot_files.h"
 #include "support/quiz_records.h"
+#include "support/widget_finders.h"
 #include "support/screenshot_session.h"
 #include "theme/theme_preferences.h"
 #include "ui/navigator.h"
@@ -147,18 +148,27 @@ bool shootLesson(KorvaniApp &app, const QDir &out, const QString &suffix)
         view->collapse();
         app.navigator()->finishTransitions();
     }
-    // The quiz answered with a tap, at the offset the step before left the page.
-    app.resize(1280, 720);
-    settleFor(150);
+    // The quiz answered with a tap at each size.
     lesson->goToStep(LessonScreen::Quiz);
     settleFor(300);
-    if (auto *quiz = qobject_cast<QuizStep *>(lesson->currentStep()); quiz && quiz->card()) {
-        const QString right = lesson->quizSession().questions()[0].correctAnswer;
-        for (QAbstractButton *option : quiz->card()->optionButtons())
-            if (option->text() == right) QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
-    }
-    settleFor(300);
-    ok &= shootLaptopAndSmall(app, out, QStringLiteral("fit_lesson_quiz_answered_") + suffix);
+    int tap = 0;
+    const auto answer = [lesson, &tap] {
+        auto *quiz = qobject_cast<QuizStep *>(lesson->currentStep());
+        if (!quiz || !quiz->card()) return;
+        // Where the page is, unless the options are out of sight there.
+        const QList<QAbstractButton *> options = quiz->card()->optionButtons();
+        const QWidget *nav = lesson->bottomNav();
+        if (!wholeInScrollViewport(options.first()) || options.last()->mapTo(lesson, QPoint(0, options.last()->height())).y() > nav->mapTo(lesson, QPoint()).y()) {
+            QScrollBar *bar = lesson->scrollArea()->verticalScrollBar();
+            bar->setValue(bar->value() + quiz->card()->mapTo(lesson->scrollArea()->viewport(), QPoint()).y() - 24);
+            settleFor(100);
+        }
+        QAbstractButton *option = options.at(tap++ % options.size());
+        QTest::mouseMove(option, QPoint(6, option->height() / 2));
+        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+        settleFor(300);
+    };
+    ok &= shootLaptopAndSmall(app, out, QStringLiteral("fit_lesson_quiz_answered_") + suffix, answer);
     closeTop(app);
     return ok;
 }

@@ -128,6 +128,11 @@ QuizQuestionCard::QuizQuestionCard(int number, const QuizQuestion &question, con
     layout->addWidget(m_feedback);
 }
 
+QAbstractButton *QuizQuestionCard::checkedOption() const
+{
+    return m_group->checkedButton();
+}
+
 QList<QAbstractButton *> QuizQuestionCard::optionButtons() const
 {
     return m_group->buttons();
@@ -350,8 +355,12 @@ void QuizStep::followView()
     const int foot = mapFrom(window(), viewport->mapTo(window(), QPoint(0, viewport->height() - cover))).y();
     const QWidget *place = m_wayOnRoom ? m_wayOnRoom.data() : way;
     const int placeBottom = place->mapTo(this, QPoint(0, place->height())).y();
-    // Floating only while the question shows and its answer's own place is below the view.
-    if (placeBottom > foot && m_card->mapTo(this, QPoint()).y() < foot)
+    // Floating only while the student is at the question (the chosen option shows) and its answer's own
+    // place is below the view; a question scrolled out of sight is left as it is.
+    const QAbstractButton *chosen = m_card->checkedOption();
+    const QWidget *at = chosen ? static_cast<const QWidget *>(chosen) : m_card;
+    const int chosenBottom = at->mapTo(this, QPoint(0, at->height())).y();
+    if (placeBottom > foot && chosenBottom <= foot)
         dockAnswer();
     else
         undockAnswer();

@@ -36,6 +36,7 @@ public:
                      std::function<void(const QString &)> onSelect, QWidget *parent = nullptr);
     QLabel *feedback() const { return m_feedback; }
     QList<QAbstractButton *> optionButtons() const;
+    QAbstractButton *checkedOption() const;
 
 private:
     QLabel *m_feedback = nullptr;
