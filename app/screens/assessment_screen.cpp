@@ -39,7 +39,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -193,11 +192,9 @@ void AssessmentScreen::buildBody()
     m_column->setContentsMargins(16, 16, 16, 28);
     m_column->setSpacing(12);
 
-
     m_bannerSlot = new QWidget;
     auto *slot = new QVBoxLayout(m_bannerSlot);
-    // In line with the cards under it, which keep the scroll bar's room at their right.
-    slot->setContentsMargins(16, 12, 16, 0);
+    slot->setContentsMargins(16, 12, 16, 0);   // fitWidth lines it up with the cards
     m_banner = tintedBox(palette::colour(palette::kOrange));
     m_banner->setObjectName(u"examBanner"_s);
     slot->addWidget(m_banner);

@@ -258,6 +258,9 @@ void QuizStep::showQuestion(int index, bool animate)
                                   1 + 0.2 * m_textSizeLevel,
                                   [this, position](const QString &option) { m_onAnswer(position, option); }, m_panel);
     m_cardSlot->addWidget(m_card);
+    // Shown at once: a card shown later would leave the page a pass without it, and a page scrolled to its
+    // end would be pulled up under the pointer.
+    m_card->show();
     if (animate) slideFadeIn(m_card);
     updateChrome();
 }
@@ -337,6 +340,7 @@ void QuizStep::queueFollow()
     // Once the layouts have placed what the answer brought; still before the page paints.
     QMetaObject::invokeMethod(this, [this] {
         m_followQueued = false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         followView();
     }, Qt::QueuedConnection);
 }
@@ -349,7 +353,6 @@ void QuizStep::followView()
         undockAnswer();
         return;
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QWidget *viewport = area->viewport();
     const int cover = m_footCover ? std::max(0, m_footCover()) : 0;
     const int foot = mapFrom(window(), viewport->mapTo(window(), QPoint(0, viewport->height() - cover))).y();

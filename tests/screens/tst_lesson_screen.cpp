@@ -881,10 +881,31 @@ private slots:
         for (QAbstractButton *option : quiz->card()->optionButtons())
             QCOMPARE(shownAt(option), before.value(option->text()));
 
+        // The question at the top of the view, another option is chosen (options stay selectable): the page
+        // keeps its place while the card is rebuilt.
+        bar->setValue(bar->value() + shownAt(quiz->card()).y() - viewTop - 8);
+        QCoreApplication::processEvents();
+        before.clear();
+        QAbstractButton *other = nullptr;
+        for (QAbstractButton *option : quiz->card()->optionButtons()) {
+            before.insert(option->text(), shownAt(option));
+            if (!option->isChecked() && shownAt(option).y() >= viewTop && shownAt(option).y() + option->height() <= viewFoot) other = option;
+        }
+        QVERIFY(other);
+        const QString otherText = other->text();
+        QTest::mouseMove(other, at);
+        QTest::mouseClick(other, Qt::LeftButton, {}, at);
+        QCOMPARE(screen->quizSession().selectedAnswers().value(0), otherText);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        for (QAbstractButton *option : quiz->card()->optionButtons())
+            QCOMPARE(shownAt(option), before.value(option->text()));
+
         // Scrolled down to it by hand (the step bar slides away), the answer shows in its own place again.
         bar->triggerAction(QAbstractSlider::SliderToMaximum);
         QCoreApplication::processEvents();
         QVERIFY(!screen->navVisible());
+        QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(!quiz->answerDock());
         QVERIFY(quiz->card()->isAncestorOf(quiz->card()->feedback()));
         QVERIFY(quiz->card()->feedback()->isVisible());
