@@ -55,6 +55,20 @@ QString quizFeedbackText(const QuizQuestion &question, const QString &selected)
     return QStringLiteral("Not quite. Correct answer: ") + question.correctAnswer + QStringLiteral(".\n") + feedback;
 }
 
+QLabel *quizFeedbackLabel(const QuizQuestion &question, const QString &selected, double textScale, QWidget *parent)
+{
+    const bool right = selected == question.correctAnswer;
+    QLabel *label = wrapped(styledText(quizFeedbackText(question, selected), 14 * textScale, 700, QColor(), parent));
+    label->setObjectName(QStringLiteral("quizFeedback"));
+    styleFromLook(label, [right] {
+        const QColor background = right ? palette::colour(kCorrectBackground) : viewScheme().errorContainer;
+        const QColor foreground = right ? palette::colour(kCorrectText) : viewScheme().onErrorContainer;
+        return QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 8px 10px;")
+            .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb));
+    });
+    return label;
+}
+
 namespace {
 // A text with its speaker at its right: the speaker is taller than a line, so the text moves down until the
 // middle of its first line (which starts `firstLineTop` into it) is level with the speaker's middle.
@@ -116,15 +130,11 @@ QuizQuestionCard::QuizQuestionCard(int number, const QuizQuestion &question, con
 
     if (!selected) return;
     layout->addSpacing(8);
-    const bool right = *selected == question.correctAnswer;
-    m_feedback = wrapped(styledText(quizFeedbackText(question, *selected), 14 * textScale, 700, QColor(), this));
-    m_feedback->setObjectName(QStringLiteral("quizFeedback"));
-    styleFromLook(m_feedback, [right] {
-        const QColor background = right ? palette::colour(kCorrectBackground) : viewScheme().errorContainer;
-        const QColor foreground = right ? palette::colour(kCorrectText) : viewScheme().onErrorContainer;
-        return QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 8px 10px;")
-            .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb));
-    });
+    m_feedback = quizFeedbackLabel(question, *selected, textScale, this);
+    // Hidden while a copy floats at the view's foot, its room kept so nothing under it moves.
+    QSizePolicy policy = m_feedback->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_feedback->setSizePolicy(policy);
     layout->addWidget(m_feedback);
 }
 
@@ -224,6 +234,8 @@ void QuizStep::build()
     m_allAnswered->setAlignment(Qt::AlignCenter);
     m_allAnswered->setContentsMargins(0, 10, 0, 0);
     body->addWidget(m_allAnswered);
+    m_moves->installEventFilter(this);
+    m_allAnswered->installEventFilter(this);
 }
 
 void QuizStep::refresh()
@@ -257,6 +269,7 @@ void QuizStep::showQuestion(int index, bool animate)
     m_card = new QuizQuestionCard(position + 1, m_session->questions()[position], m_session->options()[position], answer,
                                   1 + 0.2 * m_textSizeLevel,
                                   [this, position](const QString &option) { m_onAnswer(position, option); }, m_panel);
+    m_card->installEventFilter(this);
     m_cardSlot->addWidget(m_card);
     // Shown at once: a card shown later would leave the page a pass without it, and a page scrolled to its
     // end would be pulled up under the pointer.
@@ -323,7 +336,11 @@ QScrollArea *QuizStep::scrollArea()
 
 bool QuizStep::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_area && watched == m_area->viewport() && event->type() == QEvent::Resize) queueFollow();
+    // The view's size, or the card and the way on settling (a label's style and size come as it is shown).
+    const QEvent::Type type = event->type();
+    if ((m_area && watched == m_area->viewport() && type == QEvent::Resize)
+        || ((watched == m_card || watched == m_moves || watched == m_allAnswered) && (type == QEvent::Move || type == QEvent::Resize)))
+        queueFollow();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -397,22 +414,23 @@ void QuizStep::dockAnswer()
         shadow->setBlurRadius(10);
         m_dock->setGraphicsEffect(shadow);
         auto *column = new QBoxLayout(QBoxLayout::TopToBottom, m_dock);
-        // The card's own side padding: the feedback keeps its width, so its room in the card fits it.
+        // The card's own side padding.
         column->setContentsMargins(14, 10, 14, 10);
         column->setSpacing(0);
     }
-    // Each keeps its room where it was, so nothing on the page moves as it leaves or comes back.
-    m_feedbackRoom = new QWidget;
-    m_feedbackRoom->setFixedHeight(feedback->height());
-    delete m_card->layout()->replaceWidget(feedback, m_feedbackRoom);
+    // The way on keeps its room where it was, so nothing on the page moves as it leaves or comes back; the
+    // feedback stays in its card, hidden with its room kept, while a copy of it floats.
+    way->ensurePolished();
     m_wayOnRoom = new QWidget;
-    m_wayOnRoom->setFixedHeight(way->height());
+    m_wayOnRoom->setFixedHeight(std::max(way->height(), way->hasHeightForWidth() ? way->heightForWidth(way->width()) : way->sizeHint().height()));
     delete m_panel->body()->replaceWidget(way, m_wayOnRoom);
-    static_cast<QBoxLayout *>(m_dock->layout())->addWidget(feedback, 1);
+    auto *copy = quizFeedbackLabel(m_session->questions()[m_index], m_session->selectedAnswers().value(m_index),
+                                   1 + 0.2 * m_textSizeLevel, m_dock);
+    static_cast<QBoxLayout *>(m_dock->layout())->addWidget(copy, 1);
     m_dock->layout()->addWidget(way);
-    feedback->show();
+    feedback->hide();
     way->show();
-    m_dockedFeedback = feedback;
+    m_dockedFeedback = copy;
     m_dockedWayOn = way;
     m_dock->show();
 }
@@ -420,15 +438,11 @@ void QuizStep::dockAnswer()
 void QuizStep::undockAnswer()
 {
     if (!m_dockedWayOn) return;
-    if (m_dockedFeedback && m_feedbackRoom) {
-        delete m_card->layout()->replaceWidget(m_feedbackRoom, m_dockedFeedback);
-        m_dockedFeedback->show();
-    }
-    delete m_feedbackRoom;
+    delete m_dockedFeedback;
+    if (m_card && m_card->feedback()) m_card->feedback()->show();
     delete m_panel->body()->replaceWidget(m_wayOnRoom, m_dockedWayOn);
     m_dockedWayOn->show();
     delete m_wayOnRoom;
-    m_dockedFeedback = nullptr;
     m_dockedWayOn = nullptr;
     m_dock->hide();
 }

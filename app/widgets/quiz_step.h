@@ -27,6 +27,8 @@ using QuizAnswerHandler = std::function<void(int position, const QString &option
 
 // The feedback under a question once an option is selected.
 QString quizFeedbackText(const QuizQuestion &question, const QString &selected);
+// That feedback in its box, green when right and in the look's error colours when wrong.
+QLabel *quizFeedbackLabel(const QuizQuestion &question, const QString &selected, double textScale, QWidget *parent);
 
 class QuizQuestionCard : public QFrame {
     Q_OBJECT
@@ -64,7 +66,8 @@ public:
     int questionIndex() const { return m_index; }
     int textSizeLevel() const { return m_textSizeLevel; }
     QuizQuestionCard *card() const { return m_card; }
-    // The answer's feedback and way on while they float at the view's foot, else none.
+    // The answer's feedback (a copy, its own hidden in the card with its room kept) and way on while they
+    // float at the view's foot, else none.
     QWidget *answerDock() const { return m_dockedWayOn ? m_dock : nullptr; }
 
 protected:
@@ -106,7 +109,6 @@ private:
     QPointer<QScrollArea> m_area;
     bool m_followQueued = false;
     QFrame *m_dock = nullptr;
-    QPointer<QWidget> m_feedbackRoom;
     QPointer<QWidget> m_wayOnRoom;
     QPointer<QWidget> m_dockedFeedback;
     QPointer<QWidget> m_dockedWayOn;

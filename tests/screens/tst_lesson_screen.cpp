@@ -876,7 +876,12 @@ private slots:
         const auto inView = [&](const QWidget *w) {
             return w && w->isVisible() && shownAt(w).y() >= viewTop && shownAt(w).y() + w->height() <= viewFoot;
         };
-        QTRY_VERIFY(inView(quiz->card()->feedback()));
+        // The feedback shows in its card, or its copy floats with the way on.
+        const auto shownFeedback = [quiz]() -> QWidget * {
+            return quiz->answerDock() ? quiz->answerDock()->findChild<QLabel *>("quizFeedback") : quiz->card()->feedback();
+        };
+        QTRY_VERIFY(inView(shownFeedback()));
+        QCOMPARE(qobject_cast<QLabel *>(shownFeedback())->text(), quiz->card()->feedback()->text());
         QTRY_VERIFY(inView(quiz->findChild<QPushButton *>("nextQuestion")));
         for (QAbstractButton *option : quiz->card()->optionButtons())
             QCOMPARE(shownAt(option), before.value(option->text()));
@@ -907,7 +912,6 @@ private slots:
         QVERIFY(!screen->navVisible());
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(!quiz->answerDock());
-        QVERIFY(quiz->card()->isAncestorOf(quiz->card()->feedback()));
         QVERIFY(quiz->card()->feedback()->isVisible());
         QVERIFY(quiz->findChild<QPushButton *>("nextQuestion")->isVisible());
     }
