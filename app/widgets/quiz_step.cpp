@@ -424,6 +424,9 @@ void QuizStep::dockAnswer()
     m_wayOnRoom = new QWidget;
     m_wayOnRoom->setFixedHeight(std::max(way->height(), way->hasHeightForWidth() ? way->heightForWidth(way->width()) : way->sizeHint().height()));
     delete m_panel->body()->replaceWidget(way, m_wayOnRoom);
+    // In its place and shown at once: a room shown later would leave the page a pass without it.
+    m_wayOnRoom->setGeometry(way->geometry());
+    m_wayOnRoom->show();
     auto *copy = quizFeedbackLabel(m_session->questions()[m_index], m_session->selectedAnswers().value(m_index),
                                    1 + 0.2 * m_textSizeLevel, m_dock);
     static_cast<QBoxLayout *>(m_dock->layout())->addWidget(copy, 1);
@@ -441,6 +444,7 @@ void QuizStep::undockAnswer()
     delete m_dockedFeedback;
     if (m_card && m_card->feedback()) m_card->feedback()->show();
     delete m_panel->body()->replaceWidget(m_wayOnRoom, m_dockedWayOn);
+    m_dockedWayOn->setGeometry(m_wayOnRoom->geometry());
     m_dockedWayOn->show();
     delete m_wayOnRoom;
     m_dockedWayOn = nullptr;

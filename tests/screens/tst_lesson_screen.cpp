@@ -883,6 +883,12 @@ private slots:
         QTRY_VERIFY(inView(shownFeedback()));
         QCOMPARE(qobject_cast<QLabel *>(shownFeedback())->text(), quiz->card()->feedback()->text());
         QTRY_VERIFY(inView(quiz->findChild<QPushButton *>("nextQuestion")));
+        // And it stays so once every layout has run, the feedback at its full height.
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        QVERIFY(inView(shownFeedback()));
+        QVERIFY(inView(quiz->findChild<QPushButton *>("nextQuestion")));
+        QLabel *feedback = quiz->card()->feedback();
+        QCOMPARE(feedback->height(), feedback->heightForWidth(feedback->width()));
         for (QAbstractButton *option : quiz->card()->optionButtons())
             QCOMPARE(shownAt(option), before.value(option->text()));
 
