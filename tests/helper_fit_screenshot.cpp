@@ -30,6 +30,7 @@
 #include "store/store.h"
 #include "support/screenshot_files.h"
 #include "support/quiz_records.h"
+#include "support/widget_finders.h"
 #include "support/screenshot_session.h"
 #include "theme/theme_preferences.h"
 #include "ui/navigator.h"
@@ -147,10 +148,27 @@ bool shootLesson(KorvaniApp &app, const QDir &out, const QString &suffix)
         view->collapse();
         app.navigator()->finishTransitions();
     }
+    // The quiz answered with a tap at each size.
     lesson->goToStep(LessonScreen::Quiz);
-    lesson->answer(0, lesson->quizSession().questions()[0].correctAnswer);
-    settleFor(100);
-    ok &= shootBoth(app, out, QStringLiteral("fit_lesson_quiz_answered_") + suffix);
+    settleFor(300);
+    int tap = 0;
+    const auto answer = [lesson, &tap] {
+        auto *quiz = qobject_cast<QuizStep *>(lesson->currentStep());
+        if (!quiz || !quiz->card()) return;
+        // Where the page is, unless the options are out of sight there.
+        const QList<QAbstractButton *> options = quiz->card()->optionButtons();
+        const QWidget *nav = lesson->bottomNav();
+        if (!wholeInScrollViewport(options.first()) || options.last()->mapTo(lesson, QPoint(0, options.last()->height())).y() > nav->mapTo(lesson, QPoint()).y()) {
+            QScrollBar *bar = lesson->scrollArea()->verticalScrollBar();
+            bar->setValue(bar->value() + quiz->card()->mapTo(lesson->scrollArea()->viewport(), QPoint()).y() - 24);
+            settleFor(100);
+        }
+        QAbstractButton *option = options.at(tap++ % options.size());
+        QTest::mouseMove(option, QPoint(6, option->height() / 2));
+        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+        settleFor(300);
+    };
+    ok &= shootLaptopAndSmall(app, out, QStringLiteral("fit_lesson_quiz_answered_") + suffix, answer);
     closeTop(app);
     return ok;
 }

@@ -18,6 +18,7 @@
 #include "ui/dialog_content.h"
 #include "ui/flow_layout.h"
 #include "ui/navigator.h"
+#include "ui/progress_spinner.h"
 #include "ui/snack_bar.h"
 #include "ui/text_field.h"
 #include "ui/labels.h"
@@ -103,12 +104,17 @@ AssessmentScreen::AssessmentScreen(QString asset, QWidget *parent) : QWidget(par
     m_pages = new QStackedWidget(this);
     column->addWidget(m_pages, 1);
 
+    auto *loading = new QWidget(this);
+    auto *loadingColumn = new QVBoxLayout(loading);
+    auto *spinner = new ProgressSpinner(loading);
+    spinner->setObjectName(u"loadingIndicator"_s);
+    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
+    m_pages->addWidget(loading);
     m_status = new QLabel(this);
     m_status->setObjectName(u"status"_s);
     m_status->setTextFormat(Qt::PlainText);
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
-    m_status->setText(u"Loading…"_s);
     m_pages->addWidget(m_status);
 
     m_countdown = new QTimer(this);
@@ -153,6 +159,7 @@ QCoro::Task<> AssessmentScreen::loadAssessment()
     if (!content) {
         m_loadError = error;
         m_status->setText(u"Could not load assessment: "_s + error);
+        m_pages->setCurrentWidget(m_status);
         emit loadFinished();
         co_return;
     }
@@ -169,6 +176,11 @@ void AssessmentScreen::buildBody()
     m_gate = new ExamStartGate([this] { tryBeginWithCode(); });
     m_pages->addWidget(m_gate);
 
+    // The exam banner stays pinned above the scrolling questions, so it is seen whenever it comes in.
+    m_examPage = new QWidget;
+    auto *examColumn = new QVBoxLayout(m_examPage);
+    examColumn->setContentsMargins(0, 0, 0, 0);
+    examColumn->setSpacing(0);
     m_scroll = new QScrollArea;
     keepScrollBarRoom(m_scroll);
     m_scroll->setObjectName(u"assessmentScroll"_s);
@@ -180,17 +192,24 @@ void AssessmentScreen::buildBody()
     m_column->setContentsMargins(16, 16, 16, 28);
     m_column->setSpacing(12);
 
+    m_bannerSlot = new QWidget;
+    auto *slot = new QVBoxLayout(m_bannerSlot);
+    slot->setContentsMargins(16, 12, 16, 0);   // fitWidth lines it up with the cards
     m_banner = tintedBox(palette::colour(palette::kOrange));
     m_banner->setObjectName(u"examBanner"_s);
+    slot->addWidget(m_banner);
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 10, 12, 10);
     m_bannerIcon = new QLabel;
+    m_bannerIcon->setObjectName(u"bannerIcon"_s);
     m_bannerIcon->setFixedSize(20, 20);
-    bannerRow->addWidget(m_bannerIcon);
+    bannerRow->addWidget(m_bannerIcon, 0, Qt::AlignTop);
     // Its colour is set with the banner's.
     m_bannerText = wrapped(styledText({}, 13, QFont::Bold, viewScheme().onSurface));
     bannerRow->addWidget(m_bannerText, 1);
-    m_column->addWidget(m_banner);
+    m_bannerSlot->hide();
+    examColumn->addWidget(m_bannerSlot);
+    examColumn->addWidget(m_scroll, 1);
 
     m_column->addWidget(buildHeader());
     m_column->addWidget(buildLearnerCard());
@@ -250,9 +269,10 @@ void AssessmentScreen::buildBody()
     m_column->addStretch(1);
 
     m_scroll->setWidget(body);
-    // The exam banner comes in above the questions with the first answer.
+    // The exam banner comes in above the questions with the first answer: what the student points at stays
+    // where it is on screen as the questions' view gives the banner its room.
     keepScrollAnchor(m_scroll);
-    m_pages->addWidget(m_scroll);
+    m_pages->addWidget(m_examPage);
 }
 
 QWidget *AssessmentScreen::buildHeader()
@@ -546,6 +566,8 @@ void AssessmentScreen::fitWidth()
         m_resetButton->setText(literalButtonText(label));
         m_resetButton->setAccessibleName(label);
     }
+    // In line with the cards under it, which keep the scroll bar's room at their right.
+    if (m_bannerSlot) m_bannerSlot->layout()->setContentsMargins(16, 12, 16 + m_scroll->width() - m_scroll->viewport()->width(), 0);
     const int fieldWidth = std::min(280, std::max(120, width() - 64));
     for (QLineEdit *field : m_learnerFields) field->setFixedWidth(fieldWidth);
 }
@@ -554,14 +576,16 @@ void AssessmentScreen::refresh()
 {
     if (!m_content) return;
     const bool gated = ExamModeService::requiresStartCode() && !m_started;
-    m_pages->setCurrentWidget(gated ? static_cast<QWidget *>(m_gate) : m_scroll);
+    m_pages->setCurrentWidget(gated ? static_cast<QWidget *>(m_gate) : m_examPage);
 
     const bool running = isRunning();
-    m_banner->setVisible(m_leftDuringExam || running);
+    m_bannerSlot->setVisible(m_leftDuringExam || running);
     const QColor bannerColour = palette::colour(m_leftDuringExam ? palette::kRed : palette::kOrange);
     static_cast<cardkit::Surface *>(m_banner)->setFill(withAlpha(bannerColour, 0.10));
     static_cast<cardkit::Surface *>(m_banner)->setBorder(withAlpha(bannerColour, 0.5), 1);
-    m_bannerIcon->setPixmap(cardkit::icon(m_leftDuringExam ? u"warning"_s : u"lock"_s, 20, bannerColour));
+    const QString bannerIcon = m_leftDuringExam ? u"report"_s : u"lock_clock"_s;
+    m_bannerIcon->setProperty("icon", bannerIcon);
+    m_bannerIcon->setPixmap(cardkit::icon(bannerIcon, 20, bannerColour));
     m_bannerText->setStyleSheet(u"color: %1; background: transparent;"_s.arg(cssRgba(bannerColour)));
     m_bannerText->setText(m_leftDuringExam ? u"You left the app during the exam. This attempt has been flagged for your teacher."_s
                                            : u"Exam mode: stay in the app until you submit. Leaving will flag your attempt."_s);

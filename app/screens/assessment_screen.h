@@ -131,9 +131,11 @@ private:
     QStackedWidget *m_pages = nullptr;
     QLabel *m_status = nullptr;
     ExamStartGate *m_gate = nullptr;
+    QWidget *m_examPage = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_column = nullptr;
 
+    QWidget *m_bannerSlot = nullptr;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerIcon = nullptr;
     QLabel *m_bannerText = nullptr;

@@ -326,8 +326,12 @@ QWidget *LessonScreen::makeStep(int index)
             sections.append(practiceSimulationSection(*lesson.practiceSimulationFile, lesson.id, m_subjectLabel));
         if (lesson.practiceTask) sections.append(practiceTaskSection(*lesson.practiceTask));
         break;
-    case Quiz:
-        return new QuizStep(&m_session, [this](int position, const QString &option) { answer(position, option); });
+    case Quiz: {
+        auto *quiz = new QuizStep(&m_session, [this](int position, const QString &option) { answer(position, option); });
+        // The step bar floats over the page's foot: an answer's way on floats just above it.
+        quiz->setFootCover([this] { return m_nav && m_nav->isVisible() ? m_body->height() - m_nav->y() : 0; });
+        return quiz;
+    }
     default:
         break;
     }
@@ -349,7 +353,9 @@ void LessonScreen::goToStep(int index)
     if (!NarrationService::continueOffscreen()) NarrationService::stop();
     m_stepIndex = index;
     showStep(true);
-    QTimer::singleShot(0, this, [this, index] { scrollStepIntoView(index == TryIt); });
+    // Only Try it scrolls, once its body is laid out; any other step opens where the page already is.
+    if (m_scrollAnimation) m_scrollAnimation->stop();
+    if (index == TryIt) QTimer::singleShot(0, this, [this] { scrollTryItIntoView(); });
 }
 
 void LessonScreen::moveStep(int delta)
@@ -364,19 +370,22 @@ void LessonScreen::setTeacherNotesShown(bool shown)
     if (m_lesson && m_stepIndex == Learn) showStep(false);
 }
 
-void LessonScreen::scrollStepIntoView(bool toItsEnd)
+QVariantAnimation *LessonScreen::stepScroll() const
 {
-    if (!m_layout) return;
+    return m_scrollAnimation;
+}
+
+void LessonScreen::scrollTryItIntoView()
+{
+    if (!m_layout || m_stepIndex != TryIt) return;
     QScrollBar *bar = m_layout->verticalScrollBar();
     QWidget *body = m_layout->stepBody();
-    // A step always opens at its top: Try it brings its end into view only as far as its top stays in
-    // view, and any other step moves the page up only when the step before left it further down.
-    const int top = body->mapTo(m_layout->widget(), QPoint(0, 0)).y();
-    const int wanted = toItsEnd ? top + body->height() - m_layout->viewport()->height() : bar->value();
-    const int target = std::clamp(std::min(wanted, top), bar->minimum(), bar->maximum());
+    // The body's bottom edge at the bottom of the view, as far as the page scrolls.
+    const int bottom = body->mapTo(m_layout->widget(), QPoint(0, body->height())).y();
+    const int target = std::clamp(bottom - m_layout->viewport()->height(), bar->minimum(), bar->maximum());
     if (m_scrollAnimation) m_scrollAnimation->stop();
     if (target == bar->value()) return;
-    if (!toItsEnd || ReducedMotion::animationsDisabled()) {
+    if (ReducedMotion::animationsDisabled()) {
         bar->setValue(target);
         return;
     }
@@ -435,6 +444,7 @@ void LessonScreen::layoutBody()
         m_nav->setGeometry(0, area.height() - h + int(std::lround(m_navHidden * h)), area.width(), h);
     }
     if (m_layout) m_layout->fitWidth(area.width());
+    if (auto *quiz = qobject_cast<QuizStep *>(currentStep())) quiz->followView();
 }
 
 void LessonScreen::dismissGoalPreview()

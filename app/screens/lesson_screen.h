@@ -58,6 +58,8 @@ public:
     QWidget *stepStrip() const { return m_layout ? m_layout->stepBar() : nullptr; }
     QWidget *stepBody() const { return m_layout ? m_layout->stepBody() : nullptr; }
     QWidget *currentStep() const { return m_layout ? m_layout->currentStep() : nullptr; }
+    // Try it's scroll while it runs (tests drive its clock).
+    QVariantAnimation *stepScroll() const;
     QScrollArea *scrollArea() const { return m_layout; }
     RewardBurst *rewardBurst() const { return m_burst; }
     AppBar *appBar() const { return m_appBar; }
@@ -94,7 +96,7 @@ private:
     void layoutBody();
     void setNavVisible(bool visible);
     void onUserScroll(int action);
-    void scrollStepIntoView(bool toItsEnd);
+    void scrollTryItIntoView();
     void cancelPress(const QMouseEvent *move);
 
     QString m_assetPath;

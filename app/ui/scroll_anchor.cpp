@@ -41,8 +41,9 @@ private:
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::LayoutRequest:
-            // The content itself moves only as it scrolls; what moves inside it is what a layout moved.
-            if ((watched == m_content && event->type() != QEvent::Move) || isInChain(watched)) {
+            // The content itself moves only as it scrolls; what moves inside it is what a layout moved. The area
+            // moves or shrinks when something pinned above it comes or goes.
+            if ((watched == m_content && event->type() != QEvent::Move) || watched == m_area || isInChain(watched)) {
                 restore();
                 if (!m_queued) {
                     m_queued = true;
@@ -60,7 +61,12 @@ private:
     }
 
     QScrollBar *bar() const { return m_area->verticalScrollBar(); }
-    int shownAt(const QWidget *widget) const { return widget->mapTo(m_content, QPoint()).y() - bar()->value(); }
+    // Where the widget shows in what holds the area, so the area's own move counts too.
+    int shownAt(const QWidget *widget) const
+    {
+        const QWidget *frame = m_area->parentWidget() ? m_area->parentWidget() : m_area;
+        return widget->mapTo(frame, QPoint()).y();
+    }
     bool isInChain(QObject *object) const
     {
         for (const auto &link : m_chain)
@@ -80,7 +86,7 @@ private:
     {
         for (const auto &[widget, y] : m_chain) {
             if (!widget || !widget->isVisible()) continue;
-            const int top = shownAt(widget);
+            const int top = widget->mapTo(m_area->viewport(), QPoint()).y();
             return top + widget->height() > 0 && top < m_area->viewport()->height();
         }
         return false;

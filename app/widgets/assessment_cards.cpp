@@ -15,7 +15,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -75,28 +74,21 @@ void OptionChoice::show(bool selected, bool correct, bool wrong, bool revealed)
     QColor colour;
     QString icon;
     if (correct) std::tie(m_look, colour, icon) = std::tuple(u"correct"_s, palette::colour(palette::kGreen), u"tick"_s);
-    else if (wrong) std::tie(m_look, colour, icon) = std::tuple(u"wrong"_s, palette::colour(palette::kRed), u"warning"_s);
+    else if (wrong) std::tie(m_look, colour, icon) = std::tuple(u"wrong"_s, palette::colour(palette::kRed), u"cancel"_s);
     // The light look's indigo sits dim on the dark card, below the grey rings of the others: the dark look's
     // primary, its own indigo, reads above them.
-    else if (selected) std::tie(m_look, colour, icon) = std::tuple(u"selected"_s, viewIsDark() ? viewScheme().primary : QColor(kMarkIndigo), u"verified"_s);
-    else std::tie(m_look, colour, icon) = std::tuple(u"plain"_s, viewScheme().onSurfaceVariant, QString());
+    else if (selected) std::tie(m_look, colour, icon) = std::tuple(u"selected"_s, viewIsDark() ? viewScheme().primary : QColor(kMarkIndigo), u"radio_checked"_s);
+    else std::tie(m_look, colour, icon) = std::tuple(u"plain"_s, viewScheme().onSurfaceVariant, u"radio_unchecked"_s);
     setProperty("look", m_look);
+    setProperty("icon", icon);
     if (m_look == u"plain") {
         setFill(&ColorScheme::surface);
         setBorder(&ColorScheme::outlineVariant, 1);
-        QPixmap ring(20 * devicePixelRatioF(), 20 * devicePixelRatioF());
-        ring.setDevicePixelRatio(devicePixelRatioF());
-        ring.fill(Qt::transparent);
-        QPainter p(&ring);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(colour, 2));
-        p.drawEllipse(QRectF(2, 2, 16, 16));
-        m_icon->setPixmap(ring);
     } else {
         setFill(withAlpha(colour, 0.10));
         setBorder(colour, 1.4);
-        m_icon->setPixmap(cardkit::icon(icon, 20, colour));
     }
+    m_icon->setPixmap(cardkit::icon(icon, 20, colour));
     setTapAction(revealed ? std::function<void()>() : m_onTap);
 }
 

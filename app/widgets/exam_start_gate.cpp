@@ -22,7 +22,7 @@ ExamStartGate::ExamStartGate(std::function<void()> begin, QWidget *parent) : QWi
     inner->setMaximumWidth(440);
     auto *column = new QVBoxLayout(inner);
     column->setSpacing(14);
-    column->addWidget(iconLabel(u"lock"_s, 64, QColor(assessment::kMarkIndigo)), 0, Qt::AlignHCenter);
+    column->addWidget(iconLabel(u"lock_clock"_s, 64, QColor(assessment::kMarkIndigo)), 0, Qt::AlignHCenter);
     auto *heading = styledText(u"This exam is locked"_s, 22, QFont::Bold, &ColorScheme::onSurface);
     column->addWidget(heading, 0, Qt::AlignHCenter);
     auto *text = wrapped(styledText(u"Your teacher will give you a code to start. Once you begin, the screen stays locked to this app until you submit."_s,

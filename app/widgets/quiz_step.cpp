@@ -8,12 +8,15 @@
 #include "theme/typography.h"
 #include "ui/buttons.h"
 #include "ui/navigator.h"
-#include "ui/scroll_into_view.h"
 #include "widgets/lesson_sections.h"
 #include "widgets/listen_controls.h"
 #include "ui/labels.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <QHBoxLayout>
@@ -50,6 +53,20 @@ QString quizFeedbackText(const QuizQuestion &question, const QString &selected)
         return feedback.isEmpty() ? QStringLiteral("Correct") : QStringLiteral("Correct.\n") + feedback;
     if (feedback.isEmpty()) return QStringLiteral("Try again. Correct answer: ") + question.correctAnswer;
     return QStringLiteral("Not quite. Correct answer: ") + question.correctAnswer + QStringLiteral(".\n") + feedback;
+}
+
+QLabel *quizFeedbackLabel(const QuizQuestion &question, const QString &selected, double textScale, QWidget *parent)
+{
+    const bool right = selected == question.correctAnswer;
+    QLabel *label = wrapped(styledText(quizFeedbackText(question, selected), 14 * textScale, 700, QColor(), parent));
+    label->setObjectName(QStringLiteral("quizFeedback"));
+    styleFromLook(label, [right] {
+        const QColor background = right ? palette::colour(kCorrectBackground) : viewScheme().errorContainer;
+        const QColor foreground = right ? palette::colour(kCorrectText) : viewScheme().onErrorContainer;
+        return QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 8px 10px;")
+            .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb));
+    });
+    return label;
 }
 
 namespace {
@@ -113,16 +130,17 @@ QuizQuestionCard::QuizQuestionCard(int number, const QuizQuestion &question, con
 
     if (!selected) return;
     layout->addSpacing(8);
-    const bool right = *selected == question.correctAnswer;
-    m_feedback = wrapped(styledText(quizFeedbackText(question, *selected), 14 * textScale, 700, QColor(), this));
-    m_feedback->setObjectName(QStringLiteral("quizFeedback"));
-    styleFromLook(m_feedback, [right] {
-        const QColor background = right ? palette::colour(kCorrectBackground) : viewScheme().errorContainer;
-        const QColor foreground = right ? palette::colour(kCorrectText) : viewScheme().onErrorContainer;
-        return QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 8px 10px;")
-            .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb));
-    });
+    m_feedback = quizFeedbackLabel(question, *selected, textScale, this);
+    // Hidden while a copy floats at the view's foot, its room kept so nothing under it moves.
+    QSizePolicy policy = m_feedback->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_feedback->setSizePolicy(policy);
     layout->addWidget(m_feedback);
+}
+
+QAbstractButton *QuizQuestionCard::checkedOption() const
+{
+    return m_group->checkedButton();
 }
 
 QList<QAbstractButton *> QuizQuestionCard::optionButtons() const
@@ -216,6 +234,8 @@ void QuizStep::build()
     m_allAnswered->setAlignment(Qt::AlignCenter);
     m_allAnswered->setContentsMargins(0, 10, 0, 0);
     body->addWidget(m_allAnswered);
+    m_moves->installEventFilter(this);
+    m_allAnswered->installEventFilter(this);
 }
 
 void QuizStep::refresh()
@@ -238,6 +258,8 @@ void QuizStep::showQuestion(int index, bool animate)
     const auto selected = m_session->selectedAnswers().constFind(position);
     const std::optional<QString> answer =
         selected == m_session->selectedAnswers().constEnd() ? std::nullopt : std::optional<QString>(*selected);
+    // The feedback goes back into its card before the card goes.
+    undockAnswer();
     if (m_card) {
         // The old card may be the sender of this very selection: hidden now, deleted later.
         m_card->hide();
@@ -247,7 +269,11 @@ void QuizStep::showQuestion(int index, bool animate)
     m_card = new QuizQuestionCard(position + 1, m_session->questions()[position], m_session->options()[position], answer,
                                   1 + 0.2 * m_textSizeLevel,
                                   [this, position](const QString &option) { m_onAnswer(position, option); }, m_panel);
+    m_card->installEventFilter(this);
     m_cardSlot->addWidget(m_card);
+    // Shown at once: a card shown later would leave the page a pass without it, and a page scrolled to its
+    // end would be pulled up under the pointer.
+    m_card->show();
     if (animate) slideFadeIn(m_card);
     updateChrome();
 }
@@ -281,14 +307,148 @@ void QuizStep::updateChrome()
     m_progress->setRange(0, n);
     m_progress->setValue(m_index + 1);
 
-    const bool movesWereShown = !m_moves->isHidden() || !m_allAnswered->isHidden();
     m_moves->setVisible(answered && !last);
     m_back->setVisible(m_index > 0);
     m_allAnswered->setVisible(answered && last);
-    // An answer brings up the way on; with large text it would appear below the fold, out of sight. It
-    // comes clear of the lesson's step bar, which floats over the page's foot.
-    constexpr int kClearance = 80;
-    if (answered && !movesWereShown) bringIntoView(last ? static_cast<QWidget *>(m_allAnswered) : m_moves, kClearance);
+    queueFollow();
+}
+
+QWidget *QuizStep::wayOn() const
+{
+    if (!m_moves->isHidden()) return m_moves;
+    if (!m_allAnswered->isHidden()) return m_allAnswered;
+    return nullptr;
+}
+
+QScrollArea *QuizStep::scrollArea()
+{
+    if (m_area) return m_area;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) continue;
+        m_area = area;
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &QuizStep::followView);
+        area->viewport()->installEventFilter(this);
+        break;
+    }
+    return m_area;
+}
+
+bool QuizStep::eventFilter(QObject *watched, QEvent *event)
+{
+    // The view's size, or the card and the way on settling (a label's style and size come as it is shown).
+    const QEvent::Type type = event->type();
+    if ((m_area && watched == m_area->viewport() && type == QEvent::Resize)
+        || ((watched == m_card || watched == m_moves || watched == m_allAnswered) && (type == QEvent::Move || type == QEvent::Resize)))
+        queueFollow();
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuizStep::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    queueFollow();
+}
+
+void QuizStep::queueFollow()
+{
+    if (m_followQueued) return;
+    m_followQueued = true;
+    // Once the layouts have placed what the answer brought; still before the page paints.
+    QMetaObject::invokeMethod(this, [this] {
+        m_followQueued = false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        followView();
+    }, Qt::QueuedConnection);
+}
+
+void QuizStep::followView()
+{
+    QWidget *way = m_dockedWayOn ? m_dockedWayOn.data() : wayOn();
+    QScrollArea *area = scrollArea();
+    if (!way || !area || !m_card || !m_card->feedback() || !isVisible()) {
+        undockAnswer();
+        return;
+    }
+    QWidget *viewport = area->viewport();
+    const int cover = m_footCover ? std::max(0, m_footCover()) : 0;
+    const int foot = mapFrom(window(), viewport->mapTo(window(), QPoint(0, viewport->height() - cover))).y();
+    const QWidget *place = m_wayOnRoom ? m_wayOnRoom.data() : way;
+    const int placeBottom = place->mapTo(this, QPoint(0, place->height())).y();
+    // Floating only while the student is at the question (the chosen option shows) and its answer's own
+    // place is below the view; a question scrolled out of sight is left as it is.
+    const QAbstractButton *chosen = m_card->checkedOption();
+    const QWidget *at = chosen ? static_cast<const QWidget *>(chosen) : m_card;
+    const int chosenBottom = at->mapTo(this, QPoint(0, at->height())).y();
+    if (placeBottom > foot && chosenBottom <= foot)
+        dockAnswer();
+    else
+        undockAnswer();
+    if (!m_dockedWayOn) return;
+    const QRect card(m_card->mapTo(this, QPoint()), m_card->size());
+    // Side by side where there is room, so it covers as little of the page as it can.
+    auto *column = static_cast<QBoxLayout *>(m_dock->layout());
+    const bool row = card.width() >= kDockRowWidth;
+    column->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    column->setSpacing(row ? 12 : 0);
+    column->setAlignment(m_dockedWayOn, row ? Qt::AlignBottom : Qt::Alignment());
+    const int height = m_dock->hasHeightForWidth() ? m_dock->heightForWidth(card.width()) : m_dock->sizeHint().height();
+    m_dock->setGeometry(card.x(), foot - height, card.width(), height);
+    m_dock->raise();
+}
+
+void QuizStep::dockAnswer()
+{
+    if (m_dockedWayOn) return;
+    QLabel *feedback = m_card->feedback();
+    QWidget *way = wayOn();
+    if (!way) return;
+    if (!m_dock) {
+        m_dock = new QFrame(this);
+        m_dock->setObjectName(QStringLiteral("quizAnswerDock"));
+        styleFromLook(m_dock, [] { return QStringLiteral("#quizAnswerDock { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                                      .arg(viewScheme().surfaceContainerLow.name(), viewScheme().outlineVariant.name()); });
+        auto *shadow = new QGraphicsDropShadowEffect(m_dock);
+        shadow->setColor(QColor(0, 0, 0, 40));
+        shadow->setOffset(0, -2);
+        shadow->setBlurRadius(10);
+        m_dock->setGraphicsEffect(shadow);
+        auto *column = new QBoxLayout(QBoxLayout::TopToBottom, m_dock);
+        // The card's own side padding.
+        column->setContentsMargins(14, 10, 14, 10);
+        column->setSpacing(0);
+    }
+    // The way on keeps its room where it was, so nothing on the page moves as it leaves or comes back; the
+    // feedback stays in its card, hidden with its room kept, while a copy of it floats.
+    way->ensurePolished();
+    m_wayOnRoom = new QWidget;
+    m_wayOnRoom->setFixedHeight(std::max(way->height(), way->hasHeightForWidth() ? way->heightForWidth(way->width()) : way->sizeHint().height()));
+    delete m_panel->body()->replaceWidget(way, m_wayOnRoom);
+    // In its place and shown at once: a room shown later would leave the page a pass without it.
+    m_wayOnRoom->setGeometry(way->geometry());
+    m_wayOnRoom->show();
+    auto *copy = quizFeedbackLabel(m_session->questions()[m_index], m_session->selectedAnswers().value(m_index),
+                                   1 + 0.2 * m_textSizeLevel, m_dock);
+    static_cast<QBoxLayout *>(m_dock->layout())->addWidget(copy, 1);
+    m_dock->layout()->addWidget(way);
+    feedback->hide();
+    way->show();
+    m_dockedFeedback = copy;
+    m_dockedWayOn = way;
+    m_dock->show();
+}
+
+void QuizStep::undockAnswer()
+{
+    if (!m_dockedWayOn) return;
+    delete m_dockedFeedback;
+    if (m_card && m_card->feedback()) m_card->feedback()->show();
+    delete m_panel->body()->replaceWidget(m_wayOnRoom, m_dockedWayOn);
+    m_dockedWayOn->setGeometry(m_wayOnRoom->geometry());
+    m_dockedWayOn->show();
+    delete m_wayOnRoom;
+    m_dockedWayOn = nullptr;
+    m_dock->hide();
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "services/exam_mode_service.h"
 #include "services/sync_queue_service.h"
 #include "store/json_codec.h"
+#include "support/applied_look.h"
 #include "support/fake_lifecycle.h"
 #include "support/page_host.h"
 #include "support/popups.h"
@@ -9,7 +10,9 @@
 #include "support/temp_assets.h"
 #include "support/temp_store.h"
 #include "support/widget_finders.h"
+#include "ui/app_bar.h"
 #include "ui/dialog_content.h"
+#include "ui/progress_spinner.h"
 #include "ui/snack_bar.h"
 
 #include <QCheckBox>
@@ -128,17 +131,32 @@ ValueList results() { return Store::get("assessment_results").toList(); }
 class TestAssessmentScreen : public QObject {
     Q_OBJECT
 private slots:
-    // The first answer starts the attempt and the exam banner comes in above the questions: the option under
-    // the pointer stays where it was, so the student's next tap lands where it was aimed.
-    void theFirstAnswerKeepsTheOptionUnderThePointer()
+    // The first answer starts the attempt and the exam banner comes in, pinned above the questions: the whole
+    // banner shows, and the option under the pointer stays where it was, so the student's next tap lands
+    // where it was aimed. The same when leaving the app turns it into the flagged banner.
+    void theBannersShowAndTheOptionStaysUnderThePointer_data()
     {
-        Fixture f(false, QSize(1000, 520));
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("wide, first question") << QSize(1280, 720) << 1.0 << "p1";
+        QTest::newRow("wide, far down") << QSize(1280, 720) << 1.0 << "m2";
+        QTest::newRow("narrow, extra large") << QSize(460, 480) << 1.3 << "p2";
+    }
+    void theBannersShowAndTheOptionStaysUnderThePointer()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        QFETCH(QString, question);
+        AppliedLook look(scale);
+        Fixture f(false, size);
         AssessmentScreen *screen = f.open();
         auto *scroll = child<QScrollArea>(screen, "assessmentScroll");
         QWidget *banner = child(screen, "examBanner");
         QVERIFY(!shows(banner));
-        QWidget *option = optionsOf(screen, "p1").at(1);
-        scroll->ensureWidgetVisible(option, 0, 200);
+        QWidget *option = optionsOf(screen, question).at(1);
+        // Low in the view, well clear of where the banner comes.
+        scroll->ensureWidgetVisible(option, 0, scroll->viewport()->height() / 3);
         QCoreApplication::processEvents();
         const QPoint centre = option->rect().center();
         const QPoint before = option->mapTo(screen->window(), centre);
@@ -146,12 +164,47 @@ private slots:
         QTest::mouseClick(option, Qt::LeftButton, {}, centre);
         QTRY_VERIFY(screen->isStarted());
         QTRY_VERIFY(shows(banner));
-        // Every layout has taken the banner in.
-        QTRY_VERIFY(banner->height() > 20 && banner->geometry().bottom() < child(screen, "assessmentHeader")->y());
-        QTest::qWait(50);
-        QCOMPARE(option->mapTo(screen->window(), centre), before);
-        QWidget *under = screen->window()->childAt(before);
-        QVERIFY(under == option || option->isAncestorOf(under));
+        const auto bannerInView = [&] {
+            const QRect shown(banner->mapTo(screen, QPoint()), banner->size());
+            const QRect view(0, screen->appBar()->height(), screen->width(), screen->height() - screen->appBar()->height());
+            return banner->height() > 20 && view.contains(shown);
+        };
+        const auto optionStayed = [&] {
+            QWidget *under = screen->window()->childAt(before);
+            return option->mapTo(screen->window(), centre) == before && (under == option || option->isAncestorOf(under));
+        };
+        QTRY_VERIFY(bannerInView());
+        f.host.settle();   // every queued layout has run
+        QVERIFY(bannerInView());
+        QVERIFY(optionStayed());
+        QCOMPARE(child<QLabel>(banner, "bannerIcon")->property("icon").toString(), QString("lock_clock"));
+
+        f.lifecycle.moveTo(AppLifecycle::State::Inactive);
+        f.lifecycle.moveTo(AppLifecycle::State::Resumed);
+        QVERIFY(labelTexts(banner).contains("You left the app during the exam. This attempt has been flagged for your teacher."));
+        QCOMPARE(child<QLabel>(banner, "bannerIcon")->property("icon").toString(), QString("report"));
+        f.host.settle();
+        QVERIFY(bannerInView());
+        QVERIFY(optionStayed());
+    }
+
+    // Until the file is read the page shows a turning indicator in its middle, and no text.
+    void loadingShowsAProgressIndicator()
+    {
+        Fixture f;
+        AssessmentScreen *screen = f.open();
+        auto *indicator = screen->findChild<ProgressSpinner *>("loadingIndicator");
+        QVERIFY(indicator);
+        QVERIFY(!shows(indicator));   // the file is read
+        // The page it shows on while the file is read.
+        auto *pages = qobject_cast<QStackedWidget *>(indicator->parentWidget()->parentWidget());
+        QVERIFY(pages);
+        pages->setCurrentWidget(indicator->parentWidget());
+        QCoreApplication::processEvents();
+        QVERIFY(shows(indicator));
+        const QPoint middle = indicator->mapTo(pages, indicator->rect().center());
+        QVERIFY(qAbs(middle.x() - pages->rect().center().x()) <= 2 && qAbs(middle.y() - pages->rect().center().y()) <= 2);
+        QVERIFY(!labelTexts(pages->currentWidget()).join("").contains("Loading"));
     }
 
     void aFileThatDoesNotReadShowsWhy()
@@ -255,6 +308,12 @@ private slots:
         choose(screen, "m1", "Speaker");
         QCOMPARE(child<QLabel>(screen, "scorePill")->text(), QString("2 / 6"));
         QVERIFY(screen->isStarted());   // the first answer starts the countdown
+        const auto icons = [screen](const QString &id) {
+            QMap<QString, QString> out;
+            for (QWidget *o : optionsOf(screen, id)) out.insert(optionText(o), o->property("icon").toString());
+            return out;
+        };
+        QCOMPARE(icons("m1"), (QMap<QString, QString>{{"Card", "radio_unchecked"}, {"Speaker", "radio_checked"}, {"Webcam", "radio_unchecked"}}));
         QVERIFY(!shows(child(screen, "resultCard")));
         submit(screen);
 
@@ -274,6 +333,7 @@ private slots:
         QCOMPARE(looks("p1"), (QMap<QString, QString>{{"Input", "correct"}, {"Output", "plain"}, {"Storage", "plain"}}));
         QCOMPARE(looks("m1"), (QMap<QString, QString>{{"Card", "correct"}, {"Speaker", "wrong"}, {"Webcam", "plain"}}));
         QCOMPARE(looks("p2"), (QMap<QString, QString>{{"Output", "correct"}, {"Input", "plain"}}));
+        QCOMPARE(icons("m1"), (QMap<QString, QString>{{"Card", "tick"}, {"Speaker", "cancel"}, {"Webcam", "radio_unchecked"}}));
         QVERIFY(labelTexts(child(screen, "resultCard")).contains("Auto-marked score: 2 / 6"));
         QVERIFY(labelTexts(child(screen, "resultCard")).contains("Theory responses submitted: 1 for teacher review"));
         QVERIFY(!labelTexts(screen).contains("Create / build task"));
@@ -371,6 +431,7 @@ private slots:
         AssessmentScreen *screen = f.open();
         QVERIFY(shows(child(screen, "startGate")));
         QVERIFY(!shows(child(screen, "assessmentHeader")));
+        QVERIFY(shows(child(child(screen, "startGate"), "icon_lock_clock")));
         QLineEdit *code = child<QLineEdit>(screen, "startCode");
         typeInto(code, "GO25");
         QVERIFY(clickButton(screen, "Start exam"));

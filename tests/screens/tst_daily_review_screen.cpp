@@ -4,6 +4,7 @@
 #include "services/review_service.h"
 #include "services/xp_service.h"
 #include "store/json_codec.h"
+#include "support/applied_look.h"
 #include "support/motion.h"
 #include "support/temp_store.h"
 #include "theme/app_theme.h"
@@ -61,27 +62,6 @@ QString feedbackText(const QWidget *screen)
         if (label->isVisibleTo(screen)) return label->text();
     return {};
 }
-
-// The program's look at a text size, applied as the program applies it; the tests' plain look comes back after.
-struct AppliedLook {
-    const QString sheet = qApp->styleSheet();
-    const QFont font = QApplication::font();
-    const QPalette palette = QApplication::palette();
-    const QString style = QApplication::style()->name();
-    explicit AppliedLook(double scale)
-    {
-        setFontScale(scale);
-        viewTheme().applyToApplication(TextScale::effective());
-    }
-    ~AppliedLook()
-    {
-        qApp->setStyleSheet(sheet);
-        QApplication::setFont(font);
-        QApplication::setPalette(palette);
-        QApplication::setStyle(style);
-        resetThemePreferencesForTesting();
-    }
-};
 
 bool questClaimed()
 {

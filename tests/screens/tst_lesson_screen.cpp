@@ -13,11 +13,13 @@
 #include "services/xp_service.h"
 #include "store/json_codec.h"
 #include "store/store.h"
+#include "support/applied_look.h"
 #include "support/fake_sound_player.h"
 #include "support/motion.h"
 #include "support/quiz_records.h"
 #include "support/widget_finders.h"
 #include "ui/app_bar.h"
+#include "ui/curves.h"
 #include "ui/navigator.h"
 #include "widgets/learn_step.h"
 #include "widgets/lesson_activity_steps.h"
@@ -38,6 +40,7 @@
 #include <QTest>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QVariantAnimation>
 
 Q_DECLARE_METATYPE(store::ValueMap)
 
@@ -514,40 +517,59 @@ private slots:
         QVERIFY(screen->navVisible());
     }
 
+    // Opening Try it scrolls its body's bottom edge to the bottom of the view over 320 ms, eased out.
     void tryItScrollsItsBodyIntoView()
     {
+        m_motion->set(false);
         LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {}), 500, 400);
         QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
-        screen->goToStep(2);
-        QCoreApplication::processEvents();
-        QCOMPARE(bar->value(), 0);
-        screen->goToStep(1);
-        QTRY_VERIFY(bar->value() > 0);
-        // Its end at the view's foot, unless the body is taller than the view: then its top at the view's top.
+        screen->goToStep(LessonScreen::TryIt);
+        QTRY_VERIFY(screen->stepScroll());
+        QPointer<QVariantAnimation> scroll = screen->stepScroll();
+        QCOMPARE(scroll->duration(), LessonScreen::kTryItScrollMs);
         const QWidget *body = screen->stepBody();
-        const int top = body->mapTo(screen->scrollArea()->viewport(), QPoint(0, 0)).y();
         const int viewHeight = screen->scrollArea()->viewport()->height();
-        if (body->height() <= viewHeight) QTRY_COMPARE(top + body->height(), viewHeight);
-        else QTRY_COMPARE(top, 0);
+        const auto bottomShown = [&] { return body->mapTo(screen->scrollArea()->viewport(), QPoint(0, body->height())).y(); };
+        const int from = bar->value();
+        const int target = from + bottomShown() - viewHeight;
+        QVERIFY(target > from);
+        scroll->setCurrentTime(LessonScreen::kTryItScrollMs / 2);
+        QCOMPARE(bar->value(), from + int(std::lround((target - from) * curves::easeOut(0.5))));
+        scroll->setCurrentTime(LessonScreen::kTryItScrollMs);
+        QCOMPARE(bar->value(), target);
+        QCOMPARE(bottomShown(), viewHeight);
     }
 
-    // In a small window, after Next or a tap on the step bar, every step opens at its top: the page the step
-    // before left scrolled down comes up, and Try it shows its end only as far as its top stays in view.
-    void aStepAlwaysOpensAtItsTop()
+    // Any step but Try it opens at the scroll offset the page had, wherever the step before left it.
+    void otherStepsOpenAtTheSameScrollOffset_data()
     {
-        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", questions(6)}}), 460, 480);
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("Learn to Practice") << int(LessonScreen::Learn) << int(LessonScreen::Practice);
+        QTest::newRow("Practice to Quiz") << int(LessonScreen::Practice) << int(LessonScreen::Quiz);
+        QTest::newRow("Quiz to Learn") << int(LessonScreen::Quiz) << int(LessonScreen::Learn);
+        QTest::newRow("Try it to Practice") << int(LessonScreen::TryIt) << int(LessonScreen::Practice);
+    }
+    void otherStepsOpenAtTheSameScrollOffset()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        m_motion->set(false);
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", questions(6)}}), 460, 400);
         QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
-        const auto topShown = [screen] { return screen->stepBody()->mapTo(screen->scrollArea()->viewport(), QPoint(0, 0)).y(); };
-        for (const int step : {int(LessonScreen::TryIt), int(LessonScreen::Practice), int(LessonScreen::Quiz), int(LessonScreen::TryIt)}) {
-            bar->setValue(bar->maximum());
-            QVERIFY(bar->maximum() > 0);
-            screen->moveStep(step - screen->stepIndex());
-            QCOMPARE(screen->stepIndex(), step);
-            QTRY_VERIFY2(topShown() >= 0, qPrintable(QStringLiteral("step %1 opens %2 px down").arg(step).arg(-topShown())));
-            QTest::qWait(LessonScreen::kTryItScrollMs + 50);
-            QVERIFY2(topShown() >= 0, qPrintable(QStringLiteral("step %1 ends %2 px down").arg(step).arg(-topShown())));
-            screen->goToStep(LessonScreen::Learn);
-        }
+        screen->goToStep(from);
+        if (QVariantAnimation *scroll = screen->stepScroll()) scroll->setCurrentTime(scroll->duration());
+        QCoreApplication::processEvents();
+        // Below the step's top, where the step before left the page.
+        const int offset = screen->stepBody()->mapTo(screen->scrollArea()->widget(), QPoint()).y() + 16;
+        bar->setValue(offset);
+        QCOMPARE(bar->value(), offset);
+        screen->goToStep(to);
+        QCOMPARE(screen->stepIndex(), to);
+        QCoreApplication::processEvents();
+        QVERIFY(!screen->stepScroll() || screen->stepScroll()->state() != QAbstractAnimation::Running);
+        QVERIFY2(offset <= bar->maximum(), "the new step is too short to show the offset kept");
+        QCOMPARE(bar->value(), offset);
     }
 
     void listeningToTheEndGivesOneXpPerOpening()
@@ -804,6 +826,100 @@ private slots:
         // The completed lesson also completes today's lesson quest, which brings its own points.
         const qint64 questXp = 10;
         QCOMPARE(XpService::notifierFor("ICT")->value(), 15 + questXp);
+    }
+
+    // An answer's feedback and way on come into view above the step bar that floats over the page's foot,
+    // without the page scrolling: every option stays where it was, so a second tap lands where it was aimed.
+    void aQuizAnswerLeavesEveryOptionWhereItWas_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("wide") << QSize(1280, 720) << 1.0;
+        QTest::newRow("narrow, extra large") << QSize(460, 480) << 1.3;
+    }
+    void aQuizAnswerLeavesEveryOptionWhereItWas()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        AppliedLook look(scale);
+        // Eight options to a question: the answer's own place is below the fold from the top of the page.
+        ValueList asked;
+        for (const Value &question : questions(2)) {
+            ValueMap q = question.toMap();
+            QStringList options;
+            for (int i = 1; i <= 8; ++i) options.append(i == 1 ? q.value("correctAnswer").toText() : QStringLiteral("Option %1").arg(i));
+            q.insert("options", options);
+            asked.append(q);
+        }
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", asked}}), size.width(), size.height());
+        QuizStep *quiz = quizOf(screen);
+        QCoreApplication::processEvents();
+        QScrollBar *bar = screen->scrollArea()->verticalScrollBar();
+        const QWidget *nav = screen->bottomNav();
+        QVERIFY(nav->isVisible());
+        const int viewTop = screen->scrollArea()->viewport()->mapTo(screen, QPoint()).y();
+        const int viewFoot = nav->mapTo(screen, QPoint()).y();
+        const auto shownAt = [screen](const QWidget *w) { return w->mapTo(screen, QPoint()); };
+        // The options low in the view, just above the step bar, as far as the page scrolls.
+        QAbstractButton *lowest = quiz->card()->optionButtons().last();
+        bar->setValue(bar->value() + shownAt(lowest).y() + lowest->height() - (viewFoot - 8));
+        QCoreApplication::processEvents();
+        QVERIFY(shownAt(lowest).y() + lowest->height() <= viewFoot);
+        QMap<QString, QPoint> before;
+        for (QAbstractButton *option : quiz->card()->optionButtons()) before.insert(option->text(), shownAt(option));
+
+        QAbstractButton *tapped = quiz->card()->optionButtons().first();
+        const QPoint at(6, tapped->height() / 2);
+        QTest::mouseMove(tapped, at);
+        QTest::mouseClick(tapped, Qt::LeftButton, {}, at);
+        QVERIFY(screen->quizSession().selectedAnswers().contains(0));
+        const auto inView = [&](const QWidget *w) {
+            return w && w->isVisible() && shownAt(w).y() >= viewTop && shownAt(w).y() + w->height() <= viewFoot;
+        };
+        // The feedback shows in its card, or its copy floats with the way on.
+        const auto shownFeedback = [quiz]() -> QWidget * {
+            return quiz->answerDock() ? quiz->answerDock()->findChild<QLabel *>("quizFeedback") : quiz->card()->feedback();
+        };
+        QTRY_VERIFY(inView(shownFeedback()));
+        QCOMPARE(qobject_cast<QLabel *>(shownFeedback())->text(), quiz->card()->feedback()->text());
+        QTRY_VERIFY(inView(quiz->findChild<QPushButton *>("nextQuestion")));
+        // And it stays so once every layout has run, the feedback at its full height.
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        QVERIFY(inView(shownFeedback()));
+        QVERIFY(inView(quiz->findChild<QPushButton *>("nextQuestion")));
+        QLabel *feedback = quiz->card()->feedback();
+        QCOMPARE(feedback->height(), feedback->heightForWidth(feedback->width()));
+        for (QAbstractButton *option : quiz->card()->optionButtons())
+            QCOMPARE(shownAt(option), before.value(option->text()));
+
+        // The question at the top of the view, another option is chosen (options stay selectable): the page
+        // keeps its place while the card is rebuilt.
+        bar->setValue(bar->value() + shownAt(quiz->card()).y() - viewTop - 8);
+        QCoreApplication::processEvents();
+        before.clear();
+        QAbstractButton *other = nullptr;
+        for (QAbstractButton *option : quiz->card()->optionButtons()) {
+            before.insert(option->text(), shownAt(option));
+            if (!option->isChecked() && shownAt(option).y() >= viewTop && shownAt(option).y() + option->height() <= viewFoot) other = option;
+        }
+        QVERIFY(other);
+        const QString otherText = other->text();
+        QTest::mouseMove(other, at);
+        QTest::mouseClick(other, Qt::LeftButton, {}, at);
+        QCOMPARE(screen->quizSession().selectedAnswers().value(0), otherText);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        for (QAbstractButton *option : quiz->card()->optionButtons())
+            QCOMPARE(shownAt(option), before.value(option->text()));
+
+        // Scrolled down to it by hand (the step bar slides away), the answer shows in its own place again.
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        QCoreApplication::processEvents();
+        QVERIFY(!screen->navVisible());
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(!quiz->answerDock());
+        QVERIFY(quiz->card()->feedback()->isVisible());
+        QVERIFY(quiz->findChild<QPushButton *>("nextQuestion")->isVisible());
     }
 
     void textSizeAndLeavingTheStep()

@@ -464,9 +464,10 @@ private slots:
         QVERIFY(dialog->card()->height() >= AchievementCard::kHeight / 2 - 1);
     }
 
-    // After "Next", each step opens at its top, even when the step before was scrolled to its end.
-    void aLessonStepOpensAtItsTop_data() { addSizes(); }
-    void aLessonStepOpensAtItsTop()
+    // After "Next" on a page scrolled to its end, a step other than Try it opens at the offset the page had,
+    // as far as the new step lets it scroll.
+    void aLessonStepOpensWhereThePageIs_data() { addSizes(); }
+    void aLessonStepOpensWhereThePageIs()
     {
         QFETCH(QSize, size);
         QFETCH(double, scale);
@@ -478,12 +479,13 @@ private slots:
         QVERIFY(next);
         for (int step = 1; step < LessonScreen::kStepCount; ++step) {
             bar->setValue(bar->maximum());
+            const int offset = bar->value();
             next->click();
             QCOMPARE(lesson->stepIndex(), step);
-            QTest::qWait(LessonScreen::kTryItScrollMs + 50);
             m_host->settle();
-            const int top = lesson->stepBody()->mapTo(lesson->scrollArea()->viewport(), QPoint(0, 0)).y();
-            QVERIFY2(top >= 0, qPrintable(QStringLiteral("step %1 opens %2 px down its body").arg(step).arg(-top)));
+            if (step == LessonScreen::TryIt) continue;   // it scrolls to its end: the lesson screen's tests
+            QVERIFY2(bar->value() == std::min(offset, bar->maximum()),
+                     qPrintable(QStringLiteral("step %1 at %2 of %3, was at %4").arg(step).arg(bar->value()).arg(bar->maximum()).arg(offset)));
         }
     }
 
@@ -577,13 +579,18 @@ private slots:
         QVERIFY(lesson);
         lesson->goToStep(LessonScreen::Quiz);
         m_host->settle();
+        // The student at the question, its top at the top of the view.
+        auto *quiz = qobject_cast<QuizStep *>(lesson->currentStep());
+        QScrollBar *bar = lesson->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->value() + quiz->card()->mapTo(lesson->scrollArea()->viewport(), QPoint()).y() - 8);
+        m_host->settle();
         lesson->answer(0, lesson->quizSession().questions()[0].correctAnswer);
         m_host->settle();
         QTest::qWait(50);
         auto *next = lesson->currentStep()->findChild<QPushButton *>(QStringLiteral("nextQuestion"));
         QVERIFY(next);
         QTRY_VERIFY(next->isVisible());
-        // Without scrolling by hand: the answer brings the button into the page's view, clear of the step bar.
+        // Without scrolling by hand: the button shows in the page's view, clear of the step bar.
         QRect viewport(lesson->scrollArea()->viewport()->mapTo(lesson, QPoint(0, 0)), lesson->scrollArea()->viewport()->size());
         if (QWidget *nav = lesson->bottomNav(); nav && nav->isVisible()) viewport.setBottom(nav->mapTo(lesson, QPoint(0, 0)).y() - 1);
         QTRY_VERIFY(viewport.contains(QRect(next->mapTo(lesson, QPoint(0, 0)), next->size())));
