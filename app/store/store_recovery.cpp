@@ -9,10 +9,11 @@ bool StoreRecovery::compactionMayRun(qint64 now, int dead, qint64 room) const
     return dead >= m_compactionRetryDead || now - m_compactionFailedAt >= kCompactionRetryMs;
 }
 
-void StoreRecovery::opened(qint64 goodLength, bool damagedEndUnkept)
+void StoreRecovery::opened(bool damagedEndUnkept)
 {
     *this = StoreRecovery();
-    m_syncedUpTo = goodLength;
+    // The file's bytes may be the cache of a run whose sync failed: none of them is on the disk yet.
+    m_folderUnsynced = true;
     m_damagedEndUnkept = damagedEndUnkept;
     m_cutPending = damagedEndUnkept;
 }
@@ -32,6 +33,7 @@ void StoreRecovery::syncedTo(qint64 end)
 {
     m_syncFailed = false;
     m_syncedUpTo = end;
+    m_syncedOnce = true;
 }
 
 void StoreRecovery::compacted(qint64 length, bool folderSynced)
@@ -40,6 +42,7 @@ void StoreRecovery::compacted(qint64 length, bool folderSynced)
     m_damagedEndUnkept = false;
     m_syncFailed = false;
     m_syncedUpTo = length;
+    m_syncedOnce = true;
     m_folderUnsynced = !folderSynced;
     m_failedTries = 0;
     m_compactionFailedAt = -1;

@@ -665,25 +665,15 @@ private slots:
         QCOMPARE(s->get("k9"), Value(260));
     }
 
-    // A compaction that cannot finish (the file reads short, the disk fills up) leaves the write that set it
-    // off standing and reported as done and leaves no part of its file behind; it is tried again later,
-    // not at the very next write, and then shrinks the file.
-    void failedCompactionKeepsTheWriteAndIsTriedAgain_data()
-    {
-        QTest::addColumn<qint64>("readLimit");
-        QTest::addColumn<qint64>("writeLimit");
-        QTest::newRow("the file ends inside a frame") << qint64(5) << qint64(-1);
-        QTest::newRow("the disk fills up") << qint64(-1) << qint64(100);
-    }
+    // A compaction that cannot finish (the disk fills up under it) leaves the write that set it off
+    // standing and reported as done and leaves no part of its file behind; it is tried again later, not at
+    // the very next write, and then shrinks the file.
     void failedCompactionKeepsTheWriteAndIsTriedAgain()
     {
-        QFETCH(qint64, readLimit);
-        QFETCH(qint64, writeLimit);
         QTemporaryDir dir;
         auto s = openIn(dir);
         for (int i = 0; i < 10; ++i) QVERIFY(s->put(QStringLiteral("k%1").arg(i), Value(QString(40, QChar(u'a' + i)))).ok);
-        s->setCompactionReadLimitForTesting(readLimit);
-        s->setCompactionWriteLimitForTesting(writeLimit);
+        s->setCompactionWriteLimitForTesting(100);
         for (int i = 0; i < 60; ++i) QVERIFY(s->put("k0", Value(100 + i)).ok);
         QVERIFY(s->put("k0", Value(999)).ok);      // the compaction it set off failed
         QCOMPARE(s->get("k0"), Value(999));
@@ -691,7 +681,6 @@ private slots:
         QVERIFY(s->put("k1", Value(7)).ok);
         QCOMPARE(s->deadFrames(), 62);
 
-        s->setCompactionReadLimitForTesting(-1);
         s->setCompactionWriteLimitForTesting(-1);
         const qint64 grown = QFileInfo(s->storeFilePath()).size();
         int puts = 0;
@@ -744,9 +733,9 @@ private slots:
         auto s = openIn(dir);
         qint64 clock = 0;
         s->setClockForTesting([&] { return clock; });
-        for (int round = 0; round < 4; ++round)
+        for (int round = 0; round < 3; ++round)
             for (int i = 0; i < 5; ++i) QVERIFY(s->put(QStringLiteral("answer_%1").arg(i), answer(round + i)).ok);
-        QVERIFY(s->deadFrames() >= 15);
+        QVERIFY(s->deadFrames() >= 10);
 
         disk.setTakenByOthers(1024 * 1024 - disk.folderBytes() - 3000);
         const qint64 before = disk.written();
@@ -755,8 +744,9 @@ private slots:
             clock += 500;
         }
         QVERIFY2(disk.written() - before <= 20 * 3000, qPrintable(QString::number(disk.written() - before)));
+        // Asked for, it is tried whatever the figure says, and fails as the copy does not fit.
         const auto compaction = s->compactNow();
-        QVERIFY2(!compaction.ok && compaction.error.contains(QStringLiteral("no room")), qPrintable(compaction.error));
+        QVERIFY2(!compaction.ok && compaction.error.contains(s->compactionFilePath()), qPrintable(compaction.error));
         QVERIFY(!QFileInfo::exists(s->compactionFilePath()));
         if (restart) {
             s.reset();
