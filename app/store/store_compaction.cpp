@@ -51,7 +51,7 @@ bool StoreEngine::roomRunsShort(qint64 size)
 // Compacts unless an earlier failure says to wait; true when no dead frame is left.
 bool StoreEngine::compactWhenDue()
 {
-    if (!m_recovery.compactionMayRun(now(), m_dead, freeRoom())) return false;
+    if (!m_recovery.compactionMayRun(now(), m_dead, freeRoom(), overDeadBound())) return false;
     QString ignored;
     compact(&ignored);
     return m_dead == 0;
@@ -77,7 +77,7 @@ bool StoreEngine::compact(QString *error, bool whateverTheRoom)
     // bound, where only trying tells.
     const qint64 room = freeRoom();
     if (room >= 0 && room < compactionRoom() && !whateverTheRoom && !overDeadBound()) {
-        m_recovery.compactionFailed(now(), m_dead, compactionRoom());
+        m_recovery.compactionFailed(now(), m_dead, compactionRoom(), false);
         return fail(error, QStringLiteral("no room beside the store file to compact it: %1 bytes free, %2 needed").arg(room).arg(compactionRoom()));
     }
     QList<StoreIndex::Entry *> live;

@@ -2,9 +2,9 @@
 
 namespace store {
 
-bool StoreRecovery::compactionMayRun(qint64 now, int dead, qint64 room) const
+bool StoreRecovery::compactionMayRun(qint64 now, int dead, qint64 room, bool overDeadBound) const
 {
-    if (m_compactionFailedAt < 0) return true;
+    if (m_compactionFailedAt < 0 || (overDeadBound && !m_compactionTried)) return true;
     if (m_roomWanted >= 0 && room >= m_roomWanted) return true;
     return dead >= m_compactionRetryDead || now - m_compactionFailedAt >= kCompactionRetryMs;
 }
@@ -49,9 +49,10 @@ void StoreRecovery::compacted(qint64 length, bool folderSynced)
     m_roomWanted = -1;
 }
 
-void StoreRecovery::compactionFailed(qint64 now, int dead, qint64 roomWanted)
+void StoreRecovery::compactionFailed(qint64 now, int dead, qint64 roomWanted, bool tried)
 {
     m_compactionFailedAt = now;
+    m_compactionTried = tried;
     m_compactionRetryDead = 2 * dead;
     m_roomWanted = roomWanted;
 }

@@ -43,8 +43,9 @@ public:
     bool fileUnsynced(qint64 writeOffset) const { return m_syncFailed || !m_syncedOnce || writeOffset > m_syncedUpTo; }
     // Whether a costly retry may run now, or must be refused to keep pace.
     bool retryMayRun(qint64 now) const { return m_failedTries <= 1 || now - m_lastTry >= kRetryMs; }
-    // Whether a compaction may start now, with this many dead frames and this much room free.
-    bool compactionMayRun(qint64 now, int dead, qint64 room) const;
+    // Whether a compaction may start now, with this many dead frames and this much room free. Past the
+    // bound on dead bytes, one that was only refused for the room figure (never tried) may.
+    bool compactionMayRun(qint64 now, int dead, qint64 room, bool overDeadBound) const;
 
     // ---- transitions
     void opened(bool damagedEndUnkept);
@@ -57,8 +58,9 @@ public:
     void folderSynced() { m_folderUnsynced = false; }
     // The file is now the compaction's: all of it on the disk, nothing past its end.
     void compacted(qint64 length, bool folderSynced);
-    // roomWanted: the free room at which to try again at once, or -1 when room was not the trouble.
-    void compactionFailed(qint64 now, int dead, qint64 roomWanted);
+    // roomWanted: the free room at which to try again at once, or -1 when room was not the trouble. tried:
+    // false when the room figure alone refused it.
+    void compactionFailed(qint64 now, int dead, qint64 roomWanted, bool tried = true);
 
 private:
     bool m_cutPending = false;
@@ -72,6 +74,7 @@ private:
     qint64 m_compactionFailedAt = -1;
     int m_compactionRetryDead = 0;
     qint64 m_roomWanted = -1;
+    bool m_compactionTried = false;
 };
 
 } // namespace store

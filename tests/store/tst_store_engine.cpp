@@ -23,28 +23,6 @@ using store::StoreKey;
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-std::unique_ptr<StoreEngine> openIn(const QTemporaryDir &dir, const QString &name = QStringLiteral("lesson_progress"))
-{
-    QString error;
-    auto s = StoreEngine::open(name, dir.path(), &error);
-    if (!s) qWarning("open failed: %s", qPrintable(error));
-    return s;
-}
-
 QByteArray frameFor(const StoreKey &key, const Value *value)
 {
     store::format::FrameBuffer buf;
@@ -842,6 +820,10 @@ private slots:
         const auto refused = s->put("d", Value(4));
         QVERIFY(!refused.ok);
         QVERIFY2(refused.error.contains(QStringLiteral("damaged end")), qPrintable(refused.error));
+        // While the copy waits its turn, the refusal names the damaged end, not some other fault.
+        const auto waiting = s->put("d", Value(4));
+        QVERIFY2(!waiting.ok && waiting.error.contains(QStringLiteral("unreadable end")) && waiting.error.contains(path),
+                 qPrintable(waiting.error));
         QCOMPARE(fileBytes(path), bytes);
         s.reset();
         s = StoreEngine::open("lesson_progress", dir.path(), &error);
