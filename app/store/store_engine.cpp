@@ -217,6 +217,8 @@ bool StoreEngine::close()
 {
     // A failed write's end goes; a damaged end that has no copy yet stays for the next open.
     if (m_recovery.cutPending() && !m_recovery.damagedEndUnkept()) cutBack();
+    // Writes taken since the name was last looked at are kept, should another file have taken it.
+    if (m_open && m_fd >= 0) heldFileNamed(nullptr);
     files::closeFile(m_fd);
     files::unlock(m_lockHandle, m_open ? m_lockPath : QString());
     const bool wasOpen = m_open;
@@ -307,7 +309,7 @@ qint64 StoreEngine::appendToFile(const char *data, qint64 size)
 WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count, Durability durability)
 {
     QString why;
-    if (!readyToWrite(&why)) return {false, why};
+    if (!readyToWrite(&why, durability == Durability::Buffered)) return {false, why};
     bool noRoom = false;
     WriteResult result = appendBatch(ops, count, durability, &noRoom);
     // On a full disk the room that earlier values hold is taken back, and the write tried once more, when

@@ -27,9 +27,13 @@ bool StoreEngine::filesOpen(QString *error)
 // Whether the store's name still names the file the store holds. When another file took it (a program
 // that renames or restores files in the folder), that file is never written, copied or compacted: the
 // store writes nothing more, and keeps what it held in a file of its own beside it, named in the error.
-bool StoreEngine::heldFileNamed(QString *error)
+bool StoreEngine::heldFileNamed(QString *error, bool whenDue)
 {
-    if (!m_displaced && files::names(m_fd, m_storePath)) return true;
+    if (!m_displaced && whenDue && m_nameCheckedAt >= 0 && now() - m_nameCheckedAt < kNameCheckMs) return true;
+    if (!m_displaced && files::names(m_fd, m_storePath)) {
+        m_nameCheckedAt = now();
+        return true;
+    }
     m_displaced = true;
     QString why = QStringLiteral("the store file %1 is no longer the file this store holds (another file took its name); "
                                  "nothing more is written until the store is opened again")
@@ -68,9 +72,9 @@ bool StoreEngine::keepHeldCopy(QString *error)
     return true;
 }
 
-bool StoreEngine::readyToWrite(QString *error)
+bool StoreEngine::readyToWrite(QString *error, bool nameWhenDue)
 {
-    if (!filesOpen(error) || !heldFileNamed(error)) return false;
+    if (!filesOpen(error) || !heldFileNamed(error, nameWhenDue)) return false;
     if (m_recovery.damagedEndUnkept() && !keepDamagedEndNow(error)) return false;
     // Or a shorter append would leave the failed write's rest behind the new frames.
     if (m_recovery.cutPending() && !cutBack())

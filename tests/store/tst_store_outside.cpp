@@ -124,6 +124,7 @@ private slots:
         QFETCH(int, how);
         QTemporaryDir dir;
         auto s = openIn(dir);
+        s->setClockForTesting([] { return qint64(0); });
         for (int i = 0; i < 30; ++i) QVERIFY(s->put(QStringLiteral("hand_in_%1").arg(i), answer(i, 1000)).ok);
         for (int i = 0; i < 5; ++i) QVERIFY(s->put(QStringLiteral("hand_in_%1").arg(i), answer(i + 1, 1000)).ok);
         const QString path = s->storeFilePath();
@@ -144,10 +145,16 @@ private slots:
             QVERIFY2(compaction.error.contains(path), qPrintable(compaction.error));
             QVERIFY(!QFileInfo::exists(s->compactionFilePath()));
         }
-        const auto refused = s->put("late", Value(1));
+        // A buffered write at once after the change may still go into the file the store holds (the name is
+        // looked at only so often); it is kept with the rest. A sync looks at once.
+        const bool late = s->put("late", Value(1)).ok;
+        QCOMPARE(late, how != 2);
+        const auto synced = s->sync();
+        QVERIFY(!synced.ok);
+        QVERIFY2(synced.error.contains(path), qPrintable(synced.error));
+        const auto refused = s->put("later", Value(2));
         QVERIFY(!refused.ok);
         QVERIFY2(refused.error.contains(path), qPrintable(refused.error));
-        QVERIFY(!s->sync().ok);
         QVERIFY(!s->compactNow().ok);
         QCOMPARE(s->get("hand_in_0"), answer(1, 1000));   // reads go on from memory
         const QString kept = s->keptCopyPath();
@@ -158,9 +165,10 @@ private slots:
 
         s = openIn(dir, QFileInfo(kept).completeBaseName());
         QVERIFY(s);
-        QCOMPARE(s->size(), 30);
+        QCOMPARE(s->size(), late ? 31 : 30);
         for (int i = 0; i < 30; ++i) QCOMPARE(s->get(QStringLiteral("hand_in_%1").arg(i)), answer(i < 5 ? i + 1 : i, 1000));
-        QVERIFY(!s->contains("late"));
+        QCOMPARE(s->get("late"), late ? Value(1) : Value());
+        QVERIFY(!s->contains("later"));
     }
 
     // Values rewritten again and again where the free-room figure is right but the disk small, or the
