@@ -171,6 +171,29 @@ private slots:
         QVERIFY(!s->contains("later"));
     }
 
+    // Another file renamed onto the store's name, then a write and the close at once, with no sync between:
+    // the close looks at the name too, so the write is kept with the rest.
+    void aWriteJustBeforeTheCloseIsKeptToo()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        s->setClockForTesting([] { return qint64(0); });
+        QVERIFY(s->put("hand_in", answer(1, 1000)).ok);
+        const QString path = s->storeFilePath();
+        const QString other = dir.filePath(QStringLiteral("restored-copy.bin"));
+        writeBytes(other, randomBytes(4096));
+        QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        QVERIFY(s->put("late", Value(1)).ok);
+        s.reset();
+        QCOMPARE(fileBytes(path), randomBytes(4096));
+        const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("lesson_progress-kept-*.kvst")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        s = openIn(dir, QFileInfo(kept.first()).completeBaseName());
+        QVERIFY(s);
+        QCOMPARE(s->get("hand_in"), answer(1, 1000));
+        QCOMPARE(s->get("late"), Value(1));
+    }
+
     // Values rewritten again and again where the free-room figure is right but the disk small, or the
     // figure is 0, far too large (a quota the figure does not show) or missing: writes go on, and the dead
     // bytes never pass the live bytes and the floor, in the same run and after a restart.
