@@ -242,6 +242,24 @@ private slots:
         }
     }
 
+    // A batch far larger than the live values: the room it leaves is weighed with the batch counted as
+    // live, so the dead values go before it is added, not after the room for their copy is gone.
+    void aLargeBatchCountsInTheRoomItLeaves()
+    {
+        QTemporaryDir dir;
+        SmallDisk disk(dir.path(), 1024 * 1024);
+        auto s = openIn(dir);
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < 10; ++i) QVERIFY(s->put(QStringLiteral("k%1").arg(i), answer(round + i, 1000)).ok);
+        QCOMPARE(s->deadFrames(), 10);
+        disk.setCapacity(disk.folderBytes() + 250 * 1024);
+        QList<std::pair<store::StoreKey, Value>> batch;
+        for (int i = 0; i < 5; ++i) batch.append({QStringLiteral("big%1").arg(i), answer(i, 30000)});
+        QVERIFY(s->putAll(batch).ok);
+        QCOMPARE(s->deadFrames(), 0);
+        QVERIFY(!QFileInfo::exists(s->compactionFilePath()));
+    }
+
     // An earlier run closed after a failed sync ("Close anyway"): what its file holds may be the system's
     // cache alone. The reopened store counts none of it as on the disk until a sync of the file and its
     // folder succeeds.
