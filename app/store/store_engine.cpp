@@ -126,11 +126,13 @@ bool StoreEngine::replayFile(QString *error)
     bool damagedEndUnkept = false;
     if (replay.goodLength < size) {
         QString why;
-        if (keepDamagedEnd(bytes.constData() + replay.goodLength, size - replay.goodLength, &why)) {
+        bool tryLater = false;
+        if (keepDamagedEnd(bytes.constData() + replay.goodLength, size - replay.goodLength, &why, &tryLater)) {
             if (!files::truncateTo(m_fd, replay.goodLength))
                 return fail(error, QStringLiteral("cannot cut back the damaged end of the store file: %1").arg(files::lastErrorText()));
-        } else if (files::outOfRoom(errno)) {
-            // Kept where it is until there is room for its copy: the frames before it open, and writes wait.
+        } else if (tryLater) {
+            // Kept where it is until its copy is made and on the disk (a full disk, a failed sync): the
+            // frames before it open, and writes wait.
             damagedEndUnkept = true;
         } else {
             // Without the copy the cut would lose what may still be saved: leave the file as it is.
@@ -161,8 +163,9 @@ QString StoreEngine::freeSiblingPath(const QString &tag, const char *extension) 
 }
 
 // Copies what the cut-back will drop into a file of its own beside the store, never replacing one, and
-// syncs it and its folder: a power cut after the cut must not lose the copy. On failure errno tells why.
-bool StoreEngine::keepDamagedEnd(const char *bytes, qint64 length, QString *error)
+// syncs it and its folder: a power cut after the cut must not lose the copy. On failure errno tells why,
+// and tryLater whether a later try may succeed (a full disk, a failed sync).
+bool StoreEngine::keepDamagedEnd(const char *bytes, qint64 length, QString *error, bool *tryLater)
 {
     const QString path = freeSiblingPath(QStringLiteral("unreadable"), format::kDamagedExtension);
     QString why = QStringLiteral("no free name for it");
@@ -172,6 +175,7 @@ bool StoreEngine::keepDamagedEnd(const char *bytes, qint64 length, QString *erro
             const bool written = files::writeAt(fd, 0, bytes, length) == length;
             const bool kept = written && files::syncData(fd) && files::syncFolder(m_folder);
             const int cause = errno;
+            if (tryLater) *tryLater = written || files::outOfRoom(cause);
             files::closeFile(fd);
             if (kept) {
                 m_damagedCopyPath = path;
@@ -184,6 +188,7 @@ bool StoreEngine::keepDamagedEnd(const char *bytes, qint64 length, QString *erro
         }
     }
     const int cause = errno;
+    if (tryLater && !*tryLater) *tryLater = files::outOfRoom(cause);
     fail(error, QStringLiteral("cannot keep a copy of the damaged end of the store file %1 (%2)").arg(m_storePath, why));
     errno = cause;
     return false;

@@ -117,7 +117,7 @@ private:
     bool openFiles(const QString &directory, QString *error);
     bool openStoreFile(QString *error);
     bool replayFile(QString *error);
-    bool keepDamagedEnd(const char *bytes, qint64 length, QString *error);
+    bool keepDamagedEnd(const char *bytes, qint64 length, QString *error, bool *tryLater = nullptr);
     QString freeSiblingPath(const QString &tag, const char *extension) const;
     void applyFrame(const format::FrameView &frame, qint64 offset, quint32 length, quint32 hash);
     // Writing (store_engine.cpp)

@@ -86,8 +86,8 @@ bool StoreEngine::readyToWrite(QString *error, bool nameWhenDue)
 bool StoreEngine::keepDamagedEndNow(QString *error)
 {
     if (!m_recovery.retryMayRun(now()))
-        return fail(error, QStringLiteral("the unreadable end of the store file %1, from byte %2 on, waits for room for its copy; "
-                                          "nothing is written until it is kept, tried again in a moment")
+        return fail(error, QStringLiteral("the unreadable end of the store file %1, from byte %2 on, waits until its copy is made "
+                                          "and on the disk; nothing is written until then, tried again in a moment")
                                .arg(m_storePath)
                                .arg(m_writeOffset));
     const qint64 size = files::fileSize(m_fd);

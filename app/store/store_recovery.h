@@ -4,8 +4,8 @@
 // The rules:
 // - Cut: a failed append may leave bytes past the write offset. They are cut away at once; while the cut
 //   fails, nothing is appended and every write tries the cut first.
-// - Damaged end: an unreadable end found at open is copied aside, then cut. Where the copy cannot be made
-//   (a full disk), the store opens with the frames before it and the end stays where it is: nothing is
+// - Damaged end: an unreadable end found at open is copied aside, the copy and its folder synced, then
+//   cut. Where the copy cannot be made or synced (a full disk, a failing sync), the store opens with the frames before it and the end stays where it is: nothing is
 //   appended until the copy and the cut succeed, tried again by later writes.
 // - Open: nothing counts as on the disk until the first sync after the open has synced the file and its
 //   folder: an earlier run may have ended after a failed sync, its writes still in the system's cache.

@@ -318,7 +318,8 @@ private slots:
     }
 
     // The unreadable end found at an open is cut only once its copy and the folder naming it are on the
-    // disk: while they cannot be synced, the file stays as it was.
+    // disk: while they cannot be synced, the store opens with the frames before it, the file stays as it
+    // was, and writes wait, told why.
     void aDamagedEndIsCutOnlyOnceItsCopyIsOnTheDisk()
     {
         QTemporaryDir dir;
@@ -334,21 +335,30 @@ private slots:
             file.write("\x30\x00\x00\x00torn", 8);
         }
         const QByteArray bytes = fileBytes(path);
-        {
-            SmallDisk disk(dir.path(), 1024 * 1024);
-            disk.setFolderSyncFails(true);
-            QString error;
-            auto s = StoreEngine::open("lesson_progress", dir.path(), &error);
-            QVERIFY(!s);
-            QVERIFY2(error.contains(path), qPrintable(error));
-            QCOMPARE(fileBytes(path), bytes);
-            QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.kvdamaged")}, QDir::Files).size(), 0);
-        }
+        SmallDisk disk(dir.path(), 1024 * 1024);
+        disk.setFolderSyncFails(true);
         auto s = openIn(dir);
         QVERIFY(s);
+        qint64 clock = 0;
+        s->setClockForTesting([&] { return clock; });
         QCOMPARE(s->get("a"), Value(1));
+        QVERIFY(s->damagedCopyPath().isEmpty());
+        QCOMPARE(fileBytes(path), bytes);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.kvdamaged")}, QDir::Files).size(), 0);
+        const auto refused = s->put("b", Value(2));
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.error.contains(path) && refused.error.contains(QStringLiteral("damaged end")), qPrintable(refused.error));
+        QCOMPARE(fileBytes(path), bytes);
+
+        disk.setFolderSyncFails(false);
+        clock += 5000;
+        QVERIFY(s->put("b", Value(2)).ok);
         QCOMPARE(fileBytes(s->damagedCopyPath()), QByteArray("\x30\x00\x00\x00torn", 8));
-        QCOMPARE(fileBytes(path), bytes.chopped(8));
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->get("a"), Value(1));
+        QCOMPARE(s->get("b"), Value(2));
+        QVERIFY(fileBytes(path).startsWith(bytes.chopped(8)));
     }
 };
 
