@@ -4,6 +4,12 @@
 #include "store/store.h"
 #include "ui/async.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <utility>
+
 namespace {
 
 QString key(const char *name) { return QString::fromLatin1(name); }
@@ -28,12 +34,34 @@ StoredExit storedExit()
     return {ExamModeService::isHashed(stored) ? StoredExit::Kind::Hashed : StoredExit::Kind::Clear, stored};
 }
 
+constexpr int kScrubRetryMs = 1000;
+QPointer<QTimer> g_scrubRetry;
+
+// Compacts the file so an earlier value of the exit key (a code in clear) leaves it. One that fails (a full
+// disk, a failed sync) is tried again until one succeeds, while the store is open.
+store::WriteResult scrubbed()
+{
+    const store::WriteResult compacted = Store::compact();
+    if (compacted || !Store::box()) {
+        // Possibly from within the timer's own signal: let go of it, and delete it later.
+        if (QTimer *retry = std::exchange(g_scrubRetry, nullptr)) retry->deleteLater();
+        return compacted;
+    }
+    if (!g_scrubRetry) {
+        g_scrubRetry = new QTimer(QCoreApplication::instance());
+        g_scrubRetry->setInterval(kScrubRetryMs);
+        QObject::connect(g_scrubRetry, &QTimer::timeout, g_scrubRetry, [] { scrubbed(); });
+        g_scrubRetry->start();
+    }
+    return compacted;
+}
+
 // Writes the exit key; over a code in clear the file is compacted, so the clear copy leaves it too.
 store::WriteResult writeExit(const QString &value)
 {
     const bool overClear = storedExit().kind == StoredExit::Kind::Clear;
     store::WriteResult written = Store::put(key(ExamModeService::kExitCodeKey), value);
-    if (written && overClear) written = Store::compact();
+    if (written && overClear) written = scrubbed();
     return written;
 }
 
@@ -45,6 +73,8 @@ QCoro::Task<StoredExit> exitHashed()
     if (read.kind != StoredExit::Kind::Clear) co_return read;
     const QString hashed = co_await ExamModeService::hashCode(read.code);
     if (storedExit() != read) co_return storedExit();
+    // A failed put leaves the clear code as it is, hashed again at its next read; a failed compaction is
+    // tried again by scrubbed().
     writeExit(hashed);
     co_return StoredExit{StoredExit::Kind::Hashed, hashed};
 }
@@ -114,6 +144,8 @@ QCoro::Task<bool> ExamModeService::setCodes(QString startCode, std::optional<QSt
 QCoro::Task<QString> ExamModeService::hashCode(QString code) { return SecretHash::hashInBackground(normalised(code)); }
 
 bool ExamModeService::isHashed(const QString &stored) { return SecretHash::isHash(stored); }
+
+void ExamModeService::resetForTesting() { delete g_scrubRetry.data(); }
 
 QCoro::Task<bool> ExamModeService::start() { co_return false; }
 QCoro::Task<bool> ExamModeService::isDeviceOwner() { co_return false; }

@@ -32,6 +32,8 @@ public:
     // worker thread.
     static QCoro::Task<QString> hashCode(QString code);
     static bool isHashed(const QString &stored);
+    // Stops the retried removal of a code in clear from the store's file.
+    static void resetForTesting();
 
     // Device lock: there is none on this platform, so the hooks do nothing.
     static QCoro::Task<bool> start();

@@ -286,6 +286,9 @@ bool LanHandIns::persistPlaced(store::Durability durability)
 {
     QSet<Where> own = m_lastChange & m_dirty;
     if (m_dirty.contains(m_lastPlace)) own.insert(m_lastPlace);   // sent again after a write that failed
+    // Until the store has synced since it opened, the file may hold a hand-in in the system's cache alone
+    // (an earlier run's sync failed): one sent again unchanged is written and synced like a new one.
+    if (const StoreEngine *box = Store::box(); box && !box->syncedSinceOpen()) own.insert(m_lastPlace);
     return write(own, durability);
 }
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
+#include <utility>
 
 namespace store {
 
@@ -19,9 +19,10 @@ constexpr qint64 kRoomBand = 1024 * 1024;
 constexpr qint64 kRoomAskMs = 1000;
 } // namespace
 
-qint64 StoreEngine::compactionRoom() const
+qint64 StoreEngine::compactionRoom(qint64 extra) const
 {
-    return m_liveBytes + m_liveBytes / 64 + kCompactionSlack;
+    const qint64 live = m_liveBytes + extra;
+    return live + live / 64 + kCompactionSlack;
 }
 
 qint64 StoreEngine::freeRoom()
@@ -33,14 +34,16 @@ qint64 StoreEngine::freeRoom()
 }
 
 // Whether the room beside the file, after an append of `size` bytes, would fall toward what a compaction
-// needs, with enough dead frames to win room back. Twice the need is kept free, so the dead frames that
-// pile up meanwhile never take the room the copy needs.
+// needs, with dead frames to win room back. The need counts the batch, which may all be live. Twice the
+// need is kept free once the dead bytes are worth a copy, so those that pile up meanwhile never take the
+// room the copy needs; below that, the copy runs while it still fits at all. A figure the system does not
+// give leaves it to the bound on dead bytes.
 bool StoreEngine::roomRunsShort(qint64 size)
 {
-    const qint64 dead = m_writeOffset - m_liveBytes;
-    const qint64 need = compactionRoom();
-    if (dead <= 0 || dead < need / 4) return false;   // too little to win back for a copy of every live value
-    const qint64 cushion = 2 * need + size;
+    const qint64 dead = deadBytes();
+    if (dead <= 0) return false;
+    const qint64 need = compactionRoom(size);
+    const qint64 cushion = (dead < need / 4 ? need : 2 * need) + size;
     if (m_room < 0 || m_room - m_grownSinceAsked < cushion + kRoomBand || now() - m_roomAskedAt >= kRoomAskMs) freeRoom();
     return m_room >= 0 && m_room - m_grownSinceAsked < cushion;
 }
@@ -48,7 +51,7 @@ bool StoreEngine::roomRunsShort(qint64 size)
 // Compacts unless an earlier failure says to wait; true when no dead frame is left.
 bool StoreEngine::compactWhenDue()
 {
-    if (!m_recovery.compactionMayRun(now(), m_dead, freeRoom())) return false;
+    if (!m_recovery.compactionMayRun(now(), m_dead, freeRoom(), overDeadBound())) return false;
     QString ignored;
     compact(&ignored);
     return m_dead == 0;
@@ -57,19 +60,24 @@ bool StoreEngine::compactWhenDue()
 WriteResult StoreEngine::compactNow()
 {
     QString why;
-    if (!filesOpen(&why) || !compact(&why)) return {false, why};
+    if (!filesOpen(&why) || !compact(&why, true)) return {false, why};
     return {};
 }
 
-bool StoreEngine::compact(QString *error)
+// The live values are written from the image, which holds only frames checked at open or written here:
+// bytes in the file that changed since are never read, so they can neither crash this nor come back as
+// values. whateverTheRoom: tried even where the free-room figure says it cannot fit, as that figure may be
+// wrong; a copy that does not fit fails and leaves nothing behind.
+bool StoreEngine::compact(QString *error, bool whateverTheRoom)
 {
-    // The live frames are copied from the file, so what holds writes back holds this too: after a failed
-    // sync they are written again and synced first.
+    // What holds writes back holds this too: after a failed sync the file is written again and synced
+    // first, and a file that took the store's name is never replaced.
     if (!readyToWrite(error)) return false;
-    // One cheap look first: a copy that cannot fit is not started.
+    // One cheap look first: a copy that cannot fit is not started, unless the dead bytes are past their
+    // bound, where only trying tells.
     const qint64 room = freeRoom();
-    if (room >= 0 && room < compactionRoom()) {
-        m_recovery.compactionFailed(now(), m_dead, compactionRoom());
+    if (room >= 0 && room < compactionRoom() && !whateverTheRoom && !overDeadBound()) {
+        m_recovery.compactionFailed(now(), m_dead, compactionRoom(), false);
         return fail(error, QStringLiteral("no room beside the store file to compact it: %1 bytes free, %2 needed").arg(room).arg(compactionRoom()));
     }
     QList<StoreIndex::Entry *> live;
@@ -98,19 +106,27 @@ bool StoreEngine::compact(QString *error)
     if (out < 0) return discard(why);
 
     QByteArray output;
-    if (!copyLiveFrames(live, out, output, &why)) return discard(why);
+    if (!writeLiveFrames(live, out, output, &why)) return discard(why);
     // On the disk before it takes the store's name, or a power cut could leave that name on a short file.
     if (!files::syncData(out)) return discard(QStringLiteral("cannot sync the compaction file: %1").arg(files::lastErrorText()));
-    files::closeFile(out);
+    // Either name may have been taken by another file meanwhile: the rename would then put that one in
+    // the store's place, or drop it.
+    if (!files::names(out, m_compactionPath))
+        return discard(QStringLiteral("the compaction file %1 was replaced while it was written").arg(m_compactionPath));
+    if (!heldFileNamed(&why)) return discard(why);
 
-    files::closeFile(m_readFd);
-    files::closeFile(m_writeFd);
+#ifdef Q_OS_WIN
+    files::closeFile(m_fd);   // a file open here cannot be renamed over
+#endif
     if (!files::replaceFile(m_compactionPath, m_storePath)) {
         discard(QStringLiteral("cannot move the compaction file into place: %1").arg(files::lastErrorText()));
-        // The old file, which memory still matches; when it does not open, the next write tries again.
-        reopenStoreFile(nullptr);
+        // Goes on with the old file, which memory still matches.
+        if (m_fd < 0) reopenStoreFile(nullptr);
         return false;
     }
+    // From here on the store holds the file it wrote, through the descriptor it wrote it with.
+    files::closeFile(m_fd);
+    m_fd = std::exchange(out, -1);
     // Memory follows the file that now bears the store's name before anything else can fail.
     qint64 offset = 0;
     for (auto *e : live) {
@@ -127,18 +143,14 @@ bool StoreEngine::compact(QString *error)
     // The new file holds every write so far, nothing after them, and is on the disk; the rename is,
     // once the folder is.
     m_recovery.compacted(offset, files::syncFolder(m_folder));
-    if (!reopenStoreFile(error)) return false;
     if (m_recovery.folderUnsynced()) return fail(error, QStringLiteral("cannot sync the store's folder"));
     return true;
 }
 
-// Copies the live frames from the store file into the compaction file, and into `output`, which becomes
-// the new image.
-bool StoreEngine::copyLiveFrames(const QList<StoreIndex::Entry *> &live, int out, QByteArray &output, QString *error)
+// Writes the live frames, as the image holds them, into the compaction file and into `output`, which
+// becomes the new image.
+bool StoreEngine::writeLiveFrames(const QList<StoreIndex::Entry *> &live, int out, QByteArray &output, QString *error)
 {
-    const qint64 readLimit = m_compactionReadLimit >= 0 ? m_compactionReadLimit : std::numeric_limits<qint64>::max();
-    QByteArray readBuffer(kCopyBufferBytes, Qt::Uninitialized);
-    qint64 bufferStart = 0, bufferLength = 0;
     output.reserve(qsizetype(m_liveBytes));
     qsizetype flushed = 0;
     qint64 written = 0;
@@ -147,21 +159,11 @@ bool StoreEngine::copyLiveFrames(const QList<StoreIndex::Entry *> &live, int out
             flushed = output.size();
             return true;
         }
-        return fail(error, QStringLiteral("cannot write the compaction file: %1").arg(files::lastErrorText()));
+        return fail(error, QStringLiteral("cannot write the compaction file %1: %2").arg(m_compactionPath, files::lastErrorText()));
     };
     for (const auto *e : live) {
-        const qint64 length = format::readU32(m_image.at(e->offset));
-        const qint64 end = e->offset + length;
-        if (e->offset < bufferStart || end > bufferStart + bufferLength) {
-            const qint64 want = std::max<qint64>(kCopyBufferBytes, length);
-            if (readBuffer.size() < want) readBuffer.resize(want);
-            const qint64 allowed = std::max<qint64>(0, std::min(want, readLimit - e->offset));
-            const qint64 got = files::readAt(m_readFd, e->offset, readBuffer.data(), allowed);
-            bufferStart = e->offset;
-            bufferLength = std::max<qint64>(got, 0);
-            if (end > bufferStart + bufferLength) return fail(error, QStringLiteral("the store file ended inside a frame during compaction"));
-        }
-        output.append(readBuffer.constData() + (e->offset - bufferStart), length);
+        const char *frame = m_image.at(e->offset);
+        output.append(frame, qsizetype(format::readU32(frame)));
         if (output.size() - flushed >= kCopyBufferBytes && !flush()) return false;
     }
     return output.size() == flushed || flush();
@@ -176,16 +178,17 @@ bool StoreEngine::writeCompaction(int fd, const char *data, qint64 size, qint64 
     return done == size;
 }
 
+// Opens the store file by its name again, where a failed rename had to close it, and takes it only when
+// it is the file the store wrote: the size it wrote (a failed write may have left more), and the file's
+// own identity where the system keeps one.
 bool StoreEngine::reopenStoreFile(QString *error)
 {
-    files::closeFile(m_readFd);
-    files::closeFile(m_writeFd);
-    QString why = QStringLiteral("%1 was replaced while it was opened").arg(m_storePath);
-    m_writeFd = files::openPlain(m_storePath, files::Open::Write, "the store file", &why);
-    if (m_writeFd >= 0) m_readFd = files::openPlain(m_storePath, files::Open::Read, "the store file", &why);
-    if (m_readFd >= 0 && files::sameFile(m_readFd, m_writeFd)) return true;
-    files::closeFile(m_readFd);
-    files::closeFile(m_writeFd);
+    QString why;
+    m_fd = files::openPlain(m_storePath, files::Open::Write, "the store file", &why);
+    const qint64 size = m_fd >= 0 ? files::fileSize(m_fd) : -1;
+    if (m_fd >= 0 && (size == m_writeOffset || (size > m_writeOffset && m_recovery.cutPending()))) return true;
+    if (m_fd >= 0) why = QStringLiteral("%1 is not the file this store wrote").arg(m_storePath);
+    files::closeFile(m_fd);
     return fail(error, QStringLiteral("cannot open the store file again: %1").arg(why));
 }
 

@@ -61,37 +61,36 @@ bool StoreEngine::openFiles(const QString &directory, QString *error)
     return openStoreFile(error) && replayFile(error);
 }
 
-// Tidies what an interrupted compaction left, then opens the store file for writing and for reading.
+// Tidies what an interrupted compaction left, then opens the store file. This is the one open by name:
+// from here on the store holds that file.
 bool StoreEngine::openStoreFile(QString *error)
 {
     if (files::exists(m_storePath)) {
-        m_writeFd = files::openPlain(m_storePath, files::Open::Write, kStoreFile, error);
-        if (m_writeFd < 0) return false;
+        m_fd = files::openPlain(m_storePath, files::Open::Write, kStoreFile, error);
+        if (m_fd < 0) return false;
         // Beside a store file, a compaction's file never took its place: it goes.
         if (files::exists(m_compactionPath) && !files::removeName(m_compactionPath))
             return fail(error, QStringLiteral("cannot delete the leftover compaction file %1: %2").arg(m_compactionPath, files::lastErrorText()));
     } else if (files::exists(m_compactionPath)) {
         // Only a plain file with one name takes the store's name, and it is the file then written.
-        m_writeFd = files::openPlain(m_compactionPath, files::Open::Write, "the compaction file", error);
-        if (m_writeFd < 0) return false;
+        m_fd = files::openPlain(m_compactionPath, files::Open::Write, "the compaction file", error);
+        if (m_fd < 0) return false;
         if (!files::replaceFile(m_compactionPath, m_storePath))
             return fail(error, QStringLiteral("cannot move the compaction file %1 into place: %2").arg(m_compactionPath, files::lastErrorText()));
     } else {
-        m_writeFd = files::openPlain(m_storePath, files::Open::WriteOrMake, kStoreFile, error);
-        if (m_writeFd < 0) return false;
+        m_fd = files::openPlain(m_storePath, files::Open::WriteOrMake, kStoreFile, error);
+        if (m_fd < 0) return false;
     }
-    m_readFd = files::openPlain(m_storePath, files::Open::Read, kStoreFile, error);
-    if (m_readFd < 0) return false;
-    if (!files::sameFile(m_readFd, m_writeFd))
+    if (!files::names(m_fd, m_storePath))
         return fail(error, QStringLiteral("the store file %1 was replaced while it was opened").arg(m_storePath));
     return true;
 }
 
 bool StoreEngine::replayFile(QString *error)
 {
-    const qint64 size = files::fileSize(m_readFd);
+    const qint64 size = files::fileSize(m_fd);
     QByteArray bytes(qsizetype(std::max<qint64>(size, 0)), Qt::Uninitialized);
-    if (size < 0 || files::readAt(m_readFd, 0, bytes.data(), size) != size)
+    if (size < 0 || files::readAt(m_fd, 0, bytes.data(), size) != size)
         return fail(error, QStringLiteral("cannot read the store file %1: %2").arg(m_storePath, files::lastErrorText()));
 
     // The index reads its keys from the image, so the image holds the bytes while they replay.
@@ -127,11 +126,13 @@ bool StoreEngine::replayFile(QString *error)
     bool damagedEndUnkept = false;
     if (replay.goodLength < size) {
         QString why;
-        if (keepDamagedEnd(bytes.constData() + replay.goodLength, size - replay.goodLength, &why)) {
-            if (!files::truncateTo(m_writeFd, replay.goodLength))
+        bool tryLater = false;
+        if (keepDamagedEnd(bytes.constData() + replay.goodLength, size - replay.goodLength, &why, &tryLater)) {
+            if (!files::truncateTo(m_fd, replay.goodLength))
                 return fail(error, QStringLiteral("cannot cut back the damaged end of the store file: %1").arg(files::lastErrorText()));
-        } else if (files::outOfRoom(errno)) {
-            // Kept where it is until there is room for its copy: the frames before it open, and writes wait.
+        } else if (tryLater) {
+            // Kept where it is until its copy is made and on the disk (a full disk, a failed sync): the
+            // frames before it open, and writes wait.
             damagedEndUnkept = true;
         } else {
             // Without the copy the cut would lose what may still be saved: leave the file as it is.
@@ -141,41 +142,54 @@ bool StoreEngine::replayFile(QString *error)
     }
     m_image.reset(std::move(bytes));
     m_writeOffset = replay.goodLength;
-    m_recovery.opened(m_writeOffset, damagedEndUnkept);
+    m_recovery.opened(damagedEndUnkept);
     // The copy's failure paces its next try like any other.
     if (damagedEndUnkept) m_recovery.tried(false, now());
     m_open = true;
     return true;
 }
 
-// Copies what the cut-back will drop into a file of its own beside the store, never replacing one. On
-// failure errno tells why.
-bool StoreEngine::keepDamagedEnd(const char *bytes, qint64 length, QString *error)
+// A name beside the store file that nothing holds yet: the store's name, the tag, the time and, when
+// needed, a number. Empty when none is free.
+QString StoreEngine::freeSiblingPath(const QString &tag, const char *extension) const
 {
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString stem = m_storePath.chopped(5) + QStringLiteral("-unreadable-") + stamp;
-    QString why = QStringLiteral("no free name for it");
+    const QString stem = m_storePath.chopped(5) + u'-' + tag + u'-' + stamp;
     for (int attempt = 1; attempt <= 1000; ++attempt) {
-        const QString path = stem + (attempt > 1 ? QStringLiteral("-%1").arg(attempt) : QString())
-                             + QLatin1String(format::kDamagedExtension);
-        if (files::exists(path)) continue;
+        const QString path = stem + (attempt > 1 ? QStringLiteral("-%1").arg(attempt) : QString()) + QLatin1String(extension);
+        if (!files::exists(path)) return path;
+    }
+    return QString();
+}
+
+// Copies what the cut-back will drop into a file of its own beside the store, never replacing one, and
+// syncs it and its folder: a power cut after the cut must not lose the copy. On failure errno tells why,
+// and tryLater whether a later try may succeed (a full disk, a failed sync).
+bool StoreEngine::keepDamagedEnd(const char *bytes, qint64 length, QString *error, bool *tryLater)
+{
+    const QString path = freeSiblingPath(QStringLiteral("unreadable"), format::kDamagedExtension);
+    QString why = QStringLiteral("no free name for it");
+    if (!path.isEmpty()) {
         int fd = files::openPlain(path, files::Open::MakeNew, "the copy of the damaged end", &why);
-        if (fd < 0) break;
-        const bool written = files::writeAt(fd, 0, bytes, length) == length;
-        const int writeError = errno;
-        files::closeFile(fd);
-        if (!written) {
+        if (fd >= 0) {
+            const bool written = files::writeAt(fd, 0, bytes, length) == length;
+            const bool kept = written && files::syncData(fd) && files::syncFolder(m_folder);
+            const int cause = errno;
+            if (tryLater) *tryLater = written || files::outOfRoom(cause);
+            files::closeFile(fd);
+            if (kept) {
+                m_damagedCopyPath = path;
+                return true;
+            }
             // A part left behind would only keep the room the whole copy needs.
             files::removeName(path);
-            errno = writeError;
-            why = QStringLiteral("cannot write %1: %2").arg(path, files::lastErrorText());
-            break;
+            errno = cause;
+            why = QStringLiteral("cannot %1 %2: %3").arg(written ? QStringLiteral("sync") : QStringLiteral("write"), path, files::lastErrorText());
         }
-        m_damagedCopyPath = path;
-        return true;
     }
     const int cause = errno;
-    fail(error, QStringLiteral("cannot keep a copy of the damaged end of the store file (%1)").arg(why));
+    if (tryLater && !*tryLater) *tryLater = files::outOfRoom(cause);
+    fail(error, QStringLiteral("cannot keep a copy of the damaged end of the store file %1 (%2)").arg(m_storePath, why));
     errno = cause;
     return false;
 }
@@ -208,8 +222,9 @@ bool StoreEngine::close()
 {
     // A failed write's end goes; a damaged end that has no copy yet stays for the next open.
     if (m_recovery.cutPending() && !m_recovery.damagedEndUnkept()) cutBack();
-    files::closeFile(m_readFd);
-    files::closeFile(m_writeFd);
+    // Writes taken since the name was last looked at are kept, should another file have taken it.
+    if (m_open && m_fd >= 0) heldFileNamed(nullptr);
+    files::closeFile(m_fd);
     files::unlock(m_lockHandle, m_open ? m_lockPath : QString());
     const bool wasOpen = m_open;
     m_open = false;
@@ -291,7 +306,7 @@ WriteResult StoreEngine::removeAll(const QList<StoreKey> &keys)
 
 qint64 StoreEngine::appendToFile(const char *data, qint64 size)
 {
-    return m_writeHook ? m_writeHook(data, size) : files::writeAt(m_writeFd, m_writeOffset, data, size);
+    return m_writeHook ? m_writeHook(data, size) : files::writeAt(m_fd, m_writeOffset, data, size);
 }
 
 // The file write happens inside the call: with one thread, the order of calls is the order of the
@@ -299,7 +314,7 @@ qint64 StoreEngine::appendToFile(const char *data, qint64 size)
 WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count, Durability durability)
 {
     QString why;
-    if (!readyToWrite(&why)) return {false, why};
+    if (!readyToWrite(&why, durability == Durability::Buffered)) return {false, why};
     bool noRoom = false;
     WriteResult result = appendBatch(ops, count, durability, &noRoom);
     // On a full disk the room that earlier values hold is taken back, and the write tried once more, when
@@ -386,7 +401,7 @@ WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability 
     }
     const qint64 written = appendToFile(m_buffer.data(), size);
     QString why;
-    bool done = written == size && (!several || files::writeAt(m_writeFd, m_writeOffset, firstLength, 4) == 4);
+    bool done = written == size && (!several || files::writeAt(m_fd, m_writeOffset, firstLength, 4) == 4);
     if (!done) {
         *noRoom = files::outOfRoom(errno);
         why = QStringLiteral("cannot write to the store file: %1").arg(files::lastErrorText());
@@ -413,9 +428,9 @@ WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability 
         m_liveBytes = liveBefore;
         // Until the cut succeeds (the next write tries again), a zero frame length right there makes any
         // reader stop before the failed batch, should the program end first.
-        if (!cutBack() && files::fileSize(m_writeFd) > m_writeOffset) {
+        if (!cutBack() && files::fileSize(m_fd) > m_writeOffset) {
             const char zeros[4] = {};
-            files::writeAt(m_writeFd, m_writeOffset, zeros, 4);
+            files::writeAt(m_fd, m_writeOffset, zeros, 4);
         }
         return {false, why};
     }
@@ -429,6 +444,9 @@ WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability 
 
 bool StoreEngine::shouldCompact() const
 {
+    // Bounded by bytes whatever the disk says of its room: a few large values rewritten often never reach
+    // the count below before they fill a small disk.
+    if (overDeadBound()) return true;
     if (m_dead <= 60) return false;
     return m_index.size() == 0 || double(m_dead) / double(m_index.size()) > 0.15;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One open key-value store: the file's bytes and an index in memory, each value decoded on its first
-// read, every write appended to the log file at once.
+// read, every write appended to the log file at once. The store keeps hold of its file: it writes through
+// the descriptor it opened (or made by compacting), never a file that took its name since.
 
 #include "store/store_index.h"
 #include "store/store_recovery.h"
@@ -60,9 +61,13 @@ public:
     // (StoreRecovery), and one refused to keep pace fails at once.
     WriteResult sync();
     bool hasUnsyncedWrites() const { return m_recovery.fileUnsynced(m_writeOffset) || m_recovery.folderUnsynced(); }
+    // Whether a sync of the file and its folder has succeeded since the open. Until then nothing counts as
+    // on the disk: what the file holds may be the system's cache of writes a failed sync lost.
+    bool syncedSinceOpen() const { return m_recovery.syncedSinceOpen(); }
 
-    // Rewrites the file with the live values only, so no earlier value of any key stays in it. Fails,
-    // starting nothing, when the disk has no room beside the file for them.
+    // Rewrites the file with the live values only, as the store holds them in memory, so no earlier value
+    // of any key stays in it. Tried whatever the free-room figure says; fails, leaving the old file, when
+    // the copy does not fit.
     WriteResult compactNow();
 
     // Closes the files and deletes the lock file. Later operations fail.
@@ -76,10 +81,15 @@ public:
     int deadFrames() const { return m_dead; }
     // Bytes of the latest frame of every key: what a compaction keeps.
     qint64 liveBytes() const { return m_liveBytes; }
+    // Bytes of earlier values and deletions. After each write they are at most the live bytes and this
+    // floor, whatever the disk says of its free room.
+    qint64 deadBytes() const { return m_writeOffset - m_liveBytes; }
+    static constexpr qint64 kDeadBytesFloor = 64 * 1024;
+    // Where what the store held was kept when another file took its name; empty while none did.
+    QString keptCopyPath() const { return m_keptPath; }
     // Replaces the one append call, so tests can make writes fail or tear. Returns bytes written or -1.
     using WriteHook = std::function<qint64(const char *data, qint64 size)>;
     void setWriteHookForTesting(WriteHook hook) { m_writeHook = std::move(hook); }
-    void setCompactionReadLimitForTesting(qint64 limit) { m_compactionReadLimit = limit; }
     // The compaction file takes at most this many bytes, as on a disk that fills up (-1: no limit).
     void setCompactionWriteLimitForTesting(qint64 limit) { m_compactionWriteLimit = limit; }
     // Replaces the sync of the store file, so tests can make it fail. Returns whether it succeeded.
@@ -107,7 +117,8 @@ private:
     bool openFiles(const QString &directory, QString *error);
     bool openStoreFile(QString *error);
     bool replayFile(QString *error);
-    bool keepDamagedEnd(const char *bytes, qint64 length, QString *error);
+    bool keepDamagedEnd(const char *bytes, qint64 length, QString *error, bool *tryLater = nullptr);
+    QString freeSiblingPath(const QString &tag, const char *extension) const;
     void applyFrame(const format::FrameView &frame, qint64 offset, quint32 length, quint32 hash);
     // Writing (store_engine.cpp)
     WriteResult writeBatch(const Op *ops, qsizetype count, Durability durability = Durability::Buffered);
@@ -116,18 +127,26 @@ private:
     bool shouldCompact() const;
     // Mending what a fault left before anything more is written (store_engine_recovery.cpp)
     bool filesOpen(QString *error);
-    bool readyToWrite(QString *error);
+    // whenDue: a buffered write looks at the name at most once a kNameCheckMs, as the look costs more than
+    // the write itself (measured: a put 1.0 us, 2.9 us with it); what it writes meanwhile goes into the
+    // held file all the same, and the next look keeps it.
+    bool heldFileNamed(QString *error, bool whenDue = false);
+    static constexpr qint64 kNameCheckMs = 100;
+    bool keepHeldCopy(QString *error);
+    bool readyToWrite(QString *error, bool nameWhenDue = false);
     bool keepDamagedEndNow(QString *error);
     bool cutBack();
     bool syncStoreFile();
     bool syncWritten(qint64 end, QString *error);
     // Room and compaction (store_compaction.cpp)
-    qint64 compactionRoom() const;
+    // What a compaction needs beside the file, with `extra` bytes more live than now.
+    qint64 compactionRoom(qint64 extra = 0) const;
     qint64 freeRoom();
     bool roomRunsShort(qint64 size);
+    bool overDeadBound() const { return deadBytes() > m_liveBytes + kDeadBytesFloor; }
     bool compactWhenDue();
-    bool compact(QString *error);
-    bool copyLiveFrames(const QList<StoreIndex::Entry *> &live, int out, QByteArray &output, QString *error);
+    bool compact(QString *error, bool whateverTheRoom = false);
+    bool writeLiveFrames(const QList<StoreIndex::Entry *> &live, int out, QByteArray &output, QString *error);
     bool writeCompaction(int fd, const char *data, qint64 size, qint64 &written);
     bool reopenStoreFile(QString *error);
 
@@ -142,19 +161,22 @@ private:
     qint64 m_room = -1;
     qint64 m_roomAskedAt = 0;
     qint64 m_grownSinceAsked = 0;
-    int m_readFd = -1;
-    int m_writeFd = -1;
+    // The store file, read and written; -1 only where the system needs it closed for a rename (Windows).
+    int m_fd = -1;
     std::intptr_t m_lockHandle = -1;
     qint64 m_writeOffset = 0;
     int m_dead = 0;
     qint64 m_liveBytes = 0;
     QString m_damagedCopyPath;
+    // Set once another file is found at the store's name: nothing more is written.
+    bool m_displaced = false;
+    qint64 m_nameCheckedAt = -1;
+    QString m_keptPath;
     FileImage m_image;
     StoreIndex m_index;
     mutable std::optional<QList<StoreKey>> m_sortedKeys;
     format::FrameBuffer m_buffer;
     WriteHook m_writeHook;
-    qint64 m_compactionReadLimit = -1;
     qint64 m_compactionWriteLimit = -1;
     SyncHook m_syncHook;
     CutHook m_cutHook;

@@ -93,9 +93,9 @@ int openPlain(const QString &path, Open how, const char *what, QString *error)
     int flags = _O_BINARY | _O_NOINHERIT;
     switch (how) {
     case Open::Read: flags |= _O_RDONLY; break;
-    case Open::Write: flags |= _O_WRONLY; break;
-    case Open::WriteOrMake: flags |= _O_WRONLY | _O_CREAT; break;
-    case Open::MakeNew: flags |= _O_WRONLY | _O_CREAT | _O_EXCL; break;
+    case Open::Write: flags |= _O_RDWR; break;
+    case Open::WriteOrMake: flags |= _O_RDWR | _O_CREAT; break;
+    case Open::MakeNew: flags |= _O_RDWR | _O_CREAT | _O_EXCL; break;
     }
     int fd = -1;
     _wsopen_s(&fd, wide(path), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
@@ -106,7 +106,8 @@ void closeFile(int &fd)
     if (fd >= 0) _close(fd);
     fd = -1;
 }
-bool sameFile(int, int) { return true; }   // both opened by path moments apart, links refused
+// A file open here is shared without delete access, so nothing can rename it or take its name meanwhile.
+bool names(int, const QString &) { return true; }
 bool exists(const QString &path) { return GetFileAttributesW(wide(path)) != INVALID_FILE_ATTRIBUTES; }
 bool removeName(const QString &path) { return DeleteFileW(wide(path)); }
 qint64 fileSize(int fd)
@@ -143,7 +144,11 @@ qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size)
     return done;
 }
 bool truncateTo(int fd, qint64 size) { return _chsize_s(fd, size) == 0; }
-bool syncFile(int fd) { return _commit(fd) == 0; }
+bool syncFile(int fd)
+{
+    const std::optional<int> hooked = g_disk ? g_disk->syncCall(fd) : std::nullopt;
+    return (hooked ? *hooked : _commit(fd)) == 0;
+}
 bool syncData(int fd) { return syncFile(fd); }
 bool syncFolder(const QString &) { return true; }   // the rename is made with MOVEFILE_WRITE_THROUGH
 qint64 freeRoom(const QString &folder)
@@ -249,9 +254,9 @@ int openPlain(const QString &path, Open how, const char *what, QString *error)
     int flags = O_NOFOLLOW | O_NONBLOCK;
     switch (how) {
     case Open::Read: flags |= O_RDONLY; break;
-    case Open::Write: flags |= O_WRONLY; break;
-    case Open::WriteOrMake: flags |= O_WRONLY | O_CREAT; break;
-    case Open::MakeNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
+    case Open::Write: flags |= O_RDWR; break;
+    case Open::WriteOrMake: flags |= O_RDWR | O_CREAT; break;
+    case Open::MakeNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
     const int fd = openRaw(path, flags);
     if (fd < 0) {
@@ -276,10 +281,11 @@ void closeFile(int &fd)
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
-bool sameFile(int a, int b)
+bool names(int fd, const QString &path)
 {
-    struct stat first {}, second {};
-    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    struct stat open {}, atPath {};
+    return ::fstat(fd, &open) == 0 && ::lstat(native(path).constData(), &atPath) == 0 && open.st_dev == atPath.st_dev &&
+           open.st_ino == atPath.st_ino;
 }
 bool exists(const QString &path)
 {
@@ -319,20 +325,27 @@ qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size)
     }
     return done;
 }
+namespace {
+// A sync that keeps being interrupted fails after a few tries rather than holding the thread for ever.
+template <typename Call>
+bool syncWith(int fd, Call call)
+{
+    for (int tries = 0; tries < kSyncTries; ++tries) {
+        const std::optional<int> hooked = g_disk ? g_disk->syncCall(fd) : std::nullopt;
+        if ((hooked ? *hooked : call(fd)) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+    return false;
+}
+} // namespace
 bool syncFile(int fd)
 {
-    int result;
-    do result = ::fsync(fd);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
+    return syncWith(fd, ::fsync);
 }
 bool syncData(int fd)
 {
 #ifdef Q_OS_LINUX
-    int result;
-    do result = ::fdatasync(fd);
-    while (result != 0 && errno == EINTR);
-    return result == 0;
+    return syncWith(fd, ::fdatasync);
 #else
     return syncFile(fd);
 #endif
@@ -353,7 +366,9 @@ qint64 freeRoom(const QString &folder)
     int rc;
     do rc = ::statvfs(native(folder).constData(), &info);
     while (rc != 0 && errno == EINTR);
-    return rc == 0 ? qint64(info.f_bavail) * qint64(info.f_frsize) : -1;
+    // A file system without the figure answers all zeros: that says nothing, not "full".
+    if (rc != 0 || info.f_blocks == 0 || info.f_frsize == 0) return -1;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 bool truncateTo(int fd, qint64 size)
 {
@@ -362,16 +377,6 @@ bool truncateTo(int fd, qint64 size)
     while (rc < 0 && errno == EINTR);
     return rc == 0;
 }
-namespace {
-// Whether `path` still names the file open as `fd`: a holder that is closing may have deleted it meanwhile.
-bool stillNamed(int fd, const QString &path)
-{
-    struct stat open {}, atPath {};
-    return ::fstat(fd, &open) == 0 && ::lstat(native(path).constData(), &atPath) == 0 && open.st_dev == atPath.st_dev &&
-           open.st_ino == atPath.st_ino;
-}
-} // namespace
-
 bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -382,7 +387,7 @@ bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error)
             return refuse(error, QStringLiteral("the store is in use by another process"));
         }
         // A holder that closed meanwhile deleted the file this one locked: lock the one the path names now.
-        if (!stillNamed(fd, path)) {
+        if (!names(fd, path)) {
             ::close(fd);
             continue;
         }
@@ -398,7 +403,7 @@ void unlock(std::intptr_t &handle, const QString &deletePath)
     if (handle == -1) return;
     const int fd = int(handle);
     // Deleted while still held, and only when the path still names this file, never what took its place.
-    if (!deletePath.isEmpty() && stillNamed(fd, deletePath)) ::unlink(native(deletePath).constData());
+    if (!deletePath.isEmpty() && names(fd, deletePath)) ::unlink(native(deletePath).constData());
     ::flock(fd, LOCK_UN);
     ::close(fd);
     handle = -1;

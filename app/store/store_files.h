@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace store::files {
 
@@ -15,16 +16,17 @@ bool outOfRoom(int error);
 // is known to be one.
 enum class Open {
     Read,
-    Write,       // must exist; writes go where writeAt says
+    Write,       // read and written, must exist; writes go where writeAt says
     WriteOrMake, // made when missing
-    MakeNew,     // made here and now; fails when anything lies at the path
+    MakeNew,     // read and written, made here and now; fails when anything lies at the path
 };
 // The descriptor, or -1 with `error` naming `what` ("the store file"), the path, and what lies there or
 // what went wrong.
 int openPlain(const QString &path, Open how, const char *what, QString *error);
 void closeFile(int &fd);
-// Whether two descriptors are open on the same file.
-bool sameFile(int a, int b);
+// Whether `path` names the very file open as fd (the same device and inode), not something that took its
+// name since.
+bool names(int fd, const QString &path);
 // Whether anything at all (a link included, not followed) lies at the path.
 bool exists(const QString &path);
 // Removes the name only: a link goes, never what it points to.
@@ -33,7 +35,9 @@ qint64 fileSize(int fd);
 qint64 writeAt(int fd, qint64 offset, const char *data, qint64 size); // bytes written, or -1 with errno
 qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size);
 bool truncateTo(int fd, qint64 size);
-// Returns once what was written to the file is on the disk.
+// Returns once what was written to the file is on the disk. A sync the system keeps interrupting is
+// tried kSyncTries times, then fails with EINTR like any failed sync.
+inline constexpr int kSyncTries = 64;
 bool syncFile(int fd);
 // The same for the file's data and length only, which is all an append needs; cheaper where the system
 // tells the two apart.
@@ -41,7 +45,8 @@ bool syncData(int fd);
 // Returns once the folder's entries (a rename into it) are on the disk. True where the system keeps them
 // with the rename itself.
 bool syncFolder(const QString &path);
-// Bytes this program may still write on the disk that holds `folder`; -1 when the system does not say.
+// Bytes this program may still write on the disk that holds `folder`; -1 when the system does not say
+// (or says nothing usable: a file system that reports no blocks at all).
 qint64 freeRoom(const QString &folder);
 // Creates or empties the file and holds an exclusive lock over it without waiting. Fails, changing
 // nothing, when something other than a plain file with one name lies at the path.
@@ -62,6 +67,8 @@ public:
     virtual int refuseNewFile(const QString &path) = 0;
     // Whether a sync of the folder succeeds (errno set when not).
     virtual bool syncFolder(const QString &) { return true; }
+    // One sync call on a file: 0, or -1 with errno set; nullopt leaves it to the system.
+    virtual std::optional<int> syncCall(int) { return std::nullopt; }
 };
 void setDiskForTesting(DiskForTesting *disk);
 

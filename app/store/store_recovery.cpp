@@ -2,17 +2,18 @@
 
 namespace store {
 
-bool StoreRecovery::compactionMayRun(qint64 now, int dead, qint64 room) const
+bool StoreRecovery::compactionMayRun(qint64 now, int dead, qint64 room, bool overDeadBound) const
 {
-    if (m_compactionFailedAt < 0) return true;
+    if (m_compactionFailedAt < 0 || (overDeadBound && !m_compactionTried)) return true;
     if (m_roomWanted >= 0 && room >= m_roomWanted) return true;
     return dead >= m_compactionRetryDead || now - m_compactionFailedAt >= kCompactionRetryMs;
 }
 
-void StoreRecovery::opened(qint64 goodLength, bool damagedEndUnkept)
+void StoreRecovery::opened(bool damagedEndUnkept)
 {
     *this = StoreRecovery();
-    m_syncedUpTo = goodLength;
+    // The file's bytes may be the cache of a run whose sync failed: none of them is on the disk yet.
+    m_folderUnsynced = true;
     m_damagedEndUnkept = damagedEndUnkept;
     m_cutPending = damagedEndUnkept;
 }
@@ -32,6 +33,7 @@ void StoreRecovery::syncedTo(qint64 end)
 {
     m_syncFailed = false;
     m_syncedUpTo = end;
+    m_syncedOnce = true;
 }
 
 void StoreRecovery::compacted(qint64 length, bool folderSynced)
@@ -40,15 +42,17 @@ void StoreRecovery::compacted(qint64 length, bool folderSynced)
     m_damagedEndUnkept = false;
     m_syncFailed = false;
     m_syncedUpTo = length;
+    m_syncedOnce = true;
     m_folderUnsynced = !folderSynced;
     m_failedTries = 0;
     m_compactionFailedAt = -1;
     m_roomWanted = -1;
 }
 
-void StoreRecovery::compactionFailed(qint64 now, int dead, qint64 roomWanted)
+void StoreRecovery::compactionFailed(qint64 now, int dead, qint64 roomWanted, bool tried)
 {
     m_compactionFailedAt = now;
+    m_compactionTried = tried;
     m_compactionRetryDead = 2 * dead;
     m_roomWanted = roomWanted;
 }

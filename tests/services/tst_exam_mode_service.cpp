@@ -84,6 +84,33 @@ private slots:
         QCOMPARE(checkExit("END99"), step != "replace");
     }
 
+    // The compaction that drops the clear copy is tried whatever the disk's room figure says, and tried
+    // again after it failed until the copy has left the file.
+    void aClearCodeLeavesTheFileEvenWhereACompactionFails_data()
+    {
+        QTest::addColumn<bool>("roomSaidToBeZero");
+        QTest::newRow("room said to be 0") << true;
+        QTest::newRow("the first compactions fail") << false;
+    }
+    void aClearCodeLeavesTheFileEvenWhereACompactionFails()
+    {
+        QFETCH(bool, roomSaidToBeZero);
+        TempStore store;
+        SmallDisk disk(store.directory(), 1024 * 1024);
+        if (roomSaidToBeZero) disk.setReportedRoom(0);
+        else store.engine()->setCompactionWriteLimitForTesting(0);
+        Store::put("exam_exit_code", QString(" end99 "));
+        QVERIFY(ExamModeService::requiresExitCode());
+        QTRY_VERIFY(ExamModeService::isHashed(Store::get("exam_exit_code").toText()));
+        if (!roomSaidToBeZero) {
+            QVERIFY(fileBytes(store).contains("end99"));
+            store.engine()->setCompactionWriteLimitForTesting(-1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!fileBytes(store).contains("end99"), 5000);
+        QVERIFY(checkExit("END99"));
+        ExamModeService::resetForTesting();
+    }
+
     void storedValuesOfAnotherKindMatchNothing()
     {
         TempStore store;

@@ -564,6 +564,37 @@ private slots:
         QCOMPARE(heldIds(), (QStringList{"7/2", "8/0"}));
     }
 
+    // The teacher closed anyway after a failed sync and starts again: what the reopened file holds may be
+    // the system's cache alone, so a hand-in sent again unchanged is "ok" only once a sync succeeded.
+    void anUnchangedHandInAfterAReopenWaitsForASync()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        QString submit = withCode(QStringLiteral("/submit"));
+        QCOMPARE(lan.post(submit, handIn(8, "A", "k1")).status, 200);
+        QVERIFY(Store::put(QStringLiteral("other"), Value(1)).ok);
+        Store::box()->setSyncHookForTesting([] { return false; });
+        QVERIFY(!Store::box()->sync().ok);
+        QCoro::waitFor(LanHostService::stop());
+        LanHostService::submissions().setValue({});
+        lan.store.reopen();
+        int syncs = 0;
+        bool fails = true;
+        Store::box()->setSyncHookForTesting([&] { ++syncs; return !fails; });
+        QCOMPARE(started(), QString());
+        submit = withCode(QStringLiteral("/submit"));   // a new session's code
+        QCOMPARE(lan.post(submit, handIn(8, "A", "k1")).status, 503);
+        QCOMPARE(syncs, 1);
+        fails = false;
+        QCOMPARE(lan.post(submit, handIn(8, "A", "k1")).status, 200);
+        const int synced = syncs;
+        QVERIFY(synced > 1);
+        QCOMPARE(lan.post(submit, handIn(8, "A", "k1")).status, 200);   // on the disk now: answered at once
+        QCOMPARE(syncs, synced);
+        Store::box()->setSyncHookForTesting({});
+        QCOMPARE(heldIds(), QStringList{"8/0"});
+    }
+
     // A hand-in is answered by what happened to it: one stored and sent again unchanged is "ok" while the
     // disk refuses another student's.
     void aStoredHandInSentAgainIsOkWhileAnotherWaits()

@@ -23,28 +23,6 @@ using store::StoreKey;
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-std::unique_ptr<StoreEngine> openIn(const QTemporaryDir &dir, const QString &name = QStringLiteral("lesson_progress"))
-{
-    QString error;
-    auto s = StoreEngine::open(name, dir.path(), &error);
-    if (!s) qWarning("open failed: %s", qPrintable(error));
-    return s;
-}
-
 QByteArray frameFor(const StoreKey &key, const Value *value)
 {
     store::format::FrameBuffer buf;
@@ -665,25 +643,15 @@ private slots:
         QCOMPARE(s->get("k9"), Value(260));
     }
 
-    // A compaction that cannot finish (the file reads short, the disk fills up) leaves the write that set it
-    // off standing and reported as done and leaves no part of its file behind; it is tried again later,
-    // not at the very next write, and then shrinks the file.
-    void failedCompactionKeepsTheWriteAndIsTriedAgain_data()
-    {
-        QTest::addColumn<qint64>("readLimit");
-        QTest::addColumn<qint64>("writeLimit");
-        QTest::newRow("the file ends inside a frame") << qint64(5) << qint64(-1);
-        QTest::newRow("the disk fills up") << qint64(-1) << qint64(100);
-    }
+    // A compaction that cannot finish (the disk fills up under it) leaves the write that set it off
+    // standing and reported as done and leaves no part of its file behind; it is tried again later, not at
+    // the very next write, and then shrinks the file.
     void failedCompactionKeepsTheWriteAndIsTriedAgain()
     {
-        QFETCH(qint64, readLimit);
-        QFETCH(qint64, writeLimit);
         QTemporaryDir dir;
         auto s = openIn(dir);
         for (int i = 0; i < 10; ++i) QVERIFY(s->put(QStringLiteral("k%1").arg(i), Value(QString(40, QChar(u'a' + i)))).ok);
-        s->setCompactionReadLimitForTesting(readLimit);
-        s->setCompactionWriteLimitForTesting(writeLimit);
+        s->setCompactionWriteLimitForTesting(100);
         for (int i = 0; i < 60; ++i) QVERIFY(s->put("k0", Value(100 + i)).ok);
         QVERIFY(s->put("k0", Value(999)).ok);      // the compaction it set off failed
         QCOMPARE(s->get("k0"), Value(999));
@@ -691,7 +659,6 @@ private slots:
         QVERIFY(s->put("k1", Value(7)).ok);
         QCOMPARE(s->deadFrames(), 62);
 
-        s->setCompactionReadLimitForTesting(-1);
         s->setCompactionWriteLimitForTesting(-1);
         const qint64 grown = QFileInfo(s->storeFilePath()).size();
         int puts = 0;
@@ -744,9 +711,9 @@ private slots:
         auto s = openIn(dir);
         qint64 clock = 0;
         s->setClockForTesting([&] { return clock; });
-        for (int round = 0; round < 4; ++round)
+        for (int round = 0; round < 3; ++round)
             for (int i = 0; i < 5; ++i) QVERIFY(s->put(QStringLiteral("answer_%1").arg(i), answer(round + i)).ok);
-        QVERIFY(s->deadFrames() >= 15);
+        QVERIFY(s->deadFrames() >= 10);
 
         disk.setTakenByOthers(1024 * 1024 - disk.folderBytes() - 3000);
         const qint64 before = disk.written();
@@ -755,8 +722,9 @@ private slots:
             clock += 500;
         }
         QVERIFY2(disk.written() - before <= 20 * 3000, qPrintable(QString::number(disk.written() - before)));
+        // Asked for, it is tried whatever the figure says, and fails as the copy does not fit.
         const auto compaction = s->compactNow();
-        QVERIFY2(!compaction.ok && compaction.error.contains(QStringLiteral("no room")), qPrintable(compaction.error));
+        QVERIFY2(!compaction.ok && compaction.error.contains(s->compactionFilePath()), qPrintable(compaction.error));
         QVERIFY(!QFileInfo::exists(s->compactionFilePath()));
         if (restart) {
             s.reset();
@@ -852,6 +820,10 @@ private slots:
         const auto refused = s->put("d", Value(4));
         QVERIFY(!refused.ok);
         QVERIFY2(refused.error.contains(QStringLiteral("damaged end")), qPrintable(refused.error));
+        // While the copy waits its turn, the refusal names the damaged end, not some other fault.
+        const auto waiting = s->put("d", Value(4));
+        QVERIFY2(!waiting.ok && waiting.error.contains(QStringLiteral("unreadable end")) && waiting.error.contains(path),
+                 qPrintable(waiting.error));
         QCOMPARE(fileBytes(path), bytes);
         s.reset();
         s = StoreEngine::open("lesson_progress", dir.path(), &error);

@@ -31,6 +31,28 @@ store::StoreEngine *TempStore::reopen()
     return Store::open();
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+std::unique_ptr<store::StoreEngine> openIn(const QTemporaryDir &dir, const QString &name)
+{
+    QString error;
+    auto s = store::StoreEngine::open(name, dir.path(), &error);
+    if (!s) qWarning("open failed: %s", qPrintable(error));
+    return s;
+}
+
 FailingWrites::FailingWrites(int error)
 {
     Store::box()->setWriteHookForTesting([error](const char *, qint64) {
@@ -68,7 +90,7 @@ qint64 SmallDisk::write(int fd, qint64 offset, const char *data, qint64 size)
     const qint64 growth = std::max<qint64>(offset + size - qint64(info.st_size), 0);
     const qint64 fits = size - std::max<qint64>(growth - std::max<qint64>(free(), 0), 0);
     if (fits <= 0) {
-        errno = ENOSPC;
+        errno = m_fullError;
         return -1;
     }
     const qint64 n = ::pwrite(fd, data, size_t(fits), off_t(offset));
@@ -81,4 +103,12 @@ bool SmallDisk::syncFolder(const QString &)
     if (!m_folderSyncFails) return true;
     errno = EIO;
     return false;
+}
+
+std::optional<int> SmallDisk::syncCall(int)
+{
+    ++m_syncCalls;
+    if (!m_syncInterrupted) return std::nullopt;
+    errno = EINTR;
+    return -1;
 }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <optional>
 
 class TempStore {
 public:
@@ -20,6 +21,12 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A file's bytes, read and written as another program would.
+QByteArray fileBytes(const QString &path);
+void writeBytes(const QString &path, const QByteArray &bytes);
+// Opens the store `name` in dir; nullptr, with a warning giving the reason, when it does not open.
+std::unique_ptr<store::StoreEngine> openIn(const QTemporaryDir &dir, const QString &name = QStringLiteral("lesson_progress"));
 
 // While it lives, every write to the open "lesson_progress" store fails with `error` (errno), as a full
 // disk (ENOSPC) or a failing one (EIO) fails it.
@@ -52,11 +59,19 @@ public:
     void setNoNewFiles(bool refuse) { m_noNewFiles = refuse; }
     // Whether syncing the folder fails, as with EIO.
     void setFolderSyncFails(bool fails) { m_folderSyncFails = fails; }
+    // The free room the store is told instead of the true one (-1: the system gives no figure).
+    void setReportedRoom(std::optional<qint64> room) { m_reportedRoom = room; }
+    // The errno of a write that does not fit: ENOSPC, or EDQUOT for a quota.
+    void setFullError(int error) { m_fullError = error; }
+    // Whether every sync call is interrupted (EINTR), for ever; counts the calls.
+    void setSyncInterrupted(bool interrupted) { m_syncInterrupted = interrupted; }
+    int syncCalls() const { return m_syncCalls; }
 
     qint64 write(int fd, qint64 offset, const char *data, qint64 size) override;
-    qint64 freeRoom(const QString &) override { return std::max<qint64>(free(), 0); }
+    qint64 freeRoom(const QString &) override { return m_reportedRoom.value_or(std::max<qint64>(free(), 0)); }
     int refuseNewFile(const QString &) override { return m_noNewFiles ? ENOSPC : 0; }
     bool syncFolder(const QString &) override;
+    std::optional<int> syncCall(int fd) override;
 
 private:
     QString m_folder;
@@ -65,4 +80,8 @@ private:
     qint64 m_written = 0;
     bool m_noNewFiles = false;
     bool m_folderSyncFails = false;
+    std::optional<qint64> m_reportedRoom;
+    int m_fullError = ENOSPC;
+    bool m_syncInterrupted = false;
+    int m_syncCalls = 0;
 };
