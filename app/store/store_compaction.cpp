@@ -116,7 +116,10 @@ bool StoreEngine::compact(QString *error, bool whateverTheRoom)
     if (!heldFileNamed(&why)) return discard(why);
 
 #ifdef Q_OS_WIN
-    files::closeFile(m_fd);   // a file open here cannot be renamed over
+    // A file open here can be neither renamed nor renamed over: both close, and the store file is opened
+    // again by its name once memory says what it holds.
+    files::closeFile(out);
+    files::closeFile(m_fd);
 #endif
     if (!files::replaceFile(m_compactionPath, m_storePath)) {
         discard(QStringLiteral("cannot move the compaction file into place: %1").arg(files::lastErrorText()));
@@ -124,7 +127,8 @@ bool StoreEngine::compact(QString *error, bool whateverTheRoom)
         if (m_fd < 0) reopenStoreFile(nullptr);
         return false;
     }
-    // From here on the store holds the file it wrote, through the descriptor it wrote it with.
+    // From here on the store holds the file it wrote, through the descriptor it wrote it with (none yet
+    // where the rename needed it closed).
     files::closeFile(m_fd);
     m_fd = std::exchange(out, -1);
     // Memory follows the file that now bears the store's name before anything else can fail.
@@ -143,6 +147,8 @@ bool StoreEngine::compact(QString *error, bool whateverTheRoom)
     // The new file holds every write so far, nothing after them, and is on the disk; the rename is,
     // once the folder is.
     m_recovery.compacted(offset, files::syncFolder(m_folder));
+    // A failed open again leaves the store closed to writes until filesOpen manages it.
+    if (m_fd < 0 && !reopenStoreFile(error)) return false;
     if (m_recovery.folderUnsynced()) return fail(error, QStringLiteral("cannot sync the store's folder"));
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cerrno>
@@ -65,6 +67,7 @@ bool StoreEngine::openFiles(const QString &directory, QString *error)
 // from here on the store holds that file.
 bool StoreEngine::openStoreFile(QString *error)
 {
+    if (!takeBackKeptCopy(error)) return false;
     if (files::exists(m_storePath)) {
         m_fd = files::openPlain(m_storePath, files::Open::Write, kStoreFile, error);
         if (m_fd < 0) return false;
@@ -75,14 +78,69 @@ bool StoreEngine::openStoreFile(QString *error)
         // Only a plain file with one name takes the store's name, and it is the file then written.
         m_fd = files::openPlain(m_compactionPath, files::Open::Write, "the compaction file", error);
         if (m_fd < 0) return false;
+#ifdef Q_OS_WIN
+        files::closeFile(m_fd);   // a file open here cannot be renamed; opened again by its new name
+#endif
         if (!files::replaceFile(m_compactionPath, m_storePath))
             return fail(error, QStringLiteral("cannot move the compaction file %1 into place: %2").arg(m_compactionPath, files::lastErrorText()));
+        if (m_fd < 0 && (m_fd = files::openPlain(m_storePath, files::Open::Write, kStoreFile, error)) < 0) return false;
     } else {
         m_fd = files::openPlain(m_storePath, files::Open::WriteOrMake, kStoreFile, error);
         if (m_fd < 0) return false;
     }
     if (!files::names(m_fd, m_storePath))
         return fail(error, QStringLiteral("the store file %1 was replaced while it was opened").arg(m_storePath));
+    return true;
+}
+
+// The newest copy a run kept when another file took the store's name holds all that run acknowledged: it
+// takes the name back, and the file found there is moved aside untouched, never read or written. Older
+// copies are moved aside too, so no later start takes one of them for the store. Each step is a rename,
+// so a start cut short anywhere leaves what the next one finishes.
+bool StoreEngine::takeBackKeptCopy(QString *error)
+{
+    const QString stem = QFileInfo(m_storePath).completeBaseName();
+    const QRegularExpression keptName(QStringLiteral("^%1-kept-(\\d{8}-\\d{6})(?:-(\\d+))?%2$")
+                                          .arg(QRegularExpression::escape(stem), QRegularExpression::escape(QLatin1String(format::kStoreExtension))));
+    QString newest;
+    std::pair<QString, int> newestAt;
+    QStringList older;
+    const auto entries = QDir(m_folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        const auto match = keptName.match(entry);
+        if (!match.hasMatch()) continue;
+        const std::pair<QString, int> at{match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()};
+        const QString path = joinPath(m_folder, entry);
+        if (newest.isEmpty() || at > newestAt) {
+            if (!newest.isEmpty()) older.append(newest);
+            newest = path;
+            newestAt = at;
+        } else {
+            older.append(path);
+        }
+    }
+    if (newest.isEmpty()) return true;
+    // Only a plain file with one name takes the store's name; nothing is moved before that is known.
+    int fd = files::openPlain(newest, files::Open::Read, "the kept copy of the store", error);
+    if (fd < 0) return false;
+    files::closeFile(fd);
+    // Older copies first: a start cut short after this still finds the newest and nothing older.
+    for (const QString &path : std::as_const(older)) {
+        const QString aside = freeSiblingPath(QStringLiteral("earlier"), format::kStoreExtension);
+        if (aside.isEmpty() || !files::replaceFile(path, aside))
+            return fail(error, QStringLiteral("cannot move the older kept copy %1 aside: %2").arg(path, files::lastErrorText()));
+    }
+    if (files::exists(m_storePath)) {
+        const QString aside = freeSiblingPath(QStringLiteral("replaced"), format::kStoreExtension);
+        if (aside.isEmpty() || !files::replaceFile(m_storePath, aside))
+            return fail(error, QStringLiteral("cannot move the file at the store's name %1 aside to take back the kept copy %2: %3")
+                                   .arg(m_storePath, newest, aside.isEmpty() ? QStringLiteral("no free name") : files::lastErrorText()));
+        m_replacedPath = aside;
+    }
+    if (!files::replaceFile(newest, m_storePath))
+        return fail(error, QStringLiteral("cannot move the kept copy %1 to the store's name: %2").arg(newest, files::lastErrorText()));
+    // A folder sync that fails changes nothing here: the open counts the folder unsynced until a sync.
+    files::syncFolder(m_folder);
     return true;
 }
 
@@ -222,8 +280,9 @@ bool StoreEngine::close()
 {
     // A failed write's end goes; a damaged end that has no copy yet stays for the next open.
     if (m_recovery.cutPending() && !m_recovery.damagedEndUnkept()) cutBack();
-    // Writes taken since the name was last looked at are kept, should another file have taken it.
-    if (m_open && m_fd >= 0) heldFileNamed(nullptr);
+    // Writes taken since the name was last looked at are kept, should another file have taken it: the
+    // last chance to keep them, so tried whatever the pace.
+    if (m_open && m_fd >= 0) heldFileNamed(nullptr, false, false);
     files::closeFile(m_fd);
     files::unlock(m_lockHandle, m_open ? m_lockPath : QString());
     const bool wasOpen = m_open;

@@ -85,8 +85,12 @@ public:
     // floor, whatever the disk says of its free room.
     qint64 deadBytes() const { return m_writeOffset - m_liveBytes; }
     static constexpr qint64 kDeadBytesFloor = 64 * 1024;
-    // Where what the store held was kept when another file took its name; empty while none did.
+    // Where what the store held was kept when another file took its name; empty while none did. The next
+    // open takes that copy back as the store.
     QString keptCopyPath() const { return m_keptPath; }
+    // Where this open moved the file it found at the store's name when it took a kept copy back; empty
+    // when it took none.
+    QString replacedFilePath() const { return m_replacedPath; }
     // Replaces the one append call, so tests can make writes fail or tear. Returns bytes written or -1.
     using WriteHook = std::function<qint64(const char *data, qint64 size)>;
     void setWriteHookForTesting(WriteHook hook) { m_writeHook = std::move(hook); }
@@ -116,6 +120,7 @@ private:
     // Opening (store_engine.cpp)
     bool openFiles(const QString &directory, QString *error);
     bool openStoreFile(QString *error);
+    bool takeBackKeptCopy(QString *error);
     bool replayFile(QString *error);
     bool keepDamagedEnd(const char *bytes, qint64 length, QString *error, bool *tryLater = nullptr);
     QString freeSiblingPath(const QString &tag, const char *extension) const;
@@ -130,9 +135,10 @@ private:
     // whenDue: a buffered write looks at the name at most once a kNameCheckMs, as the look costs more than
     // the write itself (measured: a put 1.0 us, 2.9 us with it); what it writes meanwhile goes into the
     // held file all the same, and the next look keeps it.
-    bool heldFileNamed(QString *error, bool whenDue = false);
+    // paced false: the copy of what the store held is tried whatever the pace (the close's last chance).
+    bool heldFileNamed(QString *error, bool whenDue = false, bool paced = true);
     static constexpr qint64 kNameCheckMs = 100;
-    bool keepHeldCopy(QString *error);
+    bool keepHeldCopy(QString *error, bool paced);
     bool readyToWrite(QString *error, bool nameWhenDue = false);
     bool keepDamagedEndNow(QString *error);
     bool cutBack();
@@ -172,6 +178,7 @@ private:
     bool m_displaced = false;
     qint64 m_nameCheckedAt = -1;
     QString m_keptPath;
+    QString m_replacedPath;
     FileImage m_image;
     StoreIndex m_index;
     mutable std::optional<QList<StoreKey>> m_sortedKeys;

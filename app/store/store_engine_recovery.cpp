@@ -27,7 +27,7 @@ bool StoreEngine::filesOpen(QString *error)
 // Whether the store's name still names the file the store holds. When another file took it (a program
 // that renames or restores files in the folder), that file is never written, copied or compacted: the
 // store writes nothing more, and keeps what it held in a file of its own beside it, named in the error.
-bool StoreEngine::heldFileNamed(QString *error, bool whenDue)
+bool StoreEngine::heldFileNamed(QString *error, bool whenDue, bool paced)
 {
     if (!m_displaced && whenDue && m_nameCheckedAt >= 0 && now() - m_nameCheckedAt < kNameCheckMs) return true;
     if (!m_displaced && files::names(m_fd, m_storePath)) {
@@ -39,7 +39,7 @@ bool StoreEngine::heldFileNamed(QString *error, bool whenDue)
                                  "nothing more is written until the store is opened again")
                       .arg(m_storePath);
     QString keptWhy;
-    if (!m_keptPath.isEmpty() || keepHeldCopy(&keptWhy))
+    if (!m_keptPath.isEmpty() || keepHeldCopy(&keptWhy, paced))
         why += QStringLiteral("; what it held is kept in %1").arg(m_keptPath);
     else
         why += QStringLiteral("; what it held could not be kept yet: %1").arg(keptWhy);
@@ -47,13 +47,17 @@ bool StoreEngine::heldFileNamed(QString *error, bool whenDue)
 }
 
 // Writes everything the store holds, as its image has it, to a new store file beside the old name, synced
-// with its folder. Opening the store named by that file's name reads it.
-bool StoreEngine::keepHeldCopy(QString *error)
+// with its folder; the next open of the store takes it back. Each try writes the whole image, so tries
+// are paced like any costly retry (paced false: the close's last chance).
+bool StoreEngine::keepHeldCopy(QString *error, bool paced)
 {
+    if (paced && !m_recovery.retryMayRun(now())) return fail(error, QStringLiteral("tried again in a moment"));
     const QString path = freeSiblingPath(QStringLiteral("kept"), format::kStoreExtension);
-    if (path.isEmpty()) return fail(error, QStringLiteral("no free name beside %1").arg(m_storePath));
-    int fd = files::openPlain(path, files::Open::MakeNew, "the kept copy of the store", error);
-    if (fd < 0) return false;
+    int fd = path.isEmpty() ? -1 : files::openPlain(path, files::Open::MakeNew, "the kept copy of the store", error);
+    if (fd < 0) {
+        m_recovery.tried(false, now());
+        return path.isEmpty() ? fail(error, QStringLiteral("no free name beside %1").arg(m_storePath)) : false;
+    }
     bool ok = true;
     for (qint64 at = 0; ok && at < m_writeOffset;) {
         const qint64 run = std::min(m_image.runFrom(at), m_writeOffset - at);
@@ -63,6 +67,7 @@ bool StoreEngine::keepHeldCopy(QString *error)
     ok = ok && files::syncData(fd) && files::syncFolder(m_folder);
     const int cause = errno;
     files::closeFile(fd);
+    m_recovery.tried(ok, now());
     if (!ok) {
         files::removeName(path);
         errno = cause;

@@ -111,7 +111,7 @@ private slots:
     // onto it between two writes, in a swap that moves the store's file away, or while a compaction runs.
     // That file is never written, copied or taken as the store: its bytes stay as they were. The store
     // refuses writes with an error naming the path, and keeps all it acknowledged in a store file beside
-    // it, which a restart reads.
+    // it. A restart by the store's own name takes that copy back and moves the other file aside unchanged.
     void anotherFileAtTheStoreNameIsNeverTaken_data()
     {
         QTest::addColumn<int>("how");
@@ -163,12 +163,97 @@ private slots:
         s.reset();
         QCOMPARE(fileBytes(path), foreign);
 
-        s = openIn(dir, QFileInfo(kept).completeBaseName());
+        s = openIn(dir);
         QVERIFY(s);
-        QCOMPARE(s->size(), late ? 31 : 30);
-        for (int i = 0; i < 30; ++i) QCOMPARE(s->get(QStringLiteral("hand_in_%1").arg(i)), answer(i < 5 ? i + 1 : i, 1000));
-        QCOMPARE(s->get("late"), late ? Value(1) : Value());
-        QVERIFY(!s->contains("later"));
+        const QString replaced = s->replacedFilePath();
+        QVERIFY(!replaced.isEmpty());
+        QCOMPARE(fileBytes(replaced), foreign);
+        QVERIFY(!QFileInfo::exists(kept));
+        const auto check = [&](StoreEngine &store) {
+            QCOMPARE(store.size(), late ? 31 : 30);
+            for (int i = 0; i < 30; ++i) QCOMPARE(store.get(QStringLiteral("hand_in_%1").arg(i)), answer(i < 5 ? i + 1 : i, 1000));
+            QCOMPARE(store.get("late"), late ? Value(1) : Value());
+            QVERIFY(!store.contains("later"));
+        };
+        check(*s);
+        QVERIFY(s->put("after", Value(3)).ok);
+        // The store is its own again: the next start takes nothing back and moves nothing aside.
+        s.reset();
+        s = openIn(dir);
+        QVERIFY(s);
+        QVERIFY(s->replacedFilePath().isEmpty());
+        QCOMPARE(s->get("after"), Value(3));
+        QCOMPARE(fileBytes(replaced), foreign);
+    }
+
+    // While another file holds the store's name on a full disk, every refused write and sync would write
+    // the whole store again to keep it: those tries are paced. The close tries once more whatever the pace,
+    // so what the store held is kept once room is back, and the next start reads it.
+    void keepingWhatTheStoreHeldIsPacedOnAFullDisk()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        qint64 clock = 0;
+        s->setClockForTesting([&clock] { return clock; });
+        for (int i = 0; i < 30; ++i) QVERIFY(s->put(QStringLiteral("hand_in_%1").arg(i), answer(i, 1000)).ok);
+        QVERIFY(s->sync().ok);
+        const QString path = s->storeFilePath();
+        const QString other = dir.filePath(QStringLiteral("restored-copy.bin"));
+        writeBytes(other, randomBytes(4096));
+        QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        constexpr qint64 kFree = 2000;   // far less than the 30 KB the store holds
+        SmallDisk disk(dir.path(), 0);
+        disk.setCapacity(disk.folderBytes() + kFree);
+        clock = 500;
+        for (int i = 0; i < 40; ++i) {
+            const auto put = s->put("later", Value(i));
+            QVERIFY(!put.ok);
+            QVERIFY2(put.error.contains(path), qPrintable(put.error));
+        }
+        QVERIFY(s->keptCopyPath().isEmpty());
+        // Each try writes what fits of the copy: at once after the first failure, then not before a while.
+        QVERIFY(disk.written() > 0);
+        QVERIFY2(disk.written() <= 2 * kFree, qPrintable(QString::number(disk.written())));
+
+        disk.setCapacity(disk.folderBytes() + 1024 * 1024);
+        s.reset();
+        s = openIn(dir);
+        QVERIFY(s);
+        QCOMPARE(s->size(), 30);
+        for (int i = 0; i < 30; ++i) QCOMPARE(s->get(QStringLiteral("hand_in_%1").arg(i)), answer(i, 1000));
+        QCOMPARE(fileBytes(s->replacedFilePath()), randomBytes(4096));
+    }
+
+    // Several kept copies beside the store (a start that stopped half-way, copies made by hand): the newest
+    // takes the name, by its time and then its number, and the older ones are moved aside so that no later
+    // start takes one of them for the store.
+    void theNewestKeptCopyIsTakenBackOnce()
+    {
+        QTemporaryDir dir, elsewhere;
+        const QString stem = dir.filePath(QStringLiteral("lesson_progress"));
+        auto s = openIn(dir);
+        const QString path = s->storeFilePath();
+        QVERIFY(s->put("round", Value(QStringLiteral("at the name"))).ok);
+        s.reset();
+        const QByteArray atTheName = fileBytes(path);
+        for (const char *kept : {"-kept-20260101-000000", "-kept-20260101-000000-10", "-kept-20260101-000000-2"}) {
+            s = openIn(elsewhere);
+            QVERIFY(s->put("round", Value(QString::fromLatin1(kept))).ok);
+            const QString made = s->storeFilePath();
+            s.reset();
+            QVERIFY(QFile::copy(made, stem + QLatin1String(kept) + QStringLiteral(".kvst")));
+        }
+
+        s = openIn(dir);
+        QVERIFY(s);
+        QCOMPARE(s->get("round"), Value(QStringLiteral("-kept-20260101-000000-10")));
+        QCOMPARE(fileBytes(s->replacedFilePath()), atTheName);
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("lesson_progress-kept-*")}).isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("lesson_progress-earlier-*.kvst")}).size(), 2);
+        s.reset();
+        s = openIn(dir);
+        QVERIFY(s->replacedFilePath().isEmpty());
+        QCOMPARE(s->get("round"), Value(QStringLiteral("-kept-20260101-000000-10")));
     }
 
     // Another file renamed onto the store's name, then a write and the close at once, with no sync between:
@@ -186,9 +271,8 @@ private slots:
         QVERIFY(s->put("late", Value(1)).ok);
         s.reset();
         QCOMPARE(fileBytes(path), randomBytes(4096));
-        const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("lesson_progress-kept-*.kvst")}, QDir::Files);
-        QCOMPARE(kept.size(), 1);
-        s = openIn(dir, QFileInfo(kept.first()).completeBaseName());
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("lesson_progress-kept-*.kvst")}, QDir::Files).size(), 1);
+        s = openIn(dir);
         QVERIFY(s);
         QCOMPARE(s->get("hand_in"), answer(1, 1000));
         QCOMPARE(s->get("late"), Value(1));
