@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 using store::StoreEngine;
@@ -196,7 +197,8 @@ private slots:
 
     // Values rewritten again and again where the free-room figure is right but the disk small, or the
     // figure is 0, far too large (a quota the figure does not show) or missing: writes go on, and the dead
-    // bytes never pass the live bytes and the floor, in the same run and after a restart.
+    // bytes never pass the live bytes and the floor, in the same run and after a restart. Where a quota is
+    // reached first, its writes are refused as on a full disk, and the next one once it is raised stands.
     void deadBytesStayBoundedWhateverTheDiskSays_data()
     {
         QTest::addColumn<int>("values");
@@ -204,12 +206,14 @@ private slots:
         QTest::addColumn<int>("rounds");
         QTest::addColumn<qint64>("reported");   // -2: the true figure
         QTest::addColumn<int>("fullError");
+        QTest::addColumn<qint64>("quota");   // 0: none below the disk's size
         constexpr qint64 kTrue = -2, kTerabyte = qint64(1) << 40;
-        QTest::newRow("60 values of 3 KB on a small disk") << 60 << 3000 << 10 << kTrue << ENOSPC;
-        QTest::newRow("one 8 KB value, room said to be 0") << 1 << 8000 << 300 << qint64(0) << ENOSPC;
-        QTest::newRow("one 8 KB value, room said to be 1 TB") << 1 << 8000 << 300 << kTerabyte << ENOSPC;
-        QTest::newRow("one 8 KB value, a quota and room said to be 1 TB") << 1 << 8000 << 300 << kTerabyte << EDQUOT;
-        QTest::newRow("one 8 KB value, no figure") << 1 << 8000 << 300 << qint64(-1) << ENOSPC;
+        QTest::newRow("60 values of 3 KB on a small disk") << 60 << 3000 << 10 << kTrue << ENOSPC << qint64(0);
+        QTest::newRow("one 8 KB value, room said to be 0") << 1 << 8000 << 300 << qint64(0) << ENOSPC << qint64(0);
+        QTest::newRow("one 8 KB value, room said to be 1 TB") << 1 << 8000 << 300 << kTerabyte << ENOSPC << qint64(0);
+        QTest::newRow("one 8 KB value, a 20 KB quota reached, room said to be 1 TB")
+            << 1 << 8000 << 300 << kTerabyte << EDQUOT << qint64(20 * 1024);
+        QTest::newRow("one 8 KB value, no figure") << 1 << 8000 << 300 << qint64(-1) << ENOSPC << qint64(0);
     }
     void deadBytesStayBoundedWhateverTheDiskSays()
     {
@@ -218,8 +222,10 @@ private slots:
         QFETCH(int, rounds);
         QFETCH(qint64, reported);
         QFETCH(int, fullError);
+        QFETCH(qint64, quota);
         QTemporaryDir dir;
-        SmallDisk disk(dir.path(), 400 * 1024);
+        constexpr qint64 kDisk = 400 * 1024;
+        SmallDisk disk(dir.path(), quota > 0 ? quota : kDisk);
         if (reported != -2) disk.setReportedRoom(reported);
         disk.setFullError(fullError);
         auto s = openIn(dir);
@@ -227,10 +233,23 @@ private slots:
             return store.deadBytes() <= store.liveBytes() + StoreEngine::kDeadBytesFloor
                    && QFileInfo(store.storeFilePath()).size() <= 2 * store.liveBytes() + StoreEngine::kDeadBytesFloor + bytes + 64;
         };
+        bool quotaReached = false;
         for (int restart = 0; restart < 2; ++restart) {
             for (int round = 0; round < rounds; ++round) {
                 for (int v = 0; v < values; ++v) {
-                    const auto result = s->put(QStringLiteral("hand_in_%1").arg(v), answer(round + v + restart, bytes));
+                    const QString key = QStringLiteral("hand_in_%1").arg(v);
+                    auto result = s->put(key, answer(round + v + restart, bytes));
+                    if (!result.ok && quota > 0 && !quotaReached) {
+                        quotaReached = true;
+                        const QString full = QString::fromLocal8Bit(std::strerror(EDQUOT));
+                        QVERIFY2(result.error.contains(full), qPrintable(result.error));
+                        const qint64 size = QFileInfo(s->storeFilePath()).size();
+                        QVERIFY(!s->put(key, answer(round + v + restart, bytes)).ok);   // refused again, nothing piled on
+                        QCOMPARE(QFileInfo(s->storeFilePath()).size(), size);
+                        QVERIFY(!QFileInfo::exists(s->compactionFilePath()));   // no copy left taking room
+                        disk.setCapacity(kDisk);
+                        result = s->put(key, answer(round + v + restart, bytes));
+                    }
                     QVERIFY2(result.ok, qPrintable(QStringLiteral("round %1, value %2: %3").arg(round).arg(v).arg(result.error)));
                     QVERIFY2(bounded(*s), qPrintable(QStringLiteral("%1 dead, %2 live").arg(s->deadBytes()).arg(s->liveBytes())));
                 }
@@ -240,6 +259,7 @@ private slots:
             QVERIFY(s);
             for (int v = 0; v < values; ++v) QCOMPARE(s->get(QStringLiteral("hand_in_%1").arg(v)), answer(rounds - 1 + v + restart, bytes));
         }
+        QCOMPARE(quotaReached, quota > 0);
     }
 
     // A batch far larger than the live values: the room it leaves is weighed with the batch counted as
