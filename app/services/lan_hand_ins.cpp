@@ -73,6 +73,7 @@ void LanHandIns::restore(const QString &key)
     m_students.clear();
     m_dirty.clear();
     m_unsynced.clear();
+    m_restored.clear();
     m_lastChange.clear();
     m_storeAllNext = false;
     m_nextOrder = 0;
@@ -128,8 +129,10 @@ void LanHandIns::readStored(const QString &rest, const Value &stored)
         student.order = order.isInt() ? order.toInt() : 0;
         student.counted = handIn;
         m_nextOrder = std::max(m_nextOrder, student.order + 1);
+        m_restored.insert({studentId, QString()});
     } else if (handIn->from == rest.mid(at + 1) && student.apart.size() < m_maxApart) {
         student.apart.append(*handIn);
+        m_restored.insert({studentId, apartPlace(handIn->from)});
     }
 }
 
@@ -286,9 +289,10 @@ bool LanHandIns::persistPlaced(store::Durability durability)
 {
     QSet<Where> own = m_lastChange & m_dirty;
     if (m_dirty.contains(m_lastPlace)) own.insert(m_lastPlace);   // sent again after a write that failed
-    // Until the store has synced since it opened, the file may hold a hand-in in the system's cache alone
-    // (an earlier run's sync failed): one sent again unchanged is written and synced like a new one.
-    if (const StoreEngine *box = Store::box(); box && !box->syncedSinceOpen()) own.insert(m_lastPlace);
+    // One read back from the store may sit in the system's cache alone: an earlier run's sync may have
+    // failed, and a sync in this run does not write back what that one lost. Sent again unchanged, it is
+    // written and synced like a new one, once per run.
+    if (m_restored.contains(m_lastPlace)) own.insert(m_lastPlace);
     return write(own, durability);
 }
 
@@ -319,6 +323,7 @@ bool LanHandIns::write(QSet<Where> which, store::Durability durability)
     if (durability == store::Durability::Buffered) m_unsynced.unite(which);
     else m_unsynced.clear();
     m_dirty.subtract(which);
+    m_restored.subtract(which);
     for (const auto &[id, place] : which)
         if (Student *student = place.isEmpty() ? find(id) : nullptr) student->uploaded = false;
     settle();
@@ -335,6 +340,7 @@ void LanHandIns::removePersisted()
 {
     m_dirty.clear();
     m_unsynced.clear();
+    m_restored.clear();
     m_storeAllNext = true;
     for (Student &student : m_students) student.earlierStored.reset();   // the store holds none of them now
     StoreEngine *box = Store::box();

@@ -113,6 +113,8 @@ private:
     // Store keys to write; and those written but not yet known to be on the disk.
     QSet<Where> m_dirty;
     QSet<Where> m_unsynced;
+    // Read back at restore and not written since: what the file holds of them may never have reached the disk.
+    QSet<Where> m_restored;
     // What the last place() changed, and where the hand-in it placed lives.
     QSet<Where> m_lastChange;
     Where m_lastPlace;

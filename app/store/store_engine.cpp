@@ -410,6 +410,28 @@ WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability 
         QString closed;
         if (!filesOpen(&closed)) return {false, closed};
     }
+    // Nor do they pass their bound: a batch that would take them past it waits for a compaction, and
+    // while one finds no room the write is refused as on a full disk rather than pile more on.
+    qint64 replaced = 0, added = 0;
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const char *key = m_buffer.data() + placed[i].start + 4;
+        const size_t keySize = format::encodedKeySize(key);
+        qint64 previous = 0;
+        if (m_index.find(key, keySize, m_index.hashKey(key, keySize), &previous) != StoreIndex::kAbsent)
+            replaced += format::readU32(m_image.at(previous));
+        const qint64 frame = qint64(i + 1 < placed.size() ? placed[i + 1].start : m_buffer.size()) - qint64(placed[i].start);
+        (placed[i].op->value ? added : replaced) += frame;
+    }
+    if (m_dead > 0 && deadBytes() + replaced > m_liveBytes - replaced + added + kDeadBytesFloor) {
+        // Tried whatever the room figure says, as past the bound; paced after one that failed.
+        QString ignored;
+        if (m_recovery.compactionMayRun(now(), m_dead, freeRoom(), true)) compact(&ignored, true);
+        QString closed;
+        if (!filesOpen(&closed)) return {false, closed};
+        if (m_dead > 0 && m_recovery.compactionWantsRoom())
+            return {false, QStringLiteral("no room to write to the store file: its earlier values wait to be compacted, which needs %1 bytes beside it")
+                               .arg(compactionRoom())};
+    }
 
     // The image takes the frames at the offsets the file will give them, and the index points there at
     // once, remembering what each key held before this batch.

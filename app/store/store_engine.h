@@ -82,7 +82,8 @@ public:
     // Bytes of the latest frame of every key: what a compaction keeps.
     qint64 liveBytes() const { return m_liveBytes; }
     // Bytes of earlier values and deletions. After each write they are at most the live bytes and this
-    // floor, whatever the disk says of its free room.
+    // floor, whatever the disk says of its free room: a write that would pass it waits for a compaction,
+    // and is refused as on a full disk while none fits.
     qint64 deadBytes() const { return m_writeOffset - m_liveBytes; }
     static constexpr qint64 kDeadBytesFloor = 64 * 1024;
     // Where what the store held was kept when another file took its name; empty while none did. The next

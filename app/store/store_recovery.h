@@ -21,7 +21,9 @@
 //   missing or wrong. One that failed is
 //   tried again once the dead frames have doubled or kCompactionRetryMs has passed, or as soon as the
 //   room it wanted is free: what it needs when it did not fit, more than it found when the disk filled
-//   up under it anyway.
+//   up under it anyway. While the dead bytes are past their bound and the last compaction failed for
+//   room, writes are refused as on a full disk, so they never pile more dead bytes on; each one first
+//   tries the compaction again when the rule above lets it.
 
 #include <QtGlobal>
 
@@ -46,6 +48,8 @@ public:
     // Whether a compaction may start now, with this many dead frames and this much room free. Past the
     // bound on dead bytes, one that was only refused for the room figure (never tried) may.
     bool compactionMayRun(qint64 now, int dead, qint64 room, bool overDeadBound) const;
+    // Whether the last compaction failed for want of room (and none has succeeded since).
+    bool compactionWantsRoom() const { return m_compactionFailedAt >= 0 && m_roomWanted >= 0; }
 
     // ---- transitions
     void opened(bool damagedEndUnkept);

@@ -25,6 +25,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -74,6 +75,18 @@ QStringList heldIds()
         apart.append(QString::number(h.submission.studentId) + u'@' + h.from + u'/' + QString::number(h.submission.score));
     std::sort(apart.begin(), apart.end());
     return out + apart;
+}
+
+// The host stopped and started again on the store opened anew, syncs answered by `syncHook`: the new
+// session's submit path.
+QString restartedOnAReopenedStore(LanFixture &lan, std::function<bool()> syncHook)
+{
+    QCoro::waitFor(LanHostService::stop());
+    LanHostService::submissions().setValue({});
+    lan.store.reopen();
+    Store::box()->setSyncHookForTesting(std::move(syncHook));
+    if (!started().isEmpty()) return QString();
+    return withCode(QStringLiteral("/submit"));
 }
 
 QHostAddress machine(int n) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(n)); }
@@ -575,14 +588,10 @@ private slots:
         QVERIFY(Store::put(QStringLiteral("other"), Value(1)).ok);
         Store::box()->setSyncHookForTesting([] { return false; });
         QVERIFY(!Store::box()->sync().ok);
-        QCoro::waitFor(LanHostService::stop());
-        LanHostService::submissions().setValue({});
-        lan.store.reopen();
         int syncs = 0;
         bool fails = true;
-        Store::box()->setSyncHookForTesting([&] { ++syncs; return !fails; });
-        QCOMPARE(started(), QString());
-        submit = withCode(QStringLiteral("/submit"));   // a new session's code
+        submit = restartedOnAReopenedStore(lan, [&] { ++syncs; return !fails; });   // a new session's code
+        QVERIFY(!submit.isEmpty());
         QCOMPARE(lan.post(submit, handIn(8, "A", "k1")).status, 503);
         QCOMPARE(syncs, 1);
         fails = false;
@@ -593,6 +602,38 @@ private slots:
         QCOMPARE(syncs, synced);
         Store::box()->setSyncHookForTesting({});
         QCOMPARE(heldIds(), QStringList{"8/0"});
+    }
+
+    // Another student's sync in the new run does not bring back what the earlier run's failed sync lost:
+    // a hand-in read back is written and synced again before its unchanged re-send is "ok".
+    void aHandInReadBackIsWrittenAgainThoughTheStoreHasSynced()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        QString submit = withCode(QStringLiteral("/submit"));
+        Store::box()->setSyncHookForTesting([] { return false; });
+        QCOMPARE(lan.post(submit, handIn(8, "A", "k1")).status, 503);   // written, its sync failed
+        int syncs = 0;
+        bool fails = false;
+        submit = restartedOnAReopenedStore(lan, [&] { ++syncs; return !fails; });
+        QVERIFY(!submit.isEmpty());
+        QCOMPARE(lan.post(submit, handIn(7, "B", "a1"), "application/json", machine(3)).status, 200);
+        QVERIFY(Store::box()->syncedSinceOpen());
+        fails = true;
+        qint64 before = Store::box()->writeOffset();
+        QCOMPARE(lan.post(submit, handIn(8, "A", "k1")).status, 503);
+        QVERIFY(Store::box()->writeOffset() > before);
+        fails = false;
+        before = Store::box()->writeOffset();
+        const int syncsBefore = syncs;
+        QCOMPARE(lan.post(submit, handIn(8, "A", "k1")).status, 200);
+        QVERIFY(syncs > syncsBefore);
+        QCOMPARE(Store::box()->writeOffset(), before);   // written once: only the sync was left to do
+        const int synced = syncs;
+        QCOMPARE(lan.post(submit, handIn(8, "A", "k1")).status, 200);
+        QCOMPARE(syncs, synced);
+        Store::box()->setSyncHookForTesting({});
+        QCOMPARE(heldIds(), (QStringList{"8/0", "7/2"}));
     }
 
     // A hand-in is answered by what happened to it: one stored and sent again unchanged is "ok" while the

@@ -4,9 +4,11 @@
 
 #include "store/store_engine.h"
 #include "store/store_files.h"
+#include "store/store_recovery.h"
 #include "support/temp_store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 using store::StoreEngine;
@@ -279,8 +282,10 @@ private slots:
     }
 
     // Values rewritten again and again where the free-room figure is right but the disk small, or the
-    // figure is 0, far too large (a quota the figure does not show) or missing: writes go on, and the dead
-    // bytes never pass the live bytes and the floor, in the same run and after a restart.
+    // figure is 0, far too large (a quota the figure does not show) or missing: the dead bytes never pass
+    // the live bytes and the floor, in the same run and after a restart, and writes go on. Where a quota is
+    // reached, or the dead bytes' compaction finds no room, writes are refused as on a full disk without
+    // piling anything on, and once there is room again the next one stands.
     void deadBytesStayBoundedWhateverTheDiskSays_data()
     {
         QTest::addColumn<int>("values");
@@ -288,12 +293,18 @@ private slots:
         QTest::addColumn<int>("rounds");
         QTest::addColumn<qint64>("reported");   // -2: the true figure
         QTest::addColumn<int>("fullError");
-        constexpr qint64 kTrue = -2, kTerabyte = qint64(1) << 40;
-        QTest::newRow("60 values of 3 KB on a small disk") << 60 << 3000 << 10 << kTrue << ENOSPC;
-        QTest::newRow("one 8 KB value, room said to be 0") << 1 << 8000 << 300 << qint64(0) << ENOSPC;
-        QTest::newRow("one 8 KB value, room said to be 1 TB") << 1 << 8000 << 300 << kTerabyte << ENOSPC;
-        QTest::newRow("one 8 KB value, a quota and room said to be 1 TB") << 1 << 8000 << 300 << kTerabyte << EDQUOT;
-        QTest::newRow("one 8 KB value, no figure") << 1 << 8000 << 300 << qint64(-1) << ENOSPC;
+        QTest::addColumn<qint64>("capacity");   // of the disk, or the quota on it
+        QTest::addColumn<qint64>("raisedTo");   // once a write is refused for room; 0: none may be
+        QTest::addColumn<QString>("refusal");
+        constexpr qint64 kTrue = -2, kTerabyte = qint64(1) << 40, kDisk = 400 * 1024;
+        const QString full = QStringLiteral("no room to write to the store file");
+        QTest::newRow("60 values of 3 KB on a small disk") << 60 << 3000 << 10 << kTrue << ENOSPC << kDisk << qint64(0) << QString();
+        QTest::newRow("one 8 KB value, room said to be 0") << 1 << 8000 << 300 << qint64(0) << ENOSPC << kDisk << qint64(0) << QString();
+        QTest::newRow("one 8 KB value, room said to be 1 TB") << 1 << 8000 << 300 << kTerabyte << ENOSPC << kDisk << qint64(0) << QString();
+        QTest::newRow("one 8 KB value, a 20 KB quota reached, room said to be 1 TB")
+            << 1 << 8000 << 300 << kTerabyte << EDQUOT << qint64(20 * 1024) << kDisk << QString::fromLocal8Bit(std::strerror(EDQUOT));
+        QTest::newRow("one 8 KB value, no figure") << 1 << 8000 << 300 << qint64(-1) << ENOSPC << kDisk << qint64(0) << QString();
+        QTest::newRow("40 values of 3 KB, room said to be 1 TB") << 40 << 3000 << 10 << kTerabyte << ENOSPC << kDisk << qint64(1024 * 1024) << full;
     }
     void deadBytesStayBoundedWhateverTheDiskSays()
     {
@@ -302,28 +313,55 @@ private slots:
         QFETCH(int, rounds);
         QFETCH(qint64, reported);
         QFETCH(int, fullError);
+        QFETCH(qint64, capacity);
+        QFETCH(qint64, raisedTo);
+        QFETCH(QString, refusal);
         QTemporaryDir dir;
-        SmallDisk disk(dir.path(), 400 * 1024);
+        SmallDisk disk(dir.path(), capacity);
         if (reported != -2) disk.setReportedRoom(reported);
         disk.setFullError(fullError);
-        auto s = openIn(dir);
+        // A failed compaction waits a while before the next try: that while is skipped, not slept.
+        QElapsedTimer timer;
+        timer.start();
+        qint64 skipped = 0;
+        const auto opened = [&] {
+            auto store = openIn(dir);
+            if (store) store->setClockForTesting([&] { return timer.elapsed() + skipped; });
+            return store;
+        };
+        auto s = opened();
         const auto bounded = [&](StoreEngine &store) {
             return store.deadBytes() <= store.liveBytes() + StoreEngine::kDeadBytesFloor
                    && QFileInfo(store.storeFilePath()).size() <= 2 * store.liveBytes() + StoreEngine::kDeadBytesFloor + bytes + 64;
         };
+        bool raised = false;
         for (int restart = 0; restart < 2; ++restart) {
             for (int round = 0; round < rounds; ++round) {
                 for (int v = 0; v < values; ++v) {
-                    const auto result = s->put(QStringLiteral("hand_in_%1").arg(v), answer(round + v + restart, bytes));
+                    const QString key = QStringLiteral("hand_in_%1").arg(v);
+                    auto result = s->put(key, answer(round + v + restart, bytes));
+                    if (!result.ok && raisedTo > 0 && !raised) {
+                        raised = true;
+                        QVERIFY2(result.error.contains(refusal), qPrintable(result.error));
+                        const qint64 size = QFileInfo(s->storeFilePath()).size();
+                        QVERIFY(!s->put(key, answer(round + v + restart, bytes)).ok);   // refused again, nothing piled on
+                        QCOMPARE(QFileInfo(s->storeFilePath()).size(), size);
+                        QVERIFY(!QFileInfo::exists(s->compactionFilePath()));   // no copy left taking room
+                        QVERIFY(bounded(*s));
+                        disk.setCapacity(raisedTo);
+                        skipped += store::StoreRecovery::kCompactionRetryMs;
+                        result = s->put(key, answer(round + v + restart, bytes));
+                    }
                     QVERIFY2(result.ok, qPrintable(QStringLiteral("round %1, value %2: %3").arg(round).arg(v).arg(result.error)));
                     QVERIFY2(bounded(*s), qPrintable(QStringLiteral("%1 dead, %2 live").arg(s->deadBytes()).arg(s->liveBytes())));
                 }
             }
             s.reset();
-            s = openIn(dir);
+            s = opened();
             QVERIFY(s);
             for (int v = 0; v < values; ++v) QCOMPARE(s->get(QStringLiteral("hand_in_%1").arg(v)), answer(rounds - 1 + v + restart, bytes));
         }
+        QCOMPARE(raised, raisedTo > 0);
     }
 
     // A batch far larger than the live values: the room it leaves is weighed with the batch counted as
