@@ -48,12 +48,13 @@ bool StoreEngine::roomRunsShort(qint64 size)
     return m_room >= 0 && m_room - m_grownSinceAsked < cushion;
 }
 
-// Compacts unless an earlier failure says to wait; true when no dead frame is left.
-bool StoreEngine::compactWhenDue()
+// Compacts unless an earlier failure says to wait; true when no dead frame is left. forced: tried whatever
+// the room figure says, as when the dead bytes are past their bound.
+bool StoreEngine::compactWhenDue(bool forced)
 {
-    if (!m_recovery.compactionMayRun(now(), m_dead, freeRoom(), overDeadBound())) return false;
+    if (!m_recovery.compactionMayRun(now(), m_dead, freeRoom(), forced || overDeadBound())) return false;
     QString ignored;
-    compact(&ignored);
+    compact(&ignored, forced);
     return m_dead == 0;
 }
 

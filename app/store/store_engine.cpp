@@ -424,8 +424,7 @@ WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability 
     }
     if (m_dead > 0 && deadBytes() + replaced > m_liveBytes - replaced + added + kDeadBytesFloor) {
         // Tried whatever the room figure says, as past the bound; paced after one that failed.
-        QString ignored;
-        if (m_recovery.compactionMayRun(now(), m_dead, freeRoom(), true)) compact(&ignored, true);
+        compactWhenDue(true);
         QString closed;
         if (!filesOpen(&closed)) return {false, closed};
         if (m_dead > 0 && m_recovery.compactionWantsRoom())

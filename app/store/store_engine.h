@@ -151,7 +151,7 @@ private:
     qint64 freeRoom();
     bool roomRunsShort(qint64 size);
     bool overDeadBound() const { return deadBytes() > m_liveBytes + kDeadBytesFloor; }
-    bool compactWhenDue();
+    bool compactWhenDue(bool forced = false);
     bool compact(QString *error, bool whateverTheRoom = false);
     bool writeLiveFrames(const QList<StoreIndex::Entry *> &live, int out, QByteArray &output, QString *error);
     bool writeCompaction(int fd, const char *data, qint64 size, qint64 &written);

@@ -132,8 +132,10 @@ void AppBar::showTitle()
     const QString title = oneLine(m_fullTitle);
     const int width = m_title->width();
     const QFont full = Typography::font(AppTheme::kAppBarTitleSize, AppTheme::kAppBarTitleWeight);
-    const std::optional<QFont> smaller = compactTitleFont();
-    const bool compact = smaller && QFontMetrics(full).horizontalAdvance(title) > width;
+    // The smaller size is sought only for a title that does not fit: this runs at every layout pass.
+    const bool overflows = QFontMetrics(full).horizontalAdvance(title) > width;
+    const std::optional<QFont> smaller = overflows ? compactTitleFont() : std::nullopt;
+    const bool compact = smaller.has_value();
     const QString sheet = compact ? QStringLiteral("font-size: %1px;").arg(smaller->pixelSize()) : QString();
     // Set only on a change: a new sheet changes the font, which lays the title out again.
     if (m_title->styleSheet() != sheet) m_title->setStyleSheet(sheet);

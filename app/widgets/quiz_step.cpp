@@ -267,7 +267,7 @@ void QuizStep::showQuestion(int index, bool animate)
         m_card->deleteLater();
     }
     m_card = new QuizQuestionCard(position + 1, m_session->questions()[position], m_session->options()[position], answer,
-                                  1 + 0.2 * m_textSizeLevel,
+                                  textScale(),
                                   [this, position](const QString &option) { m_onAnswer(position, option); }, m_panel);
     m_card->installEventFilter(this);
     m_cardSlot->addWidget(m_card);
@@ -428,7 +428,7 @@ void QuizStep::dockAnswer()
     m_wayOnRoom->setGeometry(way->geometry());
     m_wayOnRoom->show();
     auto *copy = quizFeedbackLabel(m_session->questions()[m_index], m_session->selectedAnswers().value(m_index),
-                                   1 + 0.2 * m_textSizeLevel, m_dock);
+                                   textScale(), m_dock);
     static_cast<QBoxLayout *>(m_dock->layout())->addWidget(copy, 1);
     m_dock->layout()->addWidget(way);
     feedback->hide();

@@ -65,6 +65,8 @@ public:
 
     int questionIndex() const { return m_index; }
     int textSizeLevel() const { return m_textSizeLevel; }
+    // The card and the feedback floated from it are drawn at this one scale.
+    double textScale() const { return 1 + 0.2 * m_textSizeLevel; }
     QuizQuestionCard *card() const { return m_card; }
     // The answer's feedback (a copy, its own hidden in the card with its room kept) and way on while they
     // float at the view's foot, else none.

@@ -2,6 +2,7 @@
 #include "support/task_outcome.h"
 #include "support/temp_store.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -94,6 +95,8 @@ private slots:
     }
     void aClearCodeLeavesTheFileEvenWhereACompactionFails()
     {
+        // The retry timer stops with the test, also when a check fails early.
+        const auto stopRetries = qScopeGuard([] { ExamModeService::resetForTesting(); });
         QFETCH(bool, roomSaidToBeZero);
         TempStore store;
         SmallDisk disk(store.directory(), 1024 * 1024);
@@ -108,7 +111,6 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!fileBytes(store).contains("end99"), 5000);
         QVERIFY(checkExit("END99"));
-        ExamModeService::resetForTesting();
     }
 
     void storedValuesOfAnotherKindMatchNothing()

@@ -31,12 +31,6 @@ QByteArray frameFor(const StoreKey &key, const Value *value)
     return QByteArray(buf.data(), qsizetype(buf.size()));
 }
 
-// Values of a few kilobytes, a different one each time.
-Value answer(int i, int bytes = 8000)
-{
-    return Value(QString(bytes, QChar(u'a' + i % 26)));
-}
-
 } // namespace
 
 class TestStoreEngine : public QObject {

@@ -23,11 +23,6 @@ using store::StoreEngine;
 
 namespace {
 
-Value answer(int i, int bytes)
-{
-    return Value(QString(bytes, QChar(u'a' + i % 26)));
-}
-
 QByteArray randomBytes(qsizetype size)
 {
     std::mt19937 rng(76);

@@ -1,4 +1,5 @@
 #include "store/store_engine.h"
+#include "support/temp_store.h"
 #include "support/thread_time.h"
 
 #include <QTemporaryDir>
@@ -12,14 +13,6 @@ using store::StoreEngine;
 // time, so it is run apart from the store's other tests.
 class TestStoreSpeed : public QObject {
     Q_OBJECT
-private:
-    static std::unique_ptr<StoreEngine> openIn(const QTemporaryDir &dir, const QString &name)
-    {
-        QString error;
-        auto s = StoreEngine::open(name, dir.path(), &error);
-        if (!s) qWarning("open failed: %s", qPrintable(error));
-        return s;
-    }
 private slots:
     void largeMapReadsAboutAsFastAsAList()
     {

@@ -112,3 +112,8 @@ std::optional<int> SmallDisk::syncCall(int)
     errno = EINTR;
     return -1;
 }
+
+Value answer(int i, int bytes)
+{
+    return Value(QString(bytes, QChar(u'a' + i % 26)));
+}

@@ -25,6 +25,8 @@ private:
 // A file's bytes, read and written as another program would.
 QByteArray fileBytes(const QString &path);
 void writeBytes(const QString &path, const QByteArray &bytes);
+// A value of `bytes` characters, a different one for each i.
+Value answer(int i, int bytes = 8000);
 // Opens the store `name` in dir; nullptr, with a warning giving the reason, when it does not open.
 std::unique_ptr<store::StoreEngine> openIn(const QTemporaryDir &dir, const QString &name = QStringLiteral("lesson_progress"));
 

@@ -273,14 +273,15 @@ void HostExamScreen::refreshSubmissions()
     // Stopped, what the store has not taken yet stays named here until it is stored.
     const bool namedAfterStop = !LanHostService::isRunning() && !waiting.isEmpty();
     m_waitingAfterStop->setVisible(namedAfterStop);
-    m_waitingNotice->setText(handins::notSavedSentence(list)
+    const QString notSaved = handins::notSavedSentence(list);
+    m_waitingNotice->setText(notSaved
                              + u" They are saved as soon as this computer can store them. Check that this computer has free disk space."_s);
     if (namedAfterStop) m_waitingLines->setHandIns(list);
     else m_waitingLines->clear();
     // Only what the store holds counts as submitted (an earlier hand-in, while a newer one waits).
     m_submittedLine->setText(u"Submitted: %1 / %2"_s.arg(list.value().size()).arg(m_package->roster.size()));
     m_notStoredNotice->setVisible(!waiting.isEmpty());
-    m_notStoredNotice->setText(handins::notSavedSentence(list)
+    m_notStoredNotice->setText(notSaved
                                + u" Those students were told so and can hand in again. Check that this computer has free disk space."_s);
     m_submissionLines->setHandIns(list);
 }
