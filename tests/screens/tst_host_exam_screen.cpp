@@ -603,7 +603,7 @@ private slots:
 
             h.backend.backend.on("POST", kResultsPath, FakeBackend::json(200, R"({"stored":2})"));
             h.run(&HostExamScreen::upload, QStringLiteral("Upload results to dashboard"));
-            QCOMPARE(h.takeSnack(), QStringLiteral("Uploaded 2 result(s) to the dashboard. 1 newer hand-in(s) not saved on this computer yet "
+            QCOMPARE(h.takeSnack(), QStringLiteral("Uploaded 2 result(s) to the dashboard. 1 hand-in(s) not saved on this computer yet "
                                                    "were not sent: upload again once they are saved."));
             const ValueList sent = store::parseJson(h.backend.backend.requests("POST", kResultsPath).last().body)->toMap().value("results").toList();
             QCOMPARE(sent.size(), 2);

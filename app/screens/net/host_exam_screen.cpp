@@ -407,7 +407,7 @@ QCoro::Task<> HostExamScreen::upload()
     refreshBusy();
     QString told = stored ? u"Uploaded %1 result(s) to the dashboard."_s.arg(*stored) : u"Upload failed. Connect to the internet and try again."_s;
     if (stored && waiting > 0)
-        told += u" %1 newer hand-in(s) not saved on this computer yet were not sent: upload again once they are saved."_s.arg(waiting);
+        told += u" %1 hand-in(s) not saved on this computer yet were not sent: upload again once they are saved."_s.arg(waiting);
     showSnack(told);
     emit stepFinished();
 }
