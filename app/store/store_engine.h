@@ -86,6 +86,9 @@ public:
     // and is refused as on a full disk while none fits.
     qint64 deadBytes() const { return m_writeOffset - m_liveBytes; }
     static constexpr qint64 kDeadBytesFloor = 64 * 1024;
+    // The free room a compaction needs beside the file: while the disk has less, a full store cannot
+    // win its dead bytes back and writes past their bound are refused.
+    qint64 roomToCompact() const { return compactionRoom(); }
     // Where what the store held was kept when another file took its name; empty while none did. The next
     // open takes that copy back as the store.
     QString keptCopyPath() const { return m_keptPath; }
