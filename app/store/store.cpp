@@ -75,7 +75,7 @@ WriteResult Store::remove(const QString &key)
 WriteResult Store::compact()
 {
     StoreEngine *s = box();
-    return s ? s->compactNow() : WriteResult{false, QStringLiteral("the store is not open")};
+    return s ? s->compactPaced() : WriteResult{false, QStringLiteral("the store is not open")};
 }
 
 QStringList Store::keys()

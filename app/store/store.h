@@ -25,7 +25,8 @@ public:
     static WriteResult put(const QString &key, const Value &value);
     static WriteResult remove(const QString &key);
     static QStringList keys();
-    // Rewrites "lesson_progress" with its live values only (see StoreEngine::compactNow).
+    // Rewrites "lesson_progress" with its live values only, paced after a failure (see
+    // StoreEngine::compactPaced).
     static WriteResult compact();
 
     // Closes every store and forgets the home directory.

@@ -17,6 +17,8 @@ constexpr qint64 kCompactionSlack = 16 * 1024;
 // matters, it is asked again at each write; and in any case after kRoomAskMs.
 constexpr qint64 kRoomBand = 1024 * 1024;
 constexpr qint64 kRoomAskMs = 1000;
+// Names the compaction file may take, the first one free of what the store cannot remove.
+constexpr int kCompactionNames = 8;
 } // namespace
 
 qint64 StoreEngine::compactionRoom(qint64 extra) const
@@ -48,13 +50,12 @@ bool StoreEngine::roomRunsShort(qint64 size)
     return m_room >= 0 && m_room - m_grownSinceAsked < cushion;
 }
 
-// Compacts unless an earlier failure says to wait; true when no dead frame is left. forced: tried whatever
-// the room figure says, as when the dead bytes are past their bound.
-bool StoreEngine::compactWhenDue(bool forced)
+// Compacts unless an earlier failure says to wait; true when no dead frame is left.
+bool StoreEngine::compactWhenDue(bool urgent)
 {
-    if (!m_recovery.compactionMayRun(now(), m_dead, freeRoom(), forced || overDeadBound())) return false;
+    if (!m_recovery.compactionMayRun(now(), m_dead, freeRoom(), urgent || overDeadBound())) return false;
     QString ignored;
-    compact(&ignored, forced);
+    compact(&ignored, urgent);
     return m_dead == 0;
 }
 
@@ -63,6 +64,37 @@ WriteResult StoreEngine::compactNow()
     QString why;
     if (!filesOpen(&why) || !compact(&why, true)) return {false, why};
     return {};
+}
+
+WriteResult StoreEngine::compactPaced()
+{
+    if (!m_recovery.compactionMayRun(now(), m_dead, freeRoom(), true))
+        return {false, QStringLiteral("the last compaction of the store file failed; tried again in a moment")};
+    return compactNow();
+}
+
+// "<name>.kvsc", then "<name>.2.kvsc" and on.
+QString StoreEngine::compactionPathAt(int i) const
+{
+    return m_storePath.chopped(5) + (i > 1 ? QStringLiteral(".%1").arg(i) : QString()) + QLatin1String(format::kCompactionExtension);
+}
+
+QString StoreEngine::freeCompactionPath()
+{
+    for (int i = 1; i <= kCompactionNames; ++i) {
+        const QString path = compactionPathAt(i);
+        // Whatever lies there goes first (its name only); what cannot go (a folder) is passed over.
+        if (!files::exists(path) || files::removeName(path)) return m_compactionPath = path;
+    }
+    return QString();
+}
+
+void StoreEngine::removeLeftoverCompactions()
+{
+    for (int i = 1; i <= kCompactionNames; ++i) {
+        const QString path = compactionPathAt(i);
+        if (files::exists(path)) files::removeName(path);
+    }
 }
 
 // The live values are written from the image, which holds only frames checked at open or written here:
@@ -86,13 +118,10 @@ bool StoreEngine::compact(QString *error, bool whateverTheRoom)
     for (auto &entry : m_index.entries()) live.append(&entry);
     std::sort(live.begin(), live.end(), [](const auto *a, const auto *b) { return a->offset < b->offset; });
 
-    // Only a file made here and now is written: whatever lies at its path goes first (its name only).
-    QString why;
+    // Only a file made here and now is written.
+    QString why = QStringLiteral("no name beside the store file is free for its compaction");
     int out = -1;
-    if (!files::exists(m_compactionPath) || files::removeName(m_compactionPath))
-        out = files::openPlain(m_compactionPath, files::Open::MakeNew, "the compaction file", &why);
-    else
-        why = QStringLiteral("cannot delete the old compaction file %1: %2").arg(m_compactionPath, files::lastErrorText());
+    if (!freeCompactionPath().isEmpty()) out = files::openPlain(m_compactionPath, files::Open::MakeNew, "the compaction file", &why);
     // A compaction that cannot finish leaves no file behind: on a full disk its part would keep the room
     // every later write needs.
     const bool made = out >= 0;
@@ -110,20 +139,12 @@ bool StoreEngine::compact(QString *error, bool whateverTheRoom)
     if (!writeLiveFrames(live, out, output, &why)) return discard(why);
     // On the disk before it takes the store's name, or a power cut could leave that name on a short file.
     if (!files::syncData(out)) return discard(QStringLiteral("cannot sync the compaction file: %1").arg(files::lastErrorText()));
-    // Either name may have been taken by another file meanwhile: the rename would then put that one in
-    // the store's place, or drop it.
+    // The compaction file's name may have been taken by another file meanwhile: the rename would then put
+    // that one in the store's place.
     if (!files::names(out, m_compactionPath))
         return discard(QStringLiteral("the compaction file %1 was replaced while it was written").arg(m_compactionPath));
-    if (!heldFileNamed(&why)) return discard(why);
-
-#ifdef Q_OS_WIN
-    // A file open here can be neither renamed nor renamed over: both close, and the store file is opened
-    // again by its name once memory says what it holds.
-    files::closeFile(out);
-    files::closeFile(m_fd);
-#endif
-    if (!files::replaceFile(m_compactionPath, m_storePath)) {
-        discard(QStringLiteral("cannot move the compaction file into place: %1").arg(files::lastErrorText()));
+    if (!putCompactionInPlace(out, &why)) {
+        discard(why);
         // Goes on with the old file, which memory still matches.
         if (m_fd < 0) reopenStoreFile(nullptr);
         return false;
@@ -156,6 +177,47 @@ bool StoreEngine::compact(QString *error, bool whateverTheRoom)
 
 // Writes the live frames, as the image holds them, into the compaction file and into `output`, which
 // becomes the new image.
+// Puts the compaction file at the store's name by swapping the two, so no file that took the name since
+// the last look is ever replaced: what comes out of the swap must be the store's own file, and anything
+// else goes back where it was, untouched. Where the system cannot swap, the name is looked at and the
+// file renamed over it.
+bool StoreEngine::putCompactionInPlace(int &out, QString *error)
+{
+#ifndef Q_OS_WIN
+    if (files::exchangeFiles(m_compactionPath, m_storePath)) {
+        const files::Named found = files::named(m_fd, m_compactionPath);
+        const int cause = errno;
+        if (found == files::Named::Same) {
+            files::removeName(m_compactionPath);
+            return true;
+        }
+        if (!files::exchangeFiles(m_compactionPath, m_storePath)) {
+            // The new file stays in place, and the one that came out is kept aside rather than deleted as a
+            // leftover.
+            const QString aside = freeSiblingPath(QStringLiteral("replaced"), format::kStoreExtension);
+            if (!aside.isEmpty() && files::moveToFreeName(m_compactionPath, aside)) m_replacedPath = aside;
+            return true;
+        }
+        if (found == files::Named::Other) return heldFileNamed(error);
+        errno = cause;
+        return fail(error, QStringLiteral("cannot check what the compaction swapped out of %1: %2").arg(m_storePath, files::lastErrorText()));
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        return fail(error, QStringLiteral("cannot move the compaction file into place: %1").arg(files::lastErrorText()));
+#endif
+    if (!heldFileNamed(error)) return false;
+#ifdef Q_OS_WIN
+    // A file open here can be neither renamed nor renamed over: both close, and the store file is opened
+    // again by its name once memory says what it holds.
+    files::closeFile(out);
+    files::closeFile(m_fd);
+#else
+    Q_UNUSED(out);
+#endif
+    return files::replaceFile(m_compactionPath, m_storePath)
+           || fail(error, QStringLiteral("cannot move the compaction file into place: %1").arg(files::lastErrorText()));
+}
+
 bool StoreEngine::writeLiveFrames(const QList<StoreIndex::Entry *> &live, int out, QByteArray &output, QString *error)
 {
     output.reserve(qsizetype(m_liveBytes));

@@ -4,8 +4,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cerrno>
@@ -56,15 +54,15 @@ bool StoreEngine::openFiles(const QString &directory, QString *error)
     m_folder = QDir(nativeDir).absolutePath();
     m_storePath = joinPath(nativeDir, m_name + QLatin1String(format::kStoreExtension));
     m_lockPath = joinPath(nativeDir, m_name + QLatin1String(format::kLockExtension));
-    m_compactionPath = m_storePath.chopped(5) + QLatin1String(format::kCompactionExtension);
+    m_compactionPath = compactionPathAt(1);
 
     // Take the lock before touching the store's files, so a second process never tidies under the first.
     if (!files::lockExclusive(m_lockPath, m_lockHandle, error)) return false;
     return openStoreFile(error) && replayFile(error);
 }
 
-// Tidies what an interrupted compaction left, then opens the store file. This is the one open by name:
-// from here on the store holds that file.
+// Takes back what an earlier run kept, tidies what an interrupted compaction left, then opens the store
+// file. This is the one open by name: from here on the store holds that file.
 bool StoreEngine::openStoreFile(QString *error)
 {
     if (!takeBackKeptCopy(error)) return false;
@@ -72,16 +70,16 @@ bool StoreEngine::openStoreFile(QString *error)
         m_fd = files::openPlain(m_storePath, files::Open::Write, kStoreFile, error);
         if (m_fd < 0) return false;
         // Beside a store file, a compaction's file never took its place: it goes.
-        if (files::exists(m_compactionPath) && !files::removeName(m_compactionPath))
-            return fail(error, QStringLiteral("cannot delete the leftover compaction file %1: %2").arg(m_compactionPath, files::lastErrorText()));
-    } else if (files::exists(m_compactionPath)) {
+        removeLeftoverCompactions();
+    } else if (files::exists(m_compactionPath) && !files::isFolder(m_compactionPath)) {
+        // A folder there is nothing a compaction made: passed over, as a compaction passes over it.
         // Only a plain file with one name takes the store's name, and it is the file then written.
         m_fd = files::openPlain(m_compactionPath, files::Open::Write, "the compaction file", error);
         if (m_fd < 0) return false;
 #ifdef Q_OS_WIN
         files::closeFile(m_fd);   // a file open here cannot be renamed; opened again by its new name
 #endif
-        if (!files::replaceFile(m_compactionPath, m_storePath))
+        if (!files::moveToFreeName(m_compactionPath, m_storePath))
             return fail(error, QStringLiteral("cannot move the compaction file %1 into place: %2").arg(m_compactionPath, files::lastErrorText()));
         if (m_fd < 0 && (m_fd = files::openPlain(m_storePath, files::Open::Write, kStoreFile, error)) < 0) return false;
     } else {
@@ -90,57 +88,6 @@ bool StoreEngine::openStoreFile(QString *error)
     }
     if (!files::names(m_fd, m_storePath))
         return fail(error, QStringLiteral("the store file %1 was replaced while it was opened").arg(m_storePath));
-    return true;
-}
-
-// The newest copy a run kept when another file took the store's name holds all that run acknowledged: it
-// takes the name back, and the file found there is moved aside untouched, never read or written. Older
-// copies are moved aside too, so no later start takes one of them for the store. Each step is a rename,
-// so a start cut short anywhere leaves what the next one finishes.
-bool StoreEngine::takeBackKeptCopy(QString *error)
-{
-    const QString stem = QFileInfo(m_storePath).completeBaseName();
-    const QRegularExpression keptName(QStringLiteral("^%1-kept-(\\d{8}-\\d{6})(?:-(\\d+))?%2$")
-                                          .arg(QRegularExpression::escape(stem), QRegularExpression::escape(QLatin1String(format::kStoreExtension))));
-    QString newest;
-    std::pair<QString, int> newestAt;
-    QStringList older;
-    const auto entries = QDir(m_folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        const auto match = keptName.match(entry);
-        if (!match.hasMatch()) continue;
-        const std::pair<QString, int> at{match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt()};
-        const QString path = joinPath(m_folder, entry);
-        if (newest.isEmpty() || at > newestAt) {
-            if (!newest.isEmpty()) older.append(newest);
-            newest = path;
-            newestAt = at;
-        } else {
-            older.append(path);
-        }
-    }
-    if (newest.isEmpty()) return true;
-    // Only a plain file with one name takes the store's name; nothing is moved before that is known.
-    int fd = files::openPlain(newest, files::Open::Read, "the kept copy of the store", error);
-    if (fd < 0) return false;
-    files::closeFile(fd);
-    // Older copies first: a start cut short after this still finds the newest and nothing older.
-    for (const QString &path : std::as_const(older)) {
-        const QString aside = freeSiblingPath(QStringLiteral("earlier"), format::kStoreExtension);
-        if (aside.isEmpty() || !files::replaceFile(path, aside))
-            return fail(error, QStringLiteral("cannot move the older kept copy %1 aside: %2").arg(path, files::lastErrorText()));
-    }
-    if (files::exists(m_storePath)) {
-        const QString aside = freeSiblingPath(QStringLiteral("replaced"), format::kStoreExtension);
-        if (aside.isEmpty() || !files::replaceFile(m_storePath, aside))
-            return fail(error, QStringLiteral("cannot move the file at the store's name %1 aside to take back the kept copy %2: %3")
-                                   .arg(m_storePath, newest, aside.isEmpty() ? QStringLiteral("no free name") : files::lastErrorText()));
-        m_replacedPath = aside;
-    }
-    if (!files::replaceFile(newest, m_storePath))
-        return fail(error, QStringLiteral("cannot move the kept copy %1 to the store's name: %2").arg(newest, files::lastErrorText()));
-    // A folder sync that fails changes nothing here: the open counts the folder unsynced until a sync.
-    files::syncFolder(m_folder);
     return true;
 }
 
@@ -386,10 +333,35 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count, Durability d
 
 WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability durability, bool *noRoom)
 {
-    // Encode first: a value the format cannot hold fails the whole batch before anything changes.
+    QString why;
+    PlacedFrames placed;
+    if (!encodeBatch(ops, count, placed, &why)) return {false, why};
+    if (placed.isEmpty()) return {};
+    if (!roomForBatch(placed, &why)) return {false, why};
+    const qint64 base = m_writeOffset;
+    BatchUndo undo;
+    indexBatch(placed, base, undo);
+    if (!writeBatchFrames(placed.size(), base, durability, noRoom, &why)) {
+        undoBatch(undo, base);
+        return {false, why};
+    }
+    m_writeOffset += qint64(m_buffer.size());
+    m_grownSinceAsked += qint64(m_buffer.size());
+    // The write stands whatever the compaction does: a failed one only leaves the file longer.
+    if (shouldCompact()) compactWhenDue();
+    return {};
+}
+
+size_t StoreEngine::frameEnd(const PlacedFrames &placed, qsizetype i) const
+{
+    return i + 1 < placed.size() ? placed[i + 1].start : m_buffer.size();
+}
+
+// Encodes the batch into m_buffer first: a value the format cannot hold fails the whole batch before
+// anything changes.
+bool StoreEngine::encodeBatch(const Op *ops, qsizetype count, PlacedFrames &placed, QString *error)
+{
     m_buffer.clear();
-    struct Placed { const Op *op; size_t start; };
-    QVarLengthArray<Placed, 8> placed;
     for (const Op *op = ops; op != ops + count; ++op) {
         if (!op->value) {
             // A delete of a missing key writes nothing, also when this batch put or deleted it before.
@@ -398,20 +370,21 @@ WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability 
             if (!present) continue;
         }
         const size_t start = m_buffer.size();
-        QString why;
-        if (!format::appendFrame(m_buffer, *op->key, op->value, &why)) return {false, why};
+        if (!format::appendFrame(m_buffer, *op->key, op->value, error)) return false;
         placed.append({op, start});
     }
-    if (placed.isEmpty()) return {};
-    // Dead frames never take the room a compaction needs: with the room beside the file running short, the
-    // file is compacted before it grows.
+    return true;
+}
+
+// Dead frames never take the room a compaction needs, nor pass their bound: with the room beside the file
+// running short, the file is compacted before it grows; a batch that would take the dead bytes past their
+// bound waits for a compaction, and is refused as on a full disk until one succeeds, whatever made it fail.
+bool StoreEngine::roomForBatch(const PlacedFrames &placed, QString *error)
+{
     if (roomRunsShort(qint64(m_buffer.size()))) {
         compactWhenDue();
-        QString closed;
-        if (!filesOpen(&closed)) return {false, closed};
+        if (!filesOpen(error)) return false;
     }
-    // Nor do they pass their bound: a batch that would take them past it waits for a compaction, and
-    // while one finds no room the write is refused as on a full disk rather than pile more on.
     qint64 replaced = 0, added = 0;
     for (qsizetype i = 0; i < placed.size(); ++i) {
         const char *key = m_buffer.data() + placed[i].start + 4;
@@ -419,27 +392,24 @@ WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability 
         qint64 previous = 0;
         if (m_index.find(key, keySize, m_index.hashKey(key, keySize), &previous) != StoreIndex::kAbsent)
             replaced += format::readU32(m_image.at(previous));
-        const qint64 frame = qint64(i + 1 < placed.size() ? placed[i + 1].start : m_buffer.size()) - qint64(placed[i].start);
-        (placed[i].op->value ? added : replaced) += frame;
+        (placed[i].op->value ? added : replaced) += qint64(frameEnd(placed, i) - placed[i].start);
     }
-    if (m_dead > 0 && deadBytes() + replaced > m_liveBytes - replaced + added + kDeadBytesFloor) {
-        // Tried whatever the room figure says, as past the bound; paced after one that failed.
-        compactWhenDue(true);
-        QString closed;
-        if (!filesOpen(&closed)) return {false, closed};
-        if (m_dead > 0 && m_recovery.compactionWantsRoom())
-            return {false, QStringLiteral("no room to write to the store file: its earlier values wait to be compacted, which needs %1 bytes beside it")
-                               .arg(compactionRoom())};
-    }
+    if (m_dead == 0 || deadBytes() + replaced <= m_liveBytes - replaced + added + kDeadBytesFloor) return true;
+    compactWhenDue(true);
+    if (!filesOpen(error)) return false;
+    if (m_dead == 0) return true;
+    return fail(error, QStringLiteral("no room to write to the store file: its earlier values wait to be compacted, which needs %1 bytes "
+                                      "beside it and a compaction file it can write")
+                           .arg(compactionRoom()));
+}
 
-    // The image takes the frames at the offsets the file will give them, and the index points there at
-    // once, remembering what each key held before this batch.
-    const qint64 base = m_writeOffset;
+// The image takes the frames at the offsets the file will give them, and the index points there at once,
+// remembering what each key held before this batch.
+void StoreEngine::indexBatch(const PlacedFrames &placed, qint64 base, BatchUndo &undo)
+{
     m_image.append(m_buffer.data(), m_buffer.size());
-    struct Undo { qint64 keyFrame; quint32 hash; std::optional<StoreIndex::Saved> previous; };
-    QVarLengthArray<Undo, 4> undo;
-    const int deadBefore = m_dead;
-    const qint64 liveBefore = m_liveBytes;
+    undo.dead = m_dead;
+    undo.live = m_liveBytes;
     for (qsizetype i = 0; i < placed.size(); ++i) {
         const Placed &p = placed[i];
         const qint64 offset = base + qint64(p.start);
@@ -449,12 +419,12 @@ WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability 
         qint64 previous = 0;
         const qsizetype at = m_index.find(key, keySize, hash, &previous);
         if (at != StoreIndex::kAbsent) m_liveBytes -= format::readU32(m_image.at(previous));
-        if (p.op->value) m_liveBytes += qint64(i + 1 < placed.size() ? placed[i + 1].start : m_buffer.size()) - qint64(p.start);
-        const bool seen = std::any_of(undo.cbegin(), undo.cend(), [&](const Undo &u) {
+        if (p.op->value) m_liveBytes += qint64(frameEnd(placed, i) - p.start);
+        const bool seen = std::any_of(undo.keys.cbegin(), undo.keys.cend(), [&](const Undo &u) {
             const char *k = m_buffer.data() + (u.keyFrame - base) + 4;
             return u.hash == hash && format::encodedKeySize(k) == keySize && std::memcmp(k, key, keySize) == 0;
         });
-        if (!seen) undo.append({offset, hash, at == StoreIndex::kAbsent ? std::nullopt : std::optional(m_index.save(at))});
+        if (!seen) undo.keys.append({offset, hash, at == StoreIndex::kAbsent ? std::nullopt : std::optional(m_index.save(at))});
         if (p.op->value) {
             if (at != StoreIndex::kAbsent) {
                 ++m_dead;
@@ -469,57 +439,55 @@ WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability 
             m_sortedKeys.reset();
         }
     }
+}
 
-    // A batch of several frames goes out with its first frame's length zeroed, and that length is written
-    // last: a write cut short by a kill then leaves the whole batch unreadable, never its first frames.
+// A batch of several frames goes out with its first frame's length zeroed, and that length is written
+// last: a write cut short by a kill then leaves the whole batch unreadable, never its first frames.
+bool StoreEngine::writeBatchFrames(qsizetype frames, qint64 base, Durability durability, bool *noRoom, QString *error)
+{
     const qint64 size = qint64(m_buffer.size());
-    const bool several = placed.size() > 1;
+    const bool several = frames > 1;
     char firstLength[4];
     if (several) {
         std::memcpy(firstLength, m_buffer.data(), 4);
         m_buffer.patchU32(0, 0);
     }
     const qint64 written = appendToFile(m_buffer.data(), size);
-    QString why;
-    bool done = written == size && (!several || files::writeAt(m_fd, m_writeOffset, firstLength, 4) == 4);
-    if (!done) {
+    if (written != size || (several && files::writeAt(m_fd, m_writeOffset, firstLength, 4) != 4)) {
         *noRoom = files::outOfRoom(errno);
-        why = QStringLiteral("cannot write to the store file: %1").arg(files::lastErrorText());
-    } else if (durability == Durability::Synced) {
-        // A write that must be on the disk before it is reported is undone like a failed one when the sync fails.
-        done = syncWritten(base + size, &why) && syncFolderWhenDue(&why);
+        return fail(error, QStringLiteral("cannot write to the store file: %1").arg(files::lastErrorText()));
     }
-    if (!done) {
-        // Put the index back and cut any torn bytes away, so later appends are not hidden behind them.
-        for (const Undo &u : undo) {
-            const char *key = m_image.at(u.keyFrame) + 4;
-            const size_t keySize = format::encodedKeySize(key);
-            const qsizetype at = m_index.find(key, keySize, u.hash);
-            if (u.previous && at != StoreIndex::kAbsent)
-                m_index.restore(at, *u.previous);
-            else if (u.previous)
-                m_index.insert(u.previous->offset, u.hash, u.previous->held());
-            else if (at != StoreIndex::kAbsent)
-                m_index.erase(at);
-        }
-        m_image.truncate(base);
-        m_sortedKeys.reset();
-        m_dead = deadBefore;
-        m_liveBytes = liveBefore;
-        // Until the cut succeeds (the next write tries again), a zero frame length right there makes any
-        // reader stop before the failed batch, should the program end first.
-        if (!cutBack() && files::fileSize(m_fd) > m_writeOffset) {
-            const char zeros[4] = {};
-            files::writeAt(m_fd, m_writeOffset, zeros, 4);
-        }
-        return {false, why};
-    }
-    m_writeOffset += size;
-    m_grownSinceAsked += size;
+    // A write that must be on the disk before it is reported is undone like a failed one when the sync
+    // fails, or when the name no longer holds the file it went into once the sync is done.
+    return durability == Durability::Buffered || (syncWritten(base + size, error) && syncFolderWhenDue(error) && heldFileNamed(error));
+}
 
-    // The write stands whatever the compaction does: a failed one only leaves the file longer.
-    if (shouldCompact()) compactWhenDue();
-    return {};
+// Puts the index back and cuts any torn bytes away, so later appends are not hidden behind them.
+void StoreEngine::undoBatch(const BatchUndo &undo, qint64 base)
+{
+    for (const Undo &u : undo.keys) {
+        const char *key = m_image.at(u.keyFrame) + 4;
+        const size_t keySize = format::encodedKeySize(key);
+        const qsizetype at = m_index.find(key, keySize, u.hash);
+        if (u.previous && at != StoreIndex::kAbsent)
+            m_index.restore(at, *u.previous);
+        else if (u.previous)
+            m_index.insert(u.previous->offset, u.hash, u.previous->held());
+        else if (at != StoreIndex::kAbsent)
+            m_index.erase(at);
+    }
+    m_image.truncate(base);
+    m_sortedKeys.reset();
+    m_dead = undo.dead;
+    m_liveBytes = undo.live;
+    // What a sync took of the undone frames says nothing of the frames later written in their place.
+    m_recovery.cutTo(base);
+    // Until the cut succeeds (the next write tries again), a zero frame length right there makes any
+    // reader stop before the failed batch, should the program end first.
+    if (!cutBack() && files::fileSize(m_fd) > m_writeOffset) {
+        const char zeros[4] = {};
+        files::writeAt(m_fd, m_writeOffset, zeros, 4);
+    }
 }
 
 bool StoreEngine::shouldCompact() const

@@ -7,6 +7,7 @@
 #include "store/store_recovery.h"
 
 #include <QElapsedTimer>
+#include <QVarLengthArray>
 
 #include <functional>
 #include <memory>
@@ -46,6 +47,12 @@ public:
     qsizetype size() const { return m_index.size(); }
     // Where the unreadable end of the file was kept when this open cut it away; empty when nothing was cut.
     QString damagedCopyPath() const { return m_damagedCopyPath; }
+    // Where this open moved the file it found at the store's name when it took back the copy an earlier
+    // run kept when that file took the name; empty when it took none back.
+    QString replacedFilePath() const { return m_replacedPath; }
+    // Where this open moved copies an earlier run kept that it did not take back, untouched: one that does
+    // not read through as a whole store, or one never finished.
+    QStringList setAsideCopyPaths() const { return m_setAsidePaths; }
     // Keys in index order: integer keys ascending, then text keys by UTF-16 code units.
     QList<StoreKey> keys() const;
     QStringList textKeys() const;
@@ -60,15 +67,17 @@ public:
     // has written everything since the last good sync again and synced it; those tries are paced
     // (StoreRecovery), and one refused to keep pace fails at once.
     WriteResult sync();
+    // Until the first sync after the open nothing counts as on the disk: what the file holds may be the
+    // system's cache of writes a failed sync lost.
     bool hasUnsyncedWrites() const { return m_recovery.fileUnsynced(m_writeOffset) || m_recovery.folderUnsynced(); }
-    // Whether a sync of the file and its folder has succeeded since the open. Until then nothing counts as
-    // on the disk: what the file holds may be the system's cache of writes a failed sync lost.
-    bool syncedSinceOpen() const { return m_recovery.syncedSinceOpen(); }
 
     // Rewrites the file with the live values only, as the store holds them in memory, so no earlier value
     // of any key stays in it. Tried whatever the free-room figure says; fails, leaving the old file, when
     // the copy does not fit.
     WriteResult compactNow();
+    // The same, unless an earlier failure says to wait (at most once a second after one): then it fails at
+    // once, saying so.
+    WriteResult compactPaced();
 
     // Closes the files and deletes the lock file. Later operations fail.
     bool close();
@@ -89,12 +98,8 @@ public:
     // The free room a compaction needs beside the file: while the disk has less, a full store cannot
     // win its dead bytes back and writes past their bound are refused.
     qint64 roomToCompact() const { return compactionRoom(); }
-    // Where what the store held was kept when another file took its name; empty while none did. The next
-    // open takes that copy back as the store.
-    QString keptCopyPath() const { return m_keptPath; }
-    // Where this open moved the file it found at the store's name when it took a kept copy back; empty
-    // when it took none.
-    QString replacedFilePath() const { return m_replacedPath; }
+    // Where what the store held is kept when another file takes its name; the next open takes it back.
+    QString keptCopyPath() const;
     // Replaces the one append call, so tests can make writes fail or tear. Returns bytes written or -1.
     using WriteHook = std::function<qint64(const char *data, qint64 size)>;
     void setWriteHookForTesting(WriteHook hook) { m_writeHook = std::move(hook); }
@@ -124,7 +129,6 @@ private:
     // Opening (store_engine.cpp)
     bool openFiles(const QString &directory, QString *error);
     bool openStoreFile(QString *error);
-    bool takeBackKeptCopy(QString *error);
     bool replayFile(QString *error);
     bool keepDamagedEnd(const char *bytes, qint64 length, QString *error, bool *tryLater = nullptr);
     QString freeSiblingPath(const QString &tag, const char *extension) const;
@@ -132,17 +136,44 @@ private:
     // Writing (store_engine.cpp)
     WriteResult writeBatch(const Op *ops, qsizetype count, Durability durability = Durability::Buffered);
     WriteResult appendBatch(const Op *ops, qsizetype count, Durability durability, bool *noRoom);
+    // A frame of the batch being written: its op and where it starts in m_buffer.
+    struct Placed {
+        const Op *op;
+        size_t start;
+    };
+    using PlacedFrames = QVarLengthArray<Placed, 8>;
+    // What a key held before the batch, to put back when its write fails.
+    struct Undo {
+        qint64 keyFrame;
+        quint32 hash;
+        std::optional<StoreIndex::Saved> previous;
+    };
+    struct BatchUndo {
+        QVarLengthArray<Undo, 4> keys;
+        int dead = 0;
+        qint64 live = 0;
+    };
+    size_t frameEnd(const PlacedFrames &placed, qsizetype i) const;
+    bool encodeBatch(const Op *ops, qsizetype count, PlacedFrames &placed, QString *error);
+    bool roomForBatch(const PlacedFrames &placed, QString *error);
+    void indexBatch(const PlacedFrames &placed, qint64 base, BatchUndo &undo);
+    bool writeBatchFrames(qsizetype frames, qint64 base, Durability durability, bool *noRoom, QString *error);
+    void undoBatch(const BatchUndo &undo, qint64 base);
     qint64 appendToFile(const char *data, qint64 size);
     bool shouldCompact() const;
     // Mending what a fault left before anything more is written (store_engine_recovery.cpp)
     bool filesOpen(QString *error);
-    // whenDue: a buffered write looks at the name at most once a kNameCheckMs, as the look costs more than
-    // the write itself (measured: a put 1.0 us, 2.9 us with it); what it writes meanwhile goes into the
-    // held file all the same, and the next look keeps it.
+    // whenDue: a buffered write looks only when the last look is old; what it writes meanwhile goes into
+    // the held file all the same, and the next look keeps it.
     // paced false: the copy of what the store held is tried whatever the pace (the close's last chance).
     bool heldFileNamed(QString *error, bool whenDue = false, bool paced = true);
-    static constexpr qint64 kNameCheckMs = 100;
     bool keepHeldCopy(QString *error, bool paced);
+    bool writeHeldCopy(const QString &scratch, QString *error);
+    // Kept copies at open (store_engine_recovery.cpp)
+    QString keptScratchPath() const;
+    bool takeBackKeptCopy(QString *error);
+    bool readsThrough(const QString &path, QString *why) const;
+    bool setAside(const QString &path, QString *error);
     bool readyToWrite(QString *error, bool nameWhenDue = false);
     bool keepDamagedEndNow(QString *error);
     bool cutBack();
@@ -154,8 +185,15 @@ private:
     qint64 freeRoom();
     bool roomRunsShort(qint64 size);
     bool overDeadBound() const { return deadBytes() > m_liveBytes + kDeadBytesFloor; }
-    bool compactWhenDue(bool forced = false);
+    // urgent: writes wait for it, so it is tried whatever the room figure says, paced by kRetryMs.
+    bool compactWhenDue(bool urgent = false);
     bool compact(QString *error, bool whateverTheRoom = false);
+    // A name for the compaction file beside the store that nothing it cannot remove holds; and, at open,
+    // what an earlier run left at those names goes.
+    QString compactionPathAt(int i) const;
+    QString freeCompactionPath();
+    void removeLeftoverCompactions();
+    bool putCompactionInPlace(int &out, QString *error);
     bool writeLiveFrames(const QList<StoreIndex::Entry *> &live, int out, QByteArray &output, QString *error);
     bool writeCompaction(int fd, const char *data, qint64 size, qint64 &written);
     bool reopenStoreFile(QString *error);
@@ -178,11 +216,8 @@ private:
     int m_dead = 0;
     qint64 m_liveBytes = 0;
     QString m_damagedCopyPath;
-    // Set once another file is found at the store's name: nothing more is written.
-    bool m_displaced = false;
-    qint64 m_nameCheckedAt = -1;
-    QString m_keptPath;
     QString m_replacedPath;
+    QStringList m_setAsidePaths;
     FileImage m_image;
     StoreIndex m_index;
     mutable std::optional<QList<StoreKey>> m_sortedKeys;

@@ -4,6 +4,8 @@
 #include "store/store_engine.h"
 #include "store/store_files.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -27,53 +29,153 @@ bool StoreEngine::filesOpen(QString *error)
 // Whether the store's name still names the file the store holds. When another file took it (a program
 // that renames or restores files in the folder), that file is never written, copied or compacted: the
 // store writes nothing more, and keeps what it held in a file of its own beside it, named in the error.
+// A look that fails for any other reason fails only this call.
 bool StoreEngine::heldFileNamed(QString *error, bool whenDue, bool paced)
 {
-    if (!m_displaced && whenDue && m_nameCheckedAt >= 0 && now() - m_nameCheckedAt < kNameCheckMs) return true;
-    if (!m_displaced && files::names(m_fd, m_storePath)) {
-        m_nameCheckedAt = now();
-        return true;
+    if (!m_recovery.displaced()) {
+        if (whenDue && m_recovery.nameLookedLately(now())) return true;
+        switch (files::named(m_fd, m_storePath)) {
+        case files::Named::Same:
+            m_recovery.nameHeld(now());
+            return true;
+        case files::Named::Unknown:
+            m_recovery.nameUnsure();
+            return fail(error, QStringLiteral("cannot check that %1 is still the store file: %2; looked at again at the next write")
+                                   .arg(m_storePath, files::lastErrorText()));
+        case files::Named::Other:
+            m_recovery.nameLost();
+            break;
+        }
     }
-    m_displaced = true;
     QString why = QStringLiteral("the store file %1 is no longer the file this store holds (another file took its name); "
                                  "nothing more is written until the store is opened again")
                       .arg(m_storePath);
     QString keptWhy;
-    if (!m_keptPath.isEmpty() || keepHeldCopy(&keptWhy, paced))
-        why += QStringLiteral("; what it held is kept in %1").arg(m_keptPath);
+    if (m_index.size() == 0)
+        why += QStringLiteral("; it held no values, so nothing is kept");
+    else if (m_recovery.heldCopyKept() || keepHeldCopy(&keptWhy, paced))
+        why += QStringLiteral("; what it held is kept in %1").arg(keptCopyPath());
     else
         why += QStringLiteral("; what it held could not be kept yet: %1").arg(keptWhy);
     return fail(error, why);
 }
 
-// Writes everything the store holds, as its image has it, to a new store file beside the old name, synced
-// with its folder; the next open of the store takes it back. Each try writes the whole image, so tries
-// are paced like any costly retry (paced false: the close's last chance).
+QString StoreEngine::keptCopyPath() const
+{
+    return m_storePath.chopped(5) + QLatin1String(format::kKeptTag) + QLatin1String(format::kStoreExtension);
+}
+
+QString StoreEngine::keptScratchPath() const
+{
+    return m_storePath.chopped(5) + QLatin1String(format::kKeptTag) + QLatin1String(format::kPartExtension);
+}
+
+// Writes everything the store holds, as its image has it, under a name of its own beside the store,
+// synced, then renames it to the kept name and syncs the folder: the copy appears whole or not at all, and
+// the next open takes it back. Each try writes the whole image, so tries are paced like any costly retry
+// (paced false: the close's last chance).
 bool StoreEngine::keepHeldCopy(QString *error, bool paced)
 {
     if (paced && !m_recovery.retryMayRun(now())) return fail(error, QStringLiteral("tried again in a moment"));
-    const QString path = freeSiblingPath(QStringLiteral("kept"), format::kStoreExtension);
-    int fd = path.isEmpty() ? -1 : files::openPlain(path, files::Open::MakeNew, "the kept copy of the store", error);
-    if (fd < 0) {
-        m_recovery.tried(false, now());
-        return path.isEmpty() ? fail(error, QStringLiteral("no free name beside %1").arg(m_storePath)) : false;
+    const QString scratch = keptScratchPath(), kept = keptCopyPath();
+    bool ok = writeHeldCopy(scratch, error);
+    // Something at the kept name now came after this open looked there (a restored backup): it goes aside.
+    if (ok && files::exists(kept) && !setAside(kept, error)) ok = false;
+    if (ok && !files::moveToFreeName(scratch, kept)) {
+        fail(error, QStringLiteral("cannot rename %1 to %2: %3").arg(scratch, kept, files::lastErrorText()));
+        files::removeName(scratch);
+        ok = false;
     }
+    m_recovery.tried(ok, now());
+    if (!ok) return false;
+    // Whole at its name whatever the folder's sync says; a failed one risks the name only to a power cut.
+    files::syncFolder(m_folder);
+    m_recovery.heldCopyMade();
+    return true;
+}
+
+bool StoreEngine::writeHeldCopy(const QString &scratch, QString *error)
+{
+    // Only what a try of this store left can lie here: the open moved an earlier run's part aside.
+    if (files::exists(scratch) && !files::removeName(scratch))
+        return fail(error, QStringLiteral("cannot delete %1: %2").arg(scratch, files::lastErrorText()));
+    int fd = files::openPlain(scratch, files::Open::MakeNew, "the kept copy of the store", error);
+    if (fd < 0) return false;
     bool ok = true;
     for (qint64 at = 0; ok && at < m_writeOffset;) {
         const qint64 run = std::min(m_image.runFrom(at), m_writeOffset - at);
         ok = files::writeAt(fd, at, m_image.at(at), run) == run;
         at += run;
     }
-    ok = ok && files::syncData(fd) && files::syncFolder(m_folder);
+    ok = ok && files::syncData(fd);
     const int cause = errno;
     files::closeFile(fd);
-    m_recovery.tried(ok, now());
-    if (!ok) {
-        files::removeName(path);
-        errno = cause;
-        return fail(error, QStringLiteral("cannot write %1: %2").arg(path, files::lastErrorText()));
+    if (ok) return true;
+    files::removeName(scratch);
+    errno = cause;
+    return fail(error, QStringLiteral("cannot write %1: %2").arg(scratch, files::lastErrorText()));
+}
+
+// The copy a run kept when another file took the store's name holds all that run acknowledged: once it
+// reads through as a whole store it takes the name back, and the file found there is moved aside
+// untouched, never read or written. Anything else is moved aside, untouched, and never opened. Each step
+// is a rename, so a start cut short anywhere leaves what the next one finishes.
+bool StoreEngine::takeBackKeptCopy(QString *error)
+{
+    // A copy whose try never finished may be whole or half-made: never opened, but kept for the user.
+    const QString scratch = keptScratchPath(), kept = keptCopyPath();
+    if (files::exists(scratch)) setAside(scratch, nullptr);
+    if (!files::exists(kept)) return true;
+    QString why;
+    if (!readsThrough(kept, &why)) {
+        setAside(kept, nullptr);
+        return true;
     }
-    m_keptPath = path;
+    if (files::exists(m_storePath)) {
+        const QString aside = freeSiblingPath(QStringLiteral("replaced"), format::kStoreExtension);
+        if (aside.isEmpty() || !files::moveToFreeName(m_storePath, aside))
+            return fail(error, QStringLiteral("cannot move the file at the store's name %1 aside to take back the kept copy %2: %3")
+                                   .arg(m_storePath, kept, aside.isEmpty() ? QStringLiteral("no free name") : files::lastErrorText()));
+        m_replacedPath = aside;
+    }
+    if (!files::moveToFreeName(kept, m_storePath))
+        return fail(error, QStringLiteral("cannot move the kept copy %1 to the store's name: %2").arg(kept, files::lastErrorText()));
+    // A folder sync that fails changes nothing here: the open counts the folder unsynced until a sync.
+    files::syncFolder(m_folder);
+    return true;
+}
+
+// Whether the file at `path` is a whole store: a plain file whose every frame checks, ending on a frame's
+// end, and holding at least one value.
+bool StoreEngine::readsThrough(const QString &path, QString *why) const
+{
+    int fd = files::openPlain(path, files::Open::Read, "the kept copy of the store", why);
+    if (fd < 0) return false;
+    const qint64 size = files::fileSize(fd);
+    QByteArray bytes(qsizetype(std::max<qint64>(size, 0)), Qt::Uninitialized);
+    const bool read = size > 0 && files::readAt(fd, 0, bytes.data(), size) == size;
+    files::closeFile(fd);
+    if (!read) return fail(why, QStringLiteral("%1 is empty or cannot be read").arg(path));
+    QHash<QByteArray, bool> live;
+    const format::ReplayResult scanned = format::scan(bytes.constData(), size, [&](const format::FrameView &f, qint64, quint32) {
+        live.insert(QByteArray(f.key, qsizetype(f.keySize)), !f.isDeletion);
+    });
+    if (scanned.decodeFailed || scanned.goodLength != size)
+        return fail(why, QStringLiteral("%1 does not read through from byte %2 on").arg(path).arg(scanned.goodLength));
+    if (!live.values().contains(true)) return fail(why, QStringLiteral("%1 holds no values").arg(path));
+    return true;
+}
+
+// Moves what lies at `path` to a free name beside the store, untouched, and names it to the user. A move
+// that fails leaves it where it is, never opened.
+bool StoreEngine::setAside(const QString &path, QString *error)
+{
+    const QString aside = freeSiblingPath(QStringLiteral("set-aside"), path.endsWith(QLatin1String(format::kPartExtension))
+                                                                              ? format::kPartExtension
+                                                                              : format::kStoreExtension);
+    if (aside.isEmpty() || !files::moveToFreeName(path, aside))
+        return fail(error, QStringLiteral("cannot move %1 aside: %2").arg(path, aside.isEmpty() ? QStringLiteral("no free name") : files::lastErrorText()));
+    m_setAsidePaths.append(aside);
     return true;
 }
 
@@ -125,6 +227,8 @@ WriteResult StoreEngine::sync()
     if (!filesOpen(&why) || !heldFileNamed(&why)) return {false, why};
     if (m_recovery.fileUnsynced(m_writeOffset) && !syncWritten(m_writeOffset, &why)) return {false, why};
     if (!syncFolderWhenDue(&why)) return {false, why};
+    // What was synced counts only while the name still holds the file it went into.
+    if (!heldFileNamed(&why)) return {false, why};
     return {};
 }
 

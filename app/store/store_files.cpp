@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <cstdio>
 #include <unistd.h>
 #endif
 
@@ -50,7 +51,7 @@ int noFile(QString *error, const QString &why)
     return -1;
 }
 
-QString named(const char *what, const QString &path)
+QString described(const char *what, const QString &path)
 {
     return QLatin1String(what) + u' ' + path;
 }
@@ -61,7 +62,7 @@ bool mayMake(const QString &path, const char *what, QString *error)
     const int refused = g_disk ? g_disk->refuseNewFile(path) : 0;
     if (refused == 0) return true;
     errno = refused;
-    return refuse(error, QStringLiteral("cannot make %1: %2").arg(named(what, path), lastErrorText()));
+    return refuse(error, QStringLiteral("cannot make %1: %2").arg(described(what, path), lastErrorText()));
 }
 } // namespace
 
@@ -84,10 +85,10 @@ int openPlain(const QString &path, Open how, const char *what, QString *error)
     const DWORD attributes = GetFileAttributesW(wide(path));
     const bool present = attributes != INVALID_FILE_ATTRIBUTES;
     if (present && (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
-        return noFile(error, QStringLiteral("%1 is a link or a folder, not a plain file; move it away").arg(named(what, path)));
+        return noFile(error, QStringLiteral("%1 is a link or a folder, not a plain file; move it away").arg(described(what, path)));
     }
     if (how == Open::MakeNew && present) {
-        return noFile(error, QStringLiteral("%1 already exists").arg(named(what, path)));
+        return noFile(error, QStringLiteral("%1 already exists").arg(described(what, path)));
     }
     if ((how == Open::MakeNew || (how == Open::WriteOrMake && !present)) && !mayMake(path, what, error)) return -1;
     int flags = _O_BINARY | _O_NOINHERIT;
@@ -99,7 +100,7 @@ int openPlain(const QString &path, Open how, const char *what, QString *error)
     }
     int fd = -1;
     _wsopen_s(&fd, wide(path), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
-    return fd >= 0 ? fd : noFile(error, QStringLiteral("cannot open %1: %2").arg(named(what, path), lastErrorText()));
+    return fd >= 0 ? fd : noFile(error, QStringLiteral("cannot open %1: %2").arg(described(what, path), lastErrorText()));
 }
 void closeFile(int &fd)
 {
@@ -107,8 +108,13 @@ void closeFile(int &fd)
     fd = -1;
 }
 // A file open here is shared without delete access, so nothing can rename it or take its name meanwhile.
-bool names(int, const QString &) { return true; }
+Named named(int, const QString &) { return Named::Same; }
 bool exists(const QString &path) { return GetFileAttributesW(wide(path)) != INVALID_FILE_ATTRIBUTES; }
+bool isFolder(const QString &path)
+{
+    const DWORD attributes = GetFileAttributesW(wide(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
 bool removeName(const QString &path) { return DeleteFileW(wide(path)); }
 qint64 fileSize(int fd)
 {
@@ -195,7 +201,18 @@ void unlock(std::intptr_t &handle, const QString &deletePath)
 }
 bool replaceFile(const QString &from, const QString &to)
 {
+    if (g_disk) g_disk->renaming(from, to);
     return MoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+bool exchangeFiles(const QString &, const QString &)
+{
+    errno = ENOSYS;
+    return false;
+}
+bool moveToFreeName(const QString &from, const QString &to)
+{
+    if (g_disk) g_disk->renaming(from, to);
+    return MoveFileExW(wide(from), wide(to), MOVEFILE_WRITE_THROUGH);
 }
 
 #else
@@ -206,12 +223,30 @@ QByteArray native(const QString &path)
     return QFile::encodeName(path);
 }
 
+// Runs a system call again while the system interrupts it, kInterruptedTries times at most.
+template <typename Call>
+auto interruptible(Call call)
+{
+    for (int tries = 1;; ++tries) {
+        const auto rc = call();
+        if (rc >= 0 || errno != EINTR || tries >= kInterruptedTries) return rc;
+    }
+}
+
 int openRaw(const QString &path, int flags)
 {
-    int fd;
-    do fd = ::open(native(path).constData(), flags | O_CLOEXEC, 0644);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    const QByteArray name = native(path);
+    return interruptible([&] { return ::open(name.constData(), flags | O_CLOEXEC, 0644); });
+}
+
+// fstat, or the failure a test asks for.
+int lookAt(int fd, const QString &path, struct stat *info)
+{
+    if (const int refused = g_disk ? g_disk->lookFails(path) : 0) {
+        errno = refused;
+        return -1;
+    }
+    return ::fstat(fd, info);
 }
 
 // What lies at a path that is not a plain file, in words.
@@ -230,10 +265,10 @@ QString kindOf(mode_t mode)
 QString unfit(const struct stat &info, const char *what, const QString &path)
 {
     if (!S_ISREG(info.st_mode))
-        return QStringLiteral("%1 is %2, not a plain file; move it away").arg(named(what, path), kindOf(info.st_mode));
+        return QStringLiteral("%1 is %2, not a plain file; move it away").arg(described(what, path), kindOf(info.st_mode));
     if (info.st_nlink != 1)
         return QStringLiteral("%1 has %2 names (hard links), so writing it would change another file; move it away")
-            .arg(named(what, path))
+            .arg(described(what, path))
             .arg(qulonglong(info.st_nlink));
     return QString();
 }
@@ -246,9 +281,9 @@ int openPlain(const QString &path, Open how, const char *what, QString *error)
     const bool present = ::lstat(native(path).constData(), &before) == 0;
     if (present) {
         if (const QString why = unfit(before, what, path); !why.isEmpty()) return noFile(error, why);
-        if (how == Open::MakeNew) return noFile(error, QStringLiteral("%1 already exists").arg(named(what, path)));
+        if (how == Open::MakeNew) return noFile(error, QStringLiteral("%1 already exists").arg(described(what, path)));
     } else if (errno != ENOENT) {
-        return noFile(error, QStringLiteral("cannot look at %1: %2").arg(named(what, path), lastErrorText()));
+        return noFile(error, QStringLiteral("cannot look at %1: %2").arg(described(what, path), lastErrorText()));
     }
     if ((how == Open::MakeNew || (how == Open::WriteOrMake && !present)) && !mayMake(path, what, error)) return -1;
     int flags = O_NOFOLLOW | O_NONBLOCK;
@@ -262,18 +297,22 @@ int openPlain(const QString &path, Open how, const char *what, QString *error)
     if (fd < 0) {
         // Something took the path's place since it was looked at.
         QString why;
-        if (errno == ELOOP) why = QStringLiteral("%1 is a link, not a plain file; move it away").arg(named(what, path));
-        else if (errno == ENXIO) why = QStringLiteral("%1 is a FIFO or a socket, not a plain file; move it away").arg(named(what, path));
-        else if (errno == EISDIR) why = QStringLiteral("%1 is a folder, not a plain file; move it away").arg(named(what, path));
-        else why = QStringLiteral("cannot open %1: %2").arg(named(what, path), lastErrorText());
+        if (errno == ELOOP) why = QStringLiteral("%1 is a link, not a plain file; move it away").arg(described(what, path));
+        else if (errno == ENXIO) why = QStringLiteral("%1 is a FIFO or a socket, not a plain file; move it away").arg(described(what, path));
+        else if (errno == EISDIR) why = QStringLiteral("%1 is a folder, not a plain file; move it away").arg(described(what, path));
+        else why = QStringLiteral("cannot open %1: %2").arg(described(what, path), lastErrorText());
         return noFile(error, why);
     }
     struct stat info {};
     QString why;
-    if (::fstat(fd, &info) != 0) why = QStringLiteral("cannot read what %1 is: %2").arg(named(what, path), lastErrorText());
+    if (lookAt(fd, path, &info) != 0) why = QStringLiteral("cannot read what %1 is: %2").arg(described(what, path), lastErrorText());
     else why = unfit(info, what, path);
     if (why.isEmpty()) return fd;
+    const int cause = errno;
     ::close(fd);
+    // A file made here and refused goes again, or each failed try would leave one more behind.
+    if (how == Open::MakeNew || (how == Open::WriteOrMake && !present)) ::unlink(native(path).constData());
+    errno = cause;
     return noFile(error, why);
 }
 void closeFile(int &fd)
@@ -281,16 +320,22 @@ void closeFile(int &fd)
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
-bool names(int fd, const QString &path)
+Named named(int fd, const QString &path)
 {
     struct stat open {}, atPath {};
-    return ::fstat(fd, &open) == 0 && ::lstat(native(path).constData(), &atPath) == 0 && open.st_dev == atPath.st_dev &&
-           open.st_ino == atPath.st_ino;
+    if (lookAt(fd, path, &open) != 0) return Named::Unknown;
+    if (::lstat(native(path).constData(), &atPath) != 0) return errno == ENOENT ? Named::Other : Named::Unknown;
+    return open.st_dev == atPath.st_dev && open.st_ino == atPath.st_ino ? Named::Same : Named::Other;
 }
 bool exists(const QString &path)
 {
     struct stat info {};
     return ::lstat(native(path).constData(), &info) == 0;
+}
+bool isFolder(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(native(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 bool removeName(const QString &path)
 {
@@ -305,9 +350,10 @@ qint64 writeAt(int fd, qint64 offset, const char *data, qint64 size)
 {
     qint64 done = 0;
     while (done < size) {
-        const qint64 n = g_disk ? g_disk->write(fd, offset + done, data + done, size - done)
-                                : qint64(::pwrite(fd, data + done, size_t(size - done), off_t(offset + done)));
-        if (n < 0 && errno == EINTR) continue;
+        const qint64 n = interruptible([&] {
+            return g_disk ? g_disk->write(fd, offset + done, data + done, size - done)
+                          : qint64(::pwrite(fd, data + done, size_t(size - done), off_t(offset + done)));
+        });
         if (n <= 0) return done ? done : -1;
         done += n;
     }
@@ -317,8 +363,7 @@ qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size)
 {
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(fd, buffer + done, size_t(size - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = interruptible([&] { return ::pread(fd, buffer + done, size_t(size - done), off_t(offset + done)); });
         if (n < 0) return -1;
         if (n == 0) break;
         done += n;
@@ -330,12 +375,10 @@ namespace {
 template <typename Call>
 bool syncWith(int fd, Call call)
 {
-    for (int tries = 0; tries < kSyncTries; ++tries) {
+    return interruptible([&] {
         const std::optional<int> hooked = g_disk ? g_disk->syncCall(fd) : std::nullopt;
-        if ((hooked ? *hooked : call(fd)) == 0) return true;
-        if (errno != EINTR) return false;
-    }
-    return false;
+        return hooked ? *hooked : call(fd);
+    }) == 0;
 }
 } // namespace
 bool syncFile(int fd)
@@ -363,19 +406,15 @@ qint64 freeRoom(const QString &folder)
 {
     if (g_disk) return g_disk->freeRoom(folder);
     struct statvfs info {};
-    int rc;
-    do rc = ::statvfs(native(folder).constData(), &info);
-    while (rc != 0 && errno == EINTR);
+    const QByteArray name = native(folder);
+    const int rc = interruptible([&] { return ::statvfs(name.constData(), &info); });
     // A file system without the figure answers all zeros: that says nothing, not "full".
     if (rc != 0 || info.f_blocks == 0 || info.f_frsize == 0) return -1;
     return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 bool truncateTo(int fd, qint64 size)
 {
-    int rc;
-    do rc = ::ftruncate(fd, off_t(size));
-    while (rc < 0 && errno == EINTR);
-    return rc == 0;
+    return interruptible([&] { return ::ftruncate(fd, off_t(size)); }) == 0;
 }
 bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error)
 {
@@ -410,7 +449,30 @@ void unlock(std::intptr_t &handle, const QString &deletePath)
 }
 bool replaceFile(const QString &from, const QString &to)
 {
+    if (g_disk) g_disk->renaming(from, to);
     return ::rename(native(from).constData(), native(to).constData()) == 0;
+}
+bool exchangeFiles(const QString &a, const QString &b)
+{
+    if (g_disk) g_disk->renaming(a, b);
+#ifdef RENAME_EXCHANGE
+    return ::renameat2(AT_FDCWD, native(a).constData(), AT_FDCWD, native(b).constData(), RENAME_EXCHANGE) == 0;
+#else
+    errno = ENOSYS;
+    return false;
+#endif
+}
+bool moveToFreeName(const QString &from, const QString &to)
+{
+    if (g_disk) g_disk->renaming(from, to);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
+    // Where the file system cannot refuse to replace, a second name made and the first let go does the same.
+    if (::link(native(from).constData(), native(to).constData()) != 0) return false;
+    ::unlink(native(from).constData());
+    return true;
 }
 
 #endif

@@ -24,20 +24,28 @@ enum class Open {
 // what went wrong.
 int openPlain(const QString &path, Open how, const char *what, QString *error);
 void closeFile(int &fd);
+// What lies at `path` against the file open as fd. Other only on proof: nothing lies there (ENOENT), or a
+// file of another device and inode. Unknown when a look fails otherwise (errno says why): that proves
+// nothing, and the path is looked at again later.
+enum class Named { Same, Other, Unknown };
+Named named(int fd, const QString &path);
 // Whether `path` names the very file open as fd (the same device and inode), not something that took its
 // name since.
-bool names(int fd, const QString &path);
+inline bool names(int fd, const QString &path) { return named(fd, path) == Named::Same; }
 // Whether anything at all (a link included, not followed) lies at the path.
 bool exists(const QString &path);
+// Whether a folder (not a link to one) lies at the path.
+bool isFolder(const QString &path);
 // Removes the name only: a link goes, never what it points to.
 bool removeName(const QString &path);
 qint64 fileSize(int fd);
 qint64 writeAt(int fd, qint64 offset, const char *data, qint64 size); // bytes written, or -1 with errno
 qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size);
 bool truncateTo(int fd, qint64 size);
-// Returns once what was written to the file is on the disk. A sync the system keeps interrupting is
-// tried kSyncTries times, then fails with EINTR like any failed sync.
-inline constexpr int kSyncTries = 64;
+// A call the system keeps interrupting (EINTR) is tried this many times in a row, then fails with EINTR
+// like any failed call, so a signal storm never holds the window's thread.
+inline constexpr int kInterruptedTries = 64;
+// Returns once what was written to the file is on the disk.
 bool syncFile(int fd);
 // The same for the file's data and length only, which is all an append needs; cheaper where the system
 // tells the two apart.
@@ -54,7 +62,12 @@ bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error);
 // Lets the lock go; with a path, first deletes the lock file, when that path still names it.
 void unlock(std::intptr_t &handle, const QString &deletePath = QString());
 bool replaceFile(const QString &from, const QString &to);
-
+// Swaps what the two paths name, in one step: neither is ever replaced. False with errno set where it
+// fails, EINVAL or ENOSYS where the system or the file system cannot swap.
+bool exchangeFiles(const QString &a, const QString &b);
+// Moves `from` to `to` only while nothing lies at `to`, in one step where the system can (EEXIST when
+// something does).
+bool moveToFreeName(const QString &from, const QString &to);
 // Stands in for the disk under the store's files in tests: every write of bytes to them, the free room
 // and the making of a new file go through it while it is set.
 class DiskForTesting {
@@ -69,6 +82,10 @@ public:
     virtual bool syncFolder(const QString &) { return true; }
     // One sync call on a file: 0, or -1 with errno set; nullopt leaves it to the system.
     virtual std::optional<int> syncCall(int) { return std::nullopt; }
+    // 0, or the errno with which a look at what a file open at `path` is (fstat) fails.
+    virtual int lookFails(const QString &) { return 0; }
+    // Called just before a rename or a swap of two paths.
+    virtual void renaming(const QString &, const QString &) {}
 };
 void setDiskForTesting(DiskForTesting *disk);
 

@@ -15,6 +15,10 @@ inline constexpr char kLockExtension[] = ".kvlk";
 inline constexpr char kCompactionExtension[] = ".kvsc";
 // The unreadable end of a store file, kept aside before the file is cut back.
 inline constexpr char kDamagedExtension[] = ".kvdamaged";
+// What a store held when another file took its name: "<name>-kept.kvst", written first as
+// "<name>-kept.kvpart" and renamed once whole.
+inline constexpr char kKeptTag[] = "-kept";
+inline constexpr char kPartExtension[] = ".kvpart";
 static_assert(sizeof(kStoreExtension) - 1 == 5);
 
 inline constexpr int kMaxTextKeyBytes = 255;

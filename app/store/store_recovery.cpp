@@ -2,9 +2,10 @@
 
 namespace store {
 
-bool StoreRecovery::compactionMayRun(qint64 now, int dead, qint64 room, bool overDeadBound) const
+bool StoreRecovery::compactionMayRun(qint64 now, int dead, qint64 room, bool urgent) const
 {
-    if (m_compactionFailedAt < 0 || (overDeadBound && !m_compactionTried)) return true;
+    if (m_compactionFailedAt < 0) return true;
+    if (urgent) return !m_compactionTried || now - m_compactionFailedAt >= kRetryMs;
     if (m_roomWanted >= 0 && room >= m_roomWanted) return true;
     return dead >= m_compactionRetryDead || now - m_compactionFailedAt >= kCompactionRetryMs;
 }
@@ -55,6 +56,12 @@ void StoreRecovery::compactionFailed(qint64 now, int dead, qint64 roomWanted, bo
     m_compactionTried = tried;
     m_compactionRetryDead = 2 * dead;
     m_roomWanted = roomWanted;
+}
+
+void StoreRecovery::nameHeld(qint64 now)
+{
+    m_nameLookedAt = now;
+    m_nameUnsure = false;
 }
 
 } // namespace store

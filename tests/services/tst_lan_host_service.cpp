@@ -618,7 +618,7 @@ private slots:
         submit = restartedOnAReopenedStore(lan, [&] { ++syncs; return !fails; });
         QVERIFY(!submit.isEmpty());
         QCOMPARE(lan.post(submit, handIn(7, "B", "a1"), "application/json", machine(3)).status, 200);
-        QVERIFY(Store::box()->syncedSinceOpen());
+        QVERIFY(!Store::box()->hasUnsyncedWrites());
         fails = true;
         qint64 before = Store::box()->writeOffset();
         QCOMPARE(lan.post(submit, handIn(8, "A", "k1")).status, 503);

@@ -57,6 +57,32 @@ private:
     bool m_done = false;
 };
 
+// The files as they are, with one fault a test turns on: by default the disk passes every call through.
+class FaultyDisk : public store::files::DiskForTesting {
+public:
+    FaultyDisk() { store::files::setDiskForTesting(this); }
+    ~FaultyDisk() override { store::files::setDiskForTesting(nullptr); }
+    qint64 write(int fd, qint64 offset, const char *data, qint64 size) override
+    {
+        return qint64(::pwrite(fd, data, size_t(size), off_t(offset)));
+    }
+    qint64 freeRoom(const QString &) override { return -1; }
+    int refuseNewFile(const QString &) override { return 0; }
+    // The path a descriptor is open at, as the system names it now.
+    static QString pathOf(int fd) { return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)); }
+};
+
+// A look at what the file at `path` is fails with EIO, `times` times.
+class LookFailsOnce : public FaultyDisk {
+public:
+    explicit LookFailsOnce(QString path, int times = 1) : m_path(std::move(path)), m_times(times) {}
+    int lookFails(const QString &path) override { return path == m_path && m_times-- > 0 ? EIO : 0; }
+
+private:
+    QString m_path;
+    int m_times;
+};
+
 } // namespace
 
 class TestStoreOutside : public QObject {
@@ -208,7 +234,8 @@ private slots:
             QVERIFY(!put.ok);
             QVERIFY2(put.error.contains(path), qPrintable(put.error));
         }
-        QVERIFY(s->keptCopyPath().isEmpty());
+        QVERIFY(!QFileInfo::exists(s->keptCopyPath()));
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.kvpart")}).isEmpty());   // no part left taking room
         // Each try writes what fits of the copy: at once after the first failure, then not before a while.
         QVERIFY(disk.written() > 0);
         QVERIFY2(disk.written() <= 2 * kFree, qPrintable(QString::number(disk.written())));
@@ -222,36 +249,103 @@ private slots:
         QCOMPARE(fileBytes(s->replacedFilePath()), randomBytes(4096));
     }
 
-    // Several kept copies beside the store (a start that stopped half-way, copies made by hand): the newest
-    // takes the name, by its time and then its number, and the older ones are moved aside so that no later
-    // start takes one of them for the store.
-    void theNewestKeptCopyIsTakenBackOnce()
+    // What lies at the kept name (or the name a copy is written under before it is whole) beside a store of
+    // 50 values: only a copy that reads through as a whole store is taken back, and the file at the
+    // store's name is then moved aside and named. Anything else is moved aside untouched, named, and the
+    // store opens as it stands.
+    void onlyAWholeKeptCopyIsTakenBack_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("cutAt");   // bytes of a whole 10-value copy kept; -1: all, -2: 11 bytes of junk
+        QTest::addColumn<bool>("takenBack");
+        const QString kept = QStringLiteral("lesson_progress-kept.kvst"), part = QStringLiteral("lesson_progress-kept.kvpart");
+        QTest::newRow("an empty copy") << kept << 0 << false;
+        QTest::newRow("a copy cut in the middle") << kept << 5000 << false;
+        QTest::newRow("11 bytes under the kept name") << kept << -2 << false;
+        QTest::newRow("a whole copy never renamed") << part << -1 << false;
+        QTest::newRow("a whole copy") << kept << -1 << true;
+    }
+    void onlyAWholeKeptCopyIsTakenBack()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, cutAt);
+        QFETCH(bool, takenBack);
         QTemporaryDir dir, elsewhere;
-        const QString stem = dir.filePath(QStringLiteral("lesson_progress"));
-        auto s = openIn(dir);
+        auto s = openIn(elsewhere);
+        for (int i = 0; i < 10; ++i) QVERIFY(s->put(QStringLiteral("kept_%1").arg(i), answer(i, 1000)).ok);
+        const QByteArray whole = fileBytes(s->storeFilePath());
+        s = openIn(dir);
+        for (int i = 0; i < 50; ++i) QVERIFY(s->put(QStringLiteral("hand_in_%1").arg(i), answer(i, 200)).ok);
         const QString path = s->storeFilePath();
-        QVERIFY(s->put("round", Value(QStringLiteral("at the name"))).ok);
         s.reset();
-        const QByteArray atTheName = fileBytes(path);
-        for (const char *kept : {"-kept-20260101-000000", "-kept-20260101-000000-10", "-kept-20260101-000000-2"}) {
-            s = openIn(elsewhere);
-            QVERIFY(s->put("round", Value(QString::fromLatin1(kept))).ok);
-            const QString made = s->storeFilePath();
-            s.reset();
-            QVERIFY(QFile::copy(made, stem + QLatin1String(kept) + QStringLiteral(".kvst")));
-        }
+        const QByteArray store = fileBytes(path);
+        const QByteArray odd = cutAt == -2 ? QByteArray("\x0b\x00\x00\x00junk!!!", 11) : cutAt == -1 ? whole : whole.left(cutAt);
+        QVERIFY(whole.size() > 5000);
+        writeBytes(dir.filePath(name), odd);
 
         s = openIn(dir);
         QVERIFY(s);
-        QCOMPARE(s->get("round"), Value(QStringLiteral("-kept-20260101-000000-10")));
-        QCOMPARE(fileBytes(s->replacedFilePath()), atTheName);
-        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("lesson_progress-kept-*")}).isEmpty());
-        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("lesson_progress-earlier-*.kvst")}).size(), 2);
+        QVERIFY(!QFileInfo::exists(dir.filePath(name)));
+        if (takenBack) {
+            QCOMPARE(s->size(), 10);
+            QCOMPARE(s->get("kept_3"), answer(3, 1000));
+            QCOMPARE(fileBytes(s->replacedFilePath()), store);
+            QVERIFY(s->setAsideCopyPaths().isEmpty());
+        } else {
+            QCOMPARE(s->size(), 50);
+            for (int i = 0; i < 50; ++i) QCOMPARE(s->get(QStringLiteral("hand_in_%1").arg(i)), answer(i, 200));
+            QVERIFY(s->replacedFilePath().isEmpty());
+            QCOMPARE(s->setAsideCopyPaths().size(), 1);
+            QCOMPARE(fileBytes(s->setAsideCopyPaths().first()), odd);
+        }
+        // Nothing is taken twice: the next start opens what this one did.
+        QVERIFY(s->put("after", Value(1)).ok);
         s.reset();
         s = openIn(dir);
+        QVERIFY(s->replacedFilePath().isEmpty() && s->setAsideCopyPaths().isEmpty());
+        QCOMPARE(s->size(), takenBack ? 11 : 51);
+    }
+
+    // A look at the store's name that fails for a moment (a backup tool locking the folder, a passing I/O
+    // error) proves nothing: that one write is refused, the next is written, and no copy is kept.
+    void aFailedLookAtTheNameFailsOnlyThatWrite()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        qint64 clock = 0;
+        s->setClockForTesting([&] { return clock; });
+        QVERIFY(s->put("hand_in_1", Value(1)).ok);
+        LookFailsOnce disk(s->storeFilePath());
+        clock += 1000;   // past the buffered write's pause between looks
+        const auto refused = s->put("hand_in_2", Value(2));
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.error.contains(s->storeFilePath()), qPrintable(refused.error));
+        QVERIFY(!s->contains("hand_in_2"));
+        QVERIFY(s->put("hand_in_2", Value(2)).ok);
+        QVERIFY(s->putAll({{"hand_in_3", Value(3)}}, store::Durability::Synced).ok);
+        QVERIFY(!QFileInfo::exists(s->keptCopyPath()));
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.kvpart")}).isEmpty());
+        s.reset();
+        s = openIn(dir);
+        QCOMPARE(s->size(), 3);
         QVERIFY(s->replacedFilePath().isEmpty());
-        QCOMPARE(s->get("round"), Value(QStringLiteral("-kept-20260101-000000-10")));
+    }
+
+    // A copy of what the store held whose file cannot be looked at once made leaves no file behind, however
+    // often it is tried.
+    void aKeptCopyThatCannotBeMadeLeavesNothing()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        qint64 clock = 0;
+        s->setClockForTesting([&] { return clock; });
+        QVERIFY(s->put("hand_in", answer(1, 1000)).ok);
+        const QString path = s->storeFilePath();
+        writeBytes(dir.filePath(QStringLiteral("other.bin")), randomBytes(100));
+        QVERIFY(std::rename(QFile::encodeName(dir.filePath(QStringLiteral("other.bin"))).constData(), QFile::encodeName(path).constData()) == 0);
+        LookFailsOnce disk(dir.filePath(QStringLiteral("lesson_progress-kept.kvpart")), 1000);
+        for (int i = 0; i < 5; ++i, clock += 5000) QVERIFY(!s->sync().ok && !s->put("later", Value(i)).ok);
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("lesson_progress-kept*")}).isEmpty());
     }
 
     // Another file renamed onto the store's name, then a write and the close at once, with no sync between:
@@ -269,11 +363,94 @@ private slots:
         QVERIFY(s->put("late", Value(1)).ok);
         s.reset();
         QCOMPARE(fileBytes(path), randomBytes(4096));
-        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("lesson_progress-kept-*.kvst")}, QDir::Files).size(), 1);
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("lesson_progress-kept.kvst"))));
         s = openIn(dir);
         QVERIFY(s);
         QCOMPARE(s->get("hand_in"), answer(1, 1000));
         QCOMPARE(s->get("late"), Value(1));
+    }
+
+    // A compaction that fails for a reason other than room (something the store cannot remove at the
+    // compaction file's name, a failing write, sync or open of that file): the dead bytes stay within their
+    // bound throughout; past it writes are refused as on a full disk, tried again once a second, and "ok"
+    // within two seconds of the fault clearing. The store opens after a restart with what it acknowledged.
+    void deadBytesStayBoundedWhateverMakesACompactionFail_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a folder at the compaction file's name") << "folder";
+        QTest::newRow("EIO writing the compaction file") << "write";
+        QTest::newRow("EIO syncing the compaction file") << "sync";
+        QTest::newRow("EIO making the compaction file") << "open";
+    }
+    void deadBytesStayBoundedWhateverMakesACompactionFail()
+    {
+        QFETCH(QString, fault);
+        class CompactionFails : public FaultyDisk {
+        public:
+            QString fault;
+            bool failing = true;
+            bool onCompaction(int fd) const { return failing && pathOf(fd).endsWith(QLatin1String(".kvsc")); }
+            qint64 write(int fd, qint64 offset, const char *data, qint64 size) override
+            {
+                if (fault == QLatin1String("write") && onCompaction(fd)) return errno = EIO, -1;
+                return FaultyDisk::write(fd, offset, data, size);
+            }
+            std::optional<int> syncCall(int fd) override
+            {
+                if (fault == QLatin1String("sync") && onCompaction(fd)) return errno = EIO, -1;
+                return std::nullopt;
+            }
+            int refuseNewFile(const QString &path) override
+            {
+                return fault == QLatin1String("open") && failing && path.endsWith(QLatin1String(".kvsc")) ? EIO : 0;
+            }
+        } disk;
+        disk.fault = fault;
+        QTemporaryDir dir;
+        qint64 clock = 0;
+        const auto opened = [&] {
+            auto store = openIn(dir);
+            if (store) store->setClockForTesting([&] { return clock; });
+            return store;
+        };
+        auto s = opened();
+        if (fault == QLatin1String("folder")) QVERIFY(QDir().mkpath(s->compactionFilePath()));
+        int refused = 0;
+        qint64 refusedAt = -1, okAgainAt = -1;
+        for (int round = 0; round < 40; ++round) {
+            for (int v = 0; v < 20; ++v) {
+                const QString key = QStringLiteral("hand_in_%1").arg(v);
+                const Value before = s->get(key);
+                const auto result = s->put(key, answer(round + v, 3000));
+                if (!result.ok) {
+                    QVERIFY2(result.error.contains(QStringLiteral("no room")), qPrintable(result.error));
+                    QCOMPARE(s->get(key), before);
+                    if (refused++ == 0) refusedAt = clock;
+                }
+                if (refused > 0 && disk.failing && clock - refusedAt >= 3000) disk.failing = false;   // the fault clears
+                if (result.ok && refused > 0 && !disk.failing && okAgainAt < 0) okAgainAt = clock;
+                QVERIFY2(s->deadBytes() <= s->liveBytes() + StoreEngine::kDeadBytesFloor,
+                         qPrintable(QStringLiteral("%1 dead, %2 live").arg(s->deadBytes()).arg(s->liveBytes())));
+                clock += 100;
+            }
+        }
+        if (fault == QLatin1String("folder")) {
+            QCOMPARE(refused, 0);   // another name serves
+            QVERIFY(QFileInfo(dir.filePath(QStringLiteral("lesson_progress.kvsc"))).isDir());
+        } else {
+            QVERIFY(refused > 0);
+            QVERIFY(okAgainAt >= 0);
+            QVERIFY2(okAgainAt - (refusedAt + 3000) <= 2000, qPrintable(QString::number(okAgainAt - refusedAt)));
+        }
+        const QList<std::pair<QString, Value>> held = [&] {
+            QList<std::pair<QString, Value>> out;
+            for (int v = 0; v < 20; ++v) out.append({QStringLiteral("hand_in_%1").arg(v), s->get(QStringLiteral("hand_in_%1").arg(v))});
+            return out;
+        }();
+        s.reset();
+        s = opened();
+        QVERIFY(s);
+        for (const auto &[key, value] : held) QCOMPARE(s->get(key), value);
     }
 
     // Values rewritten again and again where the free-room figure is right but the disk small, or the
@@ -391,20 +568,18 @@ private slots:
         }
         SmallDisk disk(dir.path(), 1024 * 1024);
         auto s = openIn(dir);
-        QVERIFY(!s->syncedSinceOpen());
         QVERIFY(s->hasUnsyncedWrites());
         int syncs = 0;
         bool syncWorks = false;
         s->setSyncHookForTesting([&] { ++syncs; return syncWorks; });
         QVERIFY(!s->sync().ok);
         QCOMPARE(syncs, 1);
-        QVERIFY(!s->syncedSinceOpen());
+        QVERIFY(s->hasUnsyncedWrites());
         syncWorks = true;
         const int folderSyncsBefore = disk.syncCalls();
         QVERIFY(s->sync().ok);
         QCOMPARE(syncs, 2);
         QVERIFY(disk.syncCalls() > folderSyncsBefore);   // the folder too
-        QVERIFY(s->syncedSinceOpen());
         QVERIFY(!s->hasUnsyncedWrites());
     }
 
@@ -423,15 +598,108 @@ private slots:
         const auto synced = s->sync();
         QVERIFY(!synced.ok);
         QVERIFY2(synced.error.contains(QStringLiteral("sync")), qPrintable(synced.error));
-        QVERIFY(disk.syncCalls() - before <= store::files::kSyncTries);
+        QVERIFY(disk.syncCalls() - before <= store::files::kInterruptedTries);
         clock += 5000;
         QVERIFY(!s->putAll({{"hand_in", Value(2)}}, store::Durability::Synced).ok);
-        QVERIFY(disk.syncCalls() - before <= 2 * store::files::kSyncTries);
+        QVERIFY(disk.syncCalls() - before <= 2 * store::files::kInterruptedTries);
 
         disk.setSyncInterrupted(false);
         clock += 5000;
         QVERIFY(s->putAll({{"hand_in", Value(3)}}, store::Durability::Synced).ok);
-        QVERIFY(s->syncedSinceOpen());
+        QVERIFY(!s->hasUnsyncedWrites());
+    }
+
+    // Another file renamed onto the store's name while a sync is under way: the sync, and a write that must
+    // be on the disk, are not answered "done", since what they synced is no longer the store's file.
+    void aFileRenamedOntoTheNameDuringASyncIsNotDone_data()
+    {
+        QTest::addColumn<bool>("syncedWrite");
+        QTest::newRow("a sync") << false;
+        QTest::newRow("a synced write") << true;
+    }
+    void aFileRenamedOntoTheNameDuringASyncIsNotDone()
+    {
+        QFETCH(bool, syncedWrite);
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        QVERIFY(s->put("hand_in_1", answer(1, 500)).ok);
+        QVERIFY(s->sync().ok);
+        class RenameDuringSync : public FaultyDisk {
+        public:
+            QString from, to;
+            std::optional<int> syncCall(int) override
+            {
+                if (!from.isEmpty()) std::rename(QFile::encodeName(std::exchange(from, QString())).constData(), QFile::encodeName(to).constData());
+                return std::nullopt;
+            }
+        } disk;
+        const QByteArray foreign = randomBytes(2048);
+        disk.from = dir.filePath(QStringLiteral("restored.bin"));
+        disk.to = s->storeFilePath();
+        writeBytes(disk.from, foreign);
+        const auto result = syncedWrite ? s->putAll({{"hand_in_2", answer(2, 500)}}, store::Durability::Synced)
+                                        : (s->put("hand_in_2", answer(2, 500)).ok ? s->sync() : store::WriteResult{false, {}});
+        QVERIFY(disk.from.isEmpty());   // renamed while it synced
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(s->storeFilePath()), qPrintable(result.error));
+        s.reset();
+        QCOMPARE(fileBytes(disk.to), foreign);
+        s = openIn(dir);
+        QCOMPARE(s->get("hand_in_1"), answer(1, 500));
+        QCOMPARE(fileBytes(s->replacedFilePath()), foreign);
+    }
+
+    // Another file put at the store's name just before the compaction's file is renamed onto it: the
+    // compaction never replaces it. Its bytes stay as they were, the compaction fails, and the store keeps
+    // what it held, which the next start takes back.
+    void aFileAtTheNameJustBeforeTheCompactionsRenameSurvives()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        s->setClockForTesting([] { return qint64(0); });
+        for (int round = 0; round < 3; ++round)
+            for (int i = 0; i < 10; ++i) QVERIFY(s->put(QStringLiteral("hand_in_%1").arg(i), answer(round + i, 300)).ok);
+        class RenameBeforeTheRename : public FaultyDisk {
+        public:
+            QString from, to;
+            void renaming(const QString &, const QString &target) override
+            {
+                if (target == to && !from.isEmpty())
+                    std::rename(QFile::encodeName(std::exchange(from, QString())).constData(), QFile::encodeName(to).constData());
+            }
+        } disk;
+        const QByteArray foreign = randomBytes(4096);
+        disk.from = dir.filePath(QStringLiteral("restored.bin"));
+        disk.to = s->storeFilePath();
+        writeBytes(disk.from, foreign);
+        const auto compaction = s->compactNow();
+        QVERIFY(disk.from.isEmpty());
+        QVERIFY(!compaction.ok);
+        QCOMPARE(fileBytes(disk.to), foreign);
+        QVERIFY(!s->put("later", Value(1)).ok);
+        s.reset();
+        QCOMPARE(fileBytes(disk.to), foreign);
+        s = openIn(dir);
+        for (int i = 0; i < 10; ++i) QCOMPARE(s->get(QStringLiteral("hand_in_%1").arg(i)), answer(2 + i, 300));
+        QCOMPARE(fileBytes(s->replacedFilePath()), foreign);
+    }
+
+    // A write the system interrupts for ever (EINTR) ends with an error after a bounded number of tries,
+    // never holding the thread.
+    void aWriteInterruptedForEverFails()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        class Interrupted : public FaultyDisk {
+        public:
+            int calls = 0;
+            qint64 write(int, qint64, const char *, qint64) override { return ++calls, errno = EINTR, -1; }
+        } disk;
+        const auto result = s->put("hand_in", Value(1));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QString::fromLocal8Bit(std::strerror(EINTR))), qPrintable(result.error));
+        QVERIFY(disk.calls >= 1 && disk.calls <= 2 * store::files::kInterruptedTries);
+        QVERIFY(!s->contains("hand_in"));
     }
 
     // The unreadable end found at an open is cut only once its copy and the folder naming it are on the
