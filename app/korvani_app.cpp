@@ -62,16 +62,38 @@ QCoro::Task<> showSignedOutDialog(QString text)
     auto closed = navigator->showDialog(content);
     co_await closed;
 }
-QCoro::Task<> showUnreadableProgressDialog(QPointer<Navigator> navigator, QString copyPath)
+DialogContent *toldDialog(const QString &title, const QString &text)
 {
-    if (!navigator) co_return;
-    auto *content = new DialogContent(
-        QObject::tr("Some progress could not be read"),
-        QObject::tr("Part of the progress saved on this computer was damaged and could not be read, so Korvani Learn "
-                    "started with what it could read. A copy of the damaged part was kept in this file:\n%1")
-            .arg(QDir::toNativeSeparators(copyPath)));
+    auto *content = new DialogContent(title, text);
     content->addAction(QObject::tr("OK"), DialogContent::ButtonKind::Filled, {});
-    co_await navigator->showDialog(content);
+    return content;
+}
+
+QString nativePaths(const QStringList &paths)
+{
+    QStringList out;
+    for (const QString &path : paths) out.append(QDir::toNativeSeparators(path));
+    return out.join(u'\n');
+}
+
+QCoro::Task<> showProgressFilesDialogs(QPointer<Navigator> navigator, KorvaniApp::ProgressFiles files)
+{
+    if (navigator && !files.replacedFile.isEmpty())
+        co_await navigator->showDialog(toldDialog(QObject::tr("Your progress was put back"),
+                                            QObject::tr("Another program put a different file in place of the progress saved on this computer. "
+                                                        "Korvani Learn had kept its own copy and has put it back. The other file was moved to:\n%1")
+                                                .arg(QDir::toNativeSeparators(files.replacedFile))));
+    if (navigator && !files.setAside.isEmpty())
+        co_await navigator->showDialog(toldDialog(QObject::tr("A copy of your progress could not be used"),
+                                            QObject::tr("Korvani Learn found a copy of its progress that was incomplete or damaged, so it kept "
+                                                        "the progress as it was. The copy was moved to:\n%1")
+                                                .arg(nativePaths(files.setAside))));
+    if (navigator && !files.damagedCopy.isEmpty())
+        co_await navigator->showDialog(toldDialog(QObject::tr("Some progress could not be read"),
+                                            QObject::tr("Part of the progress saved on this computer was damaged and could not be read, so "
+                                                        "Korvani Learn started with what it could read. A copy of the damaged part was kept "
+                                                        "in this file:\n%1")
+                                                .arg(QDir::toNativeSeparators(files.damagedCopy))));
 }
 } // namespace
 
@@ -117,11 +139,12 @@ KorvaniApp::~KorvaniApp()
     RootReset::setToWelcome(nullptr);
 }
 
-void KorvaniApp::noticeUnreadableProgress(const QString &copyPath)
+void KorvaniApp::noticeProgressFiles(const ProgressFiles &files)
 {
+    if (files.damagedCopy.isEmpty() && files.replacedFile.isEmpty() && files.setAside.isEmpty()) return;
     // After the first page is in place and the window shows.
-    QTimer::singleShot(0, this, [navigator = QPointer<Navigator>(m_navigator), copyPath] {
-        runWithoutWaiting(showUnreadableProgressDialog(navigator, copyPath));
+    QTimer::singleShot(0, this, [navigator = QPointer<Navigator>(m_navigator), files] {
+        runWithoutWaiting(showProgressFilesDialogs(navigator, files));
     });
 }
 

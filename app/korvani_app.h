@@ -3,6 +3,7 @@
 // effective text scale, and the root navigator with the first page inside the app lock gate.
 
 #include <QMainWindow>
+#include <QStringList>
 
 class AppLockGate;
 class LayerStack;
@@ -22,9 +23,14 @@ public:
     LayerStack *layers() const { return m_layers; }
     // Directly around the navigator: covers it, and all it shows, while the app is locked.
     AppLockGate *lockGate() const { return m_lockGate; }
-    // Tells the user, once the window is up, that part of the saved progress could not be read and
-    // where the copy of it was kept.
-    void noticeUnreadableProgress(const QString &copyPath);
+    // What opening the saved progress moved out of its way, for the user to hear of.
+    struct ProgressFiles {
+        QString damagedCopy;    // the unreadable part cut off the file
+        QString replacedFile;   // the file that had taken the progress file's name, moved aside
+        QStringList setAside;   // copies of the progress that could not be used, moved aside
+    };
+    // Tells the user, once the window is up, what happened to the saved progress and where each file went.
+    void noticeProgressFiles(const ProgressFiles &files);
 
 private:
     void applyLook(bool animate);

@@ -53,8 +53,8 @@ QCoro::Task<Startup> startApplication()
         // The app then runs as if nobody were signed in.
     }
     auto window = std::make_unique<KorvaniApp>();
-    if (const store::StoreEngine *progress = Store::box(); progress && !progress->damagedCopyPath().isEmpty())
-        window->noticeUnreadableProgress(progress->damagedCopyPath());
+    if (const store::StoreEngine *progress = Store::box())
+        window->noticeProgressFiles({progress->damagedCopyPath(), progress->replacedFilePath(), progress->setAsideCopyPaths()});
     co_return Startup{std::move(window), {}};
 }
 

@@ -174,15 +174,26 @@ private slots:
         QVERIFY(qobject_cast<SplashScreen *>(navigator->currentPage()));
     }
 
-    void unreadableProgressIsToldOnceWithWhereItsCopyIs_data()
+    // What the open moved out of its way is told once, with where it went: the unreadable end of the file,
+    // the file that had taken the progress file's name when the copy kept of it comes back, a copy that
+    // cannot be used.
+    void whatTheOpenMovedAsideIsToldOnceWithWhereItWent_data()
     {
-        QTest::addColumn<bool>("damaged");
-        QTest::newRow("damaged in the middle") << true;
-        QTest::newRow("undamaged") << false;
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("movedTo");   // the name pattern of where the file went
+        QTest::addColumn<int>("keys");
+        QTest::newRow("nothing") << "" << "" << "" << 6;
+        QTest::newRow("damaged in the middle") << "damaged" << "Some progress could not be read" << "*.kvdamaged" << 3;
+        QTest::newRow("a kept copy") << "kept" << "Your progress was put back" << "lesson_progress-replaced-*" << 1;
+        QTest::newRow("a half-made kept copy") << "half" << "A copy of your progress could not be used" << "lesson_progress-set-aside-*" << 6;
     }
-    void unreadableProgressIsToldOnceWithWhereItsCopyIs()
+    void whatTheOpenMovedAsideIsToldOnceWithWhereItWent()
     {
-        QFETCH(bool, damaged);
+        QFETCH(QString, found);
+        QFETCH(QString, title);
+        QFETCH(QString, movedTo);
+        QFETCH(int, keys);
         MotionSetting motion(false);
         TempStore store;
         QList<qint64> ends;
@@ -191,12 +202,17 @@ private slots:
             ends.append(store.engine()->writeOffset());
         }
         const QString path = store.engine()->storeFilePath();
+        const QString kept = store.engine()->keptCopyPath();
         Store::resetForTesting();
-        if (damaged) {
+        if (found == QLatin1String("damaged")) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
             file.seek(ends[2] + 6);
             file.write("\xff");
+        } else if (found == QLatin1String("kept")) {
+            writeBytes(kept, fileBytes(path).left(int(ends[0])));   // a whole store of one value
+        } else if (found == QLatin1String("half")) {
+            writeBytes(kept, fileBytes(path).left(int(ends[2]) - 3));
         }
         Store::setHomeDirectory(store.directory());
 
@@ -205,23 +221,24 @@ private slots:
         startup.window->show();
         Navigator *navigator = startup.window->navigator();
         QTest::qWait(50);
-        const QStringList copies = QDir(store.directory()).entryList({QStringLiteral("*.kvdamaged")}, QDir::Files);
-        if (!damaged) {
+        QCOMPARE(Store::keys().size(), keys);
+        if (found.isEmpty()) {
             QCOMPARE(navigator->currentRoute()->kind(), Route::Kind::Page);
-            QVERIFY(copies.isEmpty());
+            QCOMPARE(QDir(store.directory()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 2);   // the store and its lock
             return;
         }
-        QCOMPARE(copies.size(), 1);
+        const QStringList moved = QDir(store.directory()).entryList({movedTo}, QDir::Files);
+        QCOMPARE(moved.size(), 1);
         QTRY_COMPARE(navigator->currentRoute()->kind(), Route::Kind::Dialog);
         auto *dialog = qobject_cast<DialogContent *>(navigator->currentRoute()->widget());
         QVERIFY(dialog);
-        QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("Some progress could not be read"));
-        QVERIFY(dialog->textLabel()->text().contains(QStringLiteral("could not be read")));
-        QVERIFY(dialog->textLabel()->text().endsWith(QDir::toNativeSeparators(QDir(store.directory()).filePath(copies.first()))));
+        QCOMPARE(dialog->titleLabel()->text(), title);
+        QVERIFY(dialog->textLabel()->text().endsWith(QDir::toNativeSeparators(QDir(store.directory()).filePath(moved.first()))));
         QCOMPARE(dialog->textLabel()->textFormat(), Qt::PlainText);
-        QCOMPARE(Store::keys().size(), 3);
         QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
         QTRY_COMPARE(navigator->currentRoute()->kind(), Route::Kind::Page);
+        QTest::qWait(50);
+        QCOMPARE(navigator->currentRoute()->kind(), Route::Kind::Page);   // told once
     }
 
     // The box names the user's own folder as it is, even when the folder's name looks like markup.
