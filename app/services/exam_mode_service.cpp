@@ -38,7 +38,8 @@ constexpr int kScrubRetryMs = 1000;
 QPointer<QTimer> g_scrubRetry;
 
 // Compacts the file so an earlier value of the exit key (a code in clear) leaves it. One that fails (a full
-// disk, a failed sync) is tried again until one succeeds, while the store is open.
+// disk, a failed sync) is asked for again until one succeeds, while the store is open; the store paces the
+// tries themselves.
 store::WriteResult scrubbed()
 {
     const store::WriteResult compacted = Store::compact();
