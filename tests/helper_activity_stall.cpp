@@ -42,15 +42,6 @@ int main(int argc, char **argv)
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
     // As a student would: the lesson opens a moment after the window, and is read for a while.
     QTest::qWait(1500);
-    auto *lesson = new LessonScreen(QStringLiteral("assets/content/ict_y1_s1_ss1_li_1.json"));
-    window.navigator()->push(lesson);
-    window.navigator()->finishTransitions();
-    for (int i = 0; i < 200 && !lesson->isLoaded(); ++i) QTest::qWait(50);
-    if (!lesson->isLoaded()) return 1;
-    lesson->dismissGoalPreview();
-    QTest::qWait(3000);
-    auto *next = lesson->bottomNav()->findChild<QPushButton *>(QStringLiteral("nextStep"));
-    if (!next) return 1;
 
     QElapsedTimer clock;
     qint64 last = 0, worst = 0, summed = 0, loadedAt = -1;
@@ -66,8 +57,25 @@ int main(int argc, char **argv)
         if (loadedAt < 0)
             if (auto *view = window.findChild<WebView *>(); view && view->loadsStopped() > 0) loadedAt = now;
     });
-    clock.start();
-    ticks.start();
+    const auto restart = [&] {
+        last = worst = summed = 0;
+        clock.start();
+        ticks.start();
+    };
+
+    // The lesson opens and is read for a few seconds.
+    restart();
+    auto *lesson = new LessonScreen(QStringLiteral("assets/content/ict_y1_s1_ss1_li_1.json"));
+    window.navigator()->push(lesson);
+    for (int i = 0; i < 200 && !lesson->isLoaded(); ++i) QTest::qWait(50);
+    if (!lesson->isLoaded()) return 1;
+    lesson->dismissGoalPreview();
+    QTest::qWait(3000);
+    std::printf("while the lesson opened and was read: worst lateness %lld ms, summed %lld ms\n", worst, summed);
+    auto *next = lesson->bottomNav()->findChild<QPushButton *>(QStringLiteral("nextStep"));
+    if (!next) return 1;
+
+    restart();
     QTest::mouseClick(next, Qt::LeftButton);
     const qint64 tapTook = clock.elapsed();
     const int stepAfterTap = lesson->stepIndex();
