@@ -20,6 +20,7 @@
 #include "screens/teacher_landing_screen.h"
 #include "screens/teacher_welcome_tour_screen.h"
 #include "screens/whiteboard_screen.h"
+#include "services/exam_mode_service.h"
 #include "services/lock_service.h"
 #include "services/lucky_dip_service.h"
 #include "services/streak_service.h"
@@ -33,9 +34,11 @@
 #include "support/widget_finders.h"
 #include "support/screenshot_session.h"
 #include "theme/theme_preferences.h"
+#include "ui/app_lifecycle.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 #include "widgets/achievement_card.h"
+#include "widgets/daily_quests_card.h"
 #include "widgets/guided_empty_state.h"
 #include "widgets/guided_tutor_look.h"
 #include "widgets/quiz_step.h"
@@ -434,6 +437,48 @@ bool shootAnsweredAssessment(KorvaniApp &app, const QDir &out, const QString &su
     return ok;
 }
 
+// Today's goals, opened from the home page's card.
+bool shootDailyGoals(KorvaniApp &app, const QDir &out, const QString &suffix)
+{
+    HomeShellScreen *shell = openHomeShell(app);
+    settleFor(200);
+    bool ok = false;
+    if (auto *card = shell->findChild<DailyQuestsCard *>()) {
+        bringIntoView(card);
+        settleFor(100);
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        app.navigator()->finishTransitions();
+        ok = shootBoth(app, out, QStringLiteral("fit_daily_goals_") + suffix);
+        closeTop(app);
+    }
+    closeTop(app);
+    return ok;
+}
+
+// An exam behind its start code, then running after the student left the app: the padlock and the red banner.
+bool shootExamGateAndFlag(KorvaniApp &app, const QDir &out, const QString &suffix)
+{
+    QCoro::waitFor(ExamModeService::setCodes(QStringLiteral("go24"), QString()));
+    auto *assessment = new AssessmentScreen(QStringLiteral("assets/assessments/ict_y1_s2_ss1_assessment.json"));
+    app.navigator()->push(assessment);
+    app.navigator()->finishTransitions();
+    for (int i = 0; i < 100 && !assessment->isLoaded(); ++i) settleFor(50);
+    bool ok = shootBoth(app, out, QStringLiteral("fit_exam_gate_") + suffix);
+    if (auto *code = assessment->findChild<QLineEdit *>(QStringLiteral("startCode"))) {
+        code->setText(QStringLiteral("GO24"));
+        Q_EMIT code->returnPressed();
+    }
+    for (int i = 0; i < 100 && !assessment->isStarted(); ++i) settleFor(50);
+    AppLifecycle::instance().takeOverForTesting();
+    AppLifecycle::instance().driveForTesting(AppLifecycle::State::Inactive);
+    AppLifecycle::instance().driveForTesting(AppLifecycle::State::Resumed);
+    AppLifecycle::instance().releaseForTesting();
+    ok &= assessment->leftDuringExam() && shootBoth(app, out, QStringLiteral("fit_exam_flagged_") + suffix);
+    closeTop(app);
+    QCoro::waitFor(ExamModeService::setCodes(QString(), QString()));
+    return ok;
+}
+
 // The share dialog of an achievement.
 bool shootShareDialog(KorvaniApp &app, const QDir &out, const QString &suffix)
 {
@@ -483,6 +528,8 @@ int main(int argc, char **argv)
         auto *assessment = new AssessmentScreen(QStringLiteral("assets/assessments/ict_y1_s2_ss1_assessment.json"));
         ok &= shootPage(app, assessment, out, QStringLiteral("fit_assessment_") + suffix, [assessment] { return assessment->isLoaded(); });
         ok &= shootAnsweredAssessment(app, out, suffix);
+        ok &= shootExamGateAndFlag(app, out, suffix);
+        ok &= shootDailyGoals(app, out, suffix);
         ok &= shootPage(app, new ExamSetupScreen, out, QStringLiteral("fit_exam_setup_") + suffix);
         ok &= shootPage(app, new TeacherLandingScreen, out, QStringLiteral("fit_teacher_landing_") + suffix);
         ok &= shootPage(app, new TeacherWelcomeTourScreen, out, QStringLiteral("fit_teacher_tour_") + suffix);

@@ -208,6 +208,7 @@ void AssessmentScreen::buildBody()
     m_bannerText = wrapped(styledText({}, 13, QFont::Bold, viewScheme().onSurface));
     bannerRow->addWidget(m_bannerText, 1);
     m_bannerSlot->hide();
+    followLook(m_banner, [this] { paintBanner(); });
     examColumn->addWidget(m_bannerSlot);
     examColumn->addWidget(m_scroll, 1);
 
@@ -284,7 +285,7 @@ QWidget *AssessmentScreen::buildHeader()
     column->addWidget(wrapped(styledText(m_content->subStrand, 14, QFont::Normal, &ColorScheme::onSurfaceVariant)));
     auto *flow = new QWidget;
     auto *row = new FlowLayout(10, 10, flow);
-    row->addWidget(infoPill(u"hourglass"_s, &m_timePill));
+    row->addWidget(infoPill(u"timer"_s, &m_timePill));
     row->addWidget(infoPill(u"replay"_s, &m_attemptPill));
     row->addWidget(infoPill(u"bar_chart"_s, &m_scorePill));
     m_timePill->setObjectName(u"timePill"_s);
@@ -308,11 +309,11 @@ QWidget *AssessmentScreen::buildHeader()
     timerColumn->addWidget(m_timerHelp);
     row->addWidget(timer);
 
-    m_applyButton = iconButton<OutlinedButton>(u"Apply time"_s, u"hourglass"_s, u"applyTime"_s);
+    m_applyButton = iconButton<OutlinedButton>(u"Apply time"_s, u"schedule"_s, u"applyTime"_s);
     connect(m_applyButton, &QPushButton::clicked, this, &AssessmentScreen::applyTime);
     m_startButton = iconButton<OutlinedButton>(u"Start timer"_s, u"play_arrow"_s, u"startTimer"_s);
     connect(m_startButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(startTimer()); });
-    m_resetButton = iconButton<OutlinedButton>(u"Reset & shuffle"_s, u"swap"_s, u"reset"_s);
+    m_resetButton = iconButton<OutlinedButton>(u"Reset & shuffle"_s, u"shuffle"_s, u"reset"_s);
     connect(m_resetButton, &QPushButton::clicked, this, &AssessmentScreen::resetAttempt);
     m_submitButton = iconButton<FilledButton>(u"Submit"_s, u"tick"_s, u"submit"_s);
     connect(m_submitButton, &QPushButton::clicked, this, [this] { runWithoutWaiting(submit()); });
@@ -572,6 +573,20 @@ void AssessmentScreen::fitWidth()
     for (QLineEdit *field : m_learnerFields) field->setFixedWidth(fieldWidth);
 }
 
+void AssessmentScreen::paintBanner()
+{
+    const QColor bannerColour = palette::colour(m_leftDuringExam ? palette::kRed : palette::kOrange);
+    const QColor tint = withAlpha(bannerColour, 0.10);
+    static_cast<cardkit::Surface *>(m_banner)->setFill(tint);
+    static_cast<cardkit::Surface *>(m_banner)->setBorder(withAlpha(bannerColour, 0.5), 1);
+    // The tint lies on the page: in the dark look a red that reads on it rather than the light look's red.
+    const QColor behind = landedOn(tint, viewTheme().pageBackground());
+    const QString bannerIcon = m_leftDuringExam ? u"report"_s : u"lock_clock"_s;
+    m_bannerIcon->setProperty("icon", bannerIcon);
+    m_bannerIcon->setPixmap(cardkit::icon(bannerIcon, 20, givenInk(bannerColour, behind, 3.0)));
+    m_bannerText->setStyleSheet(u"color: %1; background: transparent;"_s.arg(cssRgba(givenInk(bannerColour, behind))));
+}
+
 void AssessmentScreen::refresh()
 {
     if (!m_content) return;
@@ -580,13 +595,7 @@ void AssessmentScreen::refresh()
 
     const bool running = isRunning();
     m_bannerSlot->setVisible(m_leftDuringExam || running);
-    const QColor bannerColour = palette::colour(m_leftDuringExam ? palette::kRed : palette::kOrange);
-    static_cast<cardkit::Surface *>(m_banner)->setFill(withAlpha(bannerColour, 0.10));
-    static_cast<cardkit::Surface *>(m_banner)->setBorder(withAlpha(bannerColour, 0.5), 1);
-    const QString bannerIcon = m_leftDuringExam ? u"report"_s : u"lock_clock"_s;
-    m_bannerIcon->setProperty("icon", bannerIcon);
-    m_bannerIcon->setPixmap(cardkit::icon(bannerIcon, 20, bannerColour));
-    m_bannerText->setStyleSheet(u"color: %1; background: transparent;"_s.arg(cssRgba(bannerColour)));
+    paintBanner();
     m_bannerText->setText(m_leftDuringExam ? u"You left the app during the exam. This attempt has been flagged for your teacher."_s
                                            : u"Exam mode: stay in the app until you submit. Leaving will flag your attempt."_s);
 

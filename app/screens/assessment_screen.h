@@ -102,6 +102,8 @@ private:
     void onLifecycle(int state);
     void onEdit();
     void refresh();
+    // The exam banner in the colour of what it says, reading on its tint in the look shown.
+    void paintBanner();
     // What follows the screen's width: the reset button's label and the learner fields.
     void fitWidth();
     void showSnack(const QString &text);

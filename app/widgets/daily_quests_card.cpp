@@ -7,12 +7,14 @@
 #include "ui/clock.h"
 #include "ui/labels.h"
 #include "ui/navigator.h"
+#include "ui/scrolling_column.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -87,6 +89,34 @@ QWidget *questRow(const QuestDef &def, const QuestProgress &progress, QWidget *p
     layout->addWidget(questLabel(QStringLiteral("+%1 XP").arg(def.xpReward), row, true));
     return row;
 }
+
+// The goals under the sheet's title: they ask the height their rows take at a width, so the sheet is as tall
+// as they are when the window has the room, and scroll (the title staying) when it has not.
+class QuestList : public QScrollArea {
+public:
+    explicit QuestList(QWidget *parent) : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("dailyQuestsList"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        seeThroughScrollArea(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QLayout *column = widget()->layout();
+        return column->hasHeightForWidth() ? column->totalHeightForWidth(width) : column->totalSizeHint().height();
+    }
+    QSize sizeHint() const override
+    {
+        const QSize natural = widget()->layout()->totalSizeHint();
+        return {natural.width(), heightForWidth(natural.width())};
+    }
+};
 
 } // namespace
 
@@ -191,10 +221,18 @@ QWidget *DailyQuestsCard::makeSheet(const QuestState &state)
     auto *sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("dailyQuestsSheet"));
     auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(20, 0, 20, 24);
-    layout->addWidget(questLabel(QStringLiteral("Today’s learning goals"), sheet, true));
-    layout->addWidget(questLabel(QStringLiteral("Small daily goals make learning easier to remember."), sheet));
-    for (const QuestDef &def : DailyQuestService::definitions()) layout->addWidget(questRow(def, state.value(def.type), sheet));
+    layout->setContentsMargins(0, 0, 0, 0);
+    QLabel *title = questLabel(QStringLiteral("Today’s learning goals"), sheet, true);
+    title->setContentsMargins(20, 0, 20, 0);
+    layout->addWidget(title);
+    auto *list = new QuestList(sheet);
+    auto *rows = new QWidget;
+    auto *column = new QVBoxLayout(rows);
+    column->setContentsMargins(20, 0, 20, 24);
+    column->addWidget(questLabel(QStringLiteral("Small daily goals make learning easier to remember."), rows));
+    for (const QuestDef &def : DailyQuestService::definitions()) column->addWidget(questRow(def, state.value(def.type), rows));
+    list->setWidget(rows);
+    layout->addWidget(list, 1);
     return sheet;
 }
 

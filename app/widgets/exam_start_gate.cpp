@@ -1,6 +1,8 @@
 #include "widgets/exam_start_gate.h"
 
+#include "theme/app_theme.h"
 #include "theme/color_scheme.h"
+#include "theme/current_look.h"
 #include "ui/buttons.h"
 #include "ui/labels.h"
 #include "widgets/assessment_cards.h"
@@ -22,7 +24,10 @@ ExamStartGate::ExamStartGate(std::function<void()> begin, QWidget *parent) : QWi
     inner->setMaximumWidth(440);
     auto *column = new QVBoxLayout(inner);
     column->setSpacing(14);
-    column->addWidget(iconLabel(u"lock_clock"_s, 64, QColor(assessment::kMarkIndigo)), 0, Qt::AlignHCenter);
+    // Its indigo on the light page; a lighter shade of it where the dark page would swallow it.
+    column->addWidget(givenIcon(u"lock_clock"_s, 64, QColor(assessment::kMarkIndigo), nullptr,
+                                [] { return viewTheme().pageBackground(); }),
+                      0, Qt::AlignHCenter);
     auto *heading = styledText(u"This exam is locked"_s, 22, QFont::Bold, &ColorScheme::onSurface);
     column->addWidget(heading, 0, Qt::AlignHCenter);
     auto *text = wrapped(styledText(u"Your teacher will give you a code to start. Once you begin, the screen stays locked to this app until you submit."_s,

@@ -9,7 +9,10 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +37,16 @@ QString notSavedSentence(const LanSubmissionList &list)
     QString out = u"Not saved on this computer yet: "_s + names.join(u", "_s);
     if (!out.endsWith(u'.')) out += u'.';
     return out;
+}
+
+QString freeRoomSentence(qint64 bytesNeeded)
+{
+    constexpr qint64 kMB = 1024 * 1024;
+    constexpr qint64 kGB = 1024 * kMB;
+    const qint64 bytes = std::max<qint64>(bytesNeeded, 1);
+    const QString room = bytes <= 1000 * kMB ? u"%1 MB"_s.arg((bytes + kMB - 1) / kMB)
+                                      : u"%1 GB"_s.arg(QLocale::c().toString(double((bytes * 10 + kGB - 1) / kGB) / 10, 'g', 15));
+    return u"Check that this computer has at least %1 of free disk space."_s.arg(room);
 }
 
 } // namespace handins

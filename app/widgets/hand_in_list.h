@@ -23,6 +23,9 @@ QString scoreOf(const LanSubmission &s);
 // The sentence that names the students whose hand-ins the store has not taken yet, and of those with an
 // earlier one stored, that the newer one waits; a name's own final dot ends it.
 QString notSavedSentence(const LanSubmissionList &list);
+// What the teacher can do for them: "Check that this computer has at least 2 MB of free disk space.", the
+// room rounded up to a whole MB (tenths of a GB past 1000 MB), never less than what is needed.
+QString freeRoomSentence(qint64 bytesNeeded);
 
 } // namespace handins
 

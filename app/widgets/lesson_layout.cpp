@@ -12,7 +12,6 @@
 #include "ui/buttons.h"
 #include "ui/flow_layout.h"
 #include "ui/haptics.h"
-#include "ui/navigator.h"
 #include "ui/labels.h"
 #include "ui/reduced_motion.h"
 #include "ui/scroll_bar_room.h"
@@ -324,8 +323,8 @@ LessonGoalSheet::LessonGoalSheet(Look look, std::function<void()> dismiss, QWidg
     : QWidget(parent), m_look(look), m_dismiss(std::move(dismiss))
 {
     setObjectName(QStringLiteral("lessonGoalSheet"));
-    // Back (Escape) closes the preview as "Start lesson" does, not the lesson under it.
-    new BackDismissible(this, [this] { m_dismiss(); });
+    // Not a layer a back key closes: back leaves the lesson in one press, and a preview the student never chose
+    // to end shows again next time.
     m_card = new QFrame(this);
     m_card->setObjectName(QStringLiteral("lessonGoalCard"));
     m_card->setAccessibleName(QStringLiteral("Lesson goal"));
@@ -436,6 +435,11 @@ void LessonGoalSheet::paintEvent(QPaintEvent *)
 
 void LessonGoalSheet::mousePressEvent(QMouseEvent *event)
 {
+    // A tap; the mouse's back button goes on to the navigator, which leaves the page.
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
     if (!m_card->geometry().contains(event->position().toPoint())) m_dismiss();
 }
 

@@ -67,6 +67,7 @@ public:
     virtual void setCurrent(int step);
     virtual QRect cellRect(int i) const = 0;
     int count() const { return m_count; }
+    int current() const { return m_current; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -1,5 +1,6 @@
 #include "widgets/simulation_view.h"
 
+#include "theme/app_theme.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "theme/palette.h"
@@ -9,7 +10,9 @@
 #include "ui/buttons.h"
 #include "ui/labels.h"
 #include "ui/navigator.h"
+#include "ui/progress_spinner.h"
 #include "ui/system_ui.h"
+#include "platform/web_view.h"
 #include "widgets/simulation_view_parts.h"
 
 #include <QEvent>
@@ -17,11 +20,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -63,6 +68,28 @@ private:
     bool collapse() { return m_owner && m_owner->collapseFrom(this); }
 
     QPointer<SimulationView> m_owner;
+};
+
+// The page's colour with a turning indicator, over the frame's place while its page loads. Its first paint
+// says the form has reached the screen.
+class ActivityLoading : public QWidget {
+public:
+    std::function<void()> onFirstPaint;
+    explicit ActivityLoading(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(u"activityLoading"_s);
+        setAttribute(Qt::WA_StyledBackground);
+        styleFromLook(this, [] { return u"#activityLoading { background: %1; border-radius: 8px; }"_s.arg(viewTheme().pageBackground().name()); });
+        auto *column = new QVBoxLayout(this);
+        column->addWidget(new ProgressSpinner(this), 0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QWidget::paintEvent(event);
+        if (auto first = std::exchange(onFirstPaint, nullptr)) first();
+    }
 };
 
 class LauncherCard : public QFrame {
@@ -121,6 +148,7 @@ void SimulationView::showEvent(QShowEvent *event)
 bool SimulationView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Resize) chooseForm();
+    if (watched == m_box && m_loading && event->type() == QEvent::Resize) m_loading->setGeometry(m_box->rect());
     return QWidget::eventFilter(watched, event);
 }
 
@@ -143,6 +171,8 @@ void SimulationView::chooseForm()
 void SimulationView::clearForm()
 {
     delete m_frame.data();
+    delete m_loading.data();
+    m_frameToCome = false;
     delete m_inline;
     delete m_launcher;
     m_inline = nullptr;
@@ -189,17 +219,55 @@ void SimulationView::buildInline()
     placeholderColumn->addStretch();
     boxLayout->addWidget(m_placeholder);
 
-    m_frame = new SimulationPane({m_file, m_file, m_lessonId, m_subject, false, std::nullopt, {}}, nullptr, m_box);
-    boxLayout->addWidget(m_frame);
     layout()->addWidget(m_inline);
     m_box->setFixedHeight(frameHeight(window() ? window()->size() : QSize()));
     showFrameInBox();
+    makeFrameAfterPaint();
+}
+
+void SimulationView::makeFrameAfterPaint()
+{
+    auto *loading = new ActivityLoading(m_box);
+    m_loading = loading;
+    m_frameToCome = true;
+    m_box->installEventFilter(this);
+    loading->setGeometry(m_box->rect());
+    loading->raise();
+    loading->show();
+    // After the paint has reached the screen: the first web view starts the web engine, which holds the
+    // window's thread for a while.
+    QPointer<SimulationView> self(this);
+    loading->onFirstPaint = [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self) self->makeFrame();
+        });
+    };
+}
+
+SimulationPane *SimulationView::frame()
+{
+    makeFrame();
+    return m_frame;
+}
+
+void SimulationView::makeFrame()
+{
+    if (!m_box || m_frame || !m_frameToCome) return;
+    m_frameToCome = false;
+    m_frame = new SimulationPane({m_file, m_file, m_lessonId, m_subject, false, std::nullopt, {}}, nullptr, m_box);
+    m_box->layout()->addWidget(m_frame);
+    showFrameInBox();
+    if (m_loading) {
+        m_loading->raise();
+        connect(m_frame->webView(), &WebView::loadStopped, m_loading, &QObject::deleteLater);
+    }
 }
 
 void SimulationView::showFrameInBox()
 {
     m_fullScreen->setVisible(!m_expanded);
     m_placeholder->setVisible(m_expanded);
+    if (m_loading) m_loading->setVisible(!m_expanded);
     if (m_frame && !m_expanded) {
         if (m_frame->parent() != m_box) {
             m_frame->setParent(m_box);
@@ -261,6 +329,7 @@ void SimulationView::openFreshFullScreen()
 
 void SimulationView::expand()
 {
+    makeFrame();
     if (m_expanded || !m_frame) return;
     Navigator *navigator = Navigator::root() ? Navigator::root() : Navigator::of(this);
     if (!navigator) return;

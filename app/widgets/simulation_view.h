@@ -39,8 +39,10 @@ public:
     QString subject() const { return m_subject; }
     bool isExpanded() const { return m_expanded; }
     bool isLauncher() const { return m_launcher != nullptr; }
-    // The frame with its running page; null in the launcher form.
-    SimulationPane *frame() const { return m_frame; }
+    // The frame with its running page, made now if it is still to come; null in the launcher form.
+    SimulationPane *frame();
+    // The progress indicator over the frame's place until its page has first loaded; null once it has.
+    QWidget *loadingIndicator() const { return m_loading; }
     QPushButton *fullScreenButton() const { return m_fullScreen; }
 
     void expand();
@@ -66,6 +68,10 @@ private:
     void buildLauncher();
     void clearForm();
     void showFrameInBox();
+    // The frame and its web view are made once the form has shown a frame of its own, so the tap that showed
+    // it is answered at once; the page loads behind the indicator.
+    void makeFrameAfterPaint();
+    void makeFrame();
     void openFreshFullScreen();
     void reclaimFrame();
 
@@ -80,4 +86,6 @@ private:
     QWidget *m_placeholder = nullptr;
     QPushButton *m_fullScreen = nullptr;
     QPointer<SimulationPane> m_frame;
+    QPointer<QWidget> m_loading;
+    bool m_frameToCome = false;
 };

@@ -3,6 +3,7 @@
 #include "services/sync_queue_service.h"
 #include "store/json_codec.h"
 #include "support/applied_look.h"
+#include "support/contrast.h"
 #include "support/fake_lifecycle.h"
 #include "support/page_host.h"
 #include "support/popups.h"
@@ -14,8 +15,11 @@
 #include "ui/dialog_content.h"
 #include "ui/progress_spinner.h"
 #include "ui/snack_bar.h"
+#include "theme/palette.h"
+#include "widgets/assessment_cards.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -422,6 +426,69 @@ private slots:
         QScrollArea *scroll = child<QScrollArea>(screen, "assessmentScroll");
         QTRY_VERIFY(scroll->widget()->width() <= scroll->viewport()->width());
         QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    }
+
+    // The header's icons: a timer on the time pill, a schedule on "Apply time", a shuffle on Reset.
+    void theHeaderShowsItsIcons()
+    {
+        Fixture f;
+        AssessmentScreen *screen = f.open();
+        QWidget *header = child(screen, "assessmentHeader");
+        QVERIFY(child(header, "timePill")->parentWidget()->findChild<QLabel *>("icon_timer"));
+        QCOMPARE(child(header, "applyTime")->property("iconName").toString(), QString("schedule"));
+        QCOMPARE(child(header, "reset")->property("iconName").toString(), QString("shuffle"));
+        for (const char *name : {":/icons/timer.svg", ":/icons/schedule.svg", ":/icons/shuffle.svg"}) QVERIFY2(QFile::exists(name), name);
+    }
+
+    // The start gate's padlock on the page and the red banner's text on its tint, as drawn: in the dark look
+    // at least 3:1 and 4.5:1, in the light look in their given colours.
+    void theBannerAndThePadlockRead_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theBannerAndThePadlockRead()
+    {
+        QFETCH(bool, dark);
+        themeModeNotifier().setValue(dark ? ThemeMode::Dark : ThemeMode::Light);
+        AppliedLook look(1.0);
+        Fixture f;
+        QVERIFY(*runTask(ExamModeService::setCodes("go24", QString())).value);
+        AssessmentScreen *screen = f.open();
+        QWidget *gate = child(screen, "startGate");
+        QImage image = screen->grab().toImage();
+        QWidget *padlock = child(gate, "icon_lock_clock");
+        const QRect padlockArea(padlock->mapTo(screen, QPoint()), padlock->size());
+        if (dark) {
+            const QColor page = dominantColour(image, QRect(gate->mapTo(screen, QPoint()), gate->size()));
+            const double shown = strongestContrast(image, padlockArea, page);
+            QVERIFY2(shown >= 3.0, qPrintable(QStringLiteral("padlock %1:1 on %2").arg(shown).arg(page.name())));
+        } else {
+            QVERIFY(exactPixels(image, padlockArea, QColor(assessment::kMarkIndigo)) > 10);
+        }
+
+        typeInto(child<QLineEdit>(screen, "startCode"), "GO24");
+        QVERIFY(clickButton(screen, "Start exam"));
+        QTRY_VERIFY(screen->isStarted());
+        f.lifecycle.moveTo(AppLifecycle::State::Inactive);
+        f.lifecycle.moveTo(AppLifecycle::State::Resumed);
+        QVERIFY(screen->leftDuringExam());
+        f.host.settle();
+        QWidget *banner = child(screen, "examBanner");
+        QLabel *text = nullptr;
+        for (QLabel *label : banner->findChildren<QLabel *>())
+            if (label->text().startsWith("You left the app")) text = label;
+        QVERIFY(text && shows(text));
+        image = screen->grab().toImage();
+        const QRect textArea(text->mapTo(screen, QPoint()), text->size());
+        if (dark) {
+            const QColor tint = dominantColour(image, QRect(banner->mapTo(screen, QPoint()), banner->size()).adjusted(2, 2, -2, -2));
+            const double shown = strongestContrast(image, textArea, tint);
+            QVERIFY2(shown >= 4.5, qPrintable(QStringLiteral("banner text %1:1 on %2").arg(shown).arg(tint.name())));
+        } else {
+            QVERIFY(exactPixels(image, textArea, palette::colour(palette::kRed)) > 10);
+        }
     }
 
     void theStartGate()

@@ -464,7 +464,6 @@ private slots:
         QTest::addColumn<QString>("by");
         QTest::newRow("scrim") << "scrim";
         QTest::newRow("Start lesson") << "Start lesson";
-        QTest::newRow("Escape") << "Escape";
     }
     void theGoalPreviewIsDismissedForEveryone()
     {
@@ -473,7 +472,6 @@ private slots:
         BasicComputingLessonScreen *screen = openLesson(lesson);
         QCOMPARE(screen->goalSheet()->findChildren<QLabel *>("goalText").size(), 1);
         if (by == u"scrim") QTest::mouseClick(screen->goalSheet(), Qt::LeftButton, {}, QPoint(5, 5));
-        else if (by == u"Escape") QTest::keyClick(screen->goalSheet(), Qt::Key_Escape);
         else QVERIFY(clickButton(screen->goalSheet(), lessonkit::glyph::play + QStringLiteral("  Start lesson")));
         QVERIFY(!screen->goalPreviewShown());
         // The lesson under the preview stays open.
@@ -490,6 +488,20 @@ private slots:
         screen = openLesson(lessonJson("B7.3", {{"topicObjectives", QStringList{}}}));
         QVERIFY(!screen->goalPreviewShown());
         QVERIFY(!Store::contains(StoreKeys::basicGoalSeen("B7.3")));
+    }
+
+    // Escape with the preview open leaves the lesson at once and marks nothing.
+    void escapeLeavesTheLessonWithItsPreviewUnseen()
+    {
+        const ValueMap lesson = lessonJson("B7.4", {{"lessonOutcomes", QStringList{"Name two kinds of data."}}});
+        QWidget *below = push(new QWidget);
+        BasicComputingLessonScreen *screen = openLesson(lesson);
+        QVERIFY(screen->goalPreviewShown());
+        QTest::keyClick(screen->goalSheet(), Qt::Key_Escape);
+        m_nav->finishTransitions();
+        QCOMPARE(current(), below);
+        QVERIFY(!Store::contains(StoreKeys::basicGoalSeen("B7.4")));
+        QVERIFY(openLesson(lesson)->goalPreviewShown());
     }
 
     void theStepBarIsTheOnlyWayBetweenSteps()

@@ -141,11 +141,40 @@ struct KeepRunningWhenClosed {
     ~KeepRunningWhenClosed() { QGuiApplication::setQuitOnLastWindowClosed(true); }
 };
 
+// The notices' last sentence for the room the store needs beside its file now.
+QString freeRoomNow()
+{
+    return handins::freeRoomSentence(Store::box()->roomToCompact());
+}
+
 } // namespace
 
 class TestHostExamScreen : public QObject {
     Q_OBJECT
 private slots:
+    // The room the store needs, rounded up so that freeing what it says is always enough.
+    void theNeededRoomIsSaidInWholeUnits_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("room");
+        constexpr qint64 kMB = 1024 * 1024;
+        constexpr qint64 kGB = 1024 * kMB;
+        QTest::newRow("a few bytes") << qint64(16 * 1024) << "1 MB";
+        QTest::newRow("just 1 MB") << kMB << "1 MB";
+        QTest::newRow("a byte over 1 MB") << kMB + 1 << "2 MB";
+        QTest::newRow("1000 MB") << 1000 * kMB << "1000 MB";
+        QTest::newRow("just under 1 GB") << kGB - 1 << "1 GB";
+        QTest::newRow("a byte over 1 GB") << kGB + 1 << "1.1 GB";
+        QTest::newRow("one and a half GB") << kGB * 3 / 2 << "1.5 GB";
+        QTest::newRow("twelve GB") << 12 * kGB << "12 GB";
+    }
+    void theNeededRoomIsSaidInWholeUnits()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, room);
+        QCOMPARE(handins::freeRoomSentence(bytes), "Check that this computer has at least " + room + " of free disk space.");
+    }
+
     void theLandingPageOpensTheHostingPage()
     {
         LanFixture lan;
@@ -346,6 +375,8 @@ private slots:
         QCOMPARE(h.lan.post(submit, submissionOf(8, "A")).status, 200);
         h.host.settle();
         QVERIFY(h.shown("notStoredNotice").isEmpty());
+        // Nearly 3 MB of other records: a compaction needs their room beside the file.
+        QVERIFY(Store::put(QStringLiteral("other_records"), QString(2'900'000, u'x')).ok);
         {
             FailingWrites full;
             QCOMPARE(h.lan.post(submit, submissionOf(7)).status, 503);
@@ -358,7 +389,7 @@ private slots:
             QCOMPARE(h.shown("submittedLine"), QStringList{"Submitted: 1 / 2"});
             QCOMPARE(h.shown("notStoredNotice"),
                      QStringList{"Not saved on this computer yet: Ama. Those students were told so and can hand in again. Check that this "
-                                 "computer has free disk space."});
+                                 "computer has at least 3 MB of free disk space."});
             // Stopping now says so.
             QVERIFY(clickButton(h.screen, "Stop session"));
             h.host.settle();
@@ -401,7 +432,7 @@ private slots:
             QVERIFY(!LanHostService::isRunning());
             QVERIFY(visibleButton(h.screen, "Start session"));
             QCOMPARE(h.shown("notStoredAfterStop"), QStringList{"Not saved on this computer yet: Ama B. They are saved as soon as this computer "
-                                                             "can store them. Check that this computer has free disk space."});
+                                                             "can store them. " + freeRoomNow()});
             QCOMPARE(h.handInLines(), (QStringList{"Ama B.", "from 127.0.0.1", "not saved yet", "2 / 3"}));
         }
         QTRY_VERIFY_WITH_TIMEOUT(h.shown("notStoredAfterStop").isEmpty(), 3000);
@@ -592,8 +623,7 @@ private slots:
                                                    "Kofi", "from 127.0.0.1", "0 / 3"}));
             QCOMPARE(h.shown("savedMark").size(), 2);
             QVERIFY(h.shown("notSavedMark").isEmpty());
-            QCOMPARE(h.shown("notStoredNotice"), QStringList{atRisk + u" Those students were told so and can hand in again. Check that this "
-                                                                      u"computer has free disk space."_s});
+            QCOMPARE(h.shown("notStoredNotice"), QStringList{atRisk + u" Those students were told so and can hand in again. "_s + freeRoomNow()});
             QVERIFY(!h.host.window()->close());
             h.host.settle();
             QVERIFY(labelTexts(h.dialog()).contains(atRisk + u" If the program closes now, they are lost. Free some disk space on this "

@@ -275,12 +275,42 @@ private slots:
         QVERIFY(!screen->goalSheet());
     }
 
-    // Escape goes to what lies on top: the goal preview, then a word's sheet, and only then the lesson.
+    // A back key with the goal preview open leaves the lesson in one press, marks nothing, and the preview
+    // shows again on the next opening. Only "Start lesson" and the dimmed area mark it seen.
+    void aBackKeyLeavesTheLessonAndTheGoalPreviewUnseen_data()
+    {
+        QTest::addColumn<QString>("by");
+        for (const char *by : {"the bar's arrow", "Escape", "Alt+Left", "the mouse's back button on the dimmed area",
+                               "the mouse's back button on the card"})
+            QTest::newRow(by) << QString::fromLatin1(by);
+    }
+    void aBackKeyLeavesTheLessonAndTheGoalPreviewUnseen()
+    {
+        QFETCH(QString, by);
+        const QString path = m_assets->lesson("ict_y1_li_a.json", {});
+        LessonScreen *screen = open(path);
+        QWidget *sheet = screen->goalSheet();
+        QVERIFY(screen->goalPreviewShown() && sheet && sheet->isVisible());
+        m_nav->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_nav.get()));
+        QWidget *card = sheet->findChild<QWidget *>("lessonGoalCard");
+        if (by == u"the bar's arrow") QTest::mouseClick(screen->appBar()->findChild<QWidget *>("appBarBack"), Qt::LeftButton);
+        else if (by == u"Escape") QTest::keyClick(sheet, Qt::Key_Escape);
+        else if (by == u"Alt+Left") QTest::keyClick(sheet->findChild<QPushButton *>("startLesson"), Qt::Key_Left, Qt::AltModifier);
+        else if (by.endsWith(u"dimmed area")) QTest::mouseClick(sheet, Qt::BackButton, {}, QPoint(5, 5));
+        else QTest::mouseClick(card, Qt::BackButton, {}, card->rect().center());
+        m_nav->finishTransitions();
+        QCOMPARE(m_nav->currentPage()->objectName(), QStringLiteral("home"));
+        QVERIFY(!Store::contains(StoreKeys::lessonGoalSeen("1.1.1.LI.1")));
+        QVERIFY(open(path)->goalPreviewShown());
+    }
+
+    // Escape goes to what lies on top: a word's sheet, and only then the lesson.
     void escapeClosesWhatLiesOnTopFirst()
     {
         LessonScreen *screen = open(m_assets->lesson("ict_y1_li_a.json", {{"keyTerms", QStringList{"Hardware"}}}));
         QVERIFY(screen->goalPreviewShown());
-        QTest::keyClick(screen->goalSheet(), Qt::Key_Escape);
+        QTest::mouseClick(screen->goalSheet()->findChild<QPushButton *>("startLesson"), Qt::LeftButton);
         QVERIFY(!screen->goalPreviewShown());
         QCOMPARE(m_nav->currentPage(), screen);
         QCOMPARE(Store::get(StoreKeys::lessonGoalSeen("1.1.1.LI.1")), Value(true));
@@ -400,6 +430,36 @@ private slots:
         QCOMPARE(screen->stepIndex(), 2);
         screen->handleHorizontalDragEnd(-200);
         QCOMPARE(screen->stepIndex(), 3);
+    }
+
+    // "Next" to the step with an activity is answered on the tap: the step and its strip move at once, the
+    // activity's web view is made once the step has shown and loads behind an indicator, and a second tap
+    // acts on the step then shown.
+    void aTapToAnActivityIsAnsweredAtOnce()
+    {
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {}));
+        auto *next = screen->bottomNav()->findChild<QPushButton *>("nextStep");
+        QCoreApplication::processEvents();
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(screen->stepIndex(), int(LessonScreen::TryIt));
+        QCOMPARE(static_cast<StepCells *>(screen->stepStrip())->current(), int(LessonScreen::TryIt));
+        QCOMPARE(screen->currentStep()->objectName(), QString("tryItStep"));
+        QVERIFY(!screen->findChild<WebView *>());
+        QPointer<QWidget> loading = screen->currentStep()->findChild<QWidget *>("activityLoading");
+        QVERIFY(loading);
+        // The web view is made once the indicator has shown, and loads under it.
+        QTRY_VERIFY(screen->findChild<WebView *>());
+        QVERIFY(loading && loading->isVisible());
+        QVERIFY(waitForLoads(screen->findChild<WebView *>(), 1));
+        QTRY_VERIFY(!loading);
+
+        // Two taps in a row: the second moves on from the step the first showed, and the activity left goes.
+        screen->goToStep(LessonScreen::Learn);
+        QTest::mouseClick(next, Qt::LeftButton);
+        QPointer<SimulationView> left = screen->currentStep()->findChild<SimulationView *>();
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCOMPARE(screen->stepIndex(), int(LessonScreen::Practice));
+        QTRY_VERIFY(!left);
     }
 
     void aSwipeOwnsItsDrag_data()

@@ -13,6 +13,7 @@
 #include "screens/lesson_screen.h"
 #include "screens/role_choice_screen.h"
 #include "widgets/achievement_card.h"
+#include "widgets/daily_quests_card.h"
 #include "widgets/export_actions.h"
 #include "screens/lock_screen.h"
 #include "screens/subject_hub_screen.h"
@@ -30,6 +31,7 @@
 #include "support/fake_backend.h"
 #include "support/lan_fixture.h"
 #include "support/narration_fixture.h"
+#include "support/contrast.h"
 #include "support/page_host.h"
 #include "support/quiz_records.h"
 #include "support/widget_finders.h"
@@ -337,6 +339,51 @@ private slots:
             for (QAbstractButton *button : shell->tabPage(tab)->findChildren<QAbstractButton *>())
                 if (button->isVisibleTo(shell)) QVERIFY2(reachable(button), qPrintable(button->text()));
         }
+    }
+
+    // Today's goals from the home page: every row whole at its natural height; where the window is too low for
+    // them the goals scroll, with the app's bars, under the sheet's handle and title, which stay.
+    void dailyGoalsSheetShowsWhole_data() { addSizes(); }
+    void dailyGoalsSheetShowsWhole()
+    {
+        QFETCH(QSize, size);
+        QFETCH(double, scale);
+        openWindow(size, scale);
+        HomeShellScreen *shell = openHomeShell();
+        auto *card = shell->findChild<DailyQuestsCard *>();
+        QVERIFY(card);
+        hubOf(shell)->scrollArea()->ensureWidgetVisible(card);
+        m_host->settle();
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        Navigator *navigator = m_host->navigator();
+        QTRY_VERIFY(navigator->currentRoute()->kind() == Route::Kind::BottomSheet);
+        m_host->settle();
+        QWidget *sheet = navigator->currentRoute()->widget();
+        VERIFY_WHOLE(sheet);
+        QList<QWidget *> rows = sheet->findChildren<QWidget *>(QStringLiteral("questRow"));
+        QCOMPARE(rows.size(), 3);
+        for (QWidget *row : std::as_const(rows)) {
+            const QList<QLabel *> texts = row->findChildren<QLabel *>();
+            for (QLabel *text : texts)
+                QVERIFY2(text->height() >= (text->wordWrap() ? text->heightForWidth(text->width()) : text->sizeHint().height()),
+                         qPrintable(text->text()));
+        }
+        QLabel *title = nullptr;
+        for (QLabel *label : sheet->findChildren<QLabel *>())
+            if (label->text() == u"Today’s learning goals") title = label;
+        QVERIFY(title);
+        QWidget *handle = sheet->parentWidget()->findChild<QWidget *>(QStringLiteral("dragHandle"));
+        QVERIFY(handle);
+        const QPoint titleAt = title->mapTo(m_host->window(), QPoint());
+        auto *list = sheet->findChild<QScrollArea *>(QStringLiteral("dailyQuestsList"));
+        QVERIFY(list);
+        if (size == kSmallest && scale == kExtraLarge) QVERIFY(list->verticalScrollBar()->maximum() > 0);
+        for (QWidget *row : std::as_const(rows)) {
+            QVERIFY(reachable(row));
+            QVERIFY(reachable(title) && reachable(handle));
+            QCOMPARE(title->mapTo(m_host->window(), QPoint()), titleAt);
+        }
+        QVERIFY(scrollBarsOutOfTheLook(m_host->window()).isEmpty());
     }
 
     // Signed in, with a class: the account actions and the danger zone.

@@ -347,3 +347,11 @@ QStringList scrollBarsOutOfTheLook(QWidget *window)
     }
     return found;
 }
+
+int exactPixels(const QImage &image, const QRect &area, const QColor &colour)
+{
+    int exact = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) exact += image.pixel(x, y) == colour.rgba();
+    return exact;
+}

@@ -16,6 +16,8 @@ double luminance(QColor c);
 double contrast(QColor a, QColor b);
 // The strongest contrast any pixel of `area` has against `background`.
 double strongestContrast(const QImage &image, const QRect &area, QColor background);
+// How many pixels of `area` show exactly this colour: a given colour kept as it is.
+int exactPixels(const QImage &image, const QRect &area, const QColor &colour);
 // The colour most pixels of `area` have: what lies behind a text or a control drawn there. Pixels close to
 // `apartFrom` (a text's own ink) do not count, unless there are no others.
 QColor dominantColour(const QImage &image, const QRect &area, std::optional<QColor> apartFrom = std::nullopt);

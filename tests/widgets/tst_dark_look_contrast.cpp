@@ -37,17 +37,6 @@
 #include <QStyleOptionButton>
 #include <QTest>
 
-namespace {
-// How many pixels of `area` show exactly this colour: a given colour kept as it is.
-int exactPixels(const QImage &image, const QRect &area, const QColor &colour)
-{
-    int exact = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) exact += image.pixel(x, y) == colour.rgba();
-    return exact;
-}
-} // namespace
-
 class TestDarkLookContrast : public QObject {
     Q_OBJECT
 

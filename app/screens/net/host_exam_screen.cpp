@@ -3,6 +3,7 @@
 #include "helpers/student_identity.h"
 #include "services/host_api.h"
 #include "services/net/lan_host_service.h"
+#include "store/store.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "theme/palette.h"
@@ -274,15 +275,16 @@ void HostExamScreen::refreshSubmissions()
     const bool namedAfterStop = !LanHostService::isRunning() && !waiting.isEmpty();
     m_waitingAfterStop->setVisible(namedAfterStop);
     const QString notSaved = handins::notSavedSentence(list);
-    m_waitingNotice->setText(notSaved
-                             + u" They are saved as soon as this computer can store them. Check that this computer has free disk space."_s);
+    // The room a compaction needs beside the store: with less, a full store cannot take the waiting hand-ins.
+    const store::StoreEngine *box = Store::box();
+    const QString room = box ? handins::freeRoomSentence(box->roomToCompact()) : u"Check that this computer has free disk space."_s;
+    m_waitingNotice->setText(notSaved + u" They are saved as soon as this computer can store them. "_s + room);
     if (namedAfterStop) m_waitingLines->setHandIns(list);
     else m_waitingLines->clear();
     // Only what the store holds counts as submitted (an earlier hand-in, while a newer one waits).
     m_submittedLine->setText(u"Submitted: %1 / %2"_s.arg(list.value().size()).arg(m_package->roster.size()));
     m_notStoredNotice->setVisible(!waiting.isEmpty());
-    m_notStoredNotice->setText(notSaved
-                               + u" Those students were told so and can hand in again. Check that this computer has free disk space."_s);
+    m_notStoredNotice->setText(notSaved + u" Those students were told so and can hand in again. "_s + room);
     m_submissionLines->setHandIns(list);
 }
 
