@@ -1152,8 +1152,12 @@ private slots:
 
         const QHash<int, QString> given = screen->quizSession().selectedAnswers();
         QTest::mouseClick(result->findChild<QPushButton *>("reviewAnswers"), Qt::LeftButton);
+        // The sheet's choice reaches the page in a posted call: one posted after it runs once the page acted.
+        bool acted = false;
+        QTimer::singleShot(0, this, [&acted] { acted = true; });
+        QTRY_VERIFY(acted);
         m_nav->finishTransitions();
-        QTRY_VERIFY(!m_nav->currentRoute()->isPopup());
+        QVERIFY(!m_nav->currentRoute()->isPopup());
         QCOMPARE(m_nav->currentPage(), static_cast<QWidget *>(screen));
         QCOMPARE(screen->currentStep(), static_cast<QWidget *>(quiz));
         QCOMPARE(screen->quizSession().selectedAnswers(), given);   // not a retake
