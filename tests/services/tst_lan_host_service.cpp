@@ -528,6 +528,9 @@ private slots:
         QCOMPARE(send(4, "B", "later"), 409);   // while the upload is under way
         QCoro::waitFor(LanHostService::clearUploaded(counted, apart));
         QCOMPARE(storedIds(), QStringList{"7@127.0.0.4/2"});
+        // What it sent stays listed as saved and submitted: the backend holds it, though the store does not.
+        QCOMPARE(LanHostService::submissions().value().size(), 2);
+        QVERIFY(LanHostService::submissions().waitingNames().isEmpty());
 
         QCOMPARE(lan.restarted(), QString());
         QCOMPARE(heldIds(), QStringList{"7@127.0.0.4/2"});
