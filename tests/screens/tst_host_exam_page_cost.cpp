@@ -23,8 +23,9 @@ namespace {
 
 constexpr int kStudents = 60;
 // How many times the host's own cost a hand-in may take with the page told. A changed line measured 1.4 to
-// 1.6 times, a new line, which also lays out the page's foot afresh as it grows, 3.5 to 4.5 times; a page
-// that built every line again on each hand-in took about 100 ms, some 30 times.
+// 1.6 times, a new line, which also lays out the page's foot afresh as it grows, 3.4 to 4.4 times, also
+// beside twelve busy loops on two cores; a page that built every line again on each hand-in took 25 to 32
+// times (76 to 123 ms).
 constexpr double kMostTimesAlone = 4;
 constexpr double kMostTimesAloneForANewLine = 10;
 
