@@ -147,7 +147,8 @@ QCoro::Task<> AssessmentScreen::loadAssessment()
     std::optional<AssessmentContent> content;
     QString error;
     try {
-        const QString text = co_await loadJsonAssetString(m_asset);
+        QCoro::Task<QString> reading = testHooks().readFile ? testHooks().readFile(m_asset) : loadJsonAssetString(m_asset);
+        const QString text = co_await std::move(reading);
         if (!self) co_return;
         content = AssessmentContent::fromJson(fields::parseJsonObject(text, u"The assessment"_s));
     } catch (const ContentError &e) {

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class AppBar;
@@ -36,10 +37,12 @@ class AssessmentScreen : public QWidget {
 public:
     static constexpr int kWideBreakpoint = 720;
 
-    // Tests fix the shuffle and drive the countdown's seconds themselves.
+    // Tests fix the shuffle, drive the countdown's seconds themselves, and may hold the file's read back
+    // (`readFile` in place of the asset bundle's).
     struct TestHooks {
         std::optional<quint64> seed;
         bool manualTicks = false;
+        std::function<QCoro::Task<QString>(QString path)> readFile;
     };
     static TestHooks &testHooks();
 

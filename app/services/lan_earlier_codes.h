@@ -44,8 +44,9 @@ public:
     QSet<QString> inRun() const;
 
     // A wrong code from `peer`: counted against it now, or once a worker found it is no earlier code, or
-    // never. Only one check at a time per address: another code from it meanwhile counts at once, so a
-    // guesser gains no guesses from the wait.
+    // never. Only one check at a time per address: another code from it meanwhile counts at once, so the
+    // wait gains a guesser at most the one code under check. That one counts when its check ends, which
+    // may be after the others locked the address out: it then counts towards the next lock-out.
     void refused(const QString &code, const QString &peer);
 
 private:

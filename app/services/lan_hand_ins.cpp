@@ -368,7 +368,8 @@ void LanHandIns::removeUploaded(const QList<std::pair<qint64, quint64>> &sent, c
     for (const auto &[id, place] : std::as_const(cleared)) keys.append(StoreKey(keyOf(id, place)));
     // Not waited on to the disk: a removal lost to a power cut only sends those hand-ins again.
     if (!box->removeAll(keys).ok) return;
-    // What the store no longer holds: the counted one stays listed, as not stored; those kept apart go.
+    // What the store no longer holds: the counted one stays listed as saved (the backend holds it); those
+    // kept apart go.
     for (const auto &[id, place] : std::as_const(cleared)) {
         Student &student = *find(id);
         if (place.isEmpty()) student.uploaded = true;

@@ -75,8 +75,8 @@ public:
     // Deletes from the store the counted hand-ins an upload sent (student id and revision), those still
     // counted as they were, and with each the ones kept apart for its student that the teacher was shown
     // (`seenApart`, by revision): the student's result is on the backend. Those kept apart go from here
-    // too; a counted one stays listed, as not stored, so sending it again stores it again. Anything that
-    // came since stays.
+    // too; a counted one stays listed as saved, since the backend holds it, though the store no longer
+    // does, and sending it again stores it again. Anything that came since stays.
     void removeUploaded(const QList<std::pair<qint64, quint64>> &sent, const QSet<quint64> &seenApart);
 
 private:

@@ -5,12 +5,10 @@ void LanSubmissionList::setValue(QList<LanHandIn> counted, QList<LanHandIn> apar
     m_counted = std::move(counted);
     m_submitted.clear();
     m_value.clear();
-    m_from.clear();
     for (const LanHandIn &h : std::as_const(m_counted)) {
         if (!h.saved && !h.earlierStored) continue;
         m_submitted.append(h.saved ? h : *h.earlierStored);
         m_value.append(m_submitted.last().submission);
-        m_from.append(m_submitted.last().from);
     }
     m_apart = std::move(apart);
     m_notices = std::move(notices);

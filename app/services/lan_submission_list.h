@@ -26,8 +26,6 @@ public:
     const QList<LanSubmission> &value() const { return m_value; }
     // The same, with each one's machine and revision.
     const QList<LanHandIn> &submitted() const { return m_submitted; }
-    // The machine each of those came from, in the same order ("" when not known).
-    const QStringList &countedFrom() const { return m_from; }
     // One per student, saved or not, with its machine and revision.
     const QList<LanHandIn> &counted() const { return m_counted; }
     const QList<LanHandIn> &apart() const { return m_apart; }
@@ -45,7 +43,6 @@ private:
     QList<LanHandIn> m_counted;
     QList<LanHandIn> m_submitted;
     QList<LanSubmission> m_value;
-    QStringList m_from;
     QList<LanHandIn> m_apart;
     LanHostNotices m_notices;
 };

@@ -1,3 +1,4 @@
+#include "helpers/asset_bundle.h"
 #include "screens/assessment_screen.h"
 #include "services/exam_mode_service.h"
 #include "services/sync_queue_service.h"
@@ -12,11 +13,13 @@
 #include "support/temp_store.h"
 #include "support/widget_finders.h"
 #include "ui/app_bar.h"
+#include "ui/async.h"
 #include "ui/dialog_content.h"
 #include "ui/progress_spinner.h"
 #include "ui/snack_bar.h"
 #include "theme/palette.h"
 #include "widgets/assessment_cards.h"
+#include "widgets/simulation_view.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -49,6 +52,13 @@ QByteArray assessmentJson(bool withCreation)
                               "explanation":"A card keeps files.","misconceptionFeedback":{"Speaker":"A speaker plays sound."}},
                           {"id":"m2","prompt":"Touch screen?","options":["Both","Input"],"correctAnswer":"Both","points":1}],
         "theoryQuestions":[{"id":"t1","question":"Why save often?","rubric":["Mentions losing work"]}]})";
+}
+
+// Reads the file only once `mayEnd` completes: the page meanwhile is the page of a slow read.
+QCoro::Task<QString> heldRead(OneShot *mayEnd, QString path)
+{
+    co_await *mayEnd;
+    co_return co_await loadJsonAssetString(path);
 }
 
 class Fixture {
@@ -195,20 +205,26 @@ private slots:
     // Until the file is read the page shows a turning indicator in its middle, and no text.
     void loadingShowsAProgressIndicator()
     {
+        OneShot readMayEnd;
         Fixture f;
-        AssessmentScreen *screen = f.open();
+        AssessmentScreen::testHooks().readFile = [&readMayEnd](QString path) { return heldRead(&readMayEnd, std::move(path)); };
+        auto *screen = new AssessmentScreen(kAsset);
+        f.host.navigator()->push(screen);
+        f.host.settle();
+        QVERIFY(!screen->hasFinishedLoading());   // the read is still held
         auto *indicator = screen->findChild<ProgressSpinner *>("loadingIndicator");
         QVERIFY(indicator);
-        QVERIFY(!shows(indicator));   // the file is read
-        // The page it shows on while the file is read.
+        QVERIFY(shows(indicator));
         auto *pages = qobject_cast<QStackedWidget *>(indicator->parentWidget()->parentWidget());
         QVERIFY(pages);
-        pages->setCurrentWidget(indicator->parentWidget());
-        QCoreApplication::processEvents();
-        QVERIFY(shows(indicator));
         const QPoint middle = indicator->mapTo(pages, indicator->rect().center());
         QVERIFY(qAbs(middle.x() - pages->rect().center().x()) <= 2 && qAbs(middle.y() - pages->rect().center().y()) <= 2);
-        QVERIFY(!labelTexts(pages->currentWidget()).join("").contains("Loading"));
+        QVERIFY(labelTexts(pages->currentWidget()).join("").isEmpty());
+
+        readMayEnd.complete();
+        QTRY_VERIFY(screen->hasFinishedLoading());
+        QVERIFY(screen->isLoaded());
+        QVERIFY(!shows(indicator));
     }
 
     void aFileThatDoesNotReadShowsWhy()
@@ -409,6 +425,49 @@ private slots:
         QCOMPARE(r.value("creationReview").toList()[0]["realWorldDone"], Value(true));
         QVERIFY(labelTexts(child(screen, "resultCard")).contains("Creation tasks submitted: 1 for teacher review"));
         QVERIFY(child<QPlainTextEdit>(card, "response")->isReadOnly());
+    }
+
+    // With an activity to make the work in, the field asks only for a title or a short note and is two
+    // lines high, growing to three; without one it takes the work itself, seven lines growing to ten.
+    void aCreationTaskWithAnActivityAsksForAShortNote_data()
+    {
+        QTest::addColumn<QString>("simulationFile");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<int>("emptyLines");
+        QTest::addColumn<int>("mostLines");
+        QTest::newRow("with an activity") << "assets/simulations/flyer.html"
+                                          << "Write the document title or a short note for your teacher..." << 2 << 3;
+        QTest::newRow("without one") << "" << "Create your document text here..." << 7 << 10;
+    }
+    void aCreationTaskWithAnActivityAsksForAShortNote()
+    {
+        QFETCH(QString, simulationFile);
+        QFETCH(QString, hint);
+        QFETCH(int, emptyLines);
+        QFETCH(int, mostLines);
+        Fixture f(true);
+        QByteArray json = assessmentJson(true);
+        if (!simulationFile.isEmpty())
+            json.replace(R"("checklist":["Has a title"]})", R"("checklist":["Has a title"],"simulationFile":")" + simulationFile.toUtf8() + R"("})");
+        f.assets.write(kAsset, json);
+        AssessmentScreen *screen = f.open();
+        QVERIFY(screen->isLoaded());
+        QWidget *card = child(screen, "creation_c1");
+        auto *activity = card->findChild<SimulationView *>();
+        QCOMPARE(bool(activity), !simulationFile.isEmpty());
+        if (activity) {
+            QCOMPARE(activity->file(), simulationFile);
+            QCOMPARE(activity->title(), QString("Make a flyer"));
+        }
+        auto *response = child<QPlainTextEdit>(card, "response");
+        QCOMPARE(response->placeholderText(), hint);
+        const auto lines = [response] {
+            const int chrome = int(response->document()->documentMargin() * 2) + response->frameWidth() * 2 + 4;
+            return (response->height() - chrome) / response->fontMetrics().lineSpacing();
+        };
+        QCOMPARE(lines(), emptyLines);
+        response->setPlainText(QStringList(12, "line").join('\n'));
+        QCOMPARE(lines(), mostLines);
     }
 
     void theResetButtonShortensBelow720()

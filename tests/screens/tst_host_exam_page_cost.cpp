@@ -1,6 +1,7 @@
 // What one hand-in costs the window while the hosting page lists a class of 60: the host's answer and the
-// page's update together, in this thread's processor time (the disk's sync, which the window only waits
-// for, is left out).
+// page's update together, against the host's answer alone (the page not told), both in this thread's
+// processor time (the disk's sync, which the window only waits for, is left out). The two are taken by
+// turns in the same run, so a loaded machine weighs on both alike.
 #include "screens/net/host_exam_screen.h"
 #include "services/net/lan_host_service.h"
 #include "support/backend_fixture.h"
@@ -11,19 +12,22 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 constexpr int kStudents = 60;
-// A changed line, the common case, stays within 10 ms. A new line also lays out and paints the page's foot
-// afresh as it grows: about 10 to 13 ms measured on a loaded machine, against about 100 ms before each
-// line was kept; its bound leaves room for that.
-constexpr qint64 kMostNanos = 10'000'000;
-constexpr qint64 kMostForANewLineNanos = 15'000'000;
+// How many times the host's own cost a hand-in may take with the page told. A changed line measured 1.4 to
+// 1.6 times, a new line, which also lays out the page's foot afresh as it grows, 3.4 to 4.4 times, also
+// beside twelve busy loops on two cores; a page that built every line again on each hand-in took 25 to 32
+// times (76 to 123 ms).
+constexpr double kMostTimesAlone = 4;
+constexpr double kMostTimesAloneForANewLine = 10;
 
 QByteArray handIn(int student, int round)
 {
@@ -55,11 +59,20 @@ private slots:
         QVERIFY(clickButton(screen, QStringLiteral("Start session")));
         QTRY_COMPARE(done.size(), 2);
         const QString submit = withCode(QStringLiteral("/submit"));
-        const auto cost = [&](int student, int round) {
+        // One hand-in's cost, with the page told of it or not; a page not told catches up afterwards, unmeasured.
+        const auto cost = [&](int student, int round, bool told) {
+            std::optional<QSignalBlocker> quiet;
+            if (!told) quiet.emplace(&LanHostService::submissions());
             const qint64 start = threadTimeNanos();
             if (LanFixture::post(submit, handIn(student, round)).status != 200) return qint64(-1);
             host.settle();
-            return threadTimeNanos() - start;
+            const qint64 spent = threadTimeNanos() - start;
+            if (quiet) {
+                quiet.reset();
+                emit LanHostService::submissions().changed();
+                host.settle();
+            }
+            return spent;
         };
         const auto median = [](QList<qint64> costs) {
             std::sort(costs.begin(), costs.end());
@@ -68,26 +81,25 @@ private slots:
         // The second half of the class hands in for the first time, each a new line in a list of 30 to 60.
         for (int i = 0; i < kStudents / 2; ++i) QCOMPARE(LanFixture::post(submit, handIn(i, 0)).status, 200);
         host.settle();
-        QList<qint64> firsts;
-        for (int i = kStudents / 2; i < kStudents; ++i) firsts.append(cost(i, 0));
-        const qint64 first = median(firsts);
-
+        QList<qint64> newLines, newAlone;
+        for (int i = kStudents / 2; i < kStudents; ++i) (i % 2 ? newAlone : newLines).append(cost(i, 0, i % 2 == 0));
         // Then students hand in again, each changing a line of the 60.
-        const auto again = [&](int firstRound) {
-            QList<qint64> costs;
-            for (int round = firstRound; round < firstRound + 3; ++round)
-                for (int i = 0; i < kStudents; i += 3) costs.append(cost(i, round));
-            return median(costs);
-        };
-        const qint64 changed = again(1);
-        // The same hand-ins with the page no longer told: what the host and the client cost alone.
-        QObject::disconnect(&LanHostService::submissions(), nullptr, screen, nullptr);
-        const qint64 alone = again(4);
-        QVERIFY(first > 0 && changed > 0 && alone > 0);
-        qInfo("a hand-in with %d students listed: %.2f ms for a new line, %.2f ms for a changed one; the host and the client alone "
-              "%.2f ms (medians)", kStudents, first / 1e6, changed / 1e6, alone / 1e6);
-        QVERIFY2(first <= kMostForANewLineNanos, qPrintable(QStringLiteral("%1 ms").arg(first / 1e6)));
-        QVERIFY2(changed <= kMostNanos, qPrintable(QStringLiteral("%1 ms").arg(changed / 1e6)));
+        QList<qint64> changedLines, changedAlone;
+        for (int round = 1; round <= 6; ++round)
+            for (int i = 0; i < kStudents; i += 3) {
+                const bool told = (i / 3 + round) % 2 == 0;
+                (told ? changedLines : changedAlone).append(cost(i, round, told));
+            }
+        const qint64 first = median(newLines), firstAlone = median(newAlone);
+        const qint64 changed = median(changedLines), alone = median(changedAlone);
+        QVERIFY(first > 0 && firstAlone > 0 && changed > 0 && alone > 0);
+        const double firstTimes = double(first) / double(firstAlone);
+        const double changedTimes = double(changed) / double(alone);
+        qInfo("a hand-in with %d students listed: %.2f ms for a new line against %.2f ms alone (%.2f times), %.2f ms for a "
+              "changed one against %.2f ms alone (%.2f times) (medians)",
+              kStudents, first / 1e6, firstAlone / 1e6, firstTimes, changed / 1e6, alone / 1e6, changedTimes);
+        QVERIFY2(firstTimes <= kMostTimesAloneForANewLine, qPrintable(QStringLiteral("%1 times").arg(firstTimes)));
+        QVERIFY2(changedTimes <= kMostTimesAlone, qPrintable(QStringLiteral("%1 times").arg(changedTimes)));
         LanHostService::setLocalAddressesForTesting(std::nullopt);
     }
 };

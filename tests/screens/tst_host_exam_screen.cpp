@@ -537,14 +537,14 @@ private slots:
         QSemaphore held;
         for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([&held] { held.acquire(); });
         QVERIFY(clickButton(h.screen, "Start session"));
-        QVERIFY(LanHostService::isStarting());
         QPointer<HostExamScreen> page(h.screen);
         QVERIFY(h.host.navigator()->maybePop());
         QTRY_VERIFY(!page);
-        QVERIFY(LanHostService::isStarting());
-        held.release(pool->maxThreadCount());
-        QTRY_VERIFY_WITH_TIMEOUT(!LanHostService::isStarting(), 30000);   // it has had its hash, and ended
         QVERIFY(!LanHostService::isRunning());
+        held.release(pool->maxThreadCount());
+        LanFixture::workersDone();   // the start has had its hash, and ended
+        QVERIFY(!LanHostService::isRunning());
+        QCOMPARE(LanHostService::port(), quint16(0));
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, network.httpPorts.first());
         QVERIFY2(!socket.waitForConnected(500), "the exam server listens with no page to stop it");

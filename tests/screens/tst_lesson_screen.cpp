@@ -1,6 +1,9 @@
 #include "helpers/asset_bundle.h"
 #include "helpers/student_identity.h"
+#include "screens/glossary_screen.h"
+#include "screens/guided_learning_screen.h"
 #include "screens/lesson_screen.h"
+#include "screens/whiteboard_screen.h"
 #include "platform/web_view.h"
 #include "support/narration_fixture.h"
 #include "support/web_fixture.h"
@@ -37,6 +40,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QPainterPath>
 #include <QPushButton>
@@ -74,6 +78,9 @@ public:
         const QString real = qEnvironmentVariable("KORVANI_ASSET_DIR");
         for (const QString &name : {"glossary.json", "glossary_computing.json"})
             QFile::copy(real + "/glossary/" + name, m_dir.filePath("glossary/" + name));
+        dir.mkpath("sounds");
+        for (const QString &name : QDir(real + "/sounds").entryList(QDir::Files))
+            QFile::copy(real + "/sounds/" + name, m_dir.filePath("sounds/" + name));
         QFile sample(real + "/content/ict_y1_s1_ss1_li_1.json");
         if (sample.open(QIODevice::ReadOnly)) m_sample = store::parseJson(sample.readAll())->toMap();
         AssetBundle::setDirectoryForTesting(m_dir.path());
@@ -228,6 +235,7 @@ private slots:
         QCOMPARE(screen->appBar()->title(), QString("SHS ICT Lesson"));
     }
 
+    // In order: the level badge, the tutor, the glossary and the menu; each does what it offers.
     void theAppBarActionsRunBadgeTutorGlossaryMenu()
     {
         LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {}));
@@ -236,8 +244,9 @@ private slots:
         for (auto *button : bar->findChildren<QToolButton *>())
             if (button->toolTip() == "Glossary") glossary = button;
         QVERIFY(glossary);
-        const QList<QWidget *> inOrder{bar->findChild<XpBadge *>(), bar->findChild<QToolButton *>("askTutorButton"),
-                                       glossary, screen->moreOptions()};
+        auto *badge = bar->findChild<XpBadge *>();
+        auto *tutor = bar->findChild<QToolButton *>("askTutorButton");
+        const QList<QWidget *> inOrder{badge, tutor, glossary, screen->moreOptions()};
         int lastX = -1;
         for (QWidget *action : inOrder) {
             QVERIFY(action && action->isVisible());
@@ -245,6 +254,51 @@ private slots:
             QVERIFY2(x > lastX, qPrintable(action->objectName()));
             lastX = x;
         }
+
+        // The badge follows the subject's points as they come.
+        QCOMPARE(badge->text(), QString("Lvl 1 · 0 XP"));
+        XpService::add("ICT", 120);
+        QTRY_COMPARE(badge->text(), QString("Lvl 2 · 120 XP"));
+
+        QTest::mouseClick(tutor, Qt::LeftButton);
+        m_nav->finishTransitions();
+        auto *guided = qobject_cast<GuidedLearningScreen *>(m_nav->currentPage());
+        QVERIFY(guided);
+        QCOMPARE(guided->lessonId(), screen->lesson()->id);
+        m_nav->pop();
+        m_nav->finishTransitions();
+        QTRY_COMPARE(m_nav->currentPage(), static_cast<QWidget *>(screen));
+
+        QTest::mouseClick(glossary, Qt::LeftButton);
+        m_nav->finishTransitions();
+        auto *words = qobject_cast<GlossaryScreen *>(m_nav->currentPage());
+        QVERIFY(words);
+        QCOMPARE(words->subject(), QString("ICT"));
+        m_nav->pop();
+        m_nav->finishTransitions();
+        QTRY_COMPARE(m_nav->currentPage(), static_cast<QWidget *>(screen));
+
+        // The menu opens under a click; its rows are chosen with the mouse as a teacher would.
+        const auto choose = [&](const char *name) {
+            QTimer::singleShot(0, this, [name] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                QAction *action = menu ? menu->findChild<QAction *>(name) : nullptr;
+                if (!action) {
+                    if (menu) menu->close();
+                    return;
+                }
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            });
+            QTest::mouseClick(screen->moreOptions(), Qt::LeftButton);
+            QCoreApplication::processEvents();
+        };
+        choose("teacherNotesAction");
+        auto *learn = qobject_cast<LearnStep *>(screen->currentStep());
+        QTRY_VERIFY(learn->hasSideColumn());
+        QVERIFY(visiblePanelTitles(learn).contains("Teaching and learning materials"));
+        choose("whiteboardAction");
+        m_nav->finishTransitions();
+        QVERIFY(qobject_cast<WhiteboardScreen *>(m_nav->currentPage()));
     }
 
     void theGoalPreviewShowsOncePerMachine()
@@ -783,6 +837,42 @@ private slots:
         QCOMPARE(visiblePanelTitles(section), QStringList{titles.first()});
     }
 
+    // After the activities, the lesson's tips say where the same thing is found in the real software.
+    void theRealToolPanelListsTheLessonsTips_data()
+    {
+        QTest::addColumn<QStringList>("toolsAndNotes");
+        QTest::newRow("two tips") << QStringList{"Word", "Home, then Font.", "Sheets & Docs", "Format menu."};
+        QTest::newRow("none") << QStringList();
+    }
+    void theRealToolPanelListsTheLessonsTips()
+    {
+        QFETCH(QStringList, toolsAndNotes);
+        ValueList tips;
+        QStringList lines;
+        for (int i = 0; i + 1 < toolsAndNotes.size(); i += 2) {
+            tips.append(ValueMap{{"tool", toolsAndNotes[i]}, {"note", toolsAndNotes[i + 1]}});
+            lines << toolsAndNotes[i] + ": " << toolsAndNotes[i + 1];
+        }
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_z.json", {{"realWorldBridge", tips}}));
+        screen->goToStep(LessonScreen::TryIt);
+        QWidget *step = screen->currentStep();
+        const QStringList titles = visiblePanelTitles(step);
+        QCOMPARE(titles.contains("In the real tool"), !lines.isEmpty());
+        if (lines.isEmpty()) return;
+        QCOMPARE(titles.indexOf("In the real tool"), titles.size() - 1);   // after the activity
+        QWidget *panel = step->findChild<QWidget *>("realWorldBridge");
+        QVERIFY(panel);
+        const QStringList shown = labelTexts(panel);
+        QVERIFY(shown.contains("What you just practised works the same way here — here's where to find it."));
+        QCOMPARE(panel->findChildren<QWidget *>("realWorldTip").size(), tips.size());
+        int at = -1;
+        for (const QString &line : lines) {
+            const int found = shown.indexOf(line);
+            QVERIFY2(found > at, qPrintable(line));
+            at = found;
+        }
+    }
+
     void practiceShowsOnlyWhatTheLessonHas()
     {
         LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"practiceTask", nullptr}}));
@@ -1085,6 +1175,91 @@ private slots:
         QCOMPARE(quiz->questionIndex(), 0);
         QCOMPARE(screen->quizSession().questions().first().id, asked[3].id);
         QVERIFY(screen->quizSession().selectedAnswers().isEmpty());
+    }
+
+    // Mastery goes by first tries: one first try wrong in four is "Keep practising", even when put right.
+    // "Review answers" closes the sheet and leaves the student on the quiz with the answers given.
+    void theResultSheetSaysKeepPractisingAndReviewsTheAnswers_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("putRight");
+        QTest::addColumn<QString>("score");
+        QTest::addColumn<QString>("mastery");
+        QTest::newRow("one of four wrong") << 4 << false << "3 / 4" << "Keep practising";
+        QTest::newRow("one of four put right") << 4 << true << "4 / 4" << "Keep practising";
+        QTest::newRow("five of five first time") << 5 << false << "5 / 5" << "Mastery achieved";
+    }
+    void theResultSheetSaysKeepPractisingAndReviewsTheAnswers()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, putRight);
+        QFETCH(QString, score);
+        QFETCH(QString, mastery);
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", questions(count)}}));
+        QuizStep *quiz = quizOf(screen);
+        QSignalSpy sheet(screen, &LessonScreen::resultSheetShown);
+        const QList<QuizQuestion> asked = screen->quizSession().questions();
+        const bool firstWrong = mastery == "Keep practising";
+        for (int p = 0; p < count; ++p) {
+            if (p == 0 && firstWrong) screen->answer(p, "Wrong " + asked[p].id->mid(1));
+            if (p > 0 || !firstWrong || putRight) screen->answer(p, asked[p].correctAnswer);
+        }
+        QVERIFY(sheet.wait(2000));
+        QWidget *result = m_nav->currentRoute()->widget();
+        QCOMPARE(label(result, "resultScore")->text(), score);
+        QCOMPARE(label(result, "resultMastery")->text(), mastery);
+        QVERIFY(label(result, "resultMastery")->isVisible());
+
+        const QHash<int, QString> given = screen->quizSession().selectedAnswers();
+        QTest::mouseClick(result->findChild<QPushButton *>("reviewAnswers"), Qt::LeftButton);
+        // The sheet's choice reaches the page in a posted call: one posted after it runs once the page acted.
+        bool acted = false;
+        QTimer::singleShot(0, this, [&acted] { acted = true; });
+        QTRY_VERIFY(acted);
+        m_nav->finishTransitions();
+        QVERIFY(!m_nav->currentRoute()->isPopup());
+        QCOMPARE(m_nav->currentPage(), static_cast<QWidget *>(screen));
+        QCOMPARE(screen->currentStep(), static_cast<QWidget *>(quiz));
+        QCOMPARE(screen->quizSession().selectedAnswers(), given);   // not a retake
+        QCOMPARE(screen->quizSession().questions().first().id, asked.first().id);
+    }
+
+    // A correct answer that levels up shows the level and its rank; else the third, fifth, tenth or
+    // fifteenth in a row shows the run; else the points alone.
+    void aCorrectAnswerCelebratesALevelOrARun_data()
+    {
+        QTest::addColumn<qint64>("pointsBefore");
+        QTest::addColumn<int>("rightInARow");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("sound");
+        const QString level2 = "Level 2! " + XpLevels::rankForLevel(2);
+        QTest::newRow("a level-up") << qint64(95) << 1 << level2 << int(RewardIcon::medal) << "levelup.wav";
+        QTest::newRow("three in a row") << qint64(0) << 3 << "🔥 3 in a row!" << int(RewardIcon::fire) << "reward.wav";
+        QTest::newRow("a level-up on the third in a row") << qint64(85) << 3 << level2 << int(RewardIcon::medal) << "levelup.wav";
+        QTest::newRow("two in a row") << qint64(0) << 2 << "+5 XP" << int(RewardIcon::checkCircle) << "reward.wav";
+    }
+    void aCorrectAnswerCelebratesALevelOrARun()
+    {
+        QFETCH(qint64, pointsBefore);
+        QFETCH(int, rightInARow);
+        QFETCH(QString, text);
+        QFETCH(int, icon);
+        QFETCH(QString, sound);
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {{"quizQuestions", questions(6)}}));
+        quizOf(screen);
+        if (pointsBefore > 0) XpService::add("ICT", pointsBefore);
+        const QList<QuizQuestion> asked = screen->quizSession().questions();
+        for (int p = 0; p < rightInARow; ++p) {
+            FakeSoundPlayer::made().clear();
+            screen->answer(p, asked[p].correctAnswer);
+        }
+        RewardBurst *burst = screen->rewardBurst();
+        QCOMPARE(burst->currentText(), std::optional<QString>(text));
+        QCOMPARE(int(burst->currentIcon()), icon);
+        QTRY_VERIFY(burst->isVisibleNow());
+        QTRY_VERIFY(!FakeSoundPlayer::made().isEmpty() && FakeSoundPlayer::made().last());
+        QCOMPARE(FakeSoundPlayer::made().last()->file().fileName(), sound);
     }
 
     void backToTopicsClosesTheLesson()

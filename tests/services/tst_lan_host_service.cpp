@@ -91,11 +91,12 @@ QString restartedOnAReopenedStore(LanFixture &lan, std::function<bool()> syncHoo
 
 QHostAddress machine(int n) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(n)); }
 
-// The host checks a code against those of earlier runs on a worker: waits until every check has ended.
-void codeChecksDone()
+// The machine each submitted hand-in came from, in list order.
+QStringList submittedFrom()
 {
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QStringList out;
+    for (const LanHandIn &h : LanHostService::submissions().submitted()) out.append(h.from);
+    return out;
 }
 
 // The teacher's "count this one" for the two hand-ins of the student as the list shows them now.
@@ -228,9 +229,17 @@ private slots:
         QFETCH(int, status);
         LanFixture lan;
         QCOMPARE(started(), QString());
+        QStringList before = Store::keys();
+        before.sort();
         QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), body, contentType).status, status);
         QVERIFY(LanHostService::submissions().value().isEmpty());
-        QVERIFY(!Store::contains(LanHostService::storageKey(42)));
+        // Hand-ins go under the exam's key, each student's with "_" and its id after it: none is there, and
+        // the store holds what it held after the start.
+        for (const QString &key : Store::keys())
+            QVERIFY2(!key.startsWith(LanHostService::storageKey(42)), qPrintable(key));
+        QStringList after = Store::keys();
+        after.sort();
+        QCOMPARE(after, before);
     }
 
     void scoringFollowsThePackage()
@@ -519,6 +528,9 @@ private slots:
         QCOMPARE(send(4, "B", "later"), 409);   // while the upload is under way
         QCoro::waitFor(LanHostService::clearUploaded(counted, apart));
         QCOMPARE(storedIds(), QStringList{"7@127.0.0.4/2"});
+        // What it sent stays listed as saved and submitted: the backend holds it, though the store does not.
+        QCOMPARE(LanHostService::submissions().value().size(), 2);
+        QVERIFY(LanHostService::submissions().waitingNames().isEmpty());
 
         QCOMPARE(lan.restarted(), QString());
         QCOMPARE(heldIds(), QStringList{"7@127.0.0.4/2"});
@@ -711,7 +723,7 @@ private slots:
             QCOMPARE(refused.status, 401);
             QCOMPARE(refused.body, QByteArray(R"({"error":"bad_session_code"})"));
         }
-        codeChecksDone();
+        LanFixture::workersDone();   // the code's check against earlier runs has ended
         QCOMPARE(lan.get(withCode(QStringLiteral("/session"))).status, 200);
         QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), handIn(7, "B", "a1")).status, 200);
         // At rest only hashed.
@@ -734,7 +746,7 @@ private slots:
         QCOMPARE(Store::get(LanEarlierCodes::storageKey(42)).toList().size(), LanEarlierCodes::kKept);
         const auto lockedAfterGuessing = [&](const QString &code, const QHostAddress &from) {
             for (int i = 0; i < LanHostService::kBadCodeLimit; ++i) lan.get(withCode(QStringLiteral("/session"), code), from);
-            codeChecksDone();
+            LanFixture::workersDone();   // the code's check against earlier runs has ended
             return lan.get(withCode(QStringLiteral("/session")), from).status == 429;
         };
         QVERIFY(lockedAfterGuessing(codes.at(0), machine(2)));
@@ -798,12 +810,12 @@ private slots:
         const auto send = amaFrom;
         QCOMPARE(send(2, "A", "theirs"), 200);
         QCOMPARE(send(3, "B", "mine"), 409);
-        QCOMPARE(LanHostService::submissions().countedFrom(), QStringList{"127.0.0.2"});
+        QCOMPARE(submittedFrom(), QStringList{"127.0.0.2"});
 
         QCOMPARE(countInstead(7, QStringLiteral("127.0.0.3")), LanHostService::Swap::Swapped);
         QCOMPARE(heldIds(), (QStringList{"7/2", "7@127.0.0.2/0"}));
         QCOMPARE(storedIds(), heldIds());
-        QCOMPARE(LanHostService::submissions().countedFrom(), QStringList{"127.0.0.3"});
+        QCOMPARE(submittedFrom(), QStringList{"127.0.0.3"});
         QCOMPARE(LanHostService::submissions().value().first().clientSubmissionId, QStringLiteral("mine"));
         // Now Ama's machine may hand in again, and the classmate's is kept apart.
         QCOMPARE(send(3, "B", "mine"), 200);
@@ -821,7 +833,7 @@ private slots:
         lan.store.reopen();
         QCOMPARE(started(), QString());
         QCOMPARE(heldIds(), (QStringList{"7/2", "7@127.0.0.2/0"}));
-        QCOMPARE(LanHostService::submissions().countedFrom(), QStringList{"127.0.0.3"});
+        QCOMPARE(submittedFrom(), QStringList{"127.0.0.3"});
     }
 
     // Refused hand-ins do not lock their address out: a classmate who handed in first under a name, or a

@@ -1,8 +1,8 @@
 // Stored secrets keep their meaning: the key is PBKDF2 with HMAC-SHA-256, as Qt's password digestor makes it.
 #include "services/secret_hash.h"
+#include "support/thread_time.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QPasswordDigestor>
 #include <QTest>
 #include <QTimer>
@@ -61,11 +61,16 @@ private slots:
     void aHashMadeToFreezeTheCheckIsRefusedAtOnce()
     {
         QFETCH(QString, hash);
-        QElapsedTimer took;
-        took.start();
+        // Against one honest check's rounds in the same run, both in this thread's processor time.
+        const QString honest = SecretHash::hash(QStringLiteral("1234"));
+        qint64 started = threadTimeNanos();
+        QVERIFY(SecretHash::matches(honest, QStringLiteral("1234")));
+        const qint64 rounds = threadTimeNanos() - started;
+        started = threadTimeNanos();
         QVERIFY(!SecretHash::isHash(hash));
         QVERIFY(!SecretHash::matches(hash, QStringLiteral("1234")));
-        QVERIFY2(took.elapsed() < 5, qPrintable(QString::number(took.elapsed())));
+        const qint64 refusal = threadTimeNanos() - started;
+        QVERIFY2(refusal * 10 < rounds, qPrintable(QStringLiteral("%1 ms against %2 ms").arg(refusal / 1e6).arg(rounds / 1e6)));
         // The same reading on the pool: its hop there and back is the pool's time, not the check's.
         QVERIFY(!QCoro::waitFor(SecretHash::matchesInBackground(hash, QStringLiteral("1234"))));
     }

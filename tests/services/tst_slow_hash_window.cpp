@@ -1,6 +1,7 @@
 // The secrets' slow hash takes about 100 ms: on every path that works one out (the exam codes checked and
 // saved, the app lock's PIN set and checked, the exam host's start) a 10 ms timer on the window's thread
-// keeps firing on time while the caller awaits it.
+// keeps firing on time while the caller awaits it. "On time" is against one hash worked out on this thread
+// in the same try: a path that ran it here would hold the timer up for about that long.
 #include "services/exam_mode_service.h"
 #include "services/lock_service.h"
 #include "services/secret_hash.h"
@@ -9,6 +10,7 @@
 #include "support/task_outcome.h"
 #include "support/window_watch.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -17,8 +19,8 @@
 
 namespace {
 
-// The most the window's 10 ms timer may fire late while a hash runs.
-constexpr qint64 kMostLateMs = 20;
+// The most the window's 10 ms timer may fire late while a hash runs, as a share of one hash's time.
+constexpr double kMostLateShare = 0.5;
 // A busy machine can hold the thread up by chance: the best of a few tries counts.
 constexpr int kTries = 3;
 
@@ -59,14 +61,23 @@ private slots:
         };
         QStringList late;
         for (const HashPath &path : paths) {
-            qint64 best = std::numeric_limits<qint64>::max();
-            for (int i = 0; i < kTries && best > kMostLateMs; ++i) {
+            double best = std::numeric_limits<double>::max();
+            QString worst;
+            for (int i = 0; i < kTries && best > kMostLateShare; ++i) {
+                QElapsedTimer oneHash;
+                oneHash.start();
+                QVERIFY(SecretHash::isHash(SecretHash::hash(QStringLiteral("END99"))));
+                const qint64 hashMs = std::max<qint64>(1, oneHash.elapsed());
                 if (path.prepare) path.prepare();
                 TimerLag lag;
                 QVERIFY2(path.run(), path.name);
-                best = std::min(best, lag.worstMs());
+                const double share = double(lag.worstMs()) / double(hashMs);
+                if (share < best) {
+                    best = share;
+                    worst = QStringLiteral("%1 ms late beside a hash of %2 ms").arg(lag.worstMs()).arg(hashMs);
+                }
             }
-            if (best > kMostLateMs) late << QStringLiteral("%1: %2 ms").arg(path.name).arg(best);
+            if (best > kMostLateShare) late << QStringLiteral("%1: %2").arg(path.name, worst);
         }
         QVERIFY2(late.isEmpty(), qPrintable("the window's timer was late: " + late.join(QStringLiteral("; "))));
         QVERIFY(SecretHash::matches(Store::get(ExamModeService::kExitCodeKey).toText(), "END99"));

@@ -6,7 +6,9 @@
 #include "store/json_codec.h"
 #include "support/task_outcome.h"
 
+#include <QCoreApplication>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QUdpSocket>
 #include <QTest>
 
@@ -88,6 +90,13 @@ quint16 LanFixture::freeUdpPort()
     QUdpSocket probe;
     if (!probe.bind(QHostAddress::LocalHost, 0)) qFatal("no UDP port on loopback");
     return probe.localPort();
+}
+
+void LanFixture::workersDone()
+{
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+    // A worker's result comes back as a posted event, and the step it resumes may await another that is done.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
 QTcpSocket *LanFixture::open(const QHostAddress &from, QObject *parent)

@@ -45,6 +45,9 @@ public:
     static QTcpSocket *open(const QHostAddress &from, QObject *parent);
     // A UDP port nobody holds right now.
     static quint16 freeUdpPort();
+    // The host's slow steps (a code checked against earlier runs', the exit code's hash) run on workers:
+    // waits until every worker has ended and what it handed back has run on this thread.
+    static void workersDone();
     // The host on 127.0.0.1 only: an ephemeral HTTP port and a free UDP port for discovery.
     static LanHostNetwork loopbackNetwork();
 

@@ -3,29 +3,26 @@
 #include "models/content_error.h"
 #include "platform/net/guarded_tcp_server.h"
 #include "platform/net/http_answer.h"
+#include "platform/net/http_server_closing.h"
 #include "platform/net/http_server_compat.h"
 #include "platform/on_worker.h"
 #include "services/lan_earlier_codes.h"
 #include "services/lan_hand_in_saving.h"
+#include "services/lan_host_views.h"
 #include "services/lan_scoring.h"
 #include "services/net/lan_discovery_responder.h"
 #include "services/net/lan_peer_limits.h"
-#include "services/secret_hash.h"
 #include "store/json_codec.h"
 #include "store/store.h"
 #include "ui/clock.h"
 
-#include <QCoreApplication>
 #include <QNetworkInterface>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
 #include <QUdpSocket>
 #include <QUrlQuery>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -74,15 +71,6 @@ HostState &state()
 
 LanSubmissionList *g_submissions = nullptr;
 
-// Starts that have not ended: kept apart from the state, which a reset may replace while one waits.
-int g_startsUnderWay = 0;
-
-struct StartUnderWay {
-    StartUnderWay() { ++g_startsUnderWay; }
-    ~StartUnderWay() { --g_startsUnderWay; }
-    Q_DISABLE_COPY_MOVE(StartUnderWay)
-};
-
 void publish();
 
 LanHandInSaving &saving()
@@ -124,38 +112,6 @@ bool isJsonContentType(const QByteArray &value)
 {
     const QByteArray mime = value.split(';').first().trimmed().toLower();
     return mime == "application/json";
-}
-
-ValueMap sessionView(const LanPackage &package)
-{
-    ValueList roster;
-    for (const RosterStudent &student : package.roster) roster.append(Value(student.toJson()));
-    const LanExamMeta &exam = package.exam;
-    return ValueMap{{QStringLiteral("subject"), exam.subject},
-                    {QStringLiteral("title"), exam.title ? Value(*exam.title) : Value()},
-                    {QStringLiteral("questionCount"), qint64(package.questions.size())},
-                    {QStringLiteral("roster"), roster}};
-}
-
-// The exit code keeps students in the exam, so it never leaves the host in clear: the student's screen
-// gets a salted slow hash of it to check a typed code against, worked out on a worker thread.
-QCoro::Task<Value> exitCodeHash(QString exitCode)
-{
-    if (exitCode.isEmpty()) co_return Value();
-    const QString code = exitCode.trimmed().toUpper();
-    const QString hashed = co_await SecretHash::hashInBackground(code);
-    co_return Value(hashed);
-}
-
-ValueMap examView(const LanPackage &package, const Value &exitCodeHash)
-{
-    ValueMap exam = package.exam.toJson();
-    exam.insert(QStringLiteral("exitCode"), Value());
-    exam.insert(QStringLiteral("exitCodeHash"), exitCodeHash);
-    ValueList questions;
-    for (const LanQuestion &question : package.questions) questions.append(Value(question.toStudentJson()));
-    exam.insert(QStringLiteral("questions"), questions);
-    return ValueMap{{QStringLiteral("exam"), exam}};
 }
 
 // A hand-in is answered "ok" only once it is in the store, on the disk: the student who hears otherwise
@@ -272,35 +228,6 @@ void startDiscovery()
 // Answers already written go out before their connections close, within this long; the rest are cut.
 constexpr int kAnswersOutMs = 1000;
 
-// Closes the exam server: nothing more is taken in, and the server goes once the answers written are out.
-void closeServer(QAbstractHttpServer *http)
-{
-    for (QTcpServer *tcp : http->findChildren<QTcpServer *>()) tcp->close();
-    // Wherever the HTTP layer keeps its connections (Qt 6.8 moves them to a handler of its own).
-    auto finishing = std::make_shared<int>(0);
-    for (QTcpSocket *socket : http->findChildren<QTcpSocket *>()) {
-        const bool answered = socket->state() == QAbstractSocket::ClosingState
-                              || (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0);
-        if (!answered) {
-            socket->abort();
-            continue;
-        }
-        ++*finishing;
-        QObject::connect(socket, &QObject::destroyed, http, [http, finishing] {
-            if (--*finishing == 0) http->deleteLater();
-        });
-        socket->disconnectFromHost();
-    }
-    if (*finishing == 0) {
-        http->deleteLater();   // once the current event is over
-        return;
-    }
-    QTimer::singleShot(kAnswersOutMs, http, [http] {
-        for (QTcpSocket *socket : http->findChildren<QTcpSocket *>()) socket->abort();
-        http->deleteLater();
-    });
-}
-
 // Closes discovery and the exam server; what waited on the store's sync is answered first.
 void closeHost()
 {
@@ -311,7 +238,7 @@ void closeHost()
         s.discovery->deleteLater();
         s.discovery = nullptr;
     }
-    if (s.http) closeServer(std::exchange(s.http, nullptr));
+    if (s.http) httpclosing::closeAfterAnswers(std::exchange(s.http, nullptr), kAnswersOutMs);
     s.port = 0;
 }
 
@@ -324,8 +251,6 @@ LanSubmissionList &LanHostService::submissions()
 }
 
 bool LanHostService::isRunning() { return !state().http.isNull(); }
-
-bool LanHostService::isStarting() { return g_startsUnderWay > 0; }
 
 int LanHostService::connectionSlots()
 {
@@ -349,7 +274,6 @@ QString LanHostService::storageKey(qint64 examId)
 
 QCoro::Task<QStringList> LanHostService::start(LanPackage package)
 {
-    const StartUnderWay underWay;
     HostState &s = state();
     const quint64 mine = ++s.generation;
     // Before anything of a running host changes, so the rest of the start runs as one step; the two hashes
@@ -357,7 +281,7 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
     const QStringList storedCodes = LanEarlierCodes::storedHashes(package.exam.id);
     QCoro::Task<LanEarlierCodes::NewCode> making = makeSessionCode(s.earlierCodes.inRun() << s.code, storedCodes);
     const QString exitCode = package.exam.exitCode.value_or(QString());
-    const Value exitHash = co_await exitCodeHash(exitCode);
+    const Value exitHash = co_await lanhostviews::exitCodeHash(exitCode);
     const LanEarlierCodes::NewCode fresh = co_await std::move(making);
     // A stop or another start came meanwhile and wins: this one opens nothing.
     if (s.generation != mine) throw LanHostError(QStringLiteral("The session was stopped while it was starting."));
@@ -373,8 +297,8 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
     publish();
     s.earlierCodes.started(s.package->exam.id, s.code, storedCodes, fresh.hash);
     s.code = fresh.code;
-    s.sessionBody = store::toJson(Value(sessionView(*s.package)));
-    s.examBody = store::toJson(Value(examView(*s.package, exitHash)));
+    s.sessionBody = store::toJson(Value(lanhostviews::sessionView(*s.package)));
+    s.examBody = store::toJson(Value(lanhostviews::examView(*s.package, exitHash)));
 
     auto *http = new LanHttpServer;
     QString lastError;

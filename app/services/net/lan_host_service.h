@@ -88,14 +88,12 @@ public:
     // After an upload: deletes from the store the counted hand-ins it sent, those still counted as they
     // were sent (by student and revision), and with each the hand-ins kept apart for its student that the
     // teacher saw (`seenApart`), which leave the list too; what arrived meanwhile stays stored. The counted
-    // ones stay listed, no longer stored: one sent again is stored again.
+    // ones stay listed as saved and submitted (the backend holds them) though the store no longer does:
+    // one sent again is stored again.
     static QCoro::Task<> clearUploaded(QList<LanHandIn> sent, QList<LanHandIn> seenApart = {});
 
     static LanSubmissionList &submissions();
     static bool isRunning();
-    // A start has not ended yet (it waits for its exit code's hash, or opens), whether a stop came meanwhile
-    // or not.
-    static bool isStarting();
     static QString sessionCode();
     static quint16 port();
     static std::optional<LanPackage> currentPackage();
