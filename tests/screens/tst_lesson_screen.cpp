@@ -278,27 +278,32 @@ private slots:
         m_nav->finishTransitions();
         QTRY_COMPARE(m_nav->currentPage(), static_cast<QWidget *>(screen));
 
-        // The menu opens under a click; its rows are chosen with the mouse as a teacher would.
+        // The menu opens under a click (at once, or a moment later on some Qts); a row is chosen as from the
+        // keyboard, which every Qt's menu takes alike.
         const auto choose = [&](const char *name) {
-            QTimer::singleShot(0, this, [name] {
+            auto *poll = new QTimer(this);
+            poll->setInterval(10);
+            connect(poll, &QTimer::timeout, this, [poll, name, tries = 0]() mutable {
                 auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (!menu && ++tries < 300) return;
+                poll->stop();
+                poll->deleteLater();
                 QAction *action = menu ? menu->findChild<QAction *>(name) : nullptr;
                 if (!action) {
                     if (menu) menu->close();
                     return;
                 }
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
             });
+            poll->start();
             QTest::mouseClick(screen->moreOptions(), Qt::LeftButton);
-            QCoreApplication::processEvents();
         };
         choose("teacherNotesAction");
         auto *learn = qobject_cast<LearnStep *>(screen->currentStep());
-        QTRY_VERIFY(learn->hasSideColumn());
-        QVERIFY(visiblePanelTitles(learn).contains("Teaching and learning materials"));
+        QTRY_VERIFY(learn->hasSideColumn() && visiblePanelTitles(learn).contains("Teaching and learning materials"));
         choose("whiteboardAction");
-        m_nav->finishTransitions();
-        QVERIFY(qobject_cast<WhiteboardScreen *>(m_nav->currentPage()));
+        QTRY_VERIFY((m_nav->finishTransitions(), qobject_cast<WhiteboardScreen *>(m_nav->currentPage())));
     }
 
     void theGoalPreviewShowsOncePerMachine()
