@@ -113,10 +113,7 @@ bool StoreEngine::compact(QString *error, bool whateverTheRoom)
         m_recovery.compactionFailed(now(), m_dead, compactionRoom(), false);
         return fail(error, QStringLiteral("no room beside the store file to compact it: %1 bytes free, %2 needed").arg(room).arg(compactionRoom()));
     }
-    QList<StoreIndex::Entry *> live;
-    live.reserve(m_index.size());
-    for (auto &entry : m_index.entries()) live.append(&entry);
-    std::sort(live.begin(), live.end(), [](const auto *a, const auto *b) { return a->offset < b->offset; });
+    const QList<StoreIndex::Entry *> live = liveEntries();
 
     // Only a file made here and now is written.
     QString why = QStringLiteral("no name beside the store file is free for its compaction");
@@ -127,8 +124,9 @@ bool StoreEngine::compact(QString *error, bool whateverTheRoom)
     const bool made = out >= 0;
     const auto discard = [&](const QString &reason) {
         const int cause = errno;
+        // Only while the name still holds the file made here: another program's file that took it stays.
+        if (made && files::names(out, m_compactionPath)) files::removeName(m_compactionPath);
         files::closeFile(out);
-        if (made) files::removeName(m_compactionPath);
         // The disk filled up under it all the same: tried again at once only when clearly more is free.
         m_recovery.compactionFailed(now(), m_dead, files::outOfRoom(cause) ? freeRoom() + compactionRoom() / 4 : -1);
         return fail(error, reason);
@@ -136,7 +134,7 @@ bool StoreEngine::compact(QString *error, bool whateverTheRoom)
     if (out < 0) return discard(why);
 
     QByteArray output;
-    if (!writeLiveFrames(live, out, output, &why)) return discard(why);
+    if (!writeLiveFrames(live, out, m_compactionPath, output, &why)) return discard(why);
     // On the disk before it takes the store's name, or a power cut could leave that name on a short file.
     if (!files::syncData(out)) return discard(QStringLiteral("cannot sync the compaction file: %1").arg(files::lastErrorText()));
     // The compaction file's name may have been taken by another file meanwhile: the rename would then put
@@ -185,7 +183,10 @@ bool StoreEngine::putCompactionInPlace(int &out, QString *error)
 {
 #ifndef Q_OS_WIN
     if (files::exchangeFiles(m_compactionPath, m_storePath)) {
-        const files::Named found = files::named(m_fd, m_compactionPath);
+        // What went in must be the file written here (nothing took the compaction file's name just before),
+        // and what came out the store's own.
+        const files::Named in = files::named(out, m_storePath);
+        const files::Named found = in == files::Named::Same ? files::named(m_fd, m_compactionPath) : in;
         const int cause = errno;
         if (found == files::Named::Same) {
             files::removeName(m_compactionPath);
@@ -198,6 +199,7 @@ bool StoreEngine::putCompactionInPlace(int &out, QString *error)
             if (!aside.isEmpty() && files::moveToFreeName(m_compactionPath, aside)) m_replacedPath = aside;
             return true;
         }
+        if (in != files::Named::Same) return fail(error, QStringLiteral("the compaction file %1 was replaced before it took the store's name").arg(m_compactionPath));
         if (found == files::Named::Other) return heldFileNamed(error);
         errno = cause;
         return fail(error, QStringLiteral("cannot check what the compaction swapped out of %1: %2").arg(m_storePath, files::lastErrorText()));
@@ -218,7 +220,16 @@ bool StoreEngine::putCompactionInPlace(int &out, QString *error)
            || fail(error, QStringLiteral("cannot move the compaction file into place: %1").arg(files::lastErrorText()));
 }
 
-bool StoreEngine::writeLiveFrames(const QList<StoreIndex::Entry *> &live, int out, QByteArray &output, QString *error)
+QList<StoreIndex::Entry *> StoreEngine::liveEntries()
+{
+    QList<StoreIndex::Entry *> live;
+    live.reserve(m_index.size());
+    for (auto &entry : m_index.entries()) live.append(&entry);
+    std::sort(live.begin(), live.end(), [](const auto *a, const auto *b) { return a->offset < b->offset; });
+    return live;
+}
+
+bool StoreEngine::writeLiveFrames(const QList<StoreIndex::Entry *> &live, int out, const QString &path, QByteArray &output, QString *error)
 {
     output.reserve(qsizetype(m_liveBytes));
     qsizetype flushed = 0;
@@ -228,7 +239,7 @@ bool StoreEngine::writeLiveFrames(const QList<StoreIndex::Entry *> &live, int ou
             flushed = output.size();
             return true;
         }
-        return fail(error, QStringLiteral("cannot write the compaction file %1: %2").arg(m_compactionPath, files::lastErrorText()));
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(path, files::lastErrorText()));
     };
     for (const auto *e : live) {
         const char *frame = m_image.at(e->offset);

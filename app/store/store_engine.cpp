@@ -343,6 +343,8 @@ WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability 
     indexBatch(placed, base, undo);
     if (!writeBatchFrames(placed.size(), base, durability, noRoom, &why)) {
         undoBatch(undo, base);
+        // Another file took the name during the sync: what the store held is kept, without this batch.
+        if (m_recovery.displaced()) heldFileNamed(&why);
         return {false, why};
     }
     m_writeOffset += qint64(m_buffer.size());
@@ -459,7 +461,8 @@ bool StoreEngine::writeBatchFrames(qsizetype frames, qint64 base, Durability dur
     }
     // A write that must be on the disk before it is reported is undone like a failed one when the sync
     // fails, or when the name no longer holds the file it went into once the sync is done.
-    return durability == Durability::Buffered || (syncWritten(base + size, error) && syncFolderWhenDue(error) && heldFileNamed(error));
+    return durability == Durability::Buffered
+           || (syncWritten(base + size, error) && syncFolderWhenDue(error) && heldFileNamed(error, false, true, false));
 }
 
 // Puts the index back and cuts any torn bytes away, so later appends are not hidden behind them.

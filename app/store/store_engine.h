@@ -166,7 +166,8 @@ private:
     // whenDue: a buffered write looks only when the last look is old; what it writes meanwhile goes into
     // the held file all the same, and the next look keeps it.
     // paced false: the copy of what the store held is tried whatever the pace (the close's last chance).
-    bool heldFileNamed(QString *error, bool whenDue = false, bool paced = true);
+    // keep false: only looks (a batch undone first, so the copy holds only what was acknowledged).
+    bool heldFileNamed(QString *error, bool whenDue = false, bool paced = true, bool keep = true);
     bool keepHeldCopy(QString *error, bool paced);
     bool writeHeldCopy(const QString &scratch, QString *error);
     // Kept copies at open (store_engine_recovery.cpp)
@@ -194,7 +195,9 @@ private:
     QString freeCompactionPath();
     void removeLeftoverCompactions();
     bool putCompactionInPlace(int &out, QString *error);
-    bool writeLiveFrames(const QList<StoreIndex::Entry *> &live, int out, QByteArray &output, QString *error);
+    // The index's entries in file order: what a compaction or a kept copy writes.
+    QList<StoreIndex::Entry *> liveEntries();
+    bool writeLiveFrames(const QList<StoreIndex::Entry *> &live, int out, const QString &path, QByteArray &output, QString *error);
     bool writeCompaction(int fd, const char *data, qint64 size, qint64 &written);
     bool reopenStoreFile(QString *error);
 

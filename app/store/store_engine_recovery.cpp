@@ -30,7 +30,7 @@ bool StoreEngine::filesOpen(QString *error)
 // that renames or restores files in the folder), that file is never written, copied or compacted: the
 // store writes nothing more, and keeps what it held in a file of its own beside it, named in the error.
 // A look that fails for any other reason fails only this call.
-bool StoreEngine::heldFileNamed(QString *error, bool whenDue, bool paced)
+bool StoreEngine::heldFileNamed(QString *error, bool whenDue, bool paced, bool keep)
 {
     if (!m_recovery.displaced()) {
         if (whenDue && m_recovery.nameLookedLately(now())) return true;
@@ -51,6 +51,7 @@ bool StoreEngine::heldFileNamed(QString *error, bool whenDue, bool paced)
                                  "nothing more is written until the store is opened again")
                       .arg(m_storePath);
     QString keptWhy;
+    if (!keep) return fail(error, why);
     if (m_index.size() == 0)
         why += QStringLiteral("; it held no values, so nothing is kept");
     else if (m_recovery.heldCopyKept() || keepHeldCopy(&keptWhy, paced))
@@ -83,9 +84,10 @@ bool StoreEngine::keepHeldCopy(QString *error, bool paced)
     if (ok && files::exists(kept) && !setAside(kept, error)) ok = false;
     if (ok && !files::moveToFreeName(scratch, kept)) {
         fail(error, QStringLiteral("cannot rename %1 to %2: %3").arg(scratch, kept, files::lastErrorText()));
-        files::removeName(scratch);
         ok = false;
     }
+    // A part left behind would be set aside by the next open as a copy that could not be used.
+    if (!ok) files::removeName(scratch);
     m_recovery.tried(ok, now());
     if (!ok) return false;
     // Whole at its name whatever the folder's sync says; a failed one risks the name only to a power cut.
@@ -101,19 +103,17 @@ bool StoreEngine::writeHeldCopy(const QString &scratch, QString *error)
         return fail(error, QStringLiteral("cannot delete %1: %2").arg(scratch, files::lastErrorText()));
     int fd = files::openPlain(scratch, files::Open::MakeNew, "the kept copy of the store", error);
     if (fd < 0) return false;
-    bool ok = true;
-    for (qint64 at = 0; ok && at < m_writeOffset;) {
-        const qint64 run = std::min(m_image.runFrom(at), m_writeOffset - at);
-        ok = files::writeAt(fd, at, m_image.at(at), run) == run;
-        at += run;
-    }
+    // The live values only, as a compaction writes them: no earlier value (a code once kept in clear) goes
+    // into the copy.
+    QByteArray written;
+    bool ok = writeLiveFrames(liveEntries(), fd, scratch, written, error);
     ok = ok && files::syncData(fd);
     const int cause = errno;
     files::closeFile(fd);
     if (ok) return true;
     files::removeName(scratch);
     errno = cause;
-    return fail(error, QStringLiteral("cannot write %1: %2").arg(scratch, files::lastErrorText()));
+    return fail(error, QStringLiteral("cannot write or sync %1: %2").arg(scratch, files::lastErrorText()));
 }
 
 // The copy a run kept when another file took the store's name holds all that run acknowledged: once it

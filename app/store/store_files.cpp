@@ -469,10 +469,21 @@ bool moveToFreeName(const QString &from, const QString &to)
     if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
 #endif
-    // Where the file system cannot refuse to replace, a second name made and the first let go does the same.
-    if (::link(native(from).constData(), native(to).constData()) != 0) return false;
-    ::unlink(native(from).constData());
-    return true;
+    // Where the file system cannot refuse to replace, a second name made and the first let go does the same;
+    // where it has no second names either, a look and then a rename.
+    if (::link(native(from).constData(), native(to).constData()) == 0) {
+        if (::unlink(native(from).constData()) == 0) return true;
+        const int cause = errno;
+        ::unlink(native(to).constData());
+        errno = cause;
+        return false;
+    }
+    if (errno == EEXIST) return false;
+    if (exists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(native(from).constData(), native(to).constData()) == 0;
 }
 
 #endif

@@ -646,6 +646,8 @@ private slots:
         QCOMPARE(fileBytes(disk.to), foreign);
         s = openIn(dir);
         QCOMPARE(s->get("hand_in_1"), answer(1, 500));
+        // A buffered write was answered "ok" and is kept; a synced one refused is not.
+        QCOMPARE(s->contains("hand_in_2"), !syncedWrite);
         QCOMPARE(fileBytes(s->replacedFilePath()), foreign);
     }
 
