@@ -1,10 +1,13 @@
 // Replies from a server that means harm (far too large, endless, trickling, huge once unpacked): each call
 // ends with its own failure in time, the process holds no more than the call's limit, and a timer on the
-// window's thread keeps its pace meanwhile. The server runs on a thread of its own. Every case here is held
-// against the wall clock (label "timing", tests/CMakeLists.txt).
+// window's thread keeps its pace meanwhile. The server runs on a thread of its own. The calls' ends are held
+// against their deadlines (label "timing", tests/CMakeLists.txt); the timer's lateness against a reply
+// decoded on this thread in one piece, timed in the same try, so a busy machine slows both alike.
 #include "platform/backend_http.h"
+#include "platform/backend_http_unpack.h"
 #include "services/api_config.h"
 #include "services/net/lan_client.h"
+#include "store/json_codec.h"
 #include "support/flood_server.h"
 #include "support/outside_calls.h"
 #include "support/window_watch.h"
@@ -13,9 +16,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <limits>
+
 namespace {
 constexpr qint64 kMaxGrowthBytes = 64 * 1024 * 1024;
-constexpr qint64 kMaxTimerLagMs = 100;
+// The most the window's 10 ms timer may fire late during a call, as a share of doing a reply's work on this
+// thread in one piece: a call that unpacked or decoded its reply here would hold the timer up about that long.
+constexpr double kMostLateShare = 0.25;
+// A busy machine can hold the thread up by chance: the best of a few tries counts.
+constexpr int kTries = 3;
 constexpr qint64 kMaxGraceMs = 1000;
 // Far below the 1 GiB on offer: what the kernel's socket buffers hold plus the call's own limit.
 constexpr qint64 kMaxBytesLetThrough = 64 * 1024 * 1024;
@@ -41,22 +50,59 @@ QByteArray largeObject(int keys, qsizetype bytes)
     return out + '}';
 }
 
+// At least a millisecond: what `work` took on this thread.
+template <typename Work>
+qint64 timedHereMs(Work work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return qMax<qint64>(1, clock.elapsed());
+}
+
+// The time this thread takes to unpack `body` and read it as JSON in one piece; -1 when that fails.
+qint64 decodedHereMs(const QByteArray &encoding, const QByteArray &body)
+{
+    bool read = false;
+    const qint64 ms = timedHereMs([&] {
+        const BodyUnpacker::Whole whole = encoding == "identity" ? BodyUnpacker::Whole{BodyUnpacker::Step::more, body}
+                                                                 : BodyUnpacker::unpackAll(encoding, {body}, kMaxGrowthBytes);
+        read = whole.step == BodyUnpacker::Step::more && store::parseJson(whole.body);
+    });
+    return read ? ms : -1;
+}
+
+// The time this thread takes to unpack the bomb as far as the largest of these calls' limits (the host's
+// exam package, 16 MiB): what any of them would cost here at the most.
+qint64 bombUnpackedHereMs(const QByteArray &bomb)
+{
+    bool stopped = false;
+    const qint64 ms = timedHereMs([&] {
+        stopped = BodyUnpacker::unpackAll("deflate", {bomb}, 16 * 1024 * 1024).step == BodyUnpacker::Step::tooLarge;
+    });
+    return stopped ? ms : -1;
+}
+
 struct Measured {
     QString outcome;
     qint64 elapsedMs = 0;
     qint64 growthBytes = 0;
     qint64 worstLagMs = 0;
     qint64 bytesSent = 0;
+    qint64 unpackedHereMs = 0;
+    double lateShare() const { return double(worstLagMs) / double(unpackedHereMs); }
 };
 
-// One call against the server, with the memory and the timer watched from its start to its end.
-Measured measure(OutsideCall call, const FloodServer &server)
+// One call against the server, with the memory and the timer watched from its start to its end, after the
+// bomb unpacked here.
+Measured measure(OutsideCall call, const FloodServer &server, const QByteArray &bomb)
 {
+    Measured m;
+    m.unpackedHereMs = bombUnpackedHereMs(bomb);
     MemoryPeak memory;
     TimerLag lag;
     QElapsedTimer clock;
     clock.start();
-    Measured m;
     m.outcome = callAgainst(call, server);
     m.elapsedMs = clock.elapsed();
     m.growthBytes = memory.growthBytes();
@@ -104,18 +150,20 @@ private slots:
         QFETCH(OutsideCall, call);
         QFETCH(FloodServer::Shape, shape);
         OutsideCallWorld world;
-        const QByteArray bomb = shape == FloodServer::Shape::packed ? deflatedBomb() : QByteArray();
+        // Every shape is held against the bomb unpacked here: what a reader that did a reply's work on this
+        // thread would cost at the most.
+        const QByteArray bomb = deflatedBomb();
         const qint64 deadlineMs = BackendHttp::scaledDeadline(deadlineOf(call)).count();
         // The timings are wall-clock on a shared machine: a round that another process's load held up runs
-        // again, at most three in all. Work of the call's own on this thread shows in every round. A bomb gets
-        // one round: all its unpacking is a worker's, so a late timer here is the call's doing.
-        const int rounds = shape == FloodServer::Shape::packed ? 1 : 3;
+        // again, at most three in all. Work of the call's own on this thread shows in every round.
         Measured m;
-        for (int round = 0; round < rounds; ++round) {
-            FloodServer server(shape, bomb);
-            m = measure(call, server);
-            qInfo("%lld ms of a %lld ms deadline, memory +%.1f MB, timer at most %lld ms late, %.1f MB sent", m.elapsedMs,
-                  deadlineMs, m.growthBytes / 1e6, m.worstLagMs, m.bytesSent / 1e6);
+        for (int round = 0; round < kTries; ++round) {
+            FloodServer server(shape, shape == FloodServer::Shape::packed ? bomb : QByteArray());
+            m = measure(call, server, bomb);
+            qInfo("%lld ms of a %lld ms deadline, memory +%.1f MB, timer at most %lld ms late beside %lld ms unpacking "
+                  "here (%.2f), %.1f MB sent",
+                  m.elapsedMs, deadlineMs, m.growthBytes / 1e6, m.worstLagMs, m.unpackedHereMs, m.lateShare(), m.bytesSent / 1e6);
+            QVERIFY2(m.unpackedHereMs > 0, "the bomb unpacks here to the limit");
             QCOMPARE(m.outcome, networkFailureOf(call));
             QVERIFY2(m.growthBytes < kMaxGrowthBytes, "memory grew by 64 MB or more");
             if (shape == FloodServer::Shape::drip) {
@@ -124,13 +172,16 @@ private slots:
                 QVERIFY2(m.bytesSent < kMaxBytesLetThrough, "the reader hung up long before 1 GiB");
             }
             const qint64 endsBy = shape == FloodServer::Shape::drip ? deadlineMs + kMaxGraceMs : deadlineMs;
-            if (m.elapsedMs <= endsBy && m.worstLagMs <= kMaxTimerLagMs) break;
+            if (m.elapsedMs <= endsBy && m.lateShare() <= kMostLateShare) break;
         }
         if (shape == FloodServer::Shape::drip)
             QVERIFY2(m.elapsedMs <= deadlineMs + kMaxGraceMs, "the deadline covers the whole reply");
         else
             QVERIFY2(m.elapsedMs < deadlineMs, "the size limit, not the clock, ended the call");
-        QVERIFY2(m.worstLagMs <= kMaxTimerLagMs, "the window's thread was held up");
+        QVERIFY2(m.lateShare() <= kMostLateShare,
+                 qPrintable(QStringLiteral("the window's thread was held up %1 ms beside %2 ms unpacking here")
+                                .arg(m.worstLagMs)
+                                .arg(m.unpackedHereMs)));
     }
 
     // Answers as large as their calls accept are read while a timer on the window's thread keeps its pace.
@@ -164,8 +215,11 @@ private slots:
         OutsideCallWorld world;
         // Wall-clock on a shared machine: a round that another process's load held up runs again, at most
         // three in all. Work of the call's own on this thread shows in every round.
-        qint64 worstLagMs = 0;
-        for (int round = 0; round < 3; ++round) {
+        double bestShare = std::numeric_limits<double>::max();
+        QString best;
+        for (int round = 0; round < kTries && bestShare > kMostLateShare; ++round) {
+            const qint64 hereMs = decodedHereMs(encoding, body);
+            QVERIFY2(hereMs > 0, "the answer decodes here");
             FloodServer server(FloodServer::Shape::packed, body, encoding);   // answers one request
             ApiConfig::setBaseUrlForTesting(server.baseUrl());
             TimerLag lag;
@@ -181,12 +235,16 @@ private slots:
             } else {
                 got = callAgainst(call, server);
             }
-            worstLagMs = lag.worstMs();
-            qInfo("timer at most %lld ms late", worstLagMs);
+            const qint64 lateMs = lag.worstMs();
+            const double share = double(lateMs) / double(hereMs);
+            qInfo("timer at most %lld ms late beside %lld ms decoding here (%.2f)", lateMs, hereMs, share);
             QCOMPARE(got, outcome);
-            if (worstLagMs <= kMaxTimerLagMs) break;
+            if (share < bestShare) {
+                bestShare = share;
+                best = QStringLiteral("%1 ms beside %2 ms decoding here").arg(lateMs).arg(hereMs);
+            }
         }
-        QVERIFY2(worstLagMs <= kMaxTimerLagMs, "the window's thread was held up");
+        QVERIFY2(bestShare <= kMostLateShare, qPrintable("the window's thread was held up " + best));
     }
 };
 

@@ -1,11 +1,12 @@
-// The JSON codec's time grows with the text's size alone: a body as large as an exam host accepts parses in
-// a few milliseconds however many keys it holds, and a text sixteen times larger takes about sixteen times
-// as long to read and to write.
+// The JSON codec's time grows with the text's size alone: a body as large as an exam host accepts parses
+// within a few times the JSON library's own parse of the same text, timed beside it, however many keys it
+// holds, and a text sixteen times larger takes about sixteen times as long to read and to write.
 #include "store/json_codec.h"
 #include "support/thread_time.h"
 
 #include <QTest>
 #include <limits>
+#include <nlohmann/json.hpp>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -13,7 +14,9 @@
 namespace {
 
 constexpr qsizetype kHostBodyBytes = 256 * 1024;
-constexpr qint64 kHostBodyNanos = 20 * 1000 * 1000;
+// The codec's parse of a host's body against the JSON library's plain parse of the same text, timed beside
+// it: 0.08 to 0.15 measured here, quiet or beside a busy machine; a codec four times slower is past it.
+constexpr double kMaxAgainstLibrary = 0.5;
 // Per byte, the large text against the small one; a quadratic reader would be at sixteen.
 constexpr double kMaxGrowth = 2.5;
 
@@ -80,7 +83,11 @@ private slots:
         QFETCH(QByteArray, text);
         QVERIFY(text.size() <= kHostBodyBytes);
         const qint64 took = bestOf(5, [&] { QVERIFY(store::parseJson(text)); });
-        QVERIFY2(took < kHostBodyNanos, qPrintable(QStringLiteral("%1 ms").arg(took / 1e6)));
+        const qint64 library = bestOf(5, [&] { QVERIFY(!nlohmann::json::parse(text.cbegin(), text.cend()).is_discarded()); });
+        const double ratio = double(took) / double(std::max<qint64>(1, library));
+        const QString figures = QStringLiteral("%1 ms against the library's %2 ms: %3x").arg(took / 1e6).arg(library / 1e6).arg(ratio);
+        qInfo("%s", qPrintable(figures));
+        QVERIFY2(ratio <= kMaxAgainstLibrary, qPrintable(figures));
     }
 
     void timeGrowsWithTheSizeAlone_data()
