@@ -173,8 +173,6 @@ bool StoreEngine::compact(QString *error, bool whateverTheRoom)
     return true;
 }
 
-// Writes the live frames, as the image holds them, into the compaction file and into `output`, which
-// becomes the new image.
 // Puts the compaction file at the store's name by swapping the two, so no file that took the name since
 // the last look is ever replaced: what comes out of the swap must be the store's own file, and anything
 // else goes back where it was, untouched. Where the system cannot swap, the name is looked at and the
@@ -229,6 +227,8 @@ QList<StoreIndex::Entry *> StoreEngine::liveEntries()
     return live;
 }
 
+// Writes the live frames, as the image holds them, into the file open as `out` (at `path`) and into
+// `output`, which a compaction makes the new image.
 bool StoreEngine::writeLiveFrames(const QList<StoreIndex::Entry *> &live, int out, const QString &path, QByteArray &output, QString *error)
 {
     output.reserve(qsizetype(m_liveBytes));

@@ -50,8 +50,8 @@ bool StoreEngine::heldFileNamed(QString *error, bool whenDue, bool paced, bool k
     QString why = QStringLiteral("the store file %1 is no longer the file this store holds (another file took its name); "
                                  "nothing more is written until the store is opened again")
                       .arg(m_storePath);
-    QString keptWhy;
     if (!keep) return fail(error, why);
+    QString keptWhy;
     if (m_index.size() == 0)
         why += QStringLiteral("; it held no values, so nothing is kept");
     else if (m_recovery.heldCopyKept() || keepHeldCopy(&keptWhy, paced))
@@ -71,10 +71,10 @@ QString StoreEngine::keptScratchPath() const
     return m_storePath.chopped(5) + QLatin1String(format::kKeptTag) + QLatin1String(format::kPartExtension);
 }
 
-// Writes everything the store holds, as its image has it, under a name of its own beside the store,
-// synced, then renames it to the kept name and syncs the folder: the copy appears whole or not at all, and
-// the next open takes it back. Each try writes the whole image, so tries are paced like any costly retry
-// (paced false: the close's last chance).
+// Writes the live values the store holds under a name of its own beside the store, synced, then renames it
+// to the kept name and syncs the folder: the copy appears whole or not at all, and the next open takes it
+// back. Each try writes every live value, so tries are paced like any costly retry (paced false: the
+// close's last chance).
 bool StoreEngine::keepHeldCopy(QString *error, bool paced)
 {
     if (paced && !m_recovery.retryMayRun(now())) return fail(error, QStringLiteral("tried again in a moment"));
@@ -126,8 +126,7 @@ bool StoreEngine::takeBackKeptCopy(QString *error)
     const QString scratch = keptScratchPath(), kept = keptCopyPath();
     if (files::exists(scratch)) setAside(scratch, nullptr);
     if (!files::exists(kept)) return true;
-    QString why;
-    if (!readsThrough(kept, &why)) {
+    if (!readsThrough(kept, nullptr)) {
         setAside(kept, nullptr);
         return true;
     }
