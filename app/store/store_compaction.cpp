@@ -11,8 +11,6 @@ namespace store {
 
 namespace {
 constexpr qint64 kCopyBufferBytes = 64000;
-// Beyond the live values' bytes, what the system may take for the compaction file's own keeping.
-constexpr qint64 kCompactionSlack = 16 * 1024;
 // While the free room as last asked, less what the file grew since, lies within this of the room that
 // matters, it is asked again at each write; and in any case after kRoomAskMs.
 constexpr qint64 kRoomBand = 1024 * 1024;
@@ -21,10 +19,20 @@ constexpr qint64 kRoomAskMs = 1000;
 constexpr int kCompactionNames = 8;
 } // namespace
 
+// The live bytes in whole blocks of the file system, and what it keeps to find them: a block for the file
+// and one more for each block's worth of block numbers (what a file system without extents needs; one
+// with them needs less).
 qint64 StoreEngine::compactionRoom(qint64 extra) const
 {
-    const qint64 live = m_liveBytes + extra;
-    return live + live / 64 + kCompactionSlack;
+    const qint64 block = m_blockSize;
+    const qint64 blocks = (m_liveBytes + extra + block - 1) / block;
+    const qint64 perMapBlock = block / 4;
+    return (blocks + 1 + (blocks + perMapBlock - 1) / perMapBlock) * block;
+}
+
+bool StoreEngine::leavesTooLittleRoom(qint64 size, qint64 liveGrowth) const
+{
+    return m_room >= 0 && m_room - m_grownSinceAsked - size < compactionRoom(std::max<qint64>(liveGrowth, 0));
 }
 
 qint64 StoreEngine::freeRoom()
@@ -111,38 +119,52 @@ bool StoreEngine::compact(QString *error, bool whateverTheRoom)
     const qint64 room = freeRoom();
     if (room >= 0 && room < compactionRoom() && !whateverTheRoom && !overDeadBound()) {
         m_recovery.compactionFailed(now(), m_dead, compactionRoom(), false);
+        m_compactionTrouble.clear();
         return fail(error, QStringLiteral("no room beside the store file to compact it: %1 bytes free, %2 needed").arg(room).arg(compactionRoom()));
     }
     const QList<StoreIndex::Entry *> live = liveEntries();
 
     // Only a file made here and now is written.
     QString why = QStringLiteral("no name beside the store file is free for its compaction");
+    QString plain = QStringLiteral("something it cannot remove (a folder) lies at every name its compaction file can take");
     int out = -1;
-    if (!freeCompactionPath().isEmpty()) out = files::openPlain(m_compactionPath, files::Open::MakeNew, "the compaction file", &why);
+    if (!freeCompactionPath().isEmpty()) {
+        out = files::openPlain(m_compactionPath, files::Open::MakeNew, "the compaction file", &why);
+        if (out < 0) plain = QStringLiteral("the compaction file cannot be made (%1)").arg(files::lastErrorText());
+    }
     // A compaction that cannot finish leaves no file behind: on a full disk its part would keep the room
     // every later write needs.
     const bool made = out >= 0;
-    const auto discard = [&](const QString &reason) {
+    const auto discard = [&](const QString &reason, const QString &inPlainWords) {
         const int cause = errno;
         // Only while the name still holds the file made here: another program's file that took it stays.
         if (made && files::names(out, m_compactionPath)) files::removeName(m_compactionPath);
         files::closeFile(out);
         // The disk filled up under it all the same: tried again at once only when clearly more is free.
-        m_recovery.compactionFailed(now(), m_dead, files::outOfRoom(cause) ? freeRoom() + compactionRoom() / 4 : -1);
+        const bool room = files::outOfRoom(cause);
+        m_recovery.compactionFailed(now(), m_dead, room ? freeRoom() + compactionRoom() / 4 : -1);
+        m_compactionTrouble = room ? QString() : inPlainWords;
+        errno = cause;
         return fail(error, reason);
     };
-    if (out < 0) return discard(why);
+    if (out < 0) return discard(why, plain);
 
     QByteArray output;
-    if (!writeLiveFrames(live, out, m_compactionPath, output, &why)) return discard(why);
+    if (!writeLiveFrames(live, out, m_compactionPath, output, &why))
+        return discard(why, QStringLiteral("the disk reported an error writing the compaction file (%1)").arg(files::lastErrorText()));
     // On the disk before it takes the store's name, or a power cut could leave that name on a short file.
-    if (!files::syncData(out)) return discard(QStringLiteral("cannot sync the compaction file: %1").arg(files::lastErrorText()));
+    if (!files::syncData(out)) {
+        const QString cause = files::lastErrorText();
+        return discard(QStringLiteral("cannot sync the compaction file: %1").arg(cause),
+                       QStringLiteral("the disk reported an error syncing the compaction file (%1)").arg(cause));
+    }
     // The compaction file's name may have been taken by another file meanwhile: the rename would then put
     // that one in the store's place.
     if (!files::names(out, m_compactionPath))
-        return discard(QStringLiteral("the compaction file %1 was replaced while it was written").arg(m_compactionPath));
+        return discard(QStringLiteral("the compaction file %1 was replaced while it was written").arg(m_compactionPath),
+                       QStringLiteral("another program put a file at the compaction file's name while it was written"));
     if (!putCompactionInPlace(out, &why)) {
-        discard(why);
+        discard(why, QStringLiteral("the compaction file cannot take the store file's name (%1)").arg(why));
         // Goes on with the old file, which memory still matches.
         if (m_fd < 0) reopenStoreFile(nullptr);
         return false;
@@ -164,6 +186,7 @@ bool StoreEngine::compact(QString *error, bool whateverTheRoom)
     m_liveBytes = offset;
     m_dead = 0;
     m_room = -1;
+    m_compactionTrouble.clear();
     // The new file holds every write so far, nothing after them, and is on the disk; the rename is,
     // once the folder is.
     m_recovery.compacted(offset, files::syncFolder(m_folder));

@@ -55,6 +55,7 @@ bool StoreEngine::openFiles(const QString &directory, QString *error)
     m_storePath = joinPath(nativeDir, m_name + QLatin1String(format::kStoreExtension));
     m_lockPath = joinPath(nativeDir, m_name + QLatin1String(format::kLockExtension));
     m_compactionPath = compactionPathAt(1);
+    m_blockSize = files::blockSize(m_folder);
 
     // Take the lock before touching the store's files, so a second process never tidies under the first.
     if (!files::lockExclusive(m_lockPath, m_lockHandle, error)) return false;
@@ -320,28 +321,55 @@ qint64 StoreEngine::appendToFile(const char *data, qint64 size)
 WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count, Durability durability)
 {
     QString why;
-    if (!readyToWrite(&why, durability == Durability::Buffered)) return {false, why};
-    bool noRoom = false;
-    WriteResult result = appendBatch(ops, count, durability, &noRoom);
+    if (!readyToWrite(&why, durability == Durability::Buffered)) return heldBy({false, why}, Holdup::Cause::Disk);
+    Holdup::Cause cause = Holdup::Cause::None;
+    WriteResult result = appendBatch(ops, count, durability, &cause);
     // On a full disk the room that earlier values hold is taken back, and the write tried once more, when
     // a compaction may run and fits beside the file. Done when no dead frame is left, even if the folder's
     // sync then failed.
-    if (!result && noRoom && m_dead > 0 && compactWhenDue() && filesOpen(nullptr))
-        result = appendBatch(ops, count, durability, &noRoom);
+    if (!result && cause == Holdup::Cause::Room && m_dead > 0 && compactWhenDue() && filesOpen(nullptr))
+        result = appendBatch(ops, count, durability, &cause);
+    // A value the file cannot hold says nothing of the disk.
+    if (!result && cause == Holdup::Cause::None) return result;
+    return heldBy(result, cause);
+}
+
+WriteResult StoreEngine::heldBy(WriteResult result, Holdup::Cause cause)
+{
+    if (result.ok) {
+        m_holdup = {};
+        return result;
+    }
+    m_holdup = {};
+    m_holdup.cause = m_recovery.displaced() ? Holdup::Cause::Replaced : cause;
+    switch (m_holdup.cause) {
+    case Holdup::Cause::Room: m_holdup.roomNeeded = compactionRoom(); break;
+    case Holdup::Cause::Replaced: m_holdup.heldCopyKept = m_recovery.heldCopyKept(); break;
+    case Holdup::Cause::Compaction: m_holdup.reason = m_compactionTrouble; break;
+    default: m_holdup.reason = result.error; break;
+    }
     return result;
 }
 
-WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability durability, bool *noRoom)
+Holdup StoreEngine::holdup() const
+{
+    return m_holdup;
+}
+
+WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability durability, Holdup::Cause *cause)
 {
     QString why;
     PlacedFrames placed;
+    *cause = Holdup::Cause::None;
     if (!encodeBatch(ops, count, placed, &why)) return {false, why};
     if (placed.isEmpty()) return {};
-    if (!roomForBatch(placed, &why)) return {false, why};
+    if (!roomForBatch(placed, &why, cause)) return {false, why};
     const qint64 base = m_writeOffset;
     BatchUndo undo;
     indexBatch(placed, base, undo);
-    if (!writeBatchFrames(placed.size(), base, durability, noRoom, &why)) {
+    bool noRoom = false;
+    if (!writeBatchFrames(placed.size(), base, durability, &noRoom, &why)) {
+        *cause = noRoom ? Holdup::Cause::Room : Holdup::Cause::Disk;
         undoBatch(undo, base);
         // Another file took the name during the sync: what the store held is kept, without this batch.
         if (m_recovery.displaced()) heldFileNamed(&why);
@@ -379,14 +407,12 @@ bool StoreEngine::encodeBatch(const Op *ops, qsizetype count, PlacedFrames &plac
 }
 
 // Dead frames never take the room a compaction needs, nor pass their bound: with the room beside the file
-// running short, the file is compacted before it grows; a batch that would take the dead bytes past their
-// bound waits for a compaction, and is refused as on a full disk until one succeeds, whatever made it fail.
-bool StoreEngine::roomForBatch(const PlacedFrames &placed, QString *error)
+// running short, the file is compacted before it grows, and while no compaction can run (its pace, or too
+// little room) a batch that would leave less room than one needs waits, refused as on a full disk. A batch
+// that would take the dead bytes past their bound waits for a compaction too, refused until one succeeds,
+// whatever made it fail.
+bool StoreEngine::roomForBatch(const PlacedFrames &placed, QString *error, Holdup::Cause *cause)
 {
-    if (roomRunsShort(qint64(m_buffer.size()))) {
-        compactWhenDue();
-        if (!filesOpen(error)) return false;
-    }
     qint64 replaced = 0, added = 0;
     for (qsizetype i = 0; i < placed.size(); ++i) {
         const char *key = m_buffer.data() + placed[i].start + 4;
@@ -396,10 +422,28 @@ bool StoreEngine::roomForBatch(const PlacedFrames &placed, QString *error)
             replaced += format::readU32(m_image.at(previous));
         (placed[i].op->value ? added : replaced) += qint64(frameEnd(placed, i) - placed[i].start);
     }
+    const qint64 size = qint64(m_buffer.size());
+    if (roomRunsShort(size)) {
+        compactWhenDue();
+        if (!filesOpen(error)) return false;
+        if (m_dead > 0 && leavesTooLittleRoom(size, added - replaced)) {
+            // Tried at the pace of writes that wait, whatever the figure says: a wrong figure must not hold
+            // writes for good.
+            compactWhenDue(true);
+            if (!filesOpen(error)) return false;
+            if (m_dead > 0 && leavesTooLittleRoom(size, added - replaced)) {
+                *cause = Holdup::Cause::Room;
+                return fail(error, QStringLiteral("no room to write to the store file: its earlier values wait to be compacted, which needs "
+                                                  "%1 bytes free beside it")
+                                       .arg(compactionRoom(std::max<qint64>(added - replaced, 0))));
+            }
+        }
+    }
     if (m_dead == 0 || deadBytes() + replaced <= m_liveBytes - replaced + added + kDeadBytesFloor) return true;
     compactWhenDue(true);
     if (!filesOpen(error)) return false;
     if (m_dead == 0) return true;
+    *cause = m_compactionTrouble.isEmpty() ? Holdup::Cause::Room : Holdup::Cause::Compaction;
     return fail(error, QStringLiteral("no room to write to the store file: its earlier values wait to be compacted, which needs %1 bytes "
                                       "beside it and a compaction file it can write")
                            .arg(compactionRoom()));

@@ -25,6 +25,24 @@ struct WriteResult {
     explicit operator bool() const { return ok; }
 };
 
+// Why the store refuses writes now, so a notice names the cause and the remedy that works for it.
+struct Holdup {
+    enum class Cause {
+        None,
+        Room,       // the disk (or the user's share of it) has too little free room
+        Replaced,   // another file took the store's name: nothing more is written until it is opened again
+        Compaction, // the file cannot be compacted for a reason other than room
+        Disk,       // the disk or the system fails a write, a sync or a look
+    };
+    Cause cause = Cause::None;
+    // Room: the free room beside the file that lets writes through again.
+    qint64 roomNeeded = 0;
+    // Replaced: what the store held is kept beside it, and the next open takes it back.
+    bool heldCopyKept = false;
+    // Compaction and Disk: what went wrong, in plain words, as a clause ("the disk reported an error ...").
+    QString reason;
+};
+
 // Whether a write returns once the system has its bytes (they survive the program, not a power cut) or
 // once they are on the disk.
 enum class Durability { Buffered, Synced };
@@ -70,6 +88,8 @@ public:
     // Until the first sync after the open nothing counts as on the disk: what the file holds may be the
     // system's cache of writes a failed sync lost.
     bool hasUnsyncedWrites() const { return m_recovery.fileUnsynced(m_writeOffset) || m_recovery.folderUnsynced(); }
+    // Why the last write or sync was refused; None once one succeeds.
+    Holdup holdup() const;
 
     // Rewrites the file with the live values only, as the store holds them in memory, so no earlier value
     // of any key stays in it. Tried whatever the free-room figure says; fails, leaving the old file, when
@@ -135,7 +155,9 @@ private:
     void applyFrame(const format::FrameView &frame, qint64 offset, quint32 length, quint32 hash);
     // Writing (store_engine.cpp)
     WriteResult writeBatch(const Op *ops, qsizetype count, Durability durability = Durability::Buffered);
-    WriteResult appendBatch(const Op *ops, qsizetype count, Durability durability, bool *noRoom);
+    // Records why a write or sync was refused (or, with ok, that it went through) and passes it on.
+    WriteResult heldBy(WriteResult result, Holdup::Cause cause);
+    WriteResult appendBatch(const Op *ops, qsizetype count, Durability durability, Holdup::Cause *cause);
     // A frame of the batch being written: its op and where it starts in m_buffer.
     struct Placed {
         const Op *op;
@@ -155,7 +177,7 @@ private:
     };
     size_t frameEnd(const PlacedFrames &placed, qsizetype i) const;
     bool encodeBatch(const Op *ops, qsizetype count, PlacedFrames &placed, QString *error);
-    bool roomForBatch(const PlacedFrames &placed, QString *error);
+    bool roomForBatch(const PlacedFrames &placed, QString *error, Holdup::Cause *cause);
     void indexBatch(const PlacedFrames &placed, qint64 base, BatchUndo &undo);
     bool writeBatchFrames(qsizetype frames, qint64 base, Durability durability, bool *noRoom, QString *error);
     void undoBatch(const BatchUndo &undo, qint64 base);
@@ -185,6 +207,9 @@ private:
     qint64 compactionRoom(qint64 extra = 0) const;
     qint64 freeRoom();
     bool roomRunsShort(qint64 size);
+    // Whether, by the room figure as last asked, an append of `size` bytes that adds `liveGrowth` live
+    // bytes would leave less free room than a compaction then needs.
+    bool leavesTooLittleRoom(qint64 size, qint64 liveGrowth) const;
     bool overDeadBound() const { return deadBytes() > m_liveBytes + kDeadBytesFloor; }
     // urgent: writes wait for it, so it is tried whatever the room figure says, paced by kRetryMs.
     bool compactWhenDue(bool urgent = false);
@@ -210,6 +235,8 @@ private:
     // The free room beside the file when last asked, and the file's growth since; asked again when that
     // runs low, or after a while.
     qint64 m_room = -1;
+    // The file system's block, in which files take room; asked at the open.
+    qint64 m_blockSize = 4096;
     qint64 m_roomAskedAt = 0;
     qint64 m_grownSinceAsked = 0;
     // The store file, read and written; -1 only where the system needs it closed for a rename (Windows).
@@ -220,6 +247,9 @@ private:
     qint64 m_liveBytes = 0;
     QString m_damagedCopyPath;
     QString m_replacedPath;
+    Holdup m_holdup;
+    // Why the last compaction failed, in plain words; empty when room was the trouble or none failed.
+    QString m_compactionTrouble;
     QStringList m_setAsidePaths;
     FileImage m_image;
     StoreIndex m_index;

@@ -223,12 +223,11 @@ WriteResult StoreEngine::sync()
 {
     if (!hasUnsyncedWrites()) return {};
     QString why;
-    if (!filesOpen(&why) || !heldFileNamed(&why)) return {false, why};
-    if (m_recovery.fileUnsynced(m_writeOffset) && !syncWritten(m_writeOffset, &why)) return {false, why};
-    if (!syncFolderWhenDue(&why)) return {false, why};
-    // What was synced counts only while the name still holds the file it went into.
-    if (!heldFileNamed(&why)) return {false, why};
-    return {};
+    const bool synced = filesOpen(&why) && heldFileNamed(&why)
+                        && (!m_recovery.fileUnsynced(m_writeOffset) || syncWritten(m_writeOffset, &why)) && syncFolderWhenDue(&why)
+                        // What was synced counts only while the name still holds the file it went into.
+                        && heldFileNamed(&why);
+    return heldBy({synced, synced ? QString() : why}, Holdup::Cause::Disk);
 }
 
 // A compaction's rename is on the disk only once the folder is: until then a synced write into the new

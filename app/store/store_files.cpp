@@ -1,6 +1,9 @@
 #include "store/store_files.h"
 
 #include <QFile>
+#ifdef Q_OS_WIN
+#include <QStorageInfo>
+#endif
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -162,6 +165,12 @@ qint64 freeRoom(const QString &folder)
     if (g_disk) return g_disk->freeRoom(folder);
     ULARGE_INTEGER available{};
     return GetDiskFreeSpaceExW(wide(folder), &available, nullptr, nullptr) ? qint64(available.QuadPart) : -1;
+}
+qint64 blockSize(const QString &folder)
+{
+    if (const qint64 size = g_disk ? g_disk->blockSize(folder) : 0; size > 0) return size;
+    const int size = QStorageInfo(folder).blockSize();
+    return size > 0 ? size : 4096;
 }
 bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error)
 {
@@ -411,6 +420,14 @@ qint64 freeRoom(const QString &folder)
     // A file system without the figure answers all zeros: that says nothing, not "full".
     if (rc != 0 || info.f_blocks == 0 || info.f_frsize == 0) return -1;
     return qint64(info.f_bavail) * qint64(info.f_frsize);
+}
+qint64 blockSize(const QString &folder)
+{
+    if (const qint64 size = g_disk ? g_disk->blockSize(folder) : 0; size > 0) return size;
+    struct statvfs info {};
+    const QByteArray name = native(folder);
+    const int rc = interruptible([&] { return ::statvfs(name.constData(), &info); });
+    return rc == 0 && info.f_frsize > 0 ? qint64(info.f_frsize) : 4096;
 }
 bool truncateTo(int fd, qint64 size)
 {

@@ -56,6 +56,8 @@ bool syncFolder(const QString &path);
 // Bytes this program may still write on the disk that holds `folder`; -1 when the system does not say
 // (or says nothing usable: a file system that reports no blocks at all).
 qint64 freeRoom(const QString &folder);
+// The block in which files on the disk that holds `folder` take room; 4096 when the system does not say.
+qint64 blockSize(const QString &folder);
 // Creates or empties the file and holds an exclusive lock over it without waiting. Fails, changing
 // nothing, when something other than a plain file with one name lies at the path.
 bool lockExclusive(const QString &path, std::intptr_t &handle, QString *error);
@@ -76,6 +78,8 @@ public:
     // As one positioned write: bytes written, or -1 with errno set.
     virtual qint64 write(int fd, qint64 offset, const char *data, qint64 size) = 0;
     virtual qint64 freeRoom(const QString &folder) = 0;
+    // The block files take room in; 0 leaves it to the system.
+    virtual qint64 blockSize(const QString &) { return 0; }
     // 0 to let a new file be made at the path, or the errno that refuses it.
     virtual int refuseNewFile(const QString &path) = 0;
     // Whether a sync of the folder succeeds (errno set when not).
