@@ -15,8 +15,6 @@ constexpr qint64 kCopyBufferBytes = 64000;
 // matters, it is asked again at each write; and in any case after kRoomAskMs.
 constexpr qint64 kRoomBand = 1024 * 1024;
 constexpr qint64 kRoomAskMs = 1000;
-// Names the compaction file may take, the first one free of what the store cannot remove.
-constexpr int kCompactionNames = 8;
 } // namespace
 
 // The live bytes in whole blocks of the file system, and what it keeps to find them: a block for the file
@@ -91,6 +89,7 @@ QString StoreEngine::freeCompactionPath()
 {
     for (int i = 1; i <= kCompactionNames; ++i) {
         const QString path = compactionPathAt(i);
+        if (m_foreignCompactionPaths.contains(path)) continue;
         // Whatever lies there goes first (its name only); what cannot go (a folder) is passed over.
         if (!files::exists(path) || files::removeName(path)) return m_compactionPath = path;
     }
@@ -192,6 +191,7 @@ bool StoreEngine::compact(QString *error, bool whateverTheRoom)
     m_recovery.compacted(offset, files::syncFolder(m_folder));
     // A failed open again leaves the store closed to writes until filesOpen manages it.
     if (m_fd < 0 && !reopenStoreFile(error)) return false;
+    if (!m_swapTrouble.isEmpty()) return fail(error, std::exchange(m_swapTrouble, QString()));
     if (m_recovery.folderUnsynced()) return fail(error, QStringLiteral("cannot sync the store's folder"));
     return true;
 }
@@ -214,10 +214,20 @@ bool StoreEngine::putCompactionInPlace(int &out, QString *error)
             return true;
         }
         if (!files::exchangeFiles(m_compactionPath, m_storePath)) {
-            // The new file stays in place, and the one that came out is kept aside rather than deleted as a
-            // leftover.
+            // The new file stays in place, holding all the store holds, and the one that came out is kept
+            // aside and named rather than deleted as a leftover; the compaction says what happened.
+            const QString cause = files::lastErrorText();
             const QString aside = freeSiblingPath(QStringLiteral("replaced"), format::kStoreExtension);
-            if (!aside.isEmpty() && files::moveToFreeName(m_compactionPath, aside)) m_replacedPath = aside;
+            if (!aside.isEmpty() && files::moveToFreeName(m_compactionPath, aside)) {
+                movedAside(aside, MovedAside::Replaced);
+                m_swapTrouble = QStringLiteral("another file had taken the store's name %1 and could not be put back (%2); it was moved to %3")
+                                    .arg(m_storePath, cause, aside);
+            } else {
+                // Left at the compaction file's name, which no compaction takes or clears this run.
+                m_foreignCompactionPaths.append(m_compactionPath);
+                m_swapTrouble = QStringLiteral("another file had taken the store's name %1 and could not be put back (%2); it lies at %3")
+                                    .arg(m_storePath, cause, m_compactionPath);
+            }
             return true;
         }
         if (in != files::Named::Same) return fail(error, QStringLiteral("the compaction file %1 was replaced before it took the store's name").arg(m_compactionPath));

@@ -66,6 +66,7 @@ bool StoreEngine::openFiles(const QString &directory, QString *error)
 // file. This is the one open by name: from here on the store holds that file.
 bool StoreEngine::openStoreFile(QString *error)
 {
+    tidyOwnSecondNames();
     if (!takeBackKeptCopy(error)) return false;
     if (files::exists(m_storePath)) {
         m_fd = files::openPlain(m_storePath, files::Open::Write, kStoreFile, error);

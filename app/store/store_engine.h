@@ -3,6 +3,7 @@
 // read, every write appended to the log file at once. The store keeps hold of its file: it writes through
 // the descriptor it opened (or made by compacting), never a file that took its name since.
 
+#include "store/store_files.h"
 #include "store/store_index.h"
 #include "store/store_recovery.h"
 
@@ -71,6 +72,12 @@ public:
     // Where this open moved copies an earlier run kept that it did not take back, untouched: one that does
     // not read through as a whole store, or one never finished.
     QStringList setAsideCopyPaths() const { return m_setAsidePaths; }
+    // Told, while the store is open, of each file it moved out of its way (never at the open: the paths
+    // above say those): Replaced, a file that had taken the store's name; SetAside, one at the kept
+    // copy's name that was no copy of this run.
+    enum class MovedAside { Replaced, SetAside };
+    using MovedAsideHandler = std::function<void(const QString &path, MovedAside kind)>;
+    void setMovedAsideHandler(MovedAsideHandler handler) { m_movedAsideHandler = std::move(handler); }
     // Keys in index order: integer keys ascending, then text keys by UTF-16 code units.
     QList<StoreKey> keys() const;
     QStringList textKeys() const;
@@ -195,8 +202,14 @@ private:
     // Kept copies at open (store_engine_recovery.cpp)
     QString keptScratchPath() const;
     bool takeBackKeptCopy(QString *error);
-    bool readsThrough(const QString &path, QString *why) const;
+    // Whole: every frame checks; NotWhole: read to its end (or what lies there is no plain file of its
+    // own) and found wrong; Unreadable: the system could not read it now (an I/O error, no descriptor).
+    enum class ReadThrough { Whole, NotWhole, Unreadable };
+    ReadThrough readsThrough(const QString &path, QString *why) const;
     bool setAside(const QString &path, QString *error);
+    void movedAside(const QString &path, MovedAside kind);
+    void tidyOwnSecondNames();
+    bool heldCopyStillKept() const;
     bool readyToWrite(QString *error, bool nameWhenDue = false);
     bool keepDamagedEndNow(QString *error);
     bool cutBack();
@@ -216,6 +229,7 @@ private:
     bool compact(QString *error, bool whateverTheRoom = false);
     // A name for the compaction file beside the store that nothing it cannot remove holds; and, at open,
     // what an earlier run left at those names goes.
+    static constexpr int kCompactionNames = 8;
     QString compactionPathAt(int i) const;
     QString freeCompactionPath();
     void removeLeftoverCompactions();
@@ -248,6 +262,13 @@ private:
     QString m_damagedCopyPath;
     QString m_replacedPath;
     Holdup m_holdup;
+    MovedAsideHandler m_movedAsideHandler;
+    // Why the last compaction's file took the name but what came out could not go back, for its caller.
+    QString m_swapTrouble;
+    // Compaction names where a file that is not the store's was left this run.
+    QStringList m_foreignCompactionPaths;
+    // The kept copy this run made, as its name held it then.
+    std::optional<files::FileId> m_keptCopyId;
     // Why the last compaction failed, in plain words; empty when room was the trouble or none failed.
     QString m_compactionTrouble;
     QStringList m_setAsidePaths;

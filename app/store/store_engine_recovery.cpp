@@ -54,7 +54,7 @@ bool StoreEngine::heldFileNamed(QString *error, bool whenDue, bool paced, bool k
     QString keptWhy;
     if (m_index.size() == 0)
         why += QStringLiteral("; it held no values, so nothing is kept");
-    else if (m_recovery.heldCopyKept() || keepHeldCopy(&keptWhy, paced))
+    else if (heldCopyStillKept() || keepHeldCopy(&keptWhy, paced))
         why += QStringLiteral("; what it held is kept in %1").arg(keptCopyPath());
     else
         why += QStringLiteral("; what it held could not be kept yet: %1").arg(keptWhy);
@@ -93,7 +93,15 @@ bool StoreEngine::keepHeldCopy(QString *error, bool paced)
     // Whole at its name whatever the folder's sync says; a failed one risks the name only to a power cut.
     files::syncFolder(m_folder);
     m_recovery.heldCopyMade();
+    m_keptCopyId = files::idOf(kept);
     return true;
+}
+
+// Another program may move the copy away after it was made (a sync client's handling of a conflict): it
+// counts only while the kept name still holds the file made here.
+bool StoreEngine::heldCopyStillKept() const
+{
+    return m_recovery.heldCopyKept() && m_keptCopyId && files::idOf(keptCopyPath()) == m_keptCopyId;
 }
 
 bool StoreEngine::writeHeldCopy(const QString &scratch, QString *error)
@@ -118,17 +126,24 @@ bool StoreEngine::writeHeldCopy(const QString &scratch, QString *error)
 
 // The copy a run kept when another file took the store's name holds all that run acknowledged: once it
 // reads through as a whole store it takes the name back, and the file found there is moved aside
-// untouched, never read or written. Anything else is moved aside, untouched, and never opened. Each step
-// is a rename, so a start cut short anywhere leaves what the next one finishes.
+// untouched, never read or written. A copy read to its end and found wrong is moved aside, untouched, and
+// never opened; one that cannot be read now stays where it is, and the open fails until it can be. Each
+// step is a rename, so a start cut short anywhere leaves what the next one finishes.
 bool StoreEngine::takeBackKeptCopy(QString *error)
 {
-    // A copy whose try never finished may be whole or half-made: never opened, but kept for the user.
+    // A copy whose try never finished may be whole or only its first values: never opened, but kept for
+    // the user, whole, under a name of its own.
     const QString scratch = keptScratchPath(), kept = keptCopyPath();
-    if (files::exists(scratch)) setAside(scratch, nullptr);
+    if (files::exists(scratch) && !setAside(scratch, error)) return false;
     if (!files::exists(kept)) return true;
-    if (!readsThrough(kept, nullptr)) {
-        setAside(kept, nullptr);
-        return true;
+    QString why;
+    switch (readsThrough(kept, &why)) {
+    case ReadThrough::Whole: break;
+    case ReadThrough::NotWhole: return setAside(kept, error);
+    case ReadThrough::Unreadable:
+        return fail(error, QStringLiteral("%1; it holds progress kept when another file took the store's name, so it stays where it is "
+                                          "and is read again at the next start: check the disk, then start again")
+                               .arg(why));
     }
     if (files::exists(m_storePath)) {
         const QString aside = freeSiblingPath(QStringLiteral("replaced"), format::kStoreExtension);
@@ -145,37 +160,111 @@ bool StoreEngine::takeBackKeptCopy(QString *error)
 }
 
 // Whether the file at `path` is a whole store: a plain file whose every frame checks, ending on a frame's
-// end, and holding at least one value.
-bool StoreEngine::readsThrough(const QString &path, QString *why) const
+// end, and holding at least one value. Read a frame at a time, so what it costs in memory does not grow
+// with the file, and it stops at the first frame that does not check. A frame larger than
+// kLargestFrameChecked is checked by its checksum alone, read in steps.
+StoreEngine::ReadThrough StoreEngine::readsThrough(const QString &path, QString *why) const
 {
-    int fd = files::openPlain(path, files::Open::Read, "the kept copy of the store", why);
-    if (fd < 0) return false;
+    constexpr qint64 kLargestFrameChecked = 16 << 20;
+    constexpr qint64 kStep = 1 << 20;
+    bool unfit = false;
+    int fd = files::openPlain(path, files::Open::Read, "the kept copy of the store", why, &unfit);
+    if (fd < 0) return unfit ? ReadThrough::NotWhole : ReadThrough::Unreadable;
+    const auto cannotRead = [&] {
+        const QString cause = files::lastErrorText();
+        files::closeFile(fd);
+        fail(why, QStringLiteral("cannot read the kept copy of the store %1 now: %2").arg(path, cause));
+        return ReadThrough::Unreadable;
+    };
+    const auto notWhole = [&](const QString &what) {
+        files::closeFile(fd);
+        fail(why, what);
+        return ReadThrough::NotWhole;
+    };
     const qint64 size = files::fileSize(fd);
-    QByteArray bytes(qsizetype(std::max<qint64>(size, 0)), Qt::Uninitialized);
-    const bool read = size > 0 && files::readAt(fd, 0, bytes.data(), size) == size;
-    files::closeFile(fd);
-    if (!read) return fail(why, QStringLiteral("%1 is empty or cannot be read").arg(path));
+    if (size < 0) return cannotRead();
     QHash<QByteArray, bool> live;
-    const format::ReplayResult scanned = format::scan(bytes.constData(), size, [&](const format::FrameView &f, qint64, quint32) {
-        live.insert(QByteArray(f.key, qsizetype(f.keySize)), !f.isDeletion);
-    });
-    if (scanned.decodeFailed || scanned.goodLength != size)
-        return fail(why, QStringLiteral("%1 does not read through from byte %2 on").arg(path).arg(scanned.goodLength));
-    if (!live.values().contains(true)) return fail(why, QStringLiteral("%1 holds no values").arg(path));
-    return true;
+    QByteArray frame;
+    for (qint64 at = 0; at < size;) {
+        char head[4];
+        const qint64 got = size - at >= 4 ? files::readAt(fd, at, head, 4) : 0;
+        if (got < 0) return cannotRead();
+        const quint32 length = got == 4 ? format::readU32(head) : 0;
+        if (length < format::kMinFrameLength || qint64(length) > size - at)
+            return notWhole(QStringLiteral("%1 does not read through from byte %2 on").arg(path).arg(at));
+        const qint64 checked = qint64(length) <= kLargestFrameChecked ? qint64(length) : 4 + format::kMaxKeyBytes;
+        frame.resize(qsizetype(checked));
+        const qint64 read = files::readAt(fd, at, frame.data(), checked);
+        if (read < 0) return cannotRead();
+        if (read < checked) return notWhole(QStringLiteral("%1 ends inside its frame at byte %2").arg(path).arg(at));
+        format::FrameView view;
+        bool good = false;
+        if (checked == qint64(length)) {
+            good = format::crc32(frame.constData(), length - 4) == format::readU32(frame.constData() + length - 4)
+                   && format::checkFrameBody(frame.constData() + 4, length - 8, view, nullptr);
+        } else {
+            // Its key, then the checksum over the whole frame a step at a time.
+            view.key = frame.constData() + 4;
+            view.keySize = format::encodedKeySize(view.key);
+            view.isDeletion = false;
+            quint32 crc = format::crc32(frame.constData(), size_t(checked));
+            QByteArray step(qsizetype(kStep), Qt::Uninitialized);
+            for (qint64 done = checked; done < qint64(length) - 4;) {
+                const qint64 n = std::min<qint64>(kStep, qint64(length) - 4 - done);
+                const qint64 r = files::readAt(fd, at + done, step.data(), n);
+                if (r < 0) return cannotRead();
+                if (r < n) return notWhole(QStringLiteral("%1 ends inside its frame at byte %2").arg(path).arg(at));
+                crc = format::crc32(step.constData(), size_t(n), crc);
+                done += n;
+            }
+            char stored[4];
+            const qint64 r = files::readAt(fd, at + length - 4, stored, 4);
+            if (r < 0) return cannotRead();
+            good = r == 4 && crc == format::readU32(stored);
+        }
+        if (!good) return notWhole(QStringLiteral("%1 does not read through from byte %2 on").arg(path).arg(at));
+        live.insert(QByteArray(view.key, qsizetype(view.keySize)), !view.isDeletion);
+        at += length;
+    }
+    files::closeFile(fd);
+    if (!live.values().contains(true)) return fail(why, QStringLiteral("%1 holds no values").arg(path)), ReadThrough::NotWhole;
+    return ReadThrough::Whole;
 }
 
 // Moves what lies at `path` to a free name beside the store, untouched, and names it to the user. A move
-// that fails leaves it where it is, never opened.
+// that fails leaves it where it is, never opened, and fails the open: a copy left at the kept name would
+// be taken back over whatever the store wrote meanwhile.
 bool StoreEngine::setAside(const QString &path, QString *error)
 {
     const QString aside = freeSiblingPath(QStringLiteral("set-aside"), path.endsWith(QLatin1String(format::kPartExtension))
                                                                               ? format::kPartExtension
                                                                               : format::kStoreExtension);
     if (aside.isEmpty() || !files::moveToFreeName(path, aside))
-        return fail(error, QStringLiteral("cannot move %1 aside: %2").arg(path, aside.isEmpty() ? QStringLiteral("no free name") : files::lastErrorText()));
-    m_setAsidePaths.append(aside);
+        return fail(error, QStringLiteral("cannot move %1 aside: %2; it is looked at again at the next start, or move it away")
+                               .arg(path, aside.isEmpty() ? QStringLiteral("no free name") : files::lastErrorText()));
+    if (m_open) movedAside(aside, MovedAside::SetAside);
+    else m_setAsidePaths.append(aside);
     return true;
+}
+
+void StoreEngine::movedAside(const QString &path, MovedAside kind)
+{
+    if (m_movedAsideHandler) m_movedAsideHandler(path, kind);
+}
+
+// A move the store makes where the file system cannot rename without replacing is a second name made and
+// the first let go; a start cut short between the two leaves one file under two of the store's names. The
+// working name goes, and the file is opened under the name it was moving to (or held).
+void StoreEngine::tidyOwnSecondNames()
+{
+    QStringList names{m_storePath, keptCopyPath(), keptScratchPath()};
+    for (int i = 1; i <= kCompactionNames; ++i) names.append(compactionPathAt(i));
+    for (qsizetype extra = 1; extra < names.size(); ++extra)
+        for (qsizetype held = 0; held < extra; ++held)
+            if (files::sameFile(names[held], names[extra])) {
+                files::removeName(names[extra]);
+                break;
+            }
 }
 
 bool StoreEngine::readyToWrite(QString *error, bool nameWhenDue)

@@ -83,11 +83,13 @@ const wchar_t *wide(const QString &path)
 }
 } // namespace
 
-int openPlain(const QString &path, Open how, const char *what, QString *error)
+int openPlain(const QString &path, Open how, const char *what, QString *error, bool *unfit)
 {
+    if (unfit) *unfit = false;
     const DWORD attributes = GetFileAttributesW(wide(path));
     const bool present = attributes != INVALID_FILE_ATTRIBUTES;
     if (present && (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+        if (unfit) *unfit = true;
         return noFile(error, QStringLiteral("%1 is a link or a folder, not a plain file; move it away").arg(described(what, path)));
     }
     if (how == Open::MakeNew && present) {
@@ -103,6 +105,7 @@ int openPlain(const QString &path, Open how, const char *what, QString *error)
     }
     int fd = -1;
     _wsopen_s(&fd, wide(path), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    if (fd < 0 && unfit) *unfit = errno == EACCES;
     return fd >= 0 ? fd : noFile(error, QStringLiteral("cannot open %1: %2").arg(described(what, path), lastErrorText()));
 }
 void closeFile(int &fd)
@@ -113,6 +116,9 @@ void closeFile(int &fd)
 // A file open here is shared without delete access, so nothing can rename it or take its name meanwhile.
 Named named(int, const QString &) { return Named::Same; }
 bool exists(const QString &path) { return GetFileAttributesW(wide(path)) != INVALID_FILE_ATTRIBUTES; }
+// A file open here cannot be renamed, so a name is told apart only by being there.
+std::optional<FileId> idOf(const QString &path) { return exists(path) ? std::optional(FileId{}) : std::nullopt; }
+bool sameFile(const QString &, const QString &) { return false; }
 bool isFolder(const QString &path)
 {
     const DWORD attributes = GetFileAttributesW(wide(path));
@@ -283,13 +289,17 @@ QString unfit(const struct stat &info, const char *what, const QString &path)
 }
 } // namespace
 
-int openPlain(const QString &path, Open how, const char *what, QString *error)
+int openPlain(const QString &path, Open how, const char *what, QString *error, bool *refused)
 {
+    if (refused) *refused = false;
     // Looked at first without opening it, as opening a device may already do something.
     struct stat before {};
     const bool present = ::lstat(native(path).constData(), &before) == 0;
     if (present) {
-        if (const QString why = unfit(before, what, path); !why.isEmpty()) return noFile(error, why);
+        if (const QString why = unfit(before, what, path); !why.isEmpty()) {
+            if (refused) *refused = true;
+            return noFile(error, why);
+        }
         if (how == Open::MakeNew) return noFile(error, QStringLiteral("%1 already exists").arg(described(what, path)));
     } else if (errno != ENOENT) {
         return noFile(error, QStringLiteral("cannot look at %1: %2").arg(described(what, path), lastErrorText()));
@@ -310,12 +320,13 @@ int openPlain(const QString &path, Open how, const char *what, QString *error)
         else if (errno == ENXIO) why = QStringLiteral("%1 is a FIFO or a socket, not a plain file; move it away").arg(described(what, path));
         else if (errno == EISDIR) why = QStringLiteral("%1 is a folder, not a plain file; move it away").arg(described(what, path));
         else why = QStringLiteral("cannot open %1: %2").arg(described(what, path), lastErrorText());
+        if (refused) *refused = errno == ELOOP || errno == ENXIO || errno == EISDIR || errno == EACCES || errno == EPERM;
         return noFile(error, why);
     }
     struct stat info {};
     QString why;
     if (lookAt(fd, path, &info) != 0) why = QStringLiteral("cannot read what %1 is: %2").arg(described(what, path), lastErrorText());
-    else why = unfit(info, what, path);
+    else if ((why = unfit(info, what, path)), !why.isEmpty() && refused) *refused = true;
     if (why.isEmpty()) return fd;
     const int cause = errno;
     ::close(fd);
@@ -340,6 +351,18 @@ bool exists(const QString &path)
 {
     struct stat info {};
     return ::lstat(native(path).constData(), &info) == 0;
+}
+std::optional<FileId> idOf(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(native(path).constData(), &info) != 0) return std::nullopt;
+    return FileId{quint64(info.st_dev), quint64(info.st_ino)};
+}
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first {}, second {};
+    return ::lstat(native(a).constData(), &first) == 0 && ::lstat(native(b).constData(), &second) == 0 && S_ISREG(first.st_mode)
+           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 bool isFolder(const QString &path)
 {

@@ -21,8 +21,9 @@ enum class Open {
     MakeNew,     // read and written, made here and now; fails when anything lies at the path
 };
 // The descriptor, or -1 with `error` naming `what` ("the store file"), the path, and what lies there or
-// what went wrong.
-int openPlain(const QString &path, Open how, const char *what, QString *error);
+// what went wrong. `unfit`, when given, tells a refusal of what lies there (not a plain file with one name,
+// or not this user's to read) from a failure that may pass (an I/O error, no descriptor left).
+int openPlain(const QString &path, Open how, const char *what, QString *error, bool *unfit = nullptr);
 void closeFile(int &fd);
 // What lies at `path` against the file open as fd. Other only on proof: nothing lies there (ENOENT), or a
 // file of another device and inode. Unknown when a look fails otherwise (errno says why): that proves
@@ -32,6 +33,16 @@ Named named(int fd, const QString &path);
 // Whether `path` names the very file open as fd (the same device and inode), not something that took its
 // name since.
 inline bool names(int fd, const QString &path) { return named(fd, path) == Named::Same; }
+// What a path names (not followed): its device and inode.
+struct FileId {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileId &) const = default;
+};
+// Nothing when nothing lies there or the look fails.
+std::optional<FileId> idOf(const QString &path);
+// Whether the two paths are two names of one plain file.
+bool sameFile(const QString &a, const QString &b);
 // Whether anything at all (a link included, not followed) lies at the path.
 bool exists(const QString &path);
 // Whether a folder (not a link to one) lies at the path.
