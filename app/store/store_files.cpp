@@ -69,6 +69,20 @@ bool mayMake(const QString &path, const char *what, QString *error)
 }
 } // namespace
 
+namespace {
+// Tells the stand-in disk, in tests, of a rename about to be made, and asks whether it fails.
+bool mayRename(const QString &from, const QString &to)
+{
+    if (!g_disk) return true;
+    g_disk->renaming(from, to);
+    if (const int refused = g_disk->renameFails(from, to)) {
+        errno = refused;
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 void setDiskForTesting(DiskForTesting *disk)
 {
     g_disk = disk;
@@ -216,7 +230,7 @@ void unlock(std::intptr_t &handle, const QString &deletePath)
 }
 bool replaceFile(const QString &from, const QString &to)
 {
-    if (g_disk) g_disk->renaming(from, to);
+    if (!mayRename(from, to)) return false;
     return MoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 bool exchangeFiles(const QString &, const QString &)
@@ -226,7 +240,7 @@ bool exchangeFiles(const QString &, const QString &)
 }
 bool moveToFreeName(const QString &from, const QString &to)
 {
-    if (g_disk) g_disk->renaming(from, to);
+    if (!mayRename(from, to)) return false;
     return MoveFileExW(wide(from), wide(to), MOVEFILE_WRITE_THROUGH);
 }
 
@@ -393,6 +407,10 @@ qint64 writeAt(int fd, qint64 offset, const char *data, qint64 size)
 }
 qint64 readAt(int fd, qint64 offset, char *buffer, qint64 size)
 {
+    if (const int refused = g_disk ? g_disk->readFails(fd) : 0) {
+        errno = refused;
+        return -1;
+    }
     qint64 done = 0;
     while (done < size) {
         const ssize_t n = interruptible([&] { return ::pread(fd, buffer + done, size_t(size - done), off_t(offset + done)); });
@@ -489,12 +507,12 @@ void unlock(std::intptr_t &handle, const QString &deletePath)
 }
 bool replaceFile(const QString &from, const QString &to)
 {
-    if (g_disk) g_disk->renaming(from, to);
+    if (!mayRename(from, to)) return false;
     return ::rename(native(from).constData(), native(to).constData()) == 0;
 }
 bool exchangeFiles(const QString &a, const QString &b)
 {
-    if (g_disk) g_disk->renaming(a, b);
+    if (!mayRename(a, b)) return false;
 #ifdef RENAME_EXCHANGE
     return ::renameat2(AT_FDCWD, native(a).constData(), AT_FDCWD, native(b).constData(), RENAME_EXCHANGE) == 0;
 #else
@@ -504,7 +522,7 @@ bool exchangeFiles(const QString &a, const QString &b)
 }
 bool moveToFreeName(const QString &from, const QString &to)
 {
-    if (g_disk) g_disk->renaming(from, to);
+    if (!mayRename(from, to)) return false;
 #ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;

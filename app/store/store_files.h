@@ -101,6 +101,10 @@ public:
     virtual int lookFails(const QString &) { return 0; }
     // Called just before a rename or a swap of two paths.
     virtual void renaming(const QString &, const QString &) {}
+    // 0, or the errno with which that rename or swap fails instead.
+    virtual int renameFails(const QString &, const QString &) { return 0; }
+    // 0, or the errno with which a read of the file open as fd fails.
+    virtual int readFails(int) { return 0; }
 };
 void setDiskForTesting(DiskForTesting *disk);
 

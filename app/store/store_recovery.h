@@ -24,14 +24,25 @@
 // - Kept copy: what the store held is written under a temporary name, synced, renamed to the one kept
 //   name and the folder synced, so it appears whole or not at all; a failed try removes what it made. An
 //   empty store is never kept.
+// - Kept copy moved away: a copy counts as kept only while the kept name still holds the file made; once
+//   another program moves it away it is made again, at the latest by the close.
 // - Take-back: the next open takes the copy at the kept name back only when it reads through (every frame
-//   checks, it ends on a frame's end, it holds a value); the file at the store's name is then moved aside
-//   and named to the user. Anything else at the kept name, and a temporary copy a run left, is moved aside
-//   untouched and named, and the store opens as it stands.
+//   checks, it ends on a frame's end, it holds a value), read a frame at a time; the file at the store's
+//   name is then moved aside and named to the user. A copy read to its end and found wrong (or not a plain
+//   file of its own), and a temporary copy a run left, is moved aside untouched and named, and the store
+//   opens as it stands. A copy that cannot be read now (an I/O error, no descriptor, no memory), or a
+//   move aside that fails, leaves every file where it is and fails the open: the next start tries again.
+// - Second names: a start cut short inside a move made as a second name and the first let go leaves one
+//   file under two of the store's own names (the store's, the kept copy's, its part's, a compaction
+//   file's); the open removes the working name. A second name anywhere else refuses the file.
 // - Pacing: a costly retry (writing everything since the last good sync again, copying a damaged end or
 //   what the store held aside) may come at once after the first failure, after that at most once a
 //   kRetryMs; a write or sync in between is refused at once, so a disk that keeps failing costs a bounded
 //   amount of writing.
+// - Room: a compaction needs the live bytes in whole blocks of the file system and the blocks it keeps to
+//   find them. While none can run (its pace, or too little room), a write that would leave less free room
+//   than that is refused as on a full disk, and one is tried again at most once a kRetryMs: dead frames
+//   never take the room a compaction needs.
 // - Compaction: one the room rule asks for starts only where the room beside the file holds the live
 //   values; one the dead bytes ask for is tried whatever the room figure says, as that figure may be
 //   missing or wrong. Past the bound on dead bytes writes wait: each is refused as on a full disk until a

@@ -19,6 +19,9 @@
 #include <cstring>
 #include <random>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 using store::StoreEngine;
 
 namespace {
@@ -82,6 +85,42 @@ private:
     QString m_path;
     int m_times;
 };
+
+// The bytes of a whole store of `count` values "<prefix>_<i>", made in a folder of its own: what a kept
+// copy holds.
+QByteArray wholeStore(const QString &prefix, int count, int bytes)
+{
+    QTemporaryDir elsewhere;
+    auto s = openIn(elsewhere);
+    for (int i = 0; i < count; ++i)
+        if (!s->put(QStringLiteral("%1_%2").arg(prefix).arg(i), answer(i, bytes)).ok) return {};
+    return fileBytes(s->storeFilePath());
+}
+
+// A store in `dir` holding `count` values "hand_in_<i>", closed; its file's path.
+QString storeOfHandIns(const QTemporaryDir &dir, int count, int bytes)
+{
+    auto s = openIn(dir);
+    for (int i = 0; i < count; ++i)
+        if (!s->put(QStringLiteral("hand_in_%1").arg(i), answer(i, bytes)).ok) return {};
+    return s->storeFilePath();
+}
+
+// A store in `dir` whose retries are paced by `clock` (milliseconds), which the test moves.
+std::unique_ptr<StoreEngine> openWithClock(const QTemporaryDir &dir, const qint64 &clock)
+{
+    auto store = openIn(dir);
+    if (store) store->setClockForTesting([&clock] { return clock; });
+    return store;
+}
+
+// The most memory the process has held so far.
+long peakMemoryKB()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 } // namespace
 
@@ -270,20 +309,15 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, cutAt);
         QFETCH(bool, takenBack);
-        QTemporaryDir dir, elsewhere;
-        auto s = openIn(elsewhere);
-        for (int i = 0; i < 10; ++i) QVERIFY(s->put(QStringLiteral("kept_%1").arg(i), answer(i, 1000)).ok);
-        const QByteArray whole = fileBytes(s->storeFilePath());
-        s = openIn(dir);
-        for (int i = 0; i < 50; ++i) QVERIFY(s->put(QStringLiteral("hand_in_%1").arg(i), answer(i, 200)).ok);
-        const QString path = s->storeFilePath();
-        s.reset();
+        QTemporaryDir dir;
+        const QByteArray whole = wholeStore(QStringLiteral("kept"), 10, 1000);
+        const QString path = storeOfHandIns(dir, 50, 200);
         const QByteArray store = fileBytes(path);
         const QByteArray odd = cutAt == -2 ? QByteArray("\x0b\x00\x00\x00junk!!!", 11) : cutAt == -1 ? whole : whole.left(cutAt);
         QVERIFY(whole.size() > 5000);
         writeBytes(dir.filePath(name), odd);
 
-        s = openIn(dir);
+        auto s = openIn(dir);
         QVERIFY(s);
         QVERIFY(!QFileInfo::exists(dir.filePath(name)));
         if (takenBack) {
@@ -408,11 +442,7 @@ private slots:
         disk.fault = fault;
         QTemporaryDir dir;
         qint64 clock = 0;
-        const auto opened = [&] {
-            auto store = openIn(dir);
-            if (store) store->setClockForTesting([&] { return clock; });
-            return store;
-        };
+        const auto opened = [&] { return openWithClock(dir, clock); };
         auto s = opened();
         if (fault == QLatin1String("folder")) QVERIFY(QDir().mkpath(s->compactionFilePath()));
         int refused = 0;
@@ -653,9 +683,18 @@ private slots:
 
     // Another file put at the store's name just before the compaction's file is renamed onto it: the
     // compaction never replaces it. Its bytes stay as they were, the compaction fails, and the store keeps
-    // what it held, which the next start takes back.
+    // what it held, which the next start takes back. Where the swap back fails, the store's new file stays
+    // at the name holding all it holds, the other file is moved aside and named while the store is open,
+    // and the compaction says it did not go as it should.
+    void aFileAtTheNameJustBeforeTheCompactionsRenameSurvives_data()
+    {
+        QTest::addColumn<bool>("swapBackFails");
+        QTest::newRow("swapped back") << false;
+        QTest::newRow("the swap back fails") << true;
+    }
     void aFileAtTheNameJustBeforeTheCompactionsRenameSurvives()
     {
+        QFETCH(bool, swapBackFails);
         QTemporaryDir dir;
         auto s = openIn(dir);
         s->setClockForTesting([] { return qint64(0); });
@@ -664,26 +703,306 @@ private slots:
         class RenameBeforeTheRename : public FaultyDisk {
         public:
             QString from, to;
+            int swaps = 0;
+            bool swapBackFails = false;
             void renaming(const QString &, const QString &target) override
             {
                 if (target == to && !from.isEmpty())
                     std::rename(QFile::encodeName(std::exchange(from, QString())).constData(), QFile::encodeName(to).constData());
             }
+            int renameFails(const QString &, const QString &target) override { return target == to && ++swaps == 2 && swapBackFails ? EIO : 0; }
         } disk;
+        disk.swapBackFails = swapBackFails;
         const QByteArray foreign = randomBytes(4096);
         disk.from = dir.filePath(QStringLiteral("restored.bin"));
         disk.to = s->storeFilePath();
         writeBytes(disk.from, foreign);
+        QStringList told;
+        s->setMovedAsideHandler([&](const QString &path, StoreEngine::MovedAside kind) {
+            if (kind == StoreEngine::MovedAside::Replaced) told.append(path);
+        });
         const auto compaction = s->compactNow();
         QVERIFY(disk.from.isEmpty());
         QVERIFY(!compaction.ok);
-        QCOMPARE(fileBytes(disk.to), foreign);
-        QVERIFY(!s->put("later", Value(1)).ok);
+        if (swapBackFails) {
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(compaction.error.contains(told.first()), qPrintable(compaction.error));
+            QCOMPARE(fileBytes(told.first()), foreign);
+            QVERIFY(s->put("later", Value(1)).ok);
+        } else {
+            QVERIFY(told.isEmpty());
+            QCOMPARE(fileBytes(disk.to), foreign);
+            QVERIFY(!s->put("later", Value(1)).ok);
+            s.reset();
+            QCOMPARE(fileBytes(disk.to), foreign);
+        }
         s.reset();
-        QCOMPARE(fileBytes(disk.to), foreign);
         s = openIn(dir);
         for (int i = 0; i < 10; ++i) QCOMPARE(s->get(QStringLiteral("hand_in_%1").arg(i)), answer(2 + i, 300));
-        QCOMPARE(fileBytes(s->replacedFilePath()), foreign);
+        if (swapBackFails) QCOMPARE(s->get("later"), Value(1));
+        else QCOMPARE(fileBytes(s->replacedFilePath()), foreign);
+    }
+
+    // A kept copy that cannot be read now (an I/O error opening or reading it) is no proof it is wrong:
+    // every file stays where it is and the start fails, naming the copy and what to do. So does a copy
+    // found wrong whose move aside fails. Once the fault clears, the next start takes a whole copy back, or
+    // moves a wrong one aside.
+    void aKeptCopyIsSetAsideOnlyWhenReadToItsEndAndFoundWrong_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("EIO looking at the copy once opened") << "look" << true;
+        QTest::newRow("EIO on the copy's first read") << "read" << true;
+        QTest::newRow("a copy cut short whose move aside fails") << "move" << false;
+    }
+    void aKeptCopyIsSetAsideOnlyWhenReadToItsEndAndFoundWrong()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, whole);
+        QTemporaryDir dir;
+        const QByteArray copy = wholeStore(QStringLiteral("hand_in"), 40, 200);
+        const QByteArray kept = whole ? copy : copy.left(copy.size() / 2 + 3);
+        const QByteArray other = randomBytes(64);
+        const QString keptPath = dir.filePath(QStringLiteral("lesson_progress-kept.kvst"));
+        const QString storePath = dir.filePath(QStringLiteral("lesson_progress.kvst"));
+        writeBytes(keptPath, kept);
+        writeBytes(storePath, other);
+        {
+            class Fault : public FaultyDisk {
+            public:
+                QString fault, kept;
+                int lookFails(const QString &path) override { return fault == QLatin1String("look") && path == kept ? EIO : 0; }
+                int readFails(int fd) override { return fault == QLatin1String("read") && pathOf(fd) == kept ? EIO : 0; }
+                int renameFails(const QString &from, const QString &) override { return fault == QLatin1String("move") && from == kept ? EIO : 0; }
+            } disk;
+            disk.fault = fault;
+            disk.kept = keptPath;
+            QString error;
+            QVERIFY(!StoreEngine::open(QStringLiteral("lesson_progress"), dir.path(), &error));
+            QVERIFY2(error.contains(keptPath) && error.contains(QStringLiteral("start")), qPrintable(error));
+            QCOMPARE(fileBytes(keptPath), kept);
+            QCOMPARE(fileBytes(storePath), other);
+            QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.kvst")}, QDir::Files | QDir::System).size(), 2);
+        }
+        auto s = openIn(dir);
+        QVERIFY(s);
+        QVERIFY(!QFileInfo::exists(keptPath));
+        if (whole) {
+            QCOMPARE(s->size(), 40);
+            for (int i = 0; i < 40; ++i) QCOMPARE(s->get(QStringLiteral("hand_in_%1").arg(i)), answer(i, 200));
+            QCOMPARE(fileBytes(s->replacedFilePath()), other);
+        } else {
+            QCOMPARE(s->setAsideCopyPaths().size(), 1);
+            QCOMPARE(fileBytes(s->setAsideCopyPaths().first()), kept);
+        }
+    }
+
+    // A very large file at the kept copy's name (sparse, so it costs the disk nothing): alone, or after a
+    // whole copy's frames. It is read a frame at a time and stops at the first that does not check, so
+    // the start takes neither the memory nor the time of the file, and the store opens as it stands.
+    void aLargeFileAtTheKeptNameCostsTheStartNothing_data()
+    {
+        QTest::addColumn<bool>("framesFirst");
+        QTest::newRow("40 GB of nothing") << false;
+        QTest::newRow("a whole copy, then 40 GB of nothing") << true;
+    }
+    void aLargeFileAtTheKeptNameCostsTheStartNothing()
+    {
+        QFETCH(bool, framesFirst);
+        constexpr qint64 kSize = qint64(40) << 30;
+        QTemporaryDir dir;
+        const QByteArray copy = wholeStore(QStringLiteral("kept"), 1, 500);
+        QVERIFY(!storeOfHandIns(dir, 10, 200).isEmpty());
+        const QString keptPath = dir.filePath(QStringLiteral("lesson_progress-kept.kvst"));
+        {
+            QFile file(keptPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (framesFirst) file.write(copy);
+            if (!file.resize(kSize)) QSKIP("this file system holds no 40 GB sparse file");
+        }
+        const long peakBefore = peakMemoryKB();
+        QElapsedTimer timer;
+        timer.start();
+        auto s = openIn(dir);
+        QVERIFY(s);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(peakMemoryKB() - peakBefore < 64 * 1024, qPrintable(QString::number(peakMemoryKB() - peakBefore)));
+        QCOMPARE(s->size(), 10);
+        QCOMPARE(s->setAsideCopyPaths().size(), 1);
+        QCOMPARE(QFileInfo(s->setAsideCopyPaths().first()).size(), kSize);
+    }
+
+    // What the store's own moves leave where the file system cannot rename without replacing (a second
+    // name made, then the first let go) and a start cut in between: the store file, or the kept copy,
+    // under two of the store's own names. The start removes the working name and opens the file; a second
+    // name anywhere else is refused as before.
+    void theStoresOwnSecondNamesNeverStopAStart_data()
+    {
+        QTest::addColumn<QString>("first");    // which file gets the second name
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("the store file, also the kept copy") << "lesson_progress.kvst" << "lesson_progress-kept.kvst" << true;
+        QTest::newRow("the store file, also the kept copy's part") << "lesson_progress.kvst" << "lesson_progress-kept.kvpart" << true;
+        QTest::newRow("the store file, also the compaction file") << "lesson_progress.kvst" << "lesson_progress.kvsc" << true;
+        QTest::newRow("the kept copy, also its part") << "lesson_progress-kept.kvst" << "lesson_progress-kept.kvpart" << true;
+        QTest::newRow("the store file, also another name") << "lesson_progress.kvst" << "backup.kvst" << false;
+    }
+    void theStoresOwnSecondNamesNeverStopAStart()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, opens);
+        QTemporaryDir dir;
+        const QByteArray copy = wholeStore(QStringLiteral("kept"), 5, 300);
+        QVERIFY(!storeOfHandIns(dir, 10, 200).isEmpty());
+        const bool keptCopy = first.contains(QLatin1String("-kept"));
+        if (keptCopy) writeBytes(dir.filePath(first), copy);
+        QVERIFY(::link(QFile::encodeName(dir.filePath(first)).constData(), QFile::encodeName(dir.filePath(second)).constData()) == 0);
+        for (int start = 0; start < 2; ++start) {
+            QString error;
+            auto s = StoreEngine::open(QStringLiteral("lesson_progress"), dir.path(), &error);
+            if (!opens) {
+                QVERIFY(!s);
+                QVERIFY2(error.contains(QStringLiteral("2 names")), qPrintable(error));
+                continue;
+            }
+            QVERIFY2(s, qPrintable(error));
+            QVERIFY(!QFileInfo::exists(dir.filePath(second)));
+            QVERIFY(s->setAsideCopyPaths().isEmpty());
+            QCOMPARE(s->size(), (keptCopy ? 5 : 10) + start);
+            QCOMPARE(s->get(keptCopy ? "kept_2" : "hand_in_2"), keptCopy ? answer(2, 300) : answer(2, 200));
+            QVERIFY(s->put("later", Value(start)).ok);
+            s.reset();
+        }
+    }
+
+    // Another program moves the kept copy away after the store made it (a sync client's handling of a
+    // conflict): the store makes it again, at the latest when it closes, so the next start still takes
+    // back all it acknowledged.
+    void aKeptCopyMovedAwayIsMadeAgain()
+    {
+        QTemporaryDir dir;
+        auto s = openIn(dir);
+        s->setClockForTesting([] { return qint64(0); });
+        for (int i = 0; i < 40; ++i) QVERIFY(s->put(QStringLiteral("hand_in_%1").arg(i), answer(i, 200)).ok);
+        const QString path = s->storeFilePath();
+        const QString other = dir.filePath(QStringLiteral("restored-copy.bin"));
+        writeBytes(other, randomBytes(64));
+        QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        QVERIFY(!s->sync().ok);
+        QVERIFY(QFileInfo::exists(s->keptCopyPath()));
+        const QString movedAway = dir.filePath(QStringLiteral("lesson_progress-kept (conflict).kvst"));
+        QVERIFY(std::rename(QFile::encodeName(s->keptCopyPath()).constData(), QFile::encodeName(movedAway).constData()) == 0);
+        s.reset();
+        s = openIn(dir);
+        QVERIFY(s);
+        QCOMPARE(s->size(), 40);
+        for (int i = 0; i < 40; ++i) QCOMPARE(s->get(QStringLiteral("hand_in_%1").arg(i)), answer(i, 200));
+    }
+
+
+    // A disk that filled up from outside and is then given back twice the live bytes, with the free room
+    // counted in whole blocks as a real disk counts it. Writes are refused while it is full; once the room
+    // is back the store compacts and answers "ok" within two seconds, whatever the block rounding, and its
+    // dead frames never take the room the compaction needs. A restart with what is then free opens and
+    // writes too.
+    void deadFramesNeverTakeTheRoomACompactionNeeds_data()
+    {
+        QTest::addColumn<int>("bytes");   // each of 20 values
+        for (int bytes : {640, 700, 733, 761, 790, 815, 850, 901})
+            QTest::newRow(qPrintable(QStringLiteral("20 values of %1 bytes").arg(bytes))) << bytes;
+    }
+    void deadFramesNeverTakeTheRoomACompactionNeeds()
+    {
+        QFETCH(int, bytes);
+        QTemporaryDir dir;
+        SmallDisk disk(dir.path(), 1024 * 1024);
+        disk.setBlockSize(4096);
+        qint64 clock = 0;
+        const auto opened = [&] { return openWithClock(dir, clock); };
+        auto s = opened();
+        int round = 0;
+        const auto writeRound = [&] {
+            int ok = 0;
+            for (int v = 0; v < 20; ++v, clock += 50) ok += s->put(QStringLiteral("hand_in_%1").arg(v), answer(round + v, bytes)).ok ? 1 : 0;
+            ++round;
+            return ok;
+        };
+        for (int i = 0; i < 3; ++i) QCOMPARE(writeRound(), 20);
+        disk.setTakenByOthers(disk.free());   // another program fills the disk
+        for (int i = 0; i < 3; ++i) writeRound();
+        const qint64 live = s->liveBytes();
+        disk.setTakenByOthers(1024 * 1024 - disk.folderBytes() - 2 * live);   // and gives back twice the live bytes
+        const qint64 givenBack = clock;
+        qint64 okAt = -1;
+        while (clock - givenBack < 10000) {
+            const bool ok = s->put(QStringLiteral("hand_in_%1").arg(round % 20), answer(round, bytes)).ok;
+            ++round;
+            if (ok && okAt < 0) okAt = clock;
+            clock += 50;
+        }
+        QVERIFY2(okAt >= 0 && okAt - givenBack <= 2000, qPrintable(QStringLiteral("first ok %1 ms after").arg(okAt - givenBack)));
+        QVERIFY2(writeRound() == 20, "every write goes through once the store has compacted");
+        QVERIFY(disk.free() >= 0);
+        s.reset();
+        s = opened();
+        QVERIFY(s);
+        QCOMPARE(writeRound(), 20);
+    }
+
+    // Why writes are refused, as the store tells its callers: another file at its name, a full disk, or a
+    // compaction that fails for a reason other than room, each with what a notice needs; a write that goes
+    // through clears it.
+    void theStoreSaysWhyItRefusesWrites_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("cause");
+        QTest::newRow("another file at the store's name") << "replaced" << int(store::Holdup::Cause::Replaced);
+        QTest::newRow("a full disk") << "full" << int(store::Holdup::Cause::Room);
+        QTest::newRow("EIO making the compaction file") << "compaction" << int(store::Holdup::Cause::Compaction);
+    }
+    void theStoreSaysWhyItRefusesWrites()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, cause);
+        QTemporaryDir dir;
+        qint64 clock = 0;
+        auto s = openIn(dir);
+        s->setClockForTesting([&] { return clock; });
+        QCOMPARE(s->holdup().cause, store::Holdup::Cause::None);
+        class Fault : public SmallDisk {
+        public:
+            using SmallDisk::SmallDisk;
+            bool compaction = false;
+            int refuseNewFile(const QString &path) override
+            {
+                return compaction && path.endsWith(QLatin1String(".kvsc")) ? EIO : SmallDisk::refuseNewFile(path);
+            }
+        } disk(dir.path(), qint64(1) << 30);
+        disk.compaction = fault == QLatin1String("compaction");
+        if (fault == QLatin1String("replaced")) {
+            QVERIFY(s->put("hand_in", answer(1, 500)).ok);
+            const QString other = dir.filePath(QStringLiteral("other.bin"));
+            writeBytes(other, randomBytes(64));
+            QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(s->storeFilePath()).constData()) == 0);
+        } else if (fault == QLatin1String("full")) {
+            disk.setCapacity(disk.folderBytes() + 100);
+        }
+        bool refused = false;
+        for (int round = 0; round < 60 && !refused; ++round, clock += 100)
+            refused = !s->put(QStringLiteral("hand_in_%1").arg(round % 10), answer(round, 3000)).ok;
+        QVERIFY(refused);
+        const store::Holdup held = s->holdup();
+        QCOMPARE(int(held.cause), cause);
+        QCOMPARE(held.heldCopyKept, fault == QLatin1String("replaced"));
+        QCOMPARE(held.roomNeeded > 0, fault == QLatin1String("full"));
+        QCOMPARE(held.reason.contains(QStringLiteral("compaction file")), fault == QLatin1String("compaction"));
+        if (fault == QLatin1String("replaced")) return;   // nothing more is written this run
+        disk.compaction = false;
+        disk.setCapacity(qint64(1) << 30);
+        clock += 5000;
+        QVERIFY(s->put("hand_in_0", Value(1)).ok);
+        QCOMPARE(s->holdup().cause, store::Holdup::Cause::None);
     }
 
     // A write the system interrupts for ever (EINTR) ends with an error after a bounded number of tries,

@@ -79,8 +79,21 @@ SmallDisk::~SmallDisk()
 qint64 SmallDisk::folderBytes() const
 {
     qint64 total = 0;
-    for (const QFileInfo &file : QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) total += file.size();
+    for (const QFileInfo &file : QDir(m_folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) total += taken(file.size());
     return total;
+}
+
+qint64 SmallDisk::taken(qint64 bytes) const
+{
+    if (m_blockSize <= 0) return bytes;
+    return ((bytes + m_blockSize - 1) / m_blockSize + 1) * m_blockSize;
+}
+
+int SmallDisk::refuseNewFile(const QString &)
+{
+    if (m_noNewFiles) return ENOSPC;
+    // A new file takes its block of keeping at once.
+    return m_blockSize > 0 && free() < m_blockSize ? m_fullError : 0;
 }
 
 qint64 SmallDisk::write(int fd, qint64 offset, const char *data, qint64 size)
@@ -88,7 +101,13 @@ qint64 SmallDisk::write(int fd, qint64 offset, const char *data, qint64 size)
     struct stat info {};
     if (::fstat(fd, &info) != 0) return -1;
     const qint64 growth = std::max<qint64>(offset + size - qint64(info.st_size), 0);
-    const qint64 fits = size - std::max<qint64>(growth - std::max<qint64>(free(), 0), 0);
+    qint64 fits = size - std::max<qint64>(growth - std::max<qint64>(free(), 0), 0);
+    if (m_blockSize > 0) {
+        // Whole blocks: as many bytes as the free blocks hold beyond the file's last one.
+        const qint64 end = std::max<qint64>(qint64(info.st_size), offset);
+        const qint64 roomTo = ((end + m_blockSize - 1) / m_blockSize) * m_blockSize + std::max<qint64>(free(), 0) / m_blockSize * m_blockSize;
+        fits = std::clamp<qint64>(roomTo - offset, 0, size);
+    }
     if (fits <= 0) {
         errno = m_fullError;
         return -1;

@@ -51,10 +51,15 @@ public:
     SmallDisk &operator=(const SmallDisk &) = delete;
 
     void setCapacity(qint64 capacity) { m_capacity = capacity; }
+    // Files take room in whole blocks of this size, and one more each for the file system's own keeping,
+    // as on a real disk (0: to the byte, nothing more).
+    void setBlockSize(qint64 size) { m_blockSize = size; }
     // Another program's file on the same disk.
     void setTakenByOthers(qint64 bytes) { m_others = bytes; }
     // Bytes the files in the folder hold.
     qint64 folderBytes() const;
+    // What a file of this many bytes takes on the disk.
+    qint64 taken(qint64 bytes) const;
     qint64 free() const { return m_capacity - m_others - folderBytes(); }
     qint64 written() const { return m_written; }
     // Whether making a new file fails too, as on a disk with no room left for one more.
@@ -71,13 +76,15 @@ public:
 
     qint64 write(int fd, qint64 offset, const char *data, qint64 size) override;
     qint64 freeRoom(const QString &) override { return m_reportedRoom.value_or(std::max<qint64>(free(), 0)); }
-    int refuseNewFile(const QString &) override { return m_noNewFiles ? ENOSPC : 0; }
+    int refuseNewFile(const QString &path) override;
+    qint64 blockSize(const QString &) override { return m_blockSize; }
     bool syncFolder(const QString &) override;
     std::optional<int> syncCall(int fd) override;
 
 private:
     QString m_folder;
     qint64 m_capacity;
+    qint64 m_blockSize = 0;
     qint64 m_others = 0;
     qint64 m_written = 0;
     bool m_noNewFiles = false;
