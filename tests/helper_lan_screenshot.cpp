@@ -18,6 +18,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <cstdio>
+
 namespace {
 
 // Pictures the window at both sizes; with `top`, its page scrolled so that `top` starts the view (as far as
@@ -38,28 +40,45 @@ QByteArray handIn(qint64 id, const QByteArray &attempt, const QByteArray &choice
     return body;
 }
 
-// The hosting page running, with counted hand-ins from several computers, two kept apart under Ama, one
-// refused under her, one that could not be saved, and Kofi's newer one that could not be saved while his
-// earlier one is stored; then stopped with those still waiting.
-bool shootHosting(KorvaniApp &app, const QDir &out, const QString &suffix)
+// Another computer, 127.0.0.n.
+QHostAddress from(int n)
 {
-    Navigator *navigator = app.navigator();
+    return QHostAddress(QStringLiteral("127.0.0.%1").arg(n));
+}
+
+// A hand-in to the running session from computer 127.0.0.n.
+void handInFrom(int n, qint64 id, const QByteArray &attempt, const QByteArray &choice)
+{
+    LanFixture::post(QStringLiteral("/submit?code=") + LanHostService::sessionCode(), handIn(id, attempt, choice), "application/json", from(n));
+}
+
+// The hosting page shown, its exam downloaded and its session running.
+HostExamScreen *runningHostPage(Navigator *navigator)
+{
     auto *screen = new HostExamScreen;
     navigator->push(screen);
     navigator->finishTransitions();
     screen->findChild<QLineEdit *>(QStringLiteral("hostCodeField"))->setText(QStringLiteral("MOCK1"));
     QCoro::waitFor(screen->download());
     QCoro::waitFor(screen->startSession());
-    const QString submit = QStringLiteral("/submit?code=") + LanHostService::sessionCode();
-    auto from = [](int n) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(n)); };
-    LanFixture::post(submit, handIn(7, "theirs", "A"), "application/json", from(21));
-    LanFixture::post(submit, handIn(8, "kofi", "B"), "application/json", from(22));
-    for (int i = 0; i < LanHostService::kMaxApartPerStudent + 1; ++i) LanFixture::post(submit, handIn(7, "other", "B"), "application/json", from(30 + i));
-    LanFixture::post(submit, handIn(100, "s0", "B"), "application/json", from(23));
+    return screen;
+}
+
+// The hosting page running, with counted hand-ins from several computers, two kept apart under Ama, one
+// refused under her, one that could not be saved, and Kofi's newer one that could not be saved while his
+// earlier one is stored; then stopped with those still waiting.
+bool shootHosting(KorvaniApp &app, const QDir &out, const QString &suffix)
+{
+    Navigator *navigator = app.navigator();
+    HostExamScreen *screen = runningHostPage(navigator);
+    handInFrom(21, 7, "theirs", "A");
+    handInFrom(22, 8, "kofi", "B");
+    for (int i = 0; i < LanHostService::kMaxApartPerStudent + 1; ++i) handInFrom(30 + i, 7, "other", "B");
+    handInFrom(23, 100, "s0", "B");
     {
         FailingWrites full;
-        LanFixture::post(submit, handIn(101, "s1", "A"), "application/json", from(24));
-        LanFixture::post(submit, handIn(8, "kofi", "A"), "application/json", from(22));   // his stored one still counts
+        handInFrom(24, 101, "s1", "A");
+        handInFrom(22, 8, "kofi", "A");   // his stored one still counts
     }
     bool ok = shootSizes(app, out, QStringLiteral("lan_hosting_") + suffix);
     ok &= shootSizes(app, out, QStringLiteral("lan_hosting_list_") + suffix, screen, screen->findChild<QWidget *>(QStringLiteral("submittedLine")));
@@ -67,7 +86,7 @@ bool shootHosting(KorvaniApp &app, const QDir &out, const QString &suffix)
     {
         // Stopped while the disk is still full: the hand-in that could not be saved stays named.
         FailingWrites full;
-        LanFixture::post(submit, handIn(102, "s2", "B"), "application/json", from(25));
+        handInFrom(25, 102, "s2", "B");
         QCoro::Task<> stopping = screen->stopSession();
         navigator->finishTransitions();
         for (QPushButton *button : navigator->findChildren<QPushButton *>())
@@ -79,6 +98,33 @@ bool shootHosting(KorvaniApp &app, const QDir &out, const QString &suffix)
     QCoro::waitFor(LanHostService::stop());
     navigator->removeRouteOf(screen);
     navigator->finishTransitions();
+    return ok;
+}
+
+// Another program moved a copy onto the store's file while the class handed in: the hosting page's notice
+// and the question before the program closes.
+bool shootReplaced(KorvaniApp &app, const QDir &out, const QString &suffix)
+{
+    Navigator *navigator = app.navigator();
+    HostExamScreen *screen = runningHostPage(navigator);
+    handInFrom(22, 8, "kofi", "B");
+    handInFrom(23, 100, "s0", "B");
+    const QString storeFile = Store::box()->storeFilePath();
+    const QString copy = storeFile + QStringLiteral(".synced");
+    writeBytes(copy, "a copy from another computer");
+    bool ok = std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(storeFile).constData()) == 0;
+    handInFrom(21, 7, "ama", "A");
+    handInFrom(24, 101, "s1", "A");
+    navigator->finishTransitions();
+    ok &= shootSizes(app, out, QStringLiteral("lan_hosting_replaced_") + suffix, screen, screen->findChild<QWidget *>(QStringLiteral("submittedLine")));
+    // Closing the program asks first.
+    app.close();
+    navigator->finishTransitions();
+    ok &= shootSizes(app, out, QStringLiteral("lan_hosting_replaced_close_") + suffix);
+    for (QPushButton *button : navigator->findChildren<QPushButton *>())
+        if (button->text() == u"Cancel" && !screen->isAncestorOf(button)) button->click();
+    navigator->finishTransitions();
+    QCoro::waitFor(LanHostService::stop());
     return ok;
 }
 
@@ -111,6 +157,17 @@ int main(int argc, char **argv)
             if (b->text().startsWith(u"Whiteboard")) whiteboard = b;
         ok &= shootSizes(app, out, QStringLiteral("lan_teacher_landing_end_") + suffix, landing, whiteboard);
         ok &= shootHosting(app, out, suffix);
+        ApiConfig::resetForTesting();
+        LanHostService::resetForTesting();
+    }
+    // Each on a store of its own, whose file another program then replaces.
+    for (const ScreenshotLook &look : ScreenshotLook::each({1.0, 1.3})) {
+        LanHostService::setNetworkForTesting(LanFixture::loopbackNetwork());
+        LanHostService::setLocalAddressesForTesting(QStringList{QStringLiteral("192.168.43.1")});
+        ScreenshotRun run(look, kWideWindow);
+        if (!run.app()) return 1;
+        ApiConfig::setBaseUrlForTesting(backend.baseUrl());
+        ok &= shootReplaced(*run.app(), out, look.suffix());
         ApiConfig::resetForTesting();
         LanHostService::resetForTesting();
     }

@@ -1,5 +1,6 @@
 #include "widgets/hand_in_list.h"
 
+#include "store/store.h"
 #include "theme/color_scheme.h"
 #include "theme/palette.h"
 #include "ui/buttons.h"
@@ -47,6 +48,67 @@ QString freeRoomSentence(qint64 bytesNeeded)
     const QString room = bytes <= 1000 * kMB ? u"%1 MB"_s.arg((bytes + kMB - 1) / kMB)
                                       : u"%1 GB"_s.arg(QLocale::c().toString(double((bytes * 10 + kGB - 1) / kGB) / 10, 'g', 15));
     return u"Check that this computer has at least %1 of free disk space."_s.arg(room);
+}
+
+namespace {
+
+using Cause = store::Holdup::Cause;
+
+// What went wrong, and for room what helps; empty when the store names no cause.
+QString causeSentence(const store::Holdup &holdup)
+{
+    switch (holdup.cause) {
+    case Cause::Room: return freeRoomSentence(holdup.roomNeeded);
+    case Cause::Compaction:
+        if (holdup.reason.isEmpty()) return {};
+        return u"The progress file on this computer must be compacted before it takes them, and the compaction fails: %1."_s.arg(holdup.reason);
+    case Cause::Disk:
+        if (holdup.reason.isEmpty()) return {};
+        return u"The disk did not take them (%1)."_s.arg(holdup.reason);
+    default: return {};
+    }
+}
+
+// Nothing more is written in this run, so no remedy here helps: what the store held is kept beside it,
+// where it says so, and the next open takes it back. Of the hand-ins named, nothing is said either way: one
+// written before the store saw the new file may be in what it kept.
+QString afterReplacement(const store::Holdup &holdup, Notice where)
+{
+    QString out = u" Another program put a different file in place of the progress saved on this computer, so nothing more is "
+                  u"saved until the program is opened again."_s;
+    if (holdup.heldCopyKept)
+        out += where == Notice::Closing ? u" Closing now is safe for the hand-ins saved before that: they are kept and come back when the "
+                                          u"program is opened again."_s
+                                        : u" The hand-ins saved before that are kept and come back when the program is opened again."_s;
+    if (where == Notice::Running || where == Notice::Stopped)
+        out += u" Those students were told their hand-ins were not saved, and can hand in again once the program is opened again "
+               u"and the session started."_s;
+    return out;
+}
+
+} // namespace
+
+QString waitingNotice(const LanSubmissionList &list, Notice where)
+{
+    const store::StoreEngine *box = Store::box();
+    const store::Holdup holdup = box ? box->holdup() : store::Holdup{};
+    const QString named = notSavedSentence(list);
+    if (holdup.cause == Cause::Replaced) return named + afterReplacement(holdup, where);
+    QString out;
+    switch (where) {
+    case Notice::Running: out = u" Those students were told so and can hand in again."_s; break;
+    case Notice::Stopped: out = u" They are saved as soon as this computer can store them."_s; break;
+    case Notice::Closing:
+        if (holdup.cause == Cause::Room)
+            return named + u" If the program closes now, they are lost. Free some disk space on this computer, and they are saved within a few seconds."_s;
+        out = u" If the program closes now, they are lost. They are saved as soon as this computer can store them."_s;
+        break;
+    // The questions of the stop and the leave hold for every cause but a replaced file, and name none.
+    case Notice::Stopping: return named + u" They stay listed here and are saved as soon as this computer can store them."_s;
+    case Notice::Leaving: return named + u" They are saved as soon as this computer can store them, as long as this program stays open."_s;
+    }
+    const QString cause = causeSentence(holdup);
+    return cause.isEmpty() ? named + out : named + out + u' ' + cause;
 }
 
 } // namespace handins

@@ -27,6 +27,14 @@ QString notSavedSentence(const LanSubmissionList &list);
 // room rounded up to a whole MB (tenths of a GB past 1000 MB), never less than what is needed.
 QString freeRoomSentence(qint64 bytesNeeded);
 
+// Where a notice of hand-ins the store has not taken shows: the page while the host runs (their students
+// were answered), the page once it stopped, the question before the program closes, the stop question,
+// and the question before leaving the page.
+enum class Notice { Running, Stopped, Closing, Stopping, Leaving };
+// That notice: the students named, and what keeps the store from taking their hand-ins and what helps, as
+// the open store tells it; the room figure only where room is the cause.
+QString waitingNotice(const LanSubmissionList &list, Notice where);
+
 } // namespace handins
 
 class HandInList : public QWidget {

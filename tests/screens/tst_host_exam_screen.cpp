@@ -28,6 +28,12 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -146,6 +152,23 @@ QString freeRoomNow()
 {
     return handins::freeRoomSentence(Store::box()->roomToCompact());
 }
+
+// The disk under the store fails every write to a compaction file with EIO while `failing`, with 56 GB
+// free: a compaction fails whatever the room.
+class CompactionWritesFail : public store::files::DiskForTesting {
+public:
+    CompactionWritesFail() { store::files::setDiskForTesting(this); }
+    ~CompactionWritesFail() override { store::files::setDiskForTesting(nullptr); }
+    qint64 write(int fd, qint64 offset, const char *data, qint64 size) override
+    {
+        if (failing && QFile::symLinkTarget(u"/proc/self/fd/%1"_s.arg(fd)).endsWith(u".kvsc")) return errno = EIO, -1;
+        return qint64(::pwrite(fd, data, size_t(size), off_t(offset)));
+    }
+    qint64 freeRoom(const QString &) override { return qint64(56) << 30; }
+    int refuseNewFile(const QString &) override { return 0; }
+
+    bool failing = true;
+};
 
 } // namespace
 
@@ -518,6 +541,126 @@ private slots:
         h.host.window()->show();
         h.host.settle();
         QVERIFY(!h.dialog());
+    }
+
+    // What keeps a hand-in from the store is named with what helps: the room figure only on a full disk; a
+    // failing disk or a compaction that fails for a reason other than room is named as it is. Once the
+    // fault clears, the hand-in is saved.
+    void theNoticesNameWhatKeepsAHandInFromTheStore_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");   // empty: the room figure
+        QTest::newRow("full disk") << "full" << QString();
+        QTest::newRow("failing disk") << "failing" << "The disk did not take them (cannot write to the store file: Input/output error).";
+        QTest::newRow("compaction fails")
+            << "compaction"
+            << "The progress file on this computer must be compacted before it takes them, and the compaction fails: the disk reported "
+               "an error writing the compaction file (Input/output error).";
+    }
+    void theNoticesNameWhatKeepsAHandInFromTheStore()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        Hosting h;
+        Hosting::retryEvery(3600 * 1000);
+        const KeepRunningWhenClosed keepRunning;
+        windowclose::guard(h.host.window());
+        const QString submit = h.running();
+        QCOMPARE(h.lan.post(submit, submissionOf(8, "A")).status, 200);
+        std::optional<FailingWrites> writes;
+        std::optional<CompactionWritesFail> compactions;
+        if (fault == u"compaction") {
+            compactions.emplace();
+            // Other records rewritten in small steps until their earlier values reach their bound and wait
+            // for a compaction, which fails: no rewrite of a hand-in fits any more.
+            bool refused = false;
+            for (int i = 0; i < 2000 && !refused; ++i) refused = !Store::put(QStringLiteral("other_records"), answer(i, 100)).ok;
+            QVERIFY(refused);
+        } else {
+            writes.emplace(fault == u"full" ? ENOSPC : EIO);
+        }
+        QCOMPARE(h.lan.post(submit, submissionOf(8, "B")).status, 503);
+        h.host.settle();
+        const bool room = cause.isEmpty();
+        if (room) cause = freeRoomNow();
+        const QString named = u"Not saved on this computer yet: Kofi’s newer hand-in (the earlier one is saved)."_s;
+        QCOMPARE(h.shown("notStoredNotice"), QStringList{named + " Those students were told so and can hand in again. " + cause});
+        QVERIFY(!h.host.window()->close());
+        h.host.settle();
+        const QString closing = room ? u"Free some disk space on this computer, and they are saved within a few seconds."_s
+                                     : "They are saved as soon as this computer can store them. " + cause;
+        QVERIFY(labelTexts(h.dialog()).contains(named + " If the program closes now, they are lost. " + closing));
+        QVERIFY(clickButton(h.dialog(), "Cancel"));
+        h.host.settle();
+
+        writes.reset();
+        if (compactions) compactions->failing = false;
+        // A compaction is tried again once a second.
+        QTRY_VERIFY_WITH_TIMEOUT(LanHostService::saveWaiting(), 3000);
+        h.host.settle();
+        QVERIFY(h.shown("notStoredNotice").isEmpty());
+    }
+
+    // Another program (a sync tool) moves a copy onto the store's file while students hand in: nothing more
+    // is written in this run, so no notice asks for disk space; each says that the hand-ins saved before
+    // are kept and come back when the program is opened again, and the close question that closing is
+    // safe for them. A restart brings them back.
+    void afterAnotherProgramReplacedTheFileTheSavedHandInsComeBack()
+    {
+        Hosting h;
+        Hosting::retryEvery(50);
+        const KeepRunningWhenClosed keepRunning;
+        windowclose::guard(h.host.window());
+        const QString submit = h.running();
+        QCOMPARE(h.lan.post(submit, submissionOf(8, "A")).status, 200);
+        const QString copy = h.lan.store.directory() + u"/lesson_progress (synced copy).kvst"_s;
+        writeBytes(copy, "a copy another computer had");
+        QCOMPARE(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(Store::box()->storeFilePath()).constData()), 0);
+        QCOMPARE(h.lan.post(submit, submissionOf(7)).status, 503);
+        h.host.settle();
+
+        const QString named = u"Not saved on this computer yet: Ama."_s;
+        const QString notNow = u" Another program put a different file in place of the progress saved on this computer, so nothing "
+                               u"more is saved until the program is opened again."_s;
+        const QString kept = u" The hand-ins saved before that are kept and come back when the program is opened again."_s;
+        const QString told = u" Those students were told their hand-ins were not saved, and can hand in again once the program is opened "
+                             u"again and the session started."_s;
+        const QString safe = u" Closing now is safe for the hand-ins saved before that: they are kept and come back when the program is "
+                             u"opened again."_s;
+        QCOMPARE(h.shown("notStoredNotice"), QStringList{named + notNow + kept + told});
+        QVERIFY(!h.host.window()->close());
+        h.host.settle();
+        QVERIFY(labelTexts(h.dialog()).contains(named + notNow + safe));
+        // The question follows the list: Kofi's newer hand-in cannot be saved either.
+        QCOMPARE(h.lan.post(submit, submissionOf(8, "B")).status, 503);
+        h.host.settle();
+        const QString bothNamed = u"Not saved on this computer yet: Kofi’s newer hand-in (the earlier one is saved), Ama."_s;
+        QVERIFY(labelTexts(h.dialog()).contains(bothNamed + notNow + safe));
+        QVERIFY(clickButton(h.dialog(), "Cancel"));
+        h.host.settle();
+        QVERIFY(clickButton(h.screen, "Stop session"));
+        h.host.settle();
+        QVERIFY(labelTexts(h.dialog()).contains("1 student(s) have not submitted yet. Once you stop, they will not be able to rejoin this "
+                                                "session.\n\n" + bothNamed + notNow + kept));
+        QSignalSpy done(h.screen, &HostExamScreen::stepFinished);
+        QVERIFY(clickButton(h.dialog(), "Stop session"));
+        QVERIFY(done.wait(2000));
+        h.host.settle();
+        QCOMPARE(h.shown("notStoredAfterStop"), QStringList{bothNamed + notNow + kept + told});
+        QVERIFY(h.host.navigator()->maybePop());
+        h.host.settle();
+        QVERIFY(labelTexts(h.dialog()).contains(bothNamed + notNow + kept));
+        QVERIFY(clickButton(h.dialog(), "Stay"));
+        h.host.settle();
+        for (const QString &text : labelTexts(h.screen)) QVERIFY2(!text.contains(u"disk space"), qPrintable(text));
+
+        // Kofi's saved hand-in is back, not his newer one. (Ama's may be back too, when it reached the file
+        // before the store saw the new one.)
+        QCOMPARE(h.lan.restarted(), QString());
+        const QList<LanSubmission> back = LanHostService::submissions().value();
+        const auto kofis = std::find_if(back.begin(), back.end(), [](const LanSubmission &s) { return s.studentId == 8; });
+        QVERIFY(kofis != back.end());
+        QCOMPARE(kofis->score, 0);
     }
 
     // The page goes while Start waits for the exit code's hash: the host it was starting never opens.

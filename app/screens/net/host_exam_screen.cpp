@@ -3,7 +3,6 @@
 #include "helpers/student_identity.h"
 #include "services/host_api.h"
 #include "services/net/lan_host_service.h"
-#include "store/store.h"
 #include "theme/color_scheme.h"
 #include "theme/current_look.h"
 #include "theme/palette.h"
@@ -274,17 +273,13 @@ void HostExamScreen::refreshSubmissions()
     // Stopped, what the store has not taken yet stays named here until it is stored.
     const bool namedAfterStop = !LanHostService::isRunning() && !waiting.isEmpty();
     m_waitingAfterStop->setVisible(namedAfterStop);
-    const QString notSaved = handins::notSavedSentence(list);
-    // The room a compaction needs beside the store: with less, a full store cannot take the waiting hand-ins.
-    const store::StoreEngine *box = Store::box();
-    const QString room = box ? handins::freeRoomSentence(box->roomToCompact()) : u"Check that this computer has free disk space."_s;
-    m_waitingNotice->setText(notSaved + u" They are saved as soon as this computer can store them. "_s + room);
+    m_waitingNotice->setText(handins::waitingNotice(list, handins::Notice::Stopped));
     if (namedAfterStop) m_waitingLines->setHandIns(list);
     else m_waitingLines->clear();
     // Only what the store holds counts as submitted (an earlier hand-in, while a newer one waits).
     m_submittedLine->setText(u"Submitted: %1 / %2"_s.arg(list.value().size()).arg(m_package->roster.size()));
     m_notStoredNotice->setVisible(!waiting.isEmpty());
-    m_notStoredNotice->setText(notSaved + u" Those students were told so and can hand in again. "_s + room);
+    m_notStoredNotice->setText(handins::waitingNotice(list, handins::Notice::Running));
     m_submissionLines->setHandIns(list);
 }
 
@@ -361,7 +356,7 @@ QCoro::Task<> HostExamScreen::stopSession()
                        : u"%1 student(s) have not submitted yet. Once you stop, they will not be able to rejoin this session."_s.arg(missing);
     const QStringList waiting = LanHostService::submissions().waitingNames();
     if (!waiting.isEmpty())
-        text += u"\n\n"_s + handins::notSavedSentence(LanHostService::submissions()) + u" They stay listed here and are saved as soon as this computer can store them."_s;
+        text += u"\n\n"_s + handins::waitingNotice(LanHostService::submissions(), handins::Notice::Stopping);
     QPointer<Navigator> navigator(Navigator::of(this));
     if (!navigator) co_return;
     auto *dialog = new DialogContent(u"Stop the session?"_s, text);
@@ -505,9 +500,7 @@ QCoro::Task<> HostExamScreen::askBeforeLeaving()
     QPointer<HostExamScreen> self(this);
     QPointer<Navigator> navigator(Navigator::of(this));
     if (!navigator) co_return;
-    auto *dialog = new DialogContent(u"Leave this page?"_s, handins::notSavedSentence(LanHostService::submissions())
-                                                               + u" They are saved as soon as this computer can store them, as long as "
-                                                                 u"this program stays open."_s);
+    auto *dialog = new DialogContent(u"Leave this page?"_s, handins::waitingNotice(LanHostService::submissions(), handins::Notice::Leaving));
     dialog->setObjectName(u"leaveDialog"_s);
     dialog->addAction(u"Stay"_s, DialogContent::ButtonKind::Text, false);
     dialog->addAction(u"Leave"_s, DialogContent::ButtonKind::Filled, true);

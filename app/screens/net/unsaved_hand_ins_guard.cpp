@@ -19,8 +19,7 @@ bool g_asking = false;
 
 QString closeText(const LanSubmissionList &list)
 {
-    return handins::notSavedSentence(list)
-           + u" If the program closes now, they are lost. Free some disk space on this computer, and they are saved within a few seconds."_s;
+    return handins::waitingNotice(list, handins::Notice::Closing);
 }
 
 QCoro::Task<> askBeforeClosing(QPointer<QWidget> window, QPointer<Navigator> navigator)
