@@ -83,11 +83,12 @@ QCoro::Task<> showProgressFilesDialogs(QPointer<Navigator> navigator, KorvaniApp
                                             QObject::tr("Another program put a different file in place of the progress saved on this computer. "
                                                         "Korvani Learn had kept its own copy and has put it back. The other file was moved to:\n%1")
                                                 .arg(QDir::toNativeSeparators(files.replacedFile))));
-    if (navigator && !files.replacedWhileOpen.isEmpty())
+    if (navigator && !files.replacedLastRun.isEmpty())
         co_await navigator->showDialog(toldDialog(QObject::tr("Another file was moved out of the way"),
-                                            QObject::tr("Another program put a different file in place of the progress saved on this computer. "
-                                                        "Korvani Learn kept its own progress in place. The other file was moved to:\n%1")
-                                                .arg(QDir::toNativeSeparators(files.replacedWhileOpen))));
+                                            QObject::tr("While Korvani Learn was last running, another program put a different file in place "
+                                                        "of the progress saved on this computer. Korvani Learn kept its own progress in place. "
+                                                        "The other file was moved to:\n%1")
+                                                .arg(nativePaths(files.replacedLastRun))));
     if (navigator && !files.setAside.isEmpty())
         co_await navigator->showDialog(toldDialog(QObject::tr("A copy of your progress could not be used"),
                                             QObject::tr("Korvani Learn found a copy of its progress that was incomplete or damaged, so it kept "
@@ -146,7 +147,7 @@ KorvaniApp::~KorvaniApp()
 
 void KorvaniApp::noticeProgressFiles(const ProgressFiles &files)
 {
-    if (files.damagedCopy.isEmpty() && files.replacedFile.isEmpty() && files.setAside.isEmpty() && files.replacedWhileOpen.isEmpty()) return;
+    if (files.damagedCopy.isEmpty() && files.replacedFile.isEmpty() && files.setAside.isEmpty() && files.replacedLastRun.isEmpty()) return;
     // After the first page is in place and the window shows.
     QTimer::singleShot(0, this, [navigator = QPointer<Navigator>(m_navigator), files] {
         runWithoutWaiting(showProgressFilesDialogs(navigator, files));

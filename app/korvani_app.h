@@ -28,7 +28,7 @@ public:
         QString damagedCopy;    // the unreadable part cut off the file
         QString replacedFile;   // the file that had taken the progress file's name, moved aside
         QStringList setAside;   // copies of the progress that could not be used, moved aside
-        QString replacedWhileOpen; // a file that took the progress file's name while it was open, moved aside
+        QStringList replacedLastRun; // files that took the progress file's name in the last run, moved aside
     };
     // Tells the user, once the window is up, what happened to the saved progress and where each file went.
     void noticeProgressFiles(const ProgressFiles &files);

@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 
 #include <memory>
 
@@ -54,16 +53,11 @@ QCoro::Task<Startup> startApplication()
         // The app then runs as if nobody were signed in.
     }
     auto window = std::make_unique<KorvaniApp>();
-    if (store::StoreEngine *progress = Store::box()) {
-        window->noticeProgressFiles({progress->damagedCopyPath(), progress->replacedFilePath(), progress->setAsideCopyPaths()});
-        // What the store moves out of its way later is told as it happens.
-        progress->setMovedAsideHandler([shown = QPointer<KorvaniApp>(window.get())](const QString &path, store::StoreEngine::MovedAside kind) {
-            if (!shown) return;
-            KorvaniApp::ProgressFiles files;
-            if (kind == store::StoreEngine::MovedAside::Replaced) files.replacedWhileOpen = path;
-            else files.setAside = {path};
-            shown->noticeProgressFiles(files);
-        });
+    if (const store::StoreEngine *progress = Store::box()) {
+        using store::StoreEngine;
+        window->noticeProgressFiles({progress->damagedCopyPath(), progress->replacedFilePath(),
+                                     progress->setAsideCopyPaths() + progress->movedLastRun(StoreEngine::MovedAside::SetAside),
+                                     progress->movedLastRun(StoreEngine::MovedAside::Replaced)});
     }
     co_return Startup{std::move(window), {}};
 }

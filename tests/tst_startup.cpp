@@ -241,23 +241,16 @@ private slots:
         QCOMPARE(navigator->currentRoute()->kind(), Route::Kind::Page);   // told once
     }
 
-    // A file the store moves out of its way while the window is up is told as it happens, with where it
-    // went: here one that another program put at the kept copy's name, found when the store has to keep
-    // what it holds because another file took its name.
-    void whatTheStoreMovesAsideLaterIsToldAsItHappens()
+    // A file the store moves out of its way while it runs is named at the next start as the others are:
+    // here one that another program put at the kept copy's name, found when the store has to keep what it
+    // holds because another file took its name. The next start puts the progress back and names both.
+    void whatTheStoreMovedAsideWhileRunningIsToldAtTheNextStart()
     {
         MotionSetting motion(false);
         TempStore store;
         for (int i = 0; i < 6; ++i) QVERIFY(Store::put(QStringLiteral("key%1").arg(i), Value(i)).ok);
         const QString path = store.engine()->storeFilePath();
         const QString kept = store.engine()->keptCopyPath();
-        Store::resetForTesting();
-        Store::setHomeDirectory(store.directory());
-        Startup startup = start();
-        QVERIFY(startup.window);
-        startup.window->show();
-        Navigator *navigator = startup.window->navigator();
-        QTRY_COMPARE(navigator->currentRoute()->kind(), Route::Kind::Page);
         writeBytes(kept, QByteArray("not a copy"));
         const QString other = QDir(store.directory()).filePath(QStringLiteral("other.bin"));
         writeBytes(other, QByteArray(64, 'x'));
@@ -265,11 +258,26 @@ private slots:
         QVERIFY(!Store::box()->sync().ok);
         const QStringList moved = QDir(store.directory()).entryList({QStringLiteral("lesson_progress-set-aside-*")}, QDir::Files);
         QCOMPARE(moved.size(), 1);
-        QTRY_COMPARE(navigator->currentRoute()->kind(), Route::Kind::Dialog);
-        auto *dialog = qobject_cast<DialogContent *>(navigator->currentRoute()->widget());
-        QVERIFY(dialog);
-        QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("A copy of your progress could not be used"));
-        QVERIFY(dialog->textLabel()->text().endsWith(QDir::toNativeSeparators(QDir(store.directory()).filePath(moved.first()))));
+        Store::resetForTesting();
+        Store::setHomeDirectory(store.directory());
+
+        Startup startup = start();
+        QVERIFY(startup.window);
+        startup.window->show();
+        QCOMPARE(Store::keys().size(), 6);
+        Navigator *navigator = startup.window->navigator();
+        QStringList titles;
+        for (int shown = 0; shown < 2; ++shown) {
+            QTRY_COMPARE(navigator->currentRoute()->kind(), Route::Kind::Dialog);
+            auto *dialog = qobject_cast<DialogContent *>(navigator->currentRoute()->widget());
+            QVERIFY(dialog);
+            titles.append(dialog->titleLabel()->text());
+            if (shown == 1)
+                QVERIFY(dialog->textLabel()->text().endsWith(QDir::toNativeSeparators(QDir(store.directory()).filePath(moved.first()))));
+            QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
+            QTRY_VERIFY(navigator->currentRoute()->widget() != dialog);
+        }
+        QCOMPARE(titles, (QStringList{QStringLiteral("Your progress was put back"), QStringLiteral("A copy of your progress could not be used")}));
     }
 
     // The box names the user's own folder as it is, even when the folder's name looks like markup.

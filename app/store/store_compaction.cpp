@@ -68,8 +68,9 @@ bool StoreEngine::compactWhenDue(bool urgent)
 WriteResult StoreEngine::compactNow()
 {
     QString why;
-    if (!filesOpen(&why) || !compact(&why, true)) return {false, why};
-    return {};
+    const bool compacted = filesOpen(&why) && compact(&why, true);
+    writeMovedNotes();
+    return {compacted, compacted ? QString() : why};
 }
 
 WriteResult StoreEngine::compactPaced()

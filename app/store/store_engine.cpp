@@ -59,7 +59,9 @@ bool StoreEngine::openFiles(const QString &directory, QString *error)
 
     // Take the lock before touching the store's files, so a second process never tidies under the first.
     if (!files::lockExclusive(m_lockPath, m_lockHandle, error)) return false;
-    return openStoreFile(error) && replayFile(error);
+    if (!openStoreFile(error) || !replayFile(error)) return false;
+    readMovedNotes();
+    return true;
 }
 
 // Takes back what an earlier run kept, tidies what an interrupted compaction left, then opens the store
@@ -231,6 +233,7 @@ bool StoreEngine::close()
     if (m_recovery.cutPending() && !m_recovery.damagedEndUnkept()) cutBack();
     // Writes taken since the name was last looked at are kept, should another file have taken it: the
     // last chance to keep them, so tried whatever the pace.
+    writeMovedNotes();
     if (m_open && m_fd >= 0) heldFileNamed(nullptr, false, false);
     files::closeFile(m_fd);
     files::unlock(m_lockHandle, m_open ? m_lockPath : QString());
@@ -332,7 +335,9 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count, Durability d
         result = appendBatch(ops, count, durability, &cause);
     // A value the file cannot hold says nothing of the disk.
     if (!result && cause == Holdup::Cause::None) return result;
-    return heldBy(result, cause);
+    heldBy(result, cause);
+    writeMovedNotes();
+    return result;
 }
 
 WriteResult StoreEngine::heldBy(WriteResult result, Holdup::Cause cause)

@@ -72,12 +72,12 @@ public:
     // Where this open moved copies an earlier run kept that it did not take back, untouched: one that does
     // not read through as a whole store, or one never finished.
     QStringList setAsideCopyPaths() const { return m_setAsidePaths; }
-    // Told, while the store is open, of each file it moved out of its way (never at the open: the paths
-    // above say those): Replaced, a file that had taken the store's name; SetAside, one at the kept
-    // copy's name that was no copy of this run.
+    // Files the last run moved out of its way while it was open, named at this open as the ones above:
+    // Replaced, a file that had taken the store's name and that a compaction could not put back; SetAside,
+    // one at the kept copy's name that was no copy of that run. The store holds them (under keys of its
+    // own that no text key lists) until the next open reads them.
     enum class MovedAside { Replaced, SetAside };
-    using MovedAsideHandler = std::function<void(const QString &path, MovedAside kind)>;
-    void setMovedAsideHandler(MovedAsideHandler handler) { m_movedAsideHandler = std::move(handler); }
+    QStringList movedLastRun(MovedAside kind) const { return m_movedLastRun[int(kind)]; }
     // Keys in index order: integer keys ascending, then text keys by UTF-16 code units.
     QList<StoreKey> keys() const;
     QStringList textKeys() const;
@@ -208,6 +208,10 @@ private:
     ReadThrough readsThrough(const QString &path, QString *why) const;
     bool setAside(const QString &path, QString *error);
     void movedAside(const QString &path, MovedAside kind);
+    // The notes of what this run moved aside, into the store once it writes again, or into its kept copy.
+    void writeMovedNotes();
+    QList<std::pair<StoreKey, Value>> movedNotes() const;
+    void readMovedNotes();
     void tidyOwnSecondNames();
     bool heldCopyStillKept() const;
     bool readyToWrite(QString *error, bool nameWhenDue = false);
@@ -262,7 +266,10 @@ private:
     QString m_damagedCopyPath;
     QString m_replacedPath;
     Holdup m_holdup;
-    MovedAsideHandler m_movedAsideHandler;
+    // What this run moved aside and the store does not hold yet; what the last run moved.
+    QStringList m_movedUnwritten[2];
+    QStringList m_movedLastRun[2];
+    bool m_writingNotes = false;
     // Why the last compaction's file took the name but what came out could not go back, for its caller.
     QString m_swapTrouble;
     // Compaction names where a file that is not the store's was left this run.

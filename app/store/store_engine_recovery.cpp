@@ -79,9 +79,10 @@ bool StoreEngine::keepHeldCopy(QString *error, bool paced)
 {
     if (paced && !m_recovery.retryMayRun(now())) return fail(error, QStringLiteral("tried again in a moment"));
     const QString scratch = keptScratchPath(), kept = keptCopyPath();
-    bool ok = writeHeldCopy(scratch, error);
-    // Something at the kept name now came after this open looked there (a restored backup): it goes aside.
-    if (ok && files::exists(kept) && !setAside(kept, error)) ok = false;
+    // Something at the kept name now came after this open looked there (a restored backup, or a copy of
+    // this run another program moved away and back): it goes aside first, so the copy names where it went.
+    bool ok = !files::exists(kept) || setAside(kept, error);
+    ok = ok && writeHeldCopy(scratch, error);
     if (ok && !files::moveToFreeName(scratch, kept)) {
         fail(error, QStringLiteral("cannot rename %1 to %2: %3").arg(scratch, kept, files::lastErrorText()));
         ok = false;
@@ -115,6 +116,11 @@ bool StoreEngine::writeHeldCopy(const QString &scratch, QString *error)
     // into the copy.
     QByteArray written;
     bool ok = writeLiveFrames(liveEntries(), fd, scratch, written, error);
+    // And what this run moved aside that the store could not note itself, its writes being over.
+    format::FrameBuffer notes;
+    for (const auto &[key, value] : movedNotes()) ok = ok && format::appendFrame(notes, key, &value, error);
+    if (ok && notes.size() > 0 && files::writeAt(fd, written.size(), notes.data(), qint64(notes.size())) != qint64(notes.size()))
+        ok = fail(error, QStringLiteral("cannot write %1: %2").arg(scratch, files::lastErrorText()));
     ok = ok && files::syncData(fd);
     const int cause = errno;
     files::closeFile(fd);
@@ -247,9 +253,53 @@ bool StoreEngine::setAside(const QString &path, QString *error)
     return true;
 }
 
+namespace {
+// The store's own keys for its notes, apart from any text key a caller uses.
+StoreKey movedNoteKey(int kind)
+{
+    return StoreKey::fromInt(0xFFFFFF01u + quint32(kind));
+}
+} // namespace
+
 void StoreEngine::movedAside(const QString &path, MovedAside kind)
 {
-    if (m_movedAsideHandler) m_movedAsideHandler(path, kind);
+    m_movedUnwritten[int(kind)].append(path);
+}
+
+QList<std::pair<StoreKey, Value>> StoreEngine::movedNotes() const
+{
+    QList<std::pair<StoreKey, Value>> notes;
+    for (int kind = 0; kind < 2; ++kind)
+        if (!m_movedUnwritten[kind].isEmpty())
+            notes.append({movedNoteKey(kind), Value(get(movedNoteKey(kind)).toTextList() + m_movedUnwritten[kind])});
+    return notes;
+}
+
+// Written after the write or compaction during which the move was made, never inside it; what the caller
+// is told of its own write stays as it was.
+void StoreEngine::writeMovedNotes()
+{
+    if (m_writingNotes || !m_open || m_recovery.displaced()) return;
+    const QList<std::pair<StoreKey, Value>> notes = movedNotes();
+    if (notes.isEmpty()) return;
+    m_writingNotes = true;
+    const Holdup held = m_holdup;
+    if (putAll(notes).ok)
+        for (QStringList &unwritten : m_movedUnwritten) unwritten.clear();
+    m_holdup = held;
+    m_writingNotes = false;
+}
+
+// Read once, at the open, and let go: each is named once.
+void StoreEngine::readMovedNotes()
+{
+    QList<StoreKey> read;
+    for (int kind = 0; kind < 2; ++kind) {
+        if (!contains(movedNoteKey(kind))) continue;
+        m_movedLastRun[kind] = get(movedNoteKey(kind)).toTextList();
+        read.append(movedNoteKey(kind));
+    }
+    if (!read.isEmpty()) removeAll(read);
 }
 
 // A move the store makes where the file system cannot rename without replacing is a second name made and

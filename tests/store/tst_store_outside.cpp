@@ -717,17 +717,14 @@ private slots:
         disk.from = dir.filePath(QStringLiteral("restored.bin"));
         disk.to = s->storeFilePath();
         writeBytes(disk.from, foreign);
-        QStringList told;
-        s->setMovedAsideHandler([&](const QString &path, StoreEngine::MovedAside kind) {
-            if (kind == StoreEngine::MovedAside::Replaced) told.append(path);
-        });
         const auto compaction = s->compactNow();
         QVERIFY(disk.from.isEmpty());
         QVERIFY(!compaction.ok);
+        const QStringList told = QDir(dir.path()).entryList({QStringLiteral("lesson_progress-replaced-*")}, QDir::Files);
         if (swapBackFails) {
             QCOMPARE(told.size(), 1);
-            QVERIFY2(compaction.error.contains(told.first()), qPrintable(compaction.error));
-            QCOMPARE(fileBytes(told.first()), foreign);
+            QVERIFY2(compaction.error.contains(dir.filePath(told.first())), qPrintable(compaction.error));
+            QCOMPARE(fileBytes(dir.filePath(told.first())), foreign);
             QVERIFY(s->put("later", Value(1)).ok);
         } else {
             QVERIFY(told.isEmpty());
@@ -739,8 +736,17 @@ private slots:
         s.reset();
         s = openIn(dir);
         for (int i = 0; i < 10; ++i) QCOMPARE(s->get(QStringLiteral("hand_in_%1").arg(i)), answer(2 + i, 300));
-        if (swapBackFails) QCOMPARE(s->get("later"), Value(1));
-        else QCOMPARE(fileBytes(s->replacedFilePath()), foreign);
+        if (swapBackFails) {
+            // Named at this start, once.
+            QCOMPARE(s->get("later"), Value(1));
+            QCOMPARE(s->movedLastRun(StoreEngine::MovedAside::Replaced), QStringList{dir.filePath(told.first())});
+            QCOMPARE(s->keys().size(), 11);
+            s.reset();
+            s = openIn(dir);
+            QVERIFY(s->movedLastRun(StoreEngine::MovedAside::Replaced).isEmpty());
+        } else {
+            QCOMPARE(fileBytes(s->replacedFilePath()), foreign);
+        }
     }
 
     // A kept copy that cannot be read now (an I/O error opening or reading it) is no proof it is wrong:
