@@ -915,7 +915,7 @@ private slots:
     void deadFramesNeverTakeTheRoomACompactionNeeds_data()
     {
         QTest::addColumn<int>("bytes");   // each of 20 values
-        for (int bytes : {640, 700, 733, 761, 790, 815, 850, 901})
+        for (int bytes = 620; bytes < 1000; bytes += 19)
             QTest::newRow(qPrintable(QStringLiteral("20 values of %1 bytes").arg(bytes))) << bytes;
     }
     void deadFramesNeverTakeTheRoomACompactionNeeds()
