@@ -343,7 +343,7 @@ WriteResult StoreEngine::writeBatch(const Op *ops, qsizetype count, Durability d
 WriteResult StoreEngine::heldBy(WriteResult result, Holdup::Cause cause)
 {
     if (result.ok) {
-        m_holdup = {};
+        if (m_holdup.cause != Holdup::Cause::None) m_holdup = {};
         return result;
     }
     m_holdup = {};

@@ -279,7 +279,7 @@ QList<std::pair<StoreKey, Value>> StoreEngine::movedNotes() const
 // is told of its own write stays as it was.
 void StoreEngine::writeMovedNotes()
 {
-    if (m_writingNotes || !m_open || m_recovery.displaced()) return;
+    if ((m_movedUnwritten[0].isEmpty() && m_movedUnwritten[1].isEmpty()) || m_writingNotes || !m_open || m_recovery.displaced()) return;
     const QList<std::pair<StoreKey, Value>> notes = movedNotes();
     if (notes.isEmpty()) return;
     m_writingNotes = true;
