@@ -57,7 +57,7 @@ QCoro::Task<> BasicComputingLessonScreen::load()
     buildPage();
     if (m_showGoalPreview) {
         // Every goal at once, nothing read aloud.
-        auto *sheet = new LessonGoalSheet({0, 0, true}, [this] { dismissGoalPreview(); }, m_body);
+        auto *sheet = new LessonGoalSheet({0, true}, [this] { dismissGoalPreview(); }, m_body);
         sheet->showGoals(lessonGoals(*m_lesson));
         m_goalSheet = sheet;
         m_goalSheet->show();

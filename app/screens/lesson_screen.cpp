@@ -62,7 +62,7 @@ public:
     static constexpr int kScrimStrip = 56;
 
     GoalPreview(const LessonContent &lesson, std::function<void()> dismiss, QWidget *parent)
-        : LessonGoalSheet({kScrimStrip, 3, false}, std::move(dismiss), parent), m_goals(lessonGoals(lesson))
+        : LessonGoalSheet({kScrimStrip, false}, std::move(dismiss), parent), m_goals(lessonGoals(lesson))
     {
         auto *listen = new QToolButton(this);
         listen->setObjectName(QStringLiteral("listenToGoals"));

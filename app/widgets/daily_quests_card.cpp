@@ -64,7 +64,8 @@ protected:
             const QPointF c = r.center();
             p.drawPolyline(QPolygonF{c + QPointF(-5, 0), c + QPointF(-1.5, 3.5), c + QPointF(5, -3.5)});
         } else {
-            p.setPen(QPen(palette().color(QPalette::Mid), 2));
+            // The outline role: a card border's colour all but vanishes on the sheet.
+            p.setPen(QPen(viewScheme().outline, 2));
             p.drawEllipse(r);
         }
     }

@@ -417,11 +417,19 @@ void LessonGoalSheet::showGoals(const QStringList &goals)
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(10);
         QLabel *check = glyphLabel(glyph::checkCircle, 18, &ColorScheme::primary, row);
-        check->setContentsMargins(0, m_look.checkDrop, 0, 0);
         line->addWidget(check, 0, Qt::AlignTop);
         QLabel *goal = wrapped(styledText(text, Typography::spec(TextStyle::BodyLarge).size, 600, QColor(), row));
         goal->setObjectName(QStringLiteral("goalText"));
+        goal->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         line->addWidget(goal, 1);
+        // The tick's middle on the middle of the goal's first line, at every text size: the lower of the two is
+        // lowered by half the difference (a fixed drop fitted one size and missed at the others).
+        followLook(row, [check, goal] {
+            const QMargins set = check->contentsMargins();
+            const int difference = goal->fontMetrics().height() - (check->sizeHint().height() - set.top() - set.bottom());
+            check->setContentsMargins(0, std::max(0, difference / 2), 0, 0);
+            goal->setContentsMargins(0, std::max(0, -difference / 2), 0, 0);
+        });
         list->addWidget(row);
     }
     if (width() > 0) QTimer::singleShot(0, this, [this] { place(); });

@@ -153,7 +153,6 @@ class LessonGoalSheet : public QWidget {
 public:
     struct Look {
         int scrimStrip = 0;       // scrim kept above the tallest card, for a tap
-        int checkDrop = 0;        // the goals' ticks, lowered to their text's first line
         bool keepBarRoom = false;
     };
     LessonGoalSheet(Look look, std::function<void()> dismiss, QWidget *parent);

@@ -12,6 +12,7 @@
 #include "ui/navigator.h"
 #include "ui/progress_spinner.h"
 #include "ui/system_ui.h"
+#include "ui/visible_part.h"
 #include "platform/web_view.h"
 #include "widgets/simulation_view_parts.h"
 
@@ -71,17 +72,18 @@ private:
 };
 
 // The page's colour with a turning indicator, over the frame's place while its page loads. Its first paint
-// says the form has reached the screen.
+// says the form has reached the screen. The indicator stands in the middle of the part of the place that shows:
+// the frame can be taller than the view, and the lesson's step bar floats over the view's foot.
 class ActivityLoading : public QWidget {
 public:
     std::function<void()> onFirstPaint;
-    explicit ActivityLoading(QWidget *parent) : QWidget(parent)
+    explicit ActivityLoading(QWidget *parent) : QWidget(parent), m_spinner(new ProgressSpinner(this))
     {
         setObjectName(u"activityLoading"_s);
         setAttribute(Qt::WA_StyledBackground);
         styleFromLook(this, [] { return u"#activityLoading { background: %1; border-radius: 8px; }"_s.arg(viewTheme().pageBackground().name()); });
-        auto *column = new QVBoxLayout(this);
-        column->addWidget(new ProgressSpinner(this), 0, Qt::AlignCenter);
+        // A scroll moves the page under the place, a resize moves what floats over it.
+        for (QWidget *w = parent; w; w = w->parentWidget()) w->installEventFilter(this);
     }
 
 protected:
@@ -90,6 +92,25 @@ protected:
         QWidget::paintEvent(event);
         if (auto first = std::exchange(onFirstPaint, nullptr)) first();
     }
+    void showEvent(QShowEvent *) override { placeSpinner(); }
+    void resizeEvent(QResizeEvent *) override { placeSpinner(); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) placeSpinner();
+        return false;
+    }
+
+private:
+    void placeSpinner()
+    {
+        const QRect shown = visiblePart(this);
+        const QRect area = shown.isEmpty() ? rect() : shown;
+        QRect spot(QPoint(), m_spinner->size());
+        spot.moveCenter(area.center());
+        m_spinner->move(spot.topLeft());
+    }
+
+    ProgressSpinner *m_spinner;
 };
 
 class LauncherCard : public QFrame {

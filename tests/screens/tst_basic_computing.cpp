@@ -8,6 +8,8 @@
 #include "services/narration_service.h"
 #include "store/json_codec.h"
 #include "store/store.h"
+#include "support/applied_look.h"
+#include "support/contrast.h"
 #include "support/narration_fixture.h"
 #include "support/motion.h"
 #include "support/temp_assets.h"
@@ -29,6 +31,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVariantAnimation>
 #include <QSignalSpy>
 #include <QTest>
@@ -125,6 +128,22 @@ void click(QWidget *w)
 void tapLesson(RailRow *row)
 {
     click(row->card()->findChild<QWidget *>(QStringLiteral("lessonCardSurface"))->parentWidget());
+}
+
+// The rows of `area` in which something is drawn on `background`, each as a run from its first to its last row:
+// a tick's mark, a text's lines.
+QList<std::pair<int, int>> inkBands(const QImage &image, const QRect &area, const QColor &background)
+{
+    QList<std::pair<int, int>> bands;
+    bool inBand = false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        bool ink = false;
+        for (int x = area.left(); x <= area.right() && !ink; ++x) ink = contrast(image.pixelColor(x, y), background) >= 1.5;
+        if (ink && !inBand) bands.append({y, y});
+        if (ink) bands.last().second = y;
+        inBand = ink;
+    }
+    return bands;
 }
 
 QString circleIcon(RailRow *row)
@@ -502,6 +521,59 @@ private slots:
         QCOMPARE(current(), below);
         QVERIFY(!Store::contains(StoreKeys::basicGoalSeen("B7.4")));
         QVERIFY(openLesson(lesson)->goalPreviewShown());
+    }
+
+    void theGoalTicksSitOnTheirLines_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QSize>("window");
+        for (const auto &[name, scale] : {std::pair{"Small", 0.9}, {"Default", 1.0}, {"Large", 1.15}, {"Extra large", 1.3}}) {
+            QTest::addRow("%s, 460 x 480", name) << scale << QSize(460, 480);
+            QTest::addRow("%s, wide", name) << scale << QSize(1200, 800);
+        }
+    }
+    // Each goal's tick is centred on its goal's first line, whatever the text size and however many lines the goal
+    // takes.
+    void theGoalTicksSitOnTheirLines()
+    {
+        QFETCH(double, scale);
+        QFETCH(QSize, window);
+        AppliedLook look(scale);
+        const QStringList goals{"Say what data is and give two examples of data that a school keeps about its learners.",
+                                "Say what information is."};
+        BasicComputingLessonScreen *screen = openLesson(lessonJson("B7.5", {{"lessonOutcomes", goals}}));
+        m_nav->resize(window);
+        QTRY_COMPARE(screen->goalSheet()->findChildren<QWidget *>("goalRow").size(), 2);
+        QCoreApplication::processEvents();
+        const QImage shot = m_nav->grab().toImage();
+        const auto *scroll = screen->goalSheet()->findChild<QScrollArea *>("lessonGoalScroll");
+        const QRect inView(scroll->viewport()->mapTo(m_nav.get(), QPoint()), scroll->viewport()->size());
+        int measured = 0;
+        for (QWidget *row : screen->goalSheet()->findChildren<QWidget *>("goalRow")) {
+            QLabel *text = row->findChild<QLabel *>("goalText");
+            QLabel *tick = nullptr;
+            for (QLabel *label : row->findChildren<QLabel *>())
+                if (label != text) tick = label;
+            QVERIFY(tick);
+            const QRect tickArea(tick->mapTo(m_nav.get(), QPoint()), tick->size());
+            const QRect textArea(text->mapTo(m_nav.get(), QPoint()), text->size());
+            if (!inView.contains(tickArea.united(textArea))) continue;
+            const QColor card = dominantColour(shot, textArea.united(tickArea));
+            const auto tickInk = inkBands(shot, tickArea, card);
+            const auto lines = inkBands(shot, textArea, card);
+            QVERIFY(!tickInk.isEmpty() && !lines.isEmpty());
+            const double tickCentre = (tickInk.first().first + tickInk.last().second) / 2.0;
+            // The first line's letters stand between the top of its ink and its baseline (what hangs below, as in
+            // "y", is not where the eye puts the line).
+            const QFontMetrics metrics = text->fontMetrics();
+            const int baseline = textArea.top() + text->contentsRect().top() + metrics.ascent();
+            QVERIFY(lines.first().first < baseline);
+            const double lineCentre = (lines.first().first + baseline) / 2.0;
+            QVERIFY2(std::abs(tickCentre - lineCentre) <= 1.5,
+                     qPrintable(QStringLiteral("tick at %1, first line at %2").arg(tickCentre).arg(lineCentre)));
+            ++measured;
+        }
+        QVERIFY(measured >= 1);
     }
 
     void theStepBarIsTheOnlyWayBetweenSteps()

@@ -24,6 +24,7 @@
 #include "ui/app_bar.h"
 #include "ui/curves.h"
 #include "ui/navigator.h"
+#include "ui/progress_spinner.h"
 #include "widgets/learn_step.h"
 #include "widgets/lesson_activity_steps.h"
 #include "widgets/lesson_sections.h"
@@ -519,6 +520,44 @@ private slots:
         QTest::mouseClick(next, Qt::LeftButton);
         QCOMPARE(screen->stepIndex(), int(LessonScreen::Practice));
         QTRY_VERIFY(!left);
+    }
+
+    void theActivitysSpinnerStandsInTheShownPartOfItsPlace_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("scroll");
+        QTest::newRow("laptop, as the step opens") << QSize(1280, 720) << 0;
+        QTest::newRow("laptop, scrolled down") << QSize(1280, 720) << 300;
+        QTest::newRow("tall window") << QSize(1000, 900) << 0;
+    }
+    // While the activity's page loads, its turning indicator stands in the middle of the part of the activity's
+    // place that shows: inside the view and above the step bar that floats over the view's foot, and it follows
+    // the page as it scrolls.
+    void theActivitysSpinnerStandsInTheShownPartOfItsPlace()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, scroll);
+        LessonScreen *screen = openStarted(m_assets->lesson("ict_y1_li_a.json", {}), window.width(), window.height());
+        screen->goToStep(LessonScreen::TryIt);
+        QCoreApplication::processEvents();
+        screen->scrollArea()->verticalScrollBar()->setValue(scroll);
+        QCoreApplication::processEvents();
+        auto *loading = screen->currentStep()->findChild<QWidget *>("activityLoading");
+        QVERIFY(loading && loading->isVisible());
+        auto *spinner = loading->findChild<ProgressSpinner *>();
+        QVERIFY(spinner && spinner->isVisible());
+        QWidget *viewport = screen->scrollArea()->viewport();
+        QRect shown = QRect(loading->mapTo(m_nav.get(), QPoint()), loading->size())
+                    & QRect(viewport->mapTo(m_nav.get(), QPoint()), viewport->size());
+        QWidget *bar = screen->bottomNav();
+        QVERIFY(bar->isVisible());
+        shown.setBottom(std::min(shown.bottom(), bar->mapTo(m_nav.get(), QPoint()).y() - 1));
+        QVERIFY(shown.height() > spinner->height());
+        const QRect at(spinner->mapTo(m_nav.get(), QPoint()), spinner->size());
+        QVERIFY2(shown.contains(at), qPrintable(QStringLiteral("spinner at y %1..%2, shown part %3..%4")
+                                                    .arg(at.top()).arg(at.bottom()).arg(shown.top()).arg(shown.bottom())));
+        QVERIFY(std::abs(at.center().y() - shown.center().y()) <= 1);
+        QVERIFY(std::abs(at.center().x() - shown.center().x()) <= 1);
     }
 
     void aSwipeOwnsItsDrag_data()
