@@ -309,12 +309,15 @@ void StoreEngine::tidyOwnSecondNames()
 {
     QStringList names{m_storePath, keptCopyPath(), keptScratchPath()};
     for (int i = 1; i <= kCompactionNames; ++i) names.append(compactionPathAt(i));
-    for (qsizetype extra = 1; extra < names.size(); ++extra)
-        for (qsizetype held = 0; held < extra; ++held)
-            if (files::sameFile(names[held], names[extra])) {
-                files::removeName(names[extra]);
-                break;
-            }
+    // One look at each name; only a plain file with more than one name is compared with those before it.
+    QList<files::FileId> held;
+    for (const QString &name : std::as_const(names)) {
+        quint64 count = 1;
+        const std::optional<files::FileId> id = files::idOf(name, &count);
+        if (!id || count < 2) continue;
+        if (held.contains(*id)) files::removeName(name);
+        else held.append(*id);
+    }
 }
 
 bool StoreEngine::readyToWrite(QString *error, bool nameWhenDue)

@@ -131,8 +131,11 @@ void closeFile(int &fd)
 Named named(int, const QString &) { return Named::Same; }
 bool exists(const QString &path) { return GetFileAttributesW(wide(path)) != INVALID_FILE_ATTRIBUTES; }
 // A file open here cannot be renamed, so a name is told apart only by being there.
-std::optional<FileId> idOf(const QString &path) { return exists(path) ? std::optional(FileId{}) : std::nullopt; }
-bool sameFile(const QString &, const QString &) { return false; }
+std::optional<FileId> idOf(const QString &path, quint64 *names)
+{
+    if (names) *names = 1;
+    return exists(path) ? std::optional(FileId{}) : std::nullopt;
+}
 bool isFolder(const QString &path)
 {
     const DWORD attributes = GetFileAttributesW(wide(path));
@@ -366,18 +369,14 @@ bool exists(const QString &path)
     struct stat info {};
     return ::lstat(native(path).constData(), &info) == 0;
 }
-std::optional<FileId> idOf(const QString &path)
+std::optional<FileId> idOf(const QString &path, quint64 *names)
 {
     struct stat info {};
     if (::lstat(native(path).constData(), &info) != 0) return std::nullopt;
+    if (names) *names = S_ISREG(info.st_mode) ? quint64(info.st_nlink) : 1;
     return FileId{quint64(info.st_dev), quint64(info.st_ino)};
 }
-bool sameFile(const QString &a, const QString &b)
-{
-    struct stat first {}, second {};
-    return ::lstat(native(a).constData(), &first) == 0 && ::lstat(native(b).constData(), &second) == 0 && S_ISREG(first.st_mode)
-           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
+
 bool isFolder(const QString &path)
 {
     struct stat info {};

@@ -39,10 +39,8 @@ struct FileId {
     quint64 inode = 0;
     bool operator==(const FileId &) const = default;
 };
-// Nothing when nothing lies there or the look fails.
-std::optional<FileId> idOf(const QString &path);
-// Whether the two paths are two names of one plain file.
-bool sameFile(const QString &a, const QString &b);
+// Nothing when nothing lies there or the look fails; `names`, when given, is how many names the file has.
+std::optional<FileId> idOf(const QString &path, quint64 *names = nullptr);
 // Whether anything at all (a link included, not followed) lies at the path.
 bool exists(const QString &path);
 // Whether a folder (not a link to one) lies at the path.
