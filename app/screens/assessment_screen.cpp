@@ -583,7 +583,6 @@ void AssessmentScreen::paintBanner()
     // The tint lies on the page: in the dark look a red that reads on it rather than the light look's red.
     const QColor behind = landedOn(tint, viewTheme().pageBackground());
     const QString bannerIcon = m_leftDuringExam ? u"report"_s : u"lock_clock"_s;
-    m_bannerIcon->setProperty("icon", bannerIcon);
     m_bannerIcon->setPixmap(cardkit::icon(bannerIcon, 20, givenInk(bannerColour, behind, 3.0)));
     m_bannerText->setStyleSheet(u"color: %1; background: transparent;"_s.arg(cssRgba(givenInk(bannerColour, behind))));
 }

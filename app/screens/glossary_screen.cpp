@@ -39,7 +39,6 @@ public:
         : Card(parent), m_term(std::move(term))
     {
         setObjectName(QStringLiteral("glossaryTile"));
-        setProperty("term", m_term.term);
         setCursor(Qt::PointingHandCursor);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 14, 16, 14);

@@ -124,7 +124,6 @@ void KitButton::setIconFromLook(const QString &name, int size, LookColour colour
         const bool filled = qobject_cast<FilledButton *>(this);
         colour = [filled] { return filled ? viewScheme().onPrimary : viewScheme().primary; };
     }
-    setProperty("iconName", name);
     iconFromLook(this, QIcon(QStringLiteral(":/icons/%1.svg").arg(name)), size, std::move(colour));
 }
 

@@ -30,7 +30,6 @@ public:
     // An icon of the app's set (":/icons/<name>.svg") in a colour of the look (none: the button's own ink,
     // the look's colour on its primary fill for a filled button, the primary colour for the others), tinted
     // again on every change of look: a colour fixed when the page was built all but vanishes in the other look.
-    // The name stays readable as the property "iconName".
     void setIconFromLook(const QString &name, int size, LookColour colour = {});
 
 protected:

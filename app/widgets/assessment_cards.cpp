@@ -79,8 +79,6 @@ void OptionChoice::show(bool selected, bool correct, bool wrong, bool revealed)
     // primary, its own indigo, reads above them.
     else if (selected) std::tie(m_look, colour, icon) = std::tuple(u"selected"_s, viewIsDark() ? viewScheme().primary : QColor(kMarkIndigo), u"radio_checked"_s);
     else std::tie(m_look, colour, icon) = std::tuple(u"plain"_s, viewScheme().onSurfaceVariant, u"radio_unchecked"_s);
-    setProperty("look", m_look);
-    setProperty("icon", icon);
     if (m_look == u"plain") {
         setFill(&ColorScheme::surface);
         setBorder(&ColorScheme::outlineVariant, 1);

@@ -255,7 +255,6 @@ PracticeStep::PracticeStep(const LessonContent &lesson, QWidget *parent) : QWidg
     if (lesson.practiceTask) {
         const PracticeTask &task = *lesson.practiceTask;
         auto *panel = new Panel(icon::tool, QStringLiteral("Class activity: ") + task.title);
-        panel->setProperty("practiceTask", true);
         panel->body()->addWidget(new NarratedText(QStringLiteral("basic_practice_") + lesson.id, task.prompt, {}, panel));
         panel->body()->addSpacing(8);
         for (const QString &step : task.steps) {
@@ -355,9 +354,6 @@ QWidget *QuizTile::buildOption(const QString &text, const QString &letter, bool 
     const QColor green = palette::colour(kGreen);
     auto *box = new QFrame(m_options);
     box->setObjectName(QStringLiteral("quizOption"));
-    box->setProperty("optionText", text);
-    box->setProperty("letter", letter);
-    box->setProperty("marked", marked);
     box->setStyleSheet(marked ? QStringLiteral("QFrame#quizOption { background: %1; border: 1.4px solid %2; border-radius: 10px; }")
                                     .arg(cssArgb(withAlpha(palette::colour(kGreen), 0.08)), cssArgb(withAlpha(palette::colour(kGreen), 0.5)))
                               : QStringLiteral("QFrame#quizOption { background: transparent; border: 1px solid %1; border-radius: 10px; }")
@@ -390,30 +386,6 @@ QWidget *QuizTile::buildOption(const QString &text, const QString &letter, bool 
     }
     if (pill) row->addStretch(1);
     return box;
-}
-
-QStringList QuizTile::optionTexts() const
-{
-    QStringList out;
-    for (QWidget *option : m_options->findChildren<QWidget *>(QStringLiteral("quizOption"), Qt::FindDirectChildrenOnly))
-        out.append(option->property("optionText").toString());
-    return out;
-}
-
-QStringList QuizTile::letters() const
-{
-    QStringList out;
-    for (QWidget *option : m_options->findChildren<QWidget *>(QStringLiteral("quizOption"), Qt::FindDirectChildrenOnly))
-        out.append(option->property("letter").toString());
-    return out;
-}
-
-QList<bool> QuizTile::marked() const
-{
-    QList<bool> out;
-    for (QWidget *option : m_options->findChildren<QWidget *>(QStringLiteral("quizOption"), Qt::FindDirectChildrenOnly))
-        out.append(option->property("marked").toBool());
-    return out;
 }
 
 // --- Open-question tile

@@ -76,10 +76,6 @@ public:
     bool isRevealed() const { return m_revealed; }
     bool isTrueFalse() const { return m_trueFalse; }
     QAbstractButton *toggle() const { return m_toggle; }
-    // The options as shown, and which of them is marked as the answer.
-    QStringList optionTexts() const;
-    QStringList letters() const;
-    QList<bool> marked() const;
 
 private:
     void build();

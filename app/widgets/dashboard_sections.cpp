@@ -424,7 +424,6 @@ QWidget *assessmentProgressCard(const QList<OutlineAssessment> &assessments, con
     const QRgb barColour = fraction >= 1 ? kGreen : kOrange;
     auto *bar = new ProgressLine(fraction, palette::colour(barColour), s.surfaceContainerHighest, 10, 5);
     bar->setObjectName(QStringLiteral("assessmentBar"));
-    bar->setProperty("barColour", palette::colour(barColour));
     col->addWidget(bar);
     QLabel *status;
     if (total >= 1 && submitted < total) {
@@ -467,8 +466,6 @@ QWidget *badgeChip(const Badge &badge, Action onTap)
 {
     auto *chip = new Surface;
     chip->setObjectName(QStringLiteral("badgeChip"));
-    chip->setProperty("label", badge.label);
-    chip->setProperty("unlocked", badge.unlocked);
     chip->setRadius(18);
     // Light amber or light grey in the light look, a dim tint of the same in the dark one.
     const QColor fill = badge.unlocked ? softFill(palette::colour(palette::kPaleAmber), palette::colour(palette::kLightOrange)) : softFill(palette::colour(palette::kGrey100), palette::colour(palette::kGrey));

@@ -221,7 +221,6 @@ void ModernSubjectCard::restyleLine()
 ExtraSubjectCard::ExtraSubjectCard(const SubjectInfo &subject, QWidget *parent) : QFrame(parent), m_from(subject.color)
 {
     setObjectName(QStringLiteral("extraSubjectCard"));
-    setProperty("subject", subject.name);
     m_to = cardkit::towardsBlack(m_from, 0.28);
     setStyleSheet(whiteInkWithBadge(QStringLiteral("flagshipBadge")));
     auto *layout = new QVBoxLayout(this);

@@ -172,7 +172,6 @@ QWidget *LearnStep::vocabularyHelper()
         auto *chip = new ChipButton(glyph::speakingPerson + QLatin1Char(' ') + term, chips);
         chip->setObjectName(QStringLiteral("vocabularyChip"));
         chip->setAccessibleName(term);
-        chip->setProperty("term", term);
         connect(chip, &QPushButton::clicked, this, [this, term] { showDefinition(term); });
         wrap->addWidget(chip);
     }

@@ -557,7 +557,6 @@ QWidget *quizResultSheet(const QuizCompletion &result, qint64 streakDays)
     for (int i = 0; i < 3; ++i) stars += i < filled ? glyph::star : glyph::starOutline;
     QLabel *starRow = wrapped(givenText(stars, 30, 400, palette::colour(kHintAmber), sheet, LookColour(sheetFill), 3.0));
     starRow->setObjectName(QStringLiteral("resultStars"));
-    starRow->setProperty("filled", filled);
     starRow->setAlignment(Qt::AlignCenter);
     layout->addWidget(starRow);
 

@@ -365,7 +365,6 @@ QWidget *ProgressTab::subjectTile(const SubjectInfo &subject, const std::optiona
 {
     auto *tile = new Card(m_tiles);
     tile->setObjectName(QStringLiteral("subjectTile"));
-    tile->setProperty("subject", subject.name);
     auto *layout = new QHBoxLayout(tile);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(14);

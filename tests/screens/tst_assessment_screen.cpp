@@ -5,6 +5,7 @@
 #include "store/json_codec.h"
 #include "support/applied_look.h"
 #include "support/contrast.h"
+#include "support/drawn_icon.h"
 #include "support/fake_lifecycle.h"
 #include "support/page_host.h"
 #include "support/popups.h"
@@ -110,6 +111,14 @@ QString optionText(QWidget *option)
     return {};
 }
 
+// The mark an option draws beside its text: a radio, empty or chosen, a tick or a cross.
+QString markOf(QWidget *option)
+{
+    for (QLabel *label : option->findChildren<QLabel *>())
+        if (!label->pixmap().isNull()) return iconDrawn(label, {"radio_unchecked", "radio_checked", "tick", "cancel"});
+    return {};
+}
+
 // Taps the option showing this text.
 void choose(AssessmentScreen *screen, const QString &questionId, const QString &text)
 {
@@ -191,12 +200,12 @@ private slots:
         f.host.settle();   // every queued layout has run
         QVERIFY(bannerInView());
         QVERIFY(optionStayed());
-        QCOMPARE(child<QLabel>(banner, "bannerIcon")->property("icon").toString(), QString("lock_clock"));
+        QCOMPARE(iconDrawn(child<QLabel>(banner, "bannerIcon"), {"lock_clock", "report"}), QString("lock_clock"));
 
         f.lifecycle.moveTo(AppLifecycle::State::Inactive);
         f.lifecycle.moveTo(AppLifecycle::State::Resumed);
         QVERIFY(labelTexts(banner).contains("You left the app during the exam. This attempt has been flagged for your teacher."));
-        QCOMPARE(child<QLabel>(banner, "bannerIcon")->property("icon").toString(), QString("report"));
+        QCOMPARE(iconDrawn(child<QLabel>(banner, "bannerIcon"), {"lock_clock", "report"}), QString("report"));
         f.host.settle();
         QVERIFY(bannerInView());
         QVERIFY(optionStayed());
@@ -328,12 +337,12 @@ private slots:
         choose(screen, "m1", "Speaker");
         QCOMPARE(child<QLabel>(screen, "scorePill")->text(), QString("2 / 6"));
         QVERIFY(screen->isStarted());   // the first answer starts the countdown
-        const auto icons = [screen](const QString &id) {
+        const auto marks = [screen](const QString &id) {
             QMap<QString, QString> out;
-            for (QWidget *o : optionsOf(screen, id)) out.insert(optionText(o), o->property("icon").toString());
+            for (QWidget *o : optionsOf(screen, id)) out.insert(optionText(o), markOf(o));
             return out;
         };
-        QCOMPARE(icons("m1"), (QMap<QString, QString>{{"Card", "radio_unchecked"}, {"Speaker", "radio_checked"}, {"Webcam", "radio_unchecked"}}));
+        QCOMPARE(marks("m1"), (QMap<QString, QString>{{"Card", "radio_unchecked"}, {"Speaker", "radio_checked"}, {"Webcam", "radio_unchecked"}}));
         QVERIFY(!shows(child(screen, "resultCard")));
         submit(screen);
 
@@ -345,15 +354,9 @@ private slots:
         QCOMPARE(verdict("m1"), QString("Not correct. The correct answer is highlighted in green.\nA speaker plays sound."));
         QCOMPARE(verdict("p2"), QString());
         QCOMPARE(verdict("m2"), QString());
-        const auto looks = [screen](const QString &id) {
-            QMap<QString, QString> out;
-            for (QWidget *o : optionsOf(screen, id)) out.insert(optionText(o), o->property("look").toString());
-            return out;
-        };
-        QCOMPARE(looks("p1"), (QMap<QString, QString>{{"Input", "correct"}, {"Output", "plain"}, {"Storage", "plain"}}));
-        QCOMPARE(looks("m1"), (QMap<QString, QString>{{"Card", "correct"}, {"Speaker", "wrong"}, {"Webcam", "plain"}}));
-        QCOMPARE(looks("p2"), (QMap<QString, QString>{{"Output", "correct"}, {"Input", "plain"}}));
-        QCOMPARE(icons("m1"), (QMap<QString, QString>{{"Card", "tick"}, {"Speaker", "cancel"}, {"Webcam", "radio_unchecked"}}));
+        QCOMPARE(marks("p1"), (QMap<QString, QString>{{"Input", "tick"}, {"Output", "radio_unchecked"}, {"Storage", "radio_unchecked"}}));
+        QCOMPARE(marks("m1"), (QMap<QString, QString>{{"Card", "tick"}, {"Speaker", "cancel"}, {"Webcam", "radio_unchecked"}}));
+        QCOMPARE(marks("p2"), (QMap<QString, QString>{{"Output", "tick"}, {"Input", "radio_unchecked"}}));
         QVERIFY(labelTexts(child(screen, "resultCard")).contains("Auto-marked score: 2 / 6"));
         QVERIFY(labelTexts(child(screen, "resultCard")).contains("Theory responses submitted: 1 for teacher review"));
         QVERIFY(!labelTexts(screen).contains("Create / build task"));
@@ -493,10 +496,10 @@ private slots:
         Fixture f;
         AssessmentScreen *screen = f.open();
         QWidget *header = child(screen, "assessmentHeader");
-        QVERIFY(child(header, "timePill")->parentWidget()->findChild<QLabel *>("icon_timer"));
-        QCOMPARE(child(header, "applyTime")->property("iconName").toString(), QString("schedule"));
-        QCOMPARE(child(header, "reset")->property("iconName").toString(), QString("shuffle"));
-        for (const char *name : {":/icons/timer.svg", ":/icons/schedule.svg", ":/icons/shuffle.svg"}) QVERIFY2(QFile::exists(name), name);
+        const QStringList names{"timer", "schedule", "shuffle", "play_arrow"};
+        QCOMPARE(iconDrawn(child(header, "timePill")->parentWidget()->findChild<QLabel *>("icon_timer"), names), QString("timer"));
+        QCOMPARE(iconDrawn(child<QPushButton>(header, "applyTime"), names), QString("schedule"));
+        QCOMPARE(iconDrawn(child<QPushButton>(header, "reset"), names), QString("shuffle"));
     }
 
     // The start gate's padlock on the page and the red banner's text on its tint, as drawn: in the dark look

@@ -146,6 +146,26 @@ QList<std::pair<int, int>> inkBands(const QImage &image, const QRect &area, cons
     return bands;
 }
 
+// What a quiz tile's options show, in order: the letter beside each (none on a pill), its text, and which
+// carry the answer's tick.
+struct ShownOptions {
+    QStringList letters, texts;
+    QList<bool> ticked;
+};
+ShownOptions shownOptions(const QWidget *tile)
+{
+    ShownOptions out;
+    for (const QFrame *option : tile->findChildren<QFrame *>(QStringLiteral("quizOption"))) {
+        QStringList texts;
+        for (const QLabel *label : option->findChildren<QLabel *>())
+            if (label->objectName() != u"answerTick") texts.append(label->text());
+        out.letters.append(texts.size() > 1 ? texts.first() : QString());
+        out.texts.append(texts.value(texts.size() - 1));
+        out.ticked.append(option->findChild<QLabel *>(QStringLiteral("answerTick")) != nullptr);
+    }
+    return out;
+}
+
 QString circleIcon(RailRow *row)
 {
     return row->rail()->circle()->look().icon;
@@ -755,8 +775,8 @@ private slots:
         q.correctAnswer = options.last();
         basictrack::QuizTile tile(1, q);
         QCOMPARE(tile.isTrueFalse(), pills);
-        QCOMPARE(tile.optionTexts(), options);
-        QCOMPARE(tile.letters(), letters);
+        QCOMPARE(shownOptions(&tile).texts, options);
+        QCOMPARE(shownOptions(&tile).letters, letters);
     }
 
     void checkYourselfListsEveryQuestionWithItsAnswerHidden()
@@ -779,15 +799,15 @@ private slots:
         // Showing marks only the exact answer; any number of tiles may be open at once.
         basictrack::QuizTile *first = tiles.first();
         QCOMPARE(first->toggle()->text().endsWith("Show answer"), true);
-        QCOMPARE(first->marked(), (QList<bool>{false, false}));
+        QCOMPARE(shownOptions(first).ticked, (QList<bool>{false, false}));
         click(first->toggle());
-        QCOMPARE(first->marked(), (QList<bool>{true, false}));
+        QCOMPARE(shownOptions(first).ticked, (QList<bool>{true, false}));
         QVERIFY(first->toggle()->text().endsWith("Hide answer"));
         click(tiles[1]->toggle());
-        QCOMPARE(tiles[1]->marked(), (QList<bool>{false, false}));
+        QCOMPARE(shownOptions(tiles[1]).ticked, (QList<bool>{false, false}));
         QVERIFY(first->isRevealed());
         click(first->toggle());
-        QCOMPARE(first->marked(), (QList<bool>{false, false}));
+        QCOMPARE(shownOptions(first).ticked, (QList<bool>{false, false}));
 
         basictrack::TheoryTile *sample = open.last();
         QVERIFY(!sample->answerBox()->isVisibleTo(sample));

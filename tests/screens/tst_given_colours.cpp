@@ -171,14 +171,14 @@ Shown progressTab()
     shell->selectDestination(HomeShellScreen::Progress);
     return {std::move(navigator), [shell] {
                 for (QWidget *tile : shell->tabPage(HomeShellScreen::Progress)->findChildren<QWidget *>(QStringLiteral("subjectTile")))
-                    if (tile->property("subject").toString() == u"Mathematics") return true;
+                    if (tile->findChild<QLabel *>(QStringLiteral("subjectName"))->text() == u"Mathematics") return true;
                 return false;
             }};
 }
 QWidget *mathsPercent(QWidget *root)
 {
     for (QWidget *tile : root->findChildren<QWidget *>(QStringLiteral("subjectTile")))
-        if (tile->property("subject").toString() == u"Mathematics") return tile->findChild<QLabel *>(QStringLiteral("subjectPercent"));
+        if (tile->findChild<QLabel *>(QStringLiteral("subjectName"))->text() == u"Mathematics") return tile->findChild<QLabel *>(QStringLiteral("subjectPercent"));
     return nullptr;
 }
 

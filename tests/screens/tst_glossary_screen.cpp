@@ -64,7 +64,7 @@ QStringList shownTerms(GlossaryScreen *screen)
     QLayout *list = screen->findChild<QScrollArea *>("glossaryList")->widget()->layout();
     for (int i = 0; i < list->count(); ++i)
         if (QWidget *tile = list->itemAt(i)->widget(); tile && tile->isVisibleTo(screen))
-            terms.append(tile->property("term").toString());
+            terms.append(tile->findChild<QLabel *>("glossaryTermTitle")->text());
     return terms;
 }
 
@@ -171,7 +171,7 @@ private slots:
         GlossaryScreen *screen = f.open("ICT");
         QWidget *tile = nullptr;
         for (auto *t : screen->findChildren<QWidget *>("glossaryTile"))
-            if (t->property("term") == "Formula") tile = t;
+            if (t->findChild<QLabel *>("glossaryTermTitle")->text() == "Formula") tile = t;
         QVERIFY(tile);
         auto *tileText = tile->findChild<NarratedText *>("glossaryDefinition");
         QCOMPARE(tileText->id(), QStringLiteral("glossary_Formula"));

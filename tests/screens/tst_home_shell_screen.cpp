@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(labelTexts(s.progress(), "xpTotal"), QStringList{"0 XP"});
         QCOMPARE(labelTexts(s.progress(), "streakLine"), QStringList{"No streak yet — open a lesson today"});
         QStringList names;
-        for (const QWidget *tile : s.progress()->findChildren<QWidget *>("subjectTile")) names.append(tile->property("subject").toString());
+        for (const QWidget *tile : s.progress()->findChildren<QWidget *>("subjectTile")) names.append(tile->findChild<QLabel *>("subjectName")->text());
         QCOMPARE(names, (QStringList{"ICT", "Computing", "Mathematics", "General Science", "Social Studies", "English Language"}));
     }
 
@@ -263,7 +263,7 @@ private slots:
         QTRY_COMPARE(s.progress()->findChildren<QWidget *>("subjectTile").size(), 6);
         auto ictTile = [&] {
             for (QWidget *tile : s.progress()->findChildren<QWidget *>("subjectTile"))
-                if (tile->property("subject").toString() == u"ICT") return tile;
+                if (tile->findChild<QLabel *>("subjectName")->text() == u"ICT") return tile;
             return static_cast<QWidget *>(nullptr);
         };
         const int available = QCoro::waitFor(SubjectProgressLoader::load(QStringLiteral("ICT"), kAma)).available;

@@ -22,10 +22,11 @@
 namespace {
 
 constexpr int kStudents = 60;
-// How many times the host's own cost a hand-in may take with the page told. A changed line measured 1.4 to
-// 1.6 times, a new line, which also lays out the page's foot afresh as it grows, 3.4 to 4.4 times, also
-// beside twelve busy loops on two cores; a page that built every line again on each hand-in took 25 to 32
-// times (76 to 123 ms).
+// How many times the host's own cost a hand-in may take with the page told. Measured here, quiet: a changed
+// line 1.45 to 1.61 times, a new line, which also lays out the page's foot afresh as it grows, 3.3 to 4.1
+// times; beside twelve busy loops on two cores 1.36 to 1.45 and 3.4 to 4.0 (elsewhere 5.4 to 7.3 for a new
+// line). A page that built every line again on each hand-in took 25 to 32 times (76 to 123 ms). Both sides
+// run the same loopback request from the tests' support: built at -O2 it changed neither figure.
 constexpr double kMostTimesAlone = 4;
 constexpr double kMostTimesAloneForANewLine = 10;
 

@@ -1207,7 +1207,7 @@ private slots:
         QCOMPARE(result->objectName(), QString("quizResultSheet"));
         QCOMPARE(label(result, "resultTitle")->text(), QString("Quiz complete"));
         QCOMPARE(label(result, "resultScore")->text(), QString("7 / 8"));
-        QCOMPARE(label(result, "resultStars")->property("filled").toInt(), 3);
+        QCOMPARE(label(result, "resultStars")->text().count(glyph::star), 3);
         QCOMPARE(label(result, "resultMastery")->text(), QString("Mastery achieved"));
         QCOMPARE(label(result, "newBestNoteText")->text(), QString("New best score! Previous: 6/8"));
         QVERIFY(!result->findChild<QWidget *>("perfectNote"));

@@ -247,7 +247,13 @@ private slots:
         Open open(std::nullopt);
         StudentDashboardScreen *page = open.show();
         QCOMPARE(open.closeUnlockDialogs(), QStringList());
-        for (QWidget *chip : page->findChildren<QWidget *>("badgeChip")) QVERIFY(!chip->property("unlocked").toBool());
+        // A locked chip shares nothing: a tap on it opens no picture.
+        const QList<QWidget *> chips = page->findChildren<QWidget *>("badgeChip");
+        QVERIFY(!chips.isEmpty());
+        for (QWidget *chip : chips) {
+            QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
+            QVERIFY2(!topPopup(*open.host.navigator()), qPrintable(labelTexts(chip).join(u' ')));
+        }
         QCOMPARE(labelNamed(page, "earnedCount"), QStringLiteral("0 of 6 earned"));
         QVERIFY(!Store::contains(BadgeService::storageKey(kAma, "ICT")));
     }
@@ -263,7 +269,7 @@ private slots:
         QCOMPARE(open.closeUnlockDialogs(), QStringList());
         QWidget *chip = nullptr;
         for (QWidget *each : page->findChildren<QWidget *>("badgeChip"))
-            if (each->property("label").toString() == "Seven-day streak") chip = each;
+            if (labelTexts(each).contains("Seven-day streak")) chip = each;
         QTest::mouseClick(chip, Qt::LeftButton, {}, chip->rect().center());
         QTRY_VERIFY(qobject_cast<AchievementShareDialog *>(topPopupContent(*open.host.navigator(), Route::Kind::Dialog)));
         auto *dialog = qobject_cast<AchievementShareDialog *>(topPopupContent(*open.host.navigator(), Route::Kind::Dialog));

@@ -22,6 +22,8 @@ namespace {
 constexpr qint64 kMaxGrowthBytes = 64 * 1024 * 1024;
 // The most the window's 10 ms timer may fire late during a call, as a share of doing a reply's work on this
 // thread in one piece: a call that unpacked or decoded its reply here would hold the timer up about that long.
+// Measured here: 0 to 0.20 through a hostile reply and 0.01 to 0.06 reading a large answer, and beside twelve
+// busy loops on two cores 0 to 0.04 and 0.02 to 0.05.
 constexpr double kMostLateShare = 0.25;
 // A busy machine can hold the thread up by chance: the best of a few tries counts.
 constexpr int kTries = 3;

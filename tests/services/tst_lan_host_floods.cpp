@@ -27,7 +27,8 @@
 namespace {
 
 // How many times slower "/session"'s 99th percentile may be through a discovery flood the host reads
-// than beside the same flood sent elsewhere.
+// than beside the same flood sent elsewhere: 2.9 to 3.4 times measured here on a first try (once 6.6, tried
+// again), 1.4 to 2.4 beside twelve busy loops on two cores.
 constexpr double kMostSlowerThroughAFlood = 5.0;
 constexpr int kTries = 3;
 

@@ -19,7 +19,9 @@
 
 namespace {
 
-// The most the window's 10 ms timer may fire late while a hash runs, as a share of one hash's time.
+// The most the window's 10 ms timer may fire late while a hash runs, as a share of one hash's time: 0.01 to
+// 0.08 measured here (once 0.46, beside other builds), 0.01 to 0.03 beside twelve busy loops on two cores,
+// where the hash itself took 0.6 to 1 s.
 constexpr double kMostLateShare = 0.5;
 // A busy machine can hold the thread up by chance: the best of a few tries counts.
 constexpr int kTries = 3;

@@ -1,12 +1,13 @@
 // The JSON codec's time grows with the text's size alone: a body as large as an exam host accepts parses
-// within a few times the JSON library's own parse of the same text, timed beside it, however many keys it
-// holds, and a text sixteen times larger takes about sixteen times as long to read and to write.
+// within a little more than the JSON library's own parse of the same text, timed beside it, however many
+// keys it holds, and a text sixteen times larger takes about sixteen times as long to read and to write.
+#include "baselines/json_library.h"
 #include "store/json_codec.h"
 #include "support/thread_time.h"
 
 #include <QTest>
+#include <algorithm>
 #include <limits>
-#include <nlohmann/json.hpp>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -14,23 +15,27 @@
 namespace {
 
 constexpr qsizetype kHostBodyBytes = 256 * 1024;
-// The codec's parse of a host's body against the JSON library's plain parse of the same text, timed beside
-// it: 0.08 to 0.15 measured here, quiet or beside a busy machine; a codec four times slower is past it.
-constexpr double kMaxAgainstLibrary = 0.5;
-// Per byte, the large text against the small one; a quadratic reader would be at sixteen.
+// Turns of the codec's parse and the library's, each keeping its best.
+constexpr int kTurns = 9;
+// Per byte, the large text against the small one: read 0.86-1.51 and write 0.64-1.37 measured here, quiet and
+// beside twelve busy loops on two cores; a quadratic reader would be at sixteen.
 constexpr double kMaxGrowth = 2.5;
 
-// The least of `runs` timings of `work` on this thread's processor time: what is left of a busy spell
-// slows one run, not all.
+// `work`'s time on this thread's processor time.
+template <typename Work>
+qint64 timed(Work work)
+{
+    const qint64 started = threadTimeNanos();
+    work();
+    return threadTimeNanos() - started;
+}
+
+// The least of `runs` timings of `work`: what is left of a busy spell slows one run, not all.
 template <typename Work>
 qint64 bestOf(int runs, Work work)
 {
     qint64 best = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < runs; ++i) {
-        const qint64 started = threadTimeNanos();
-        work();
-        best = std::min(best, threadTimeNanos() - started);
-    }
+    for (int i = 0; i < runs; ++i) best = std::min(best, timed(work));
     return best;
 }
 
@@ -71,23 +76,33 @@ private slots:
 #endif
     }
 
+    // The codec's parse of a host's body against the JSON library's plain parse of the same text, both built
+    // as the application is. Measured here, quiet and beside twelve busy loops on two cores: 19,000 keys
+    // 1.08-1.54 times, one long text 0.79-1.44, records 1.03-1.25; a codec that parsed everything twice
+    // measured 2.27-2.99, 1.91-2.44 and 2.07-2.31, past each bound.
     void hostRequestBodyParsesQuickly_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("19,000 keys") << objectOf(19000, kHostBodyBytes - 16);
-        QTest::newRow("one long text") << "[\"" + QByteArray(kHostBodyBytes - 16, 'a') + "\"]";
-        QTest::newRow("records") << recordsOf(3000);
+        QTest::addColumn<double>("most");
+        QTest::newRow("19,000 keys") << objectOf(19000, kHostBodyBytes - 16) << 2.0;
+        QTest::newRow("one long text") << "[\"" + QByteArray(kHostBodyBytes - 16, 'a') + "\"]" << 1.6;
+        QTest::newRow("records") << recordsOf(3000) << 1.6;
     }
     void hostRequestBodyParsesQuickly()
     {
         QFETCH(QByteArray, text);
+        QFETCH(double, most);
         QVERIFY(text.size() <= kHostBodyBytes);
-        const qint64 took = bestOf(5, [&] { QVERIFY(store::parseJson(text)); });
-        const qint64 library = bestOf(5, [&] { QVERIFY(!nlohmann::json::parse(text.cbegin(), text.cend()).is_discarded()); });
+        // By turns, so what is left of a busy spell weighs on both alike.
+        qint64 took = std::numeric_limits<qint64>::max(), library = took;
+        for (int i = 0; i < kTurns; ++i) {
+            took = std::min(took, timed([&] { QVERIFY(store::parseJson(text)); }));
+            library = std::min(library, timed([&] { QVERIFY(jsonLibraryParses(text)); }));
+        }
         const double ratio = double(took) / double(std::max<qint64>(1, library));
         const QString figures = QStringLiteral("%1 ms against the library's %2 ms: %3x").arg(took / 1e6).arg(library / 1e6).arg(ratio);
         qInfo("%s", qPrintable(figures));
-        QVERIFY2(ratio <= kMaxAgainstLibrary, qPrintable(figures));
+        QVERIFY2(ratio <= most, qPrintable(figures));
     }
 
     void timeGrowsWithTheSizeAlone_data()

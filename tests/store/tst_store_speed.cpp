@@ -33,7 +33,8 @@ private slots:
         }
         // Open and read the value once, timed on this thread's own processor time where there is one, so
         // the time spent waiting for a busy machine's cores is not counted. The two kinds take turns and each
-        // keeps its best of five, so what is left of a busy spell slows both alike.
+        // keeps its best of five, so what is left of a busy spell slows both alike. The map measured 1.01 to
+        // 1.15 times the list, quiet and beside twelve busy loops on two cores.
         const auto now = &threadTimeNanos;
         const auto openAndRead = [&](const char *name) {
             const qint64 started = now();
@@ -48,7 +49,9 @@ private slots:
             mapTime = std::min(mapTime, openAndRead("maps"));
         }
         QVERIFY(listTime > 0 && mapTime > 0);
-        QVERIFY2(mapTime < 4 * listTime, qPrintable(QStringLiteral("map %1 ms, list %2 ms").arg(mapTime / 1e6).arg(listTime / 1e6)));
+        const QString figures = QStringLiteral("map %1 ms, list %2 ms: %3 times").arg(mapTime / 1e6).arg(listTime / 1e6).arg(double(mapTime) / double(listTime));
+        qInfo("%s", qPrintable(figures));
+        QVERIFY2(mapTime < 2 * listTime, qPrintable(figures));
         auto maps = openIn(dir, "maps");
         const ValueMap schedule = maps->get("schedule").toMap();
         QCOMPARE(schedule.size(), kEntries);

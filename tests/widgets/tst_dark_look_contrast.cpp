@@ -397,7 +397,7 @@ private slots:
         tile.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tile));
         QTest::mouseClick(tile.toggle(), Qt::LeftButton);
-        QVERIFY(tile.marked().first());
+        QVERIFY(tile.findChildren<QFrame *>(QStringLiteral("quizOption")).first()->findChild<QLabel *>(QStringLiteral("answerTick")));
         QTest::qWait(0);
         const QImage image = tile.grab().toImage();
         const QColor green = palette::colour(palette::kGreen);

@@ -1,6 +1,7 @@
 #include "widgets/dashboard_sections.h"
 #include "widgets/card_kit.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -207,7 +208,10 @@ private slots:
         QCOMPARE(textOf(card, "assessmentCount"), count);
         auto *line = card->findChild<cardkit::ProgressLine *>("assessmentBar");
         QCOMPARE(line->fraction(), fraction);
-        QCOMPARE(line->property("barColour").value<QColor>(), bar);
+        // The bar as drawn: its filled part in the colour the count calls for.
+        line->resize(200, line->height());
+        const QImage drawn = line->grab().toImage();
+        QCOMPARE(drawn.pixelColor(int(100 * fraction), drawn.height() / 2), bar);
         QCOMPARE(textOf(card, "assessmentStatus"), status);
         QVERIFY(!card->findChild<QWidget *>("latestResult"));
     }
