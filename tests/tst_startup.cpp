@@ -8,6 +8,7 @@
 #include "services/root_reset.h"
 #include "services/auth_service.h"
 #include "services/device_eviction.h"
+#include "store/store_files.h"
 #include "support/fake_secure_storage.h"
 #include "support/motion.h"
 #include "support/temp_store.h"
@@ -21,6 +22,10 @@
 #include <QTest>
 #include <QLabel>
 #include <QMessageBox>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 // A credential store whose every read fails outright.
@@ -242,22 +247,60 @@ private slots:
     }
 
     // A file the store moves out of its way while it runs is named at the next start as the others are:
-    // here one that another program put at the kept copy's name, found when the store has to keep what it
-    // holds because another file took its name. The next start puts the progress back and names both.
+    // one that another program put at the kept copy's name, found when the store has to keep what it holds
+    // because another file took its name (the next start puts the progress back and names both); or one
+    // that took the store's name just before a compaction's swap, which could not put it back.
+    void whatTheStoreMovedAsideWhileRunningIsToldAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("moved");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("set aside from the kept copy's name")
+            << "set-aside" << QStringList{QStringLiteral("Your progress was put back"), QStringLiteral("A copy of your progress could not be used")};
+        QTest::newRow("replaced by a compaction") << "replaced" << QStringList{QStringLiteral("Another file was moved out of the way")};
+    }
     void whatTheStoreMovedAsideWhileRunningIsToldAtTheNextStart()
     {
+        QFETCH(QString, moved);
+        QFETCH(QStringList, titles);
         MotionSetting motion(false);
         TempStore store;
         for (int i = 0; i < 6; ++i) QVERIFY(Store::put(QStringLiteral("key%1").arg(i), Value(i)).ok);
         const QString path = store.engine()->storeFilePath();
-        const QString kept = store.engine()->keptCopyPath();
-        writeBytes(kept, QByteArray("not a copy"));
         const QString other = QDir(store.directory()).filePath(QStringLiteral("other.bin"));
         writeBytes(other, QByteArray(64, 'x'));
-        QVERIFY(QFile::remove(path) && QFile::rename(other, path));
-        QVERIFY(!Store::box()->sync().ok);
-        const QStringList moved = QDir(store.directory()).entryList({QStringLiteral("lesson_progress-set-aside-*")}, QDir::Files);
-        QCOMPARE(moved.size(), 1);
+        if (moved == QLatin1String("set-aside")) {
+            writeBytes(store.engine()->keptCopyPath(), QByteArray("not a copy"));
+            QVERIFY(QFile::remove(path) && QFile::rename(other, path));
+            QVERIFY(!Store::box()->sync().ok);
+        } else {
+            // The other file takes the name just before the swap, and the swap back fails.
+            class SwapBackFails : public store::files::DiskForTesting {
+            public:
+                QString planted, storePath;
+                int swaps = 0;
+                qint64 write(int fd, qint64 offset, const char *data, qint64 size) override
+                {
+                    return qint64(::pwrite(fd, data, size_t(size), off_t(offset)));
+                }
+                qint64 freeRoom(const QString &) override { return -1; }
+                int refuseNewFile(const QString &) override { return 0; }
+                void renaming(const QString &, const QString &to) override
+                {
+                    if (to == storePath && !planted.isEmpty())
+                        std::rename(QFile::encodeName(std::exchange(planted, QString())).constData(), QFile::encodeName(storePath).constData());
+                }
+                int renameFails(const QString &, const QString &to) override { return to == storePath && ++swaps == 2 ? EIO : 0; }
+            } disk;
+            disk.planted = other;
+            disk.storePath = path;
+            store::files::setDiskForTesting(&disk);
+            for (int i = 0; i < 6; ++i) QVERIFY(Store::put(QStringLiteral("key%1").arg(i), Value(i + 1)).ok);
+            QVERIFY(!Store::compact().ok);
+            store::files::setDiskForTesting(nullptr);
+            QVERIFY(Store::put(QStringLiteral("key0"), Value(7)).ok);
+        }
+        const QStringList aside = QDir(store.directory()).entryList({QStringLiteral("lesson_progress-%1-*").arg(moved)}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
         Store::resetForTesting();
         Store::setHomeDirectory(store.directory());
 
@@ -266,18 +309,19 @@ private slots:
         startup.window->show();
         QCOMPARE(Store::keys().size(), 6);
         Navigator *navigator = startup.window->navigator();
-        QStringList titles;
-        for (int shown = 0; shown < 2; ++shown) {
+        QStringList shown;
+        while (shown.size() < titles.size()) {
             QTRY_COMPARE(navigator->currentRoute()->kind(), Route::Kind::Dialog);
             auto *dialog = qobject_cast<DialogContent *>(navigator->currentRoute()->widget());
             QVERIFY(dialog);
-            titles.append(dialog->titleLabel()->text());
-            if (shown == 1)
-                QVERIFY(dialog->textLabel()->text().endsWith(QDir::toNativeSeparators(QDir(store.directory()).filePath(moved.first()))));
+            shown.append(dialog->titleLabel()->text());
+            if (shown.size() == titles.size())
+                QVERIFY(dialog->textLabel()->text().endsWith(QDir::toNativeSeparators(QDir(store.directory()).filePath(aside.first()))));
             QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
             QTRY_VERIFY(navigator->currentRoute()->widget() != dialog);
         }
-        QCOMPARE(titles, (QStringList{QStringLiteral("Your progress was put back"), QStringLiteral("A copy of your progress could not be used")}));
+        QCOMPARE(shown, titles);
+        QCOMPARE(navigator->currentRoute()->kind(), Route::Kind::Page);
     }
 
     // The box names the user's own folder as it is, even when the folder's name looks like markup.
