@@ -24,6 +24,8 @@
 #include <QUdpSocket>
 #include <QTest>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <functional>
 
@@ -433,6 +435,30 @@ private slots:
         QCOMPARE(LanHostService::submissions().value().first().score, 0);
     }
 
+    // Another program replaced the store's file while hand-ins came in: a start of another exam is refused
+    // as before, and says what helps (opening the program again), not freeing disk space.
+    void anotherExamWaitsForHandInsAReplacedFileHolds()
+    {
+        LanFixture lan;
+        QCOMPARE(started(), QString());
+        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(8, "A"), "application/json", machine(2)).status, 200);
+        const QString path = Store::box()->storeFilePath();
+        const QString other = path + QStringLiteral(".other");
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(64, 'x')) == 64);
+        file.close();
+        QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()) == 0);
+        QCOMPARE(lan.post(withCode(QStringLiteral("/submit")), submission(7, "B"), "application/json", machine(3)).status, 503);
+        LanPackage next = samplePackage();
+        next.exam.id = 43;
+        const QString refusal = started(next);
+        QVERIFY2(refusal.contains(QStringLiteral("not saved yet (Ama)")) && refusal.contains(QStringLiteral("opened again"))
+                     && !refusal.contains(QStringLiteral("disk space")),
+                 qPrintable(refusal));
+        QCoro::waitFor(LanHostService::stop());
+        LanHostService::submissions().setValue({});
+    }
+
     // A hand-in the store does not take is answered as not stored, never "ok", and is written with the next
     // write that succeeds; nothing answered "ok" is ever lost, a restart included.
     void aHandInIsAnsweredOkOnlyOnceItIsStored()
@@ -457,7 +483,9 @@ private slots:
             // Another exam would drop it: refused until it is stored.
             LanPackage other = samplePackage();
             other.exam.id = 43;
-            QVERIFY(started(other).contains(QStringLiteral("not saved yet (Ama)")));
+            const QString refusal = started(other);
+            QVERIFY2(refusal.contains(QStringLiteral("not saved yet (Ama)")) && refusal.contains(QStringLiteral("Free some disk space")),
+                     qPrintable(refusal));
             QCOMPARE(LanHostService::currentPackage()->exam.id, 42);
             QCOMPARE(heldIds(), (QStringList{"8/1", "7/3"}));
         }

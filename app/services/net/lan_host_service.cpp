@@ -37,6 +37,19 @@ struct RouteAnswer : HttpAnswer {
     bool afterSync;
 };
 
+// What lets the store take the last exam's hand-ins, as the store says what keeps it from them.
+QString unsavedRemedy()
+{
+    const store::StoreEngine *box = Store::box();
+    switch (box ? box->holdup().cause : store::Holdup::Cause::None) {
+    case store::Holdup::Cause::Room: return QStringLiteral("Free some disk space on this computer, then start again.");
+    case store::Holdup::Cause::Replaced:
+        return QStringLiteral("Another program put a different file in place of the progress saved on this computer, so nothing more is "
+                              "saved until the program is opened again.");
+    default: return QStringLiteral("Start again once they are saved; they are tried again every few seconds.");
+    }
+}
+
 struct HostState;
 HostState &state();
 
@@ -288,8 +301,8 @@ QCoro::Task<QStringList> LanHostService::start(LanPackage package)
     closeHost();
     // Hand-ins the store has not taken yet are never dropped: another exam waits until they are stored.
     if (s.package && s.package->exam.id != package.exam.id && s.handIns.hasUnsaved())
-        throw LanHostError(QStringLiteral("Hand-ins of the last exam are not saved yet (%1). Free some disk space on this computer, then start again.")
-                               .arg(submissions().waitingNames().join(QStringLiteral(", "))));
+        throw LanHostError(QStringLiteral("Hand-ins of the last exam are not saved yet (%1). %2")
+                               .arg(submissions().waitingNames().join(QStringLiteral(", ")), unsavedRemedy()));
     // Those of this exam stay held, to be written by the retry; everything else comes from the store.
     const bool keepHeld = s.package && s.package->exam.id == package.exam.id && s.handIns.hasUnsaved();
     s.package = std::move(package);
