@@ -350,16 +350,11 @@ WriteResult StoreEngine::heldBy(WriteResult result, Holdup::Cause cause)
     m_holdup.cause = m_recovery.displaced() ? Holdup::Cause::Replaced : cause;
     switch (m_holdup.cause) {
     case Holdup::Cause::Room: m_holdup.roomNeeded = compactionRoom(); break;
-    case Holdup::Cause::Replaced: m_holdup.heldCopyKept = m_recovery.heldCopyKept(); break;
+    case Holdup::Cause::Replaced: m_holdup.heldCopyKept = heldCopyStillKept(); break;
     case Holdup::Cause::Compaction: m_holdup.reason = m_compactionTrouble; break;
     default: m_holdup.reason = result.error; break;
     }
     return result;
-}
-
-Holdup StoreEngine::holdup() const
-{
-    return m_holdup;
 }
 
 WriteResult StoreEngine::appendBatch(const Op *ops, qsizetype count, Durability durability, Holdup::Cause *cause)
@@ -439,9 +434,7 @@ bool StoreEngine::roomForBatch(const PlacedFrames &placed, QString *error, Holdu
             if (!filesOpen(error)) return false;
             if (m_dead > 0 && leavesTooLittleRoom(size, added - replaced)) {
                 *cause = Holdup::Cause::Room;
-                return fail(error, QStringLiteral("no room to write to the store file: its earlier values wait to be compacted, which needs "
-                                                  "%1 bytes free beside it")
-                                       .arg(compactionRoom(std::max<qint64>(added - replaced, 0))));
+                return waitsForCompaction(error, compactionRoom(std::max<qint64>(added - replaced, 0)));
             }
         }
     }
@@ -450,9 +443,14 @@ bool StoreEngine::roomForBatch(const PlacedFrames &placed, QString *error, Holdu
     if (!filesOpen(error)) return false;
     if (m_dead == 0) return true;
     *cause = m_compactionTrouble.isEmpty() ? Holdup::Cause::Room : Holdup::Cause::Compaction;
+    return waitsForCompaction(error, compactionRoom());
+}
+
+bool StoreEngine::waitsForCompaction(QString *error, qint64 room)
+{
     return fail(error, QStringLiteral("no room to write to the store file: its earlier values wait to be compacted, which needs %1 bytes "
-                                      "beside it and a compaction file it can write")
-                           .arg(compactionRoom()));
+                                      "free beside it and a compaction file it can write")
+                           .arg(room));
 }
 
 // The image takes the frames at the offsets the file will give them, and the index points there at once,

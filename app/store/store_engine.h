@@ -96,7 +96,7 @@ public:
     // system's cache of writes a failed sync lost.
     bool hasUnsyncedWrites() const { return m_recovery.fileUnsynced(m_writeOffset) || m_recovery.folderUnsynced(); }
     // Why the last write or sync was refused; None once one succeeds.
-    Holdup holdup() const;
+    Holdup holdup() const { return m_holdup; }
 
     // Rewrites the file with the live values only, as the store holds them in memory, so no earlier value
     // of any key stays in it. Tried whatever the free-room figure says; fails, leaving the old file, when
@@ -185,6 +185,8 @@ private:
     size_t frameEnd(const PlacedFrames &placed, qsizetype i) const;
     bool encodeBatch(const Op *ops, qsizetype count, PlacedFrames &placed, QString *error);
     bool roomForBatch(const PlacedFrames &placed, QString *error, Holdup::Cause *cause);
+    // Refuses a batch as on a full disk while the dead values wait for a compaction that needs `room`.
+    static bool waitsForCompaction(QString *error, qint64 room);
     void indexBatch(const PlacedFrames &placed, qint64 base, BatchUndo &undo);
     bool writeBatchFrames(qsizetype frames, qint64 base, Durability durability, bool *noRoom, QString *error);
     void undoBatch(const BatchUndo &undo, qint64 base);
